@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <string>
+
+namespace torvix {
+
+// What the probe learned about a file. Every field is always present; the defaults are the
+// "nothing could be read" values.
+struct MediaInfo {
+    double duration = 0.0;  // seconds, rounded to 3 decimals
+    int width = 0;
+    int height = 0;
+    double fps = 0.0;  // rounded to 3 decimals
+    bool has_video = false;
+    bool has_audio = false;
+    long long audio_bps = 0;
+    long long overall_bps = 0;
+    long long video_bps = 0;
+    std::string container;
+    std::string vcodec;
+    std::string vprofile;
+    std::string vlevel;
+    std::string pix_fmt;
+    std::string color_space;
+    std::string acodec;
+    std::string aprofile;
+    long long sample_rate = 0;
+    long long channels = 0;
+
+    bool operator==(const MediaInfo&) const = default;
+};
+
+// The record as JSON, keys in the documented order.
+Settings to_json(const MediaInfo& m);
+// Reads a record back; missing or wrongly typed keys keep their empty values.
+MediaInfo media_info_from_json(const Settings& j);
+
+}  // namespace torvix

@@ -1,0 +1,34 @@
+#include "platform/desktop_folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#include <windows.h>
+#else
+#include <QStandardPaths>
+#endif
+
+namespace torvix::platform {
+
+std::optional<QString> shell_desktop_folder() {
+    QString answer;
+#ifdef Q_OS_WIN
+    wchar_t buffer[1024] = {};
+    const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr,
+                                        SHGFP_TYPE_CURRENT, buffer);
+    if (hr != S_OK) {
+        return std::nullopt;
+    }
+    answer = QString::fromWCharArray(buffer);
+#else
+    answer = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+#endif
+    if (answer.isEmpty() || !QFileInfo(answer).isDir()) {
+        return std::nullopt;
+    }
+    return QDir::cleanPath(answer);
+}
+
+}  // namespace torvix::platform

@@ -1,0 +1,300 @@
+#include "core/app_info.h"
+#include "core/app_paths.h"
+#include "core/settings_store.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+#include <ostream>
+
+using namespace torvix;
+using torvix::test::read_file;
+using torvix::test::ScopedEnv;
+using torvix::test::TempApp;
+
+namespace {
+
+std::vector<std::string> keys_of(const Settings& obj) {
+    std::vector<std::string> keys;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    return keys;
+}
+
+const std::vector<std::string> DEFAULT_KEYS = {
+    "version",    "compress_enabled", "preset",       "quality",        "resolution",
+    "trim",       "mute",             "shutdown",     "gpu_enabled",    "format",
+    "output_dir", "keep_structure",   "output_to_source", "skip_compressed", "window"};
+
+}  // namespace
+
+TEST(AppPaths, LayoutFollowsTheMarkerBesideTheExecutable) {
+    ScopedEnv no_override("TORVIX_DEV_RUN", "");
+    qunsetenv("TORVIX_DEV_RUN");
+    QTemporaryDir dir;
+    EXPECT_EQ(detect_layout(dir.path()), Layout::Installed);
+    QFile marker(QDir(dir.path()).filePath(DEV_RUN_MARKER));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    EXPECT_EQ(detect_layout(dir.path()), Layout::Development);
+    {
+        ScopedEnv forced("TORVIX_DEV_RUN", "0");
+        EXPECT_EQ(detect_layout(dir.path()), Layout::Installed);
+    }
+}
+
+TEST(AppPaths, InstalledAndDevelopmentLayouts) {
+    {
+        TempApp app(Layout::Installed);
+        EXPECT_EQ(app_dir(), app.root());
+        EXPECT_EQ(contents_dir(), app.path("torvix"));
+        EXPECT_EQ(settings_path(), app.path("torvix/settings.json"));
+        EXPECT_EQ(crash_log_path(), app.path("torvix/crash.log"));
+        EXPECT_EQ(legacy_settings_path(), app.path("settings.json"));
+    }
+    {
+        TempApp app(Layout::Development);
+        EXPECT_EQ(contents_dir(), app.root());
+        EXPECT_EQ(settings_path(), app.path("settings.json"));
+    }
+}
+
+TEST(AppPaths, TheBuiltProgramRunsAsADevelopmentRun) {
+    // The build writes the marker next to the program it links; the install never copies it.
+    qunsetenv("TORVIX_DEV_RUN");
+    EXPECT_EQ(detect_layout(QStringLiteral(TORVIX_BUILD_DIR)), Layout::Development);
+}
+
+class DesktopDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home_.isValid());
+        ASSERT_TRUE(xdg_.isValid());
+    }
+    QString home(const QString& rel = {}) const {
+        return rel.isEmpty() ? home_.path() : QDir(home_.path()).filePath(rel);
+    }
+    QTemporaryDir home_;
+    QTemporaryDir xdg_;
+    ScopedEnv home_env_{"HOME", home_.path().toLocal8Bit()};
+    ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg_.path().toLocal8Bit()};
+};
+
+TEST_F(DesktopDir, FallsBackThroughTheHomeCandidates) {
+    EXPECT_EQ(desktop_dir(), home());
+    ASSERT_TRUE(QDir().mkpath(home("桌面")));
+    EXPECT_EQ(desktop_dir(), home("桌面"));
+    ASSERT_TRUE(QDir().mkpath(home("Desktop")));
+    EXPECT_EQ(desktop_dir(), home("Desktop"));
+}
+
+TEST_F(DesktopDir, FollowsTheDesktopFolderTheUserConfigured) {
+    ASSERT_TRUE(QDir().mkpath(home("Desktop")));
+    ASSERT_TRUE(QDir().mkpath(home("我的桌面")));
+    QFile dirs(QDir(xdg_.path()).filePath("user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/我的桌面\"\n");
+    dirs.close();
+    EXPECT_EQ(desktop_dir(), home("我的桌面"));
+}
+
+TEST_F(DesktopDir, ResolveOutputDirUsesTheCustomFolderOnlyWhenSwitchedOnAndNamed) {
+    ASSERT_TRUE(QDir().mkpath(home("Desktop")));
+    const QString desk = home("Desktop");
+    struct Case {
+        const char* json;
+        QString expected;
+    };
+    const Case cases[] = {
+        {R"({"output_dir": {"enabled": true, "path": "/srv/out"}})", "/srv/out"},
+        {R"({"output_dir": {"enabled": false, "path": "/srv/out"}})", desk},
+        {R"({"output_dir": {"enabled": true, "path": null}})", desk},
+        {R"({"output_dir": {"enabled": true, "path": ""}})", desk},
+        {R"({"output_dir": {"enabled": true, "path": 17}})", desk},
+        {R"({"output_dir": null})", desk},
+        {R"({})", desk},
+        {R"(null)", desk},
+        {R"([1, 2])", desk},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolve_output_dir(Settings::parse(c.json)), c.expected) << c.json;
+    }
+}
+
+TEST(SettingsStore, NoFileGivesTheDefaultsAndWritesNothing) {
+    TempApp app;
+    const Settings s = load_settings();
+    EXPECT_EQ(s, default_settings());
+    EXPECT_EQ(keys_of(s), DEFAULT_KEYS);
+    EXPECT_FALSE(QFileInfo::exists(settings_path()));
+    EXPECT_FALSE(QFileInfo::exists(contents_dir()));
+}
+
+TEST(SettingsStore, LegacyFileIsMigratedOnceAndLeftInPlace) {
+    TempApp app;
+    const QByteArray legacy = R"({"preset": "hevc"})";
+    app.write("settings.json", legacy);
+
+    Settings s = load_settings();
+    Settings expected = default_settings();
+    expected["preset"] = "hevc";
+    EXPECT_EQ(s, expected);
+    ASSERT_TRUE(QFileInfo(settings_path()).isFile());
+    EXPECT_EQ(Settings::parse(read_file(settings_path()).toStdString()), expected);
+    EXPECT_EQ(read_file(app.path("settings.json")), legacy);
+
+    // From now on the new file rules: a later change of the legacy file is not read again.
+    app.write("settings.json", R"({"preset": "high"})");
+    EXPECT_EQ(load_settings()["preset"], "hevc");
+}
+
+TEST(SettingsStore, DevelopmentRunNeverReadsALegacyFile) {
+    TempApp app(Layout::Development);
+    // In a development run both names are the same file, so plant a legacy-looking file one
+    // level up where an installed run would look: it must be ignored entirely.
+    EXPECT_FALSE(_read_legacy_settings().has_value());
+    EXPECT_EQ(load_settings(), default_settings());
+}
+
+struct LoadCase {
+    const char* name;
+    QByteArray file;
+    std::function<void(Settings&)> expect;  // turns the defaults into the expected document
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadFromFile : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFromFile, MergesOverTheDefaults) {
+    TempApp app;
+    app.write("torvix/settings.json", GetParam().file);
+    Settings expected = default_settings();
+    GetParam().expect(expected);
+    const Settings s = load_settings();
+    EXPECT_EQ(s, expected) << s.dump(2);
+    EXPECT_EQ(keys_of(s), keys_of(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, LoadFromFile,
+    ::testing::Values(
+        LoadCase{"PartialRecordAndUnknownKey",
+                 R"({"trim": {"head_seconds": 1.5}, "zz_unknown": 1})",
+                 [](Settings& e) {
+                     e["trim"]["head_seconds"] = 1.5;
+                     e["zz_unknown"] = 1;  // after every default key
+                 }},
+        LoadCase{"StringWhereARecordBelongs", R"({"resolution": "R720"})", [](Settings&) {}},
+        LoadCase{"WrongTypedLeavesAreKept",
+                 R"({"preset": 5, "mute": "yes", "quality": {"crf": null}})",
+                 [](Settings& e) {
+                     e["preset"] = 5;
+                     e["mute"] = "yes";
+                     e["quality"]["crf"] = nullptr;
+                 }},
+        LoadCase{"NullReplacesAStringDefault", R"({"format": null, "window": {"w": -5}})",
+                 [](Settings& e) {
+                     e["format"] = nullptr;
+                     e["window"]["w"] = -5;
+                 }},
+        LoadCase{"UnknownRecordIsKeptWhole", R"({"update_check": {"last": 1.7e9, "interval": 3600}})",
+                 [](Settings& e) { e["update_check"] = {{"last", 1.7e9}, {"interval", 3600}}; }},
+        LoadCase{"JsonArray", "[1, 2, 3]", [](Settings&) {}},
+        LoadCase{"JsonString", R"("hello")", [](Settings&) {}},
+        LoadCase{"JsonNull", "null", [](Settings&) {}},
+        LoadCase{"NotJson", "this is not json {", [](Settings&) {}},
+        LoadCase{"Truncated", R"({"preset": "hevc", "trim": {"enab)", [](Settings&) {}},
+        LoadCase{"Empty", "", [](Settings&) {}},
+        LoadCase{"InvalidUtf8", "{\"preset\": \"\xff\xfe\"}", [](Settings&) {}},
+        LoadCase{"HugeInteger", R"({"window": {"h": 123456789012345678901234}})",
+                 [](Settings& e) { e["window"]["h"] = 1.2345678901234568e23; }},
+        // A number beyond the range of a double makes the file unreadable as a whole.
+        LoadCase{"OverflowingNumber", R"({"preset": "hevc", "quality": {"crf": 1e400}})",
+                 [](Settings&) {}}),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+TEST(SettingsStore, MergeSharesNothingWithItsInputs) {
+    Settings defaults = {{"a", {{"b", 1}}}, {"list", {1, 2}}};
+    Settings user = {{"a", {{"c", {{"deep", true}}}}}, {"list", {3}}};
+    Settings merged = _deep_merge(defaults, user);
+    EXPECT_EQ(merged, Settings::parse(R"({"a": {"b": 1, "c": {"deep": true}}, "list": [3]})"));
+    user["a"]["c"]["deep"] = false;
+    defaults["a"]["b"] = 2;
+    EXPECT_EQ(merged["a"]["c"]["deep"], true);
+    EXPECT_EQ(merged["a"]["b"], 1);
+}
+
+TEST(SettingsStore, SaveWritesReadableChineseWithTwoSpacesAndKeepsKeyOrder) {
+    TempApp app;
+    Settings s = load_settings();
+    s["output_dir"]["path"] = "/home/用户/桌面/输出";
+    s["update_check"] = {{"last", 1765000000.5}, {"interval", 86400}};
+    s["preset"] = "hevc";
+    ASSERT_TRUE(save_settings(s));
+
+    const QByteArray text = read_file(settings_path());
+    EXPECT_TRUE(text.contains("\"path\": \"/home/用户/桌面/输出\"")) << text.toStdString();
+    EXPECT_FALSE(text.contains("\\u"));
+    EXPECT_TRUE(text.startsWith("{\n  \"version\": 2,\n  \"compress_enabled\": true,"));
+    EXPECT_TRUE(text.contains("\n  \"quality\": {\n    \"override_enabled\": false,"));
+
+    const Settings back = load_settings();
+    EXPECT_EQ(back, s);
+    std::vector<std::string> order = DEFAULT_KEYS;
+    order.push_back("update_check");
+    EXPECT_EQ(keys_of(back), order);
+}
+
+TEST(SettingsStore, SaveReportsFailureWhenTheContentsFolderCannotBeMade) {
+    TempApp app;
+    app.write("torvix", "a file where the folder should be");
+    EXPECT_FALSE(save_settings(default_settings()));
+}
+
+TEST(SettingsStore, SaveSurvivesTextThatIsNotUtf8) {
+    TempApp app;
+    Settings s = default_settings();
+    s["output_dir"]["path"] = std::string("/tmp/\xff\xfe");
+    ASSERT_TRUE(save_settings(s));
+    const Settings back = load_settings();
+    EXPECT_EQ(back["output_dir"]["path"], "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(SettingsStore, ASaveInterruptedBeforeCommitLeavesThePreviousFileWhole) {
+    TempApp app;
+    Settings old_doc = default_settings();
+    old_doc["preset"] = "balanced";
+    ASSERT_TRUE(save_settings(old_doc));
+    const QByteArray before = read_file(settings_path());
+
+    // A child process saves a document far larger than the file size it may write, the way a
+    // full disk stops a write half-way. The write fails, the save must report it, and the
+    // previous file must stand.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(before.size() + 64), static_cast<rlim_t>(before.size() + 64)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Settings big = default_settings();
+        big["padding"] = std::string(1 << 20, 'x');
+        _exit(save_settings(big) ? 10 : 20);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 20) << "the interrupted save must report failure";
+    EXPECT_EQ(read_file(settings_path()), before);
+    EXPECT_EQ(load_settings()["preset"], "balanced");
+    // No half-written temporary file is left beside it.
+    EXPECT_EQ(QDir(contents_dir()).entryList(QDir::Files), QStringList{"settings.json"});
+}
