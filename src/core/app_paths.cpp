@@ -42,7 +42,7 @@ Layout detect_layout(const QString& exe_dir) {
         return Layout::Installed;
     }
     return QFileInfo(QDir(exe_dir).filePath(DEV_RUN_MARKER)).isFile() ? Layout::Development
-                                                                       : Layout::Installed;
+                                                                      : Layout::Installed;
 }
 
 void configure_paths(const QString& program_root, Layout layout) {
@@ -50,9 +50,13 @@ void configure_paths(const QString& program_root, Layout layout) {
     g_paths = PathState{QDir(program_root).absolutePath(), layout};
 }
 
-QString app_dir() { return current_state().root; }
+QString app_dir() {
+    return current_state().root;
+}
 
-Layout current_layout() { return current_state().layout; }
+Layout current_layout() {
+    return current_state().layout;
+}
 
 QString contents_dir() {
     const PathState st = current_state();
@@ -62,11 +66,17 @@ QString contents_dir() {
     return QDir(st.root).filePath(CONTENTS_DIR_NAME);
 }
 
-QString settings_path() { return QDir(contents_dir()).filePath("settings.json"); }
+QString settings_path() {
+    return QDir(contents_dir()).filePath("settings.json");
+}
 
-QString crash_log_path() { return QDir(contents_dir()).filePath("crash.log"); }
+QString crash_log_path() {
+    return QDir(contents_dir()).filePath("crash.log");
+}
 
-QString legacy_settings_path() { return QDir(app_dir()).filePath("settings.json"); }
+QString legacy_settings_path() {
+    return QDir(app_dir()).filePath("settings.json");
+}
 
 QString desktop_dir() {
     if (const auto shell = platform::shell_desktop_folder()) {

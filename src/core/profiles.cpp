@@ -16,7 +16,8 @@ constexpr const char* HEVC_WARNING =
     "（推荐）」。";
 
 constexpr std::array<Preset, 6> PRESET_TABLE{{
-    {"high", "高清（体积较大）", "libx264", 23, "medium", "high", nullptr, "", "画质优先，体积最大"},
+    {"high", "高清（体积较大）", "libx264", 23, "medium", "high", nullptr, "",
+     "画质优先，体积最大"},
     {"balanced", "均衡（画质更好）", "libx264", 26, "medium", "high", nullptr, "",
      "画质与体积均衡"},
     {"compact", "小体积（推荐）", "libx264", 28, "medium", "high", nullptr, "",
@@ -46,8 +47,8 @@ constexpr std::array<Format, 5> FORMAT_TABLE{{
 }};
 
 constexpr std::array<const char*, 27> VIDEO_EXT_TABLE{
-    "dv",  "rm",  "ts",  "3g2", "3gp", "asf",  "avi",  "dat",  "f4v",
-    "flv", "m2v", "m4v", "mkv", "mov", "mp4",  "mpg",  "mts",  "mxf",
+    "dv",  "rm",  "ts",  "3g2", "3gp",  "asf",  "avi",  "dat",  "f4v",
+    "flv", "m2v", "m4v", "mkv", "mov",  "mp4",  "mpg",  "mts",  "mxf",
     "ogm", "ogv", "vob", "wmv", "divx", "m2ts", "mpeg", "rmvb", "webm"};
 
 template <typename Row, std::size_t N>
@@ -62,14 +63,28 @@ const Row* find_in(const std::array<Row, N>& table, const QString& key) {
 
 }  // namespace
 
-std::span<const Preset> PRESETS() { return PRESET_TABLE; }
-std::span<const Resolution> RESOLUTIONS() { return RESOLUTION_TABLE; }
-std::span<const Format> FORMATS() { return FORMAT_TABLE; }
-std::span<const char* const> VIDEO_EXT() { return VIDEO_EXT_TABLE; }
+std::span<const Preset> PRESETS() {
+    return PRESET_TABLE;
+}
+std::span<const Resolution> RESOLUTIONS() {
+    return RESOLUTION_TABLE;
+}
+std::span<const Format> FORMATS() {
+    return FORMAT_TABLE;
+}
+std::span<const char* const> VIDEO_EXT() {
+    return VIDEO_EXT_TABLE;
+}
 
-const Preset* find_preset(const QString& key) { return find_in(PRESET_TABLE, key); }
-const Resolution* find_resolution(const QString& key) { return find_in(RESOLUTION_TABLE, key); }
-const Format* find_format(const QString& key) { return find_in(FORMAT_TABLE, key); }
+const Preset* find_preset(const QString& key) {
+    return find_in(PRESET_TABLE, key);
+}
+const Resolution* find_resolution(const QString& key) {
+    return find_in(RESOLUTION_TABLE, key);
+}
+const Format* find_format(const QString& key) {
+    return find_in(FORMAT_TABLE, key);
+}
 
 const Preset& selected_preset(const Settings& s) {
     const Preset* p = find_preset(settings_text(s, "preset", DEFAULT_PRESET_KEY));
@@ -104,7 +119,7 @@ int resolved_crf(const Settings& s, const Preset& p) {
 std::pair<int, QString> resolve_crf_codec(const Settings& s) {
     const Preset& p = selected_preset(s);
     const QString codec = (p.codec != nullptr && *p.codec != '\0') ? QString::fromUtf8(p.codec)
-                                                                    : QStringLiteral("libx264");
+                                                                   : QStringLiteral("libx264");
     return {resolved_crf(s, p), codec};
 }
 

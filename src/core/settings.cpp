@@ -1,8 +1,8 @@
 #include "core/settings.h"
 
+#include <QByteArray>
 #include <cmath>
 #include <limits>
-#include <QByteArray>
 
 namespace torvix {
 

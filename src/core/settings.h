@@ -39,7 +39,11 @@ QString settings_text(const Settings& s, std::string_view dotted, const QString&
 void settings_set(Settings& s, std::string_view dotted, Settings value);
 
 // UTF-8 helpers at the JSON boundary.
-inline QString qstr(const std::string& utf8) { return QString::fromStdString(utf8); }
-inline std::string u8(const QString& text) { return text.toStdString(); }
+inline QString qstr(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+inline std::string u8(const QString& text) {
+    return text.toStdString();
+}
 
 }  // namespace torvix

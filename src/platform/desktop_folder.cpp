@@ -16,8 +16,8 @@ std::optional<QString> shell_desktop_folder() {
     QString answer;
 #ifdef Q_OS_WIN
     wchar_t buffer[1024] = {};
-    const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr,
-                                        SHGFP_TYPE_CURRENT, buffer);
+    const HRESULT hr =
+        SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, buffer);
     if (hr != S_OK) {
         return std::nullopt;
     }

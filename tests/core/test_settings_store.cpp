@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
 #include <csignal>
 #include <functional>
 #include <ostream>
@@ -29,10 +29,21 @@ std::vector<std::string> keys_of(const Settings& obj) {
     return keys;
 }
 
-const std::vector<std::string> DEFAULT_KEYS = {
-    "version",    "compress_enabled", "preset",       "quality",        "resolution",
-    "trim",       "mute",             "shutdown",     "gpu_enabled",    "format",
-    "output_dir", "keep_structure",   "output_to_source", "skip_compressed", "window"};
+const std::vector<std::string> DEFAULT_KEYS = {"version",
+                                               "compress_enabled",
+                                               "preset",
+                                               "quality",
+                                               "resolution",
+                                               "trim",
+                                               "mute",
+                                               "shutdown",
+                                               "gpu_enabled",
+                                               "format",
+                                               "output_dir",
+                                               "keep_structure",
+                                               "output_to_source",
+                                               "skip_compressed",
+                                               "window"};
 
 }  // namespace
 
@@ -170,7 +181,9 @@ struct LoadCase {
     std::function<void(Settings&)> expect;  // turns the defaults into the expected document
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoadFromFile : public ::testing::TestWithParam<LoadCase> {};
 
@@ -206,8 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
                      e["format"] = nullptr;
                      e["window"]["w"] = -5;
                  }},
-        LoadCase{"UnknownRecordIsKeptWhole", R"({"update_check": {"last": 1.7e9, "interval": 3600}})",
-                 [](Settings& e) { e["update_check"] = {{"last", 1.7e9}, {"interval", 3600}}; }},
+        LoadCase{"UnknownRecordIsKeptWhole",
+                 R"({"update_check": {"last": 1.7e9, "interval": 3600}})",
+                 [](Settings& e) {
+                     e["update_check"] = {{"last", 1.7e9}, {"interval", 3600}};
+                 }},
         LoadCase{"JsonArray", "[1, 2, 3]", [](Settings&) {}},
         LoadCase{"JsonString", R"("hello")", [](Settings&) {}},
         LoadCase{"JsonNull", "null", [](Settings&) {}},
@@ -283,7 +299,8 @@ TEST(SettingsStore, ASaveInterruptedBeforeCommitLeavesThePreviousFileWhole) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(before.size() + 64), static_cast<rlim_t>(before.size() + 64)};
+        rlimit limit{static_cast<rlim_t>(before.size() + 64),
+                     static_cast<rlim_t>(before.size() + 64)};
         setrlimit(RLIMIT_FSIZE, &limit);
         Settings big = default_settings();
         big["padding"] = std::string(1 << 20, 'x');

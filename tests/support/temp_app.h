@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_paths.h"
+#include "support/qt_print.h"
 
 #include <QByteArray>
 #include <QString>

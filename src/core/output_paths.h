@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <QSet>
+#include <QString>
+
+namespace torvix {
+
+inline constexpr const char* OUTPUT_SEP = "_";
+inline constexpr const char* SOURCE_OUTPUT_SEP = "~";
+inline constexpr const char* OUTPUT_CONTAINER_SUFFIX = "_输出";
+
+// Normalised forms of the paths already handed out in one assignment pass.
+using UsedPaths = QSet<QString>;
+
+// The output file for one source. `rel_dir` is the source's folder relative to the parent of the
+// folder the user added ("Trip/Day1"), empty for files added one by one. Without `used` only the
+// disk guards against collisions.
+QString compute_output_path(const QString& input_path, const QString& rel_dir, const Settings& s,
+                            UsedPaths* used = nullptr);
+
+// out_dir/stem + sep + n + ext for the first n from 1 that is neither on disk nor in `used`;
+// the returned path is added to `used`.
+QString unique_output_path(const QString& out_dir, const QString& stem, const QString& ext,
+                           const QString& sep, UsedPaths* used);
+
+// `out_dir`, or a sibling tree with "_输出" on its top folder when `out_dir` is the source's
+// folder or lies inside it.
+QString avoid_source_overlap(const QString& base, const QString& out_dir,
+                             const QString& input_path);
+
+// The file name without its last extension (".clip" keeps its leading dot as the name).
+QString output_stem(const QString& input_path);
+
+// Path comparison as the platform's file system does it: on Windows case-insensitive with both
+// separators the same, on Linux exact. Both take relative paths against the current folder.
+QString _norm_path(const QString& path);
+bool _is_same_or_inside(const QString& child, const QString& parent);
+
+// The Windows rule as a pure function of the path and a current folder, so it is the same on
+// every system: absolute, "." and ".." resolved, case-folded, backslashes only.
+QString _norm_path_windows(const QString& path, const QString& cwd);
+bool _is_same_or_inside_windows(const QString& child, const QString& parent, const QString& cwd);
+
+}  // namespace torvix

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace torvix {
+
+inline constexpr int TIMECODE_MAX_MINUTES = 99;
+inline constexpr double TIMECODE_MAX_SECS = 99 * 60 + 59 + 0.999;
+
+// "mm:ss:mmm" (minutes two digits, at most 99:59:999; negative values read 00:00:000).
+QString fmt_timecode(std::optional<double> seconds, const QString& sep_ms = QStringLiteral(":"));
+
+// Reads what a person types for a cut length: "01:30:500", "1:30", full-width colons, the units
+// 分/秒/毫, or plain seconds ("12.5"). Nothing when the text cannot be read; the result is clamped
+// to 0..TIMECODE_MAX_SECS.
+std::optional<double> parse_timecode(const QString& text);
+
+}  // namespace torvix

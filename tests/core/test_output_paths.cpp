@@ -1,0 +1,163 @@
+#include "core/output_paths.h"
+#include "core/settings_store.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace torvix;
+using torvix::test::ScopedEnv;
+
+TEST(PathCompare, WindowsRuleIsCaseInsensitiveWithOneSeparator) {
+    const QString cwd = QStringLiteral("C:\\Work");
+    const std::pair<const char*, const char*> norms[] = {
+        {"C:\\Users\\U\\Desktop", "c:\\users\\u\\desktop"},
+        {"c:/users/u/desktop/", "c:\\users\\u\\desktop"},
+        {"C:\\Users\\u\\..\\v\\.\\Desktop", "c:\\users\\v\\desktop"},
+        {"clip.mov", "c:\\work\\clip.mov"},
+        {"..\\Other\\clip.mov", "c:\\other\\clip.mov"},
+        {"\\Videos\\x.mp4", "c:\\videos\\x.mp4"},
+        {"E:\\", "e:\\"},
+        {"E:\\..\\..", "e:\\"},
+        {"\\\\NAS\\Share\\Trip\\a.mp4", "\\\\nas\\share\\trip\\a.mp4"},
+        {"C:\\Users\\u\\Desktop\\ÄÖ视频", "c:\\users\\u\\desktop\\äö视频"}};
+    for (const auto& [in, out] : norms) {
+        EXPECT_EQ(_norm_path_windows(QString::fromUtf8(in), cwd), QString::fromUtf8(out)) << in;
+    }
+
+    struct Inside {
+        const char* child;
+        const char* parent;
+        bool expected;
+    };
+    const Inside cases[] = {{"C:\\Users\\u\\Desktop", "c:/users/U/desktop/", true},
+                            {"C:\\Users\\u\\Desktop\\Trip\\Day1", "C:\\Users\\u\\Desktop", true},
+                            {"C:\\Users\\u\\Desktop_输出", "C:\\Users\\u\\Desktop", false},
+                            {"C:\\Users\\u\\DesktopX\\a", "C:\\Users\\u\\Desktop\\", false},
+                            {"E:\\Videos", "C:\\Users\\u\\Desktop", false},
+                            {"E:\\Videos\\Trip", "E:\\", true},
+                            {"E:/videos/trip", "E:\\Videos\\\\", true},
+                            {"C:\\Users", "C:\\Users\\u", false}};
+    for (const Inside& c : cases) {
+        EXPECT_EQ(_is_same_or_inside_windows(QString::fromUtf8(c.child),
+                                             QString::fromUtf8(c.parent), cwd),
+                  c.expected)
+            << c.child << " in " << c.parent;
+    }
+}
+
+TEST(PathCompare, LinuxRuleIsExact) {
+    EXPECT_TRUE(_is_same_or_inside("/home/u/Desktop/Trip", "/home/u/Desktop/"));
+    EXPECT_TRUE(_is_same_or_inside("/home/u/Desktop/./Trip/..", "/home/u/Desktop"));
+    EXPECT_FALSE(_is_same_or_inside("/home/u/desktop/Trip", "/home/u/Desktop"));
+    EXPECT_FALSE(_is_same_or_inside("/home/u/Desktop_输出", "/home/u/Desktop"));
+    EXPECT_TRUE(_is_same_or_inside("/anything", "/"));
+    EXPECT_NE(_norm_path("/a/B.mp4"), _norm_path("/a/b.mp4"));
+}
+
+TEST(OutputStem, DropsOnlyTheLastExtension) {
+    const std::pair<const char*, const char*> cases[] = {{"/v/clip.mov", "clip"},
+                                                         {"/v/a.b.mp4", "a.b"},
+                                                         {"/v/.clip", ".clip"},
+                                                         {"/v/..clip", "..clip"},
+                                                         {"/v/noext", "noext"},
+                                                         {"/v/x_1.mp4", "x_1"},
+                                                         {"/v/视频 [1] 'a'.MP4", "视频 [1] 'a'"}};
+    for (const auto& [path, stem] : cases) {
+        EXPECT_EQ(output_stem(QString::fromUtf8(path)), QString::fromUtf8(stem)) << path;
+    }
+}
+
+// A desktop and a second "drive" in temporary folders, standing in for C:\Users\u\Desktop and E:.
+class OutputPlanner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(D()));
+        ASSERT_TRUE(QDir().mkpath(E("Videos/Trip/Day1")));
+    }
+    QString D(const QString& rel = {}) const {
+        const QString desk = QDir(home_.path()).filePath("Desktop");
+        return rel.isEmpty() ? desk : QDir(desk).filePath(rel);
+    }
+    QString E(const QString& rel) const { return QDir(drive_.path()).filePath(rel); }
+    static void touch(const QString& path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    static Settings with(const Settings& patch) { return _deep_merge(default_settings(), patch); }
+
+    QTemporaryDir home_;
+    QTemporaryDir drive_;
+    QTemporaryDir xdg_;
+    ScopedEnv home_env_{"HOME", home_.path().toLocal8Bit()};
+    ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg_.path().toLocal8Bit()};
+};
+
+TEST_F(OutputPlanner, SingleFileGoesToTheDesktopNumberedFromOne) {
+    const Settings s = default_settings();
+    EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), D("clip_1.mp4"));
+    touch(D("clip_1.mp4"));
+    EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), D("clip_2.mp4"));
+    // A dangling link holds its name too.
+    ASSERT_TRUE(QFile::link(D("missing-target"), D("clip_2.mp4")));
+    EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), D("clip_3.mp4"));
+}
+
+TEST_F(OutputPlanner, NextToTheSourceUsesTheTilde) {
+    const Settings s = with({{"output_to_source", true}, {"format", "MKV"}});
+    EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "Videos", s), E("Videos/clip~1.mkv"));
+}
+
+TEST_F(OutputPlanner, NeverWritesIntoTheSourceFolderUnasked) {
+    const Settings s = default_settings();
+    // A file on the desktop itself.
+    EXPECT_EQ(compute_output_path(D("a.mp4"), "", s), D("Desktop_输出/a_1.mp4"));
+    // A folder on the desktop, mirrored: the top folder takes the suffix.
+    ASSERT_TRUE(QDir().mkpath(D("Trip/Day1")));
+    EXPECT_EQ(compute_output_path(D("Trip/Day1/x.mp4"), "Trip/Day1", s),
+              D("Trip_输出/Day1/x_1.mp4"));
+    // Without mirroring the desktop is still the source's own folder for a file directly on it.
+    EXPECT_EQ(
+        compute_output_path(D("Trip/Day1/x.mp4"), "Trip/Day1", with({{"keep_structure", false}})),
+        D("x_1.mp4"));
+    // A top folder that already carries the suffix does not get it twice; when the mirrored
+    // folder would still be the source's own, the outputs go to the top folder alone.
+    EXPECT_EQ(avoid_source_overlap(D(), D("Trip_输出/sub"), D("Trip_输出/sub/v.mp4")),
+              D("Trip_输出"));
+}
+
+TEST_F(OutputPlanner, MirrorsTheAddedFolderElsewhere) {
+    EXPECT_EQ(compute_output_path(E("Videos/Trip/Day1/x.mp4"), "Trip/Day1", default_settings()),
+              D("Trip/Day1/x_1.mp4"));
+    EXPECT_EQ(compute_output_path(E("Videos/Trip/Day1/x.mp4"), "/Trip/Day1/",
+                                  with({{"keep_structure", false}})),
+              D("x_1.mp4"));
+}
+
+TEST_F(OutputPlanner, CustomOutputFolder) {
+    const QString out = E("Out");
+    const Settings s = with({{"output_dir", {{"enabled", true}, {"path", out.toStdString()}}}});
+    EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), E("Out/clip_1.mp4"));
+    EXPECT_EQ(compute_output_path(E("Videos/Trip/x.mp4"), "Trip", s), E("Out/Trip/x_1.mp4"));
+}
+
+TEST_F(OutputPlanner, OnePassNeverHandsOutTheSameNameTwice) {
+    const Settings s = with({{"keep_structure", false}});
+    UsedPaths used;
+    EXPECT_EQ(compute_output_path(E("A/x.mp4"), "A", s, &used), D("x_1.mp4"));
+    EXPECT_EQ(compute_output_path(E("B/x.mp4"), "B", s, &used), D("x_2.mp4"));
+    EXPECT_EQ(compute_output_path(E("B/x_1.mp4"), "B", s, &used), D("x_1_1.mp4"));
+    EXPECT_EQ(used.size(), 3);
+    // A fresh pass starts over (nothing was written to disk).
+    EXPECT_EQ(compute_output_path(E("A/x.mp4"), "A", s), D("x_1.mp4"));
+}
+
+TEST_F(OutputPlanner, SourceAtTheRootOfTheFileSystem) {
+    // The source's folder has no name: the detour folder is named after 输出, with the suffix.
+    EXPECT_EQ(avoid_source_overlap("/", "/", "/clip.mp4"), "/输出_输出");
+}

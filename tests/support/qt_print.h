@@ -1,0 +1,18 @@
+#pragma once
+
+// Lets GoogleTest print Qt strings as text instead of byte dumps.
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os) {
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        *os << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
+    }
+    *os << '}';
+}
