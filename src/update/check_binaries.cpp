@@ -1,0 +1,34 @@
+#include "update/update_client.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace torvix {
+
+namespace {
+
+constexpr qint64 MIN_BIN = 1000000;
+const QStringList CRITICAL_BINS = {QStringLiteral("ffmpeg.exe")};
+
+}  // namespace
+
+std::pair<bool, QStringList> check_binaries(const QString& dist_dir, const QString& contents_name) {
+    QString base = QDir(dist_dir).filePath(contents_name);
+    const QString older = QDir(dist_dir).filePath(QStringLiteral("_internal"));
+    if (!QFileInfo(base).isDir() && QFileInfo(older).isDir()) {
+        base = older;
+    }
+    QStringList problems;
+    for (const QString& name : CRITICAL_BINS) {
+        const QFileInfo bin(QDir(base).filePath(name));
+        if (!bin.isFile()) {
+            problems << QStringLiteral("缺失: ") + name;
+        } else if (bin.size() < MIN_BIN) {
+            problems << QString::asprintf("疑似占位空壳: %s (%lld 字节)", qUtf8Printable(name),
+                                          static_cast<long long>(bin.size()));
+        }
+    }
+    return {problems.isEmpty(), problems};
+}
+
+}  // namespace torvix

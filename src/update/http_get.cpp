@@ -1,0 +1,172 @@
+#include "update/http_get.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace torvix {
+
+namespace {
+
+constexpr qint64 READ_PIECE = 262144;
+
+QString failure_kind(QNetworkReply::NetworkError error, int status) {
+    if (status >= 400) {
+        return QStringLiteral("http_%1").arg(status);
+    }
+    switch (error) {
+        case QNetworkReply::TimeoutError:
+            return QStringLiteral("timeout");
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return QStringLiteral("connection");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("tls");
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+            return QStringLiteral("redirect");
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProtocolFailure:
+            return QStringLiteral("protocol");
+        default:
+            return QStringLiteral("network");
+    }
+}
+
+}  // namespace
+
+HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& on_headers,
+                             const HttpSink& sink) {
+    HttpResult result;
+    const QString scheme = request.url.scheme().toLower();
+    if (!request.url.isValid() || request.url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        result.failure = QStringLiteral("bad_url");
+        return result;
+    }
+
+    // Made here, so it belongs to the calling thread and its local event loop.
+    QNetworkAccessManager manager;
+    QNetworkRequest req(request.url);
+    req.setHeader(QNetworkRequest::UserAgentHeader, request.user_agent);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.get(req));
+
+    QEventLoop loop;
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setInterval(request.timeout);
+
+    bool timed_out = false;
+    bool stopped = false;
+    bool headers_seen = false;
+    int bad_status = 0;
+
+    auto status_of = [&] {
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    auto stop = [&] {
+        idle.stop();
+        reply->abort();
+    };
+    auto drain = [&] {
+        if (stopped || timed_out || bad_status != 0) {
+            return;
+        }
+        if (!headers_seen) {
+            headers_seen = true;
+            const int status = status_of();
+            // An error status has no package in its body: stop before a byte reaches the sink.
+            if (status >= 400) {
+                bad_status = status;
+                stop();
+                return;
+            }
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            result.content_length = length.isValid() ? length.toLongLong() : -1;
+            if (on_headers) {
+                on_headers(result.content_length);
+            }
+        }
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray piece = reply->read(READ_PIECE);
+            if (!sink(piece)) {
+                stopped = true;
+                stop();
+                return;
+            }
+        }
+    };
+
+    QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
+        timed_out = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] { idle.start(); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        idle.start();
+        drain();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+
+    idle.start();
+    if (!reply->isFinished()) {
+        loop.exec();
+    }
+    idle.stop();
+
+    result.status = status_of();
+    if (timed_out) {
+        result.failure = QStringLiteral("timeout");
+    } else if (stopped) {
+        result.failure = QStringLiteral("cancelled");
+    } else if (bad_status != 0) {
+        result.status = bad_status;
+        result.failure = failure_kind(QNetworkReply::NoError, bad_status);
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.failure = failure_kind(reply->error(), result.status);
+    } else {
+        drain();  // whatever arrived together with the end of the reply
+        if (stopped) {
+            result.failure = QStringLiteral("cancelled");
+        } else if (bad_status != 0) {
+            result.status = bad_status;
+            result.failure = failure_kind(QNetworkReply::NoError, bad_status);
+        } else if (result.status < 200 || result.status >= 300) {
+            // A redirect that could not be followed, or no HTTP status at all.
+            result.failure = result.status == 0 ? QStringLiteral("protocol")
+                                                : QStringLiteral("http_%1").arg(result.status);
+        } else {
+            result.ok = true;
+        }
+    }
+    return result;
+}
+
+HttpResult http_get(const HttpRequest& request) {
+    QByteArray body;
+    HttpResult result = http_get_streamed(request, {}, [&body](const QByteArray& piece) {
+        body.append(piece);
+        return true;
+    });
+    if (result.ok) {
+        result.body = std::move(body);
+    }
+    return result;
+}
+
+}  // namespace torvix

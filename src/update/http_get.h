@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+namespace torvix {
+
+// A blocking HTTP(S) GET on the calling thread: it makes its own QNetworkAccessManager and runs a
+// local event loop until the reply ends, so it works on any thread that has no event loop of its
+// own. TLS errors are never ignored and no redirect may go from https to http.
+struct HttpRequest {
+    QUrl url;
+    QByteArray user_agent;
+    // Aborts when nothing arrives for this long (connecting, waiting for headers, between
+    // pieces of the body), like a socket read time-out.
+    std::chrono::milliseconds timeout{0};
+};
+
+struct HttpResult {
+    bool ok = false;
+    // Kind of failure when not ok: "bad_url", "timeout", "connection", "tls", "redirect",
+    // "http_<status>", "protocol", "cancelled" or "network".
+    QString failure;
+    int status = 0;
+    qint64 content_length = -1;  // -1 when the response had no Content-Length
+    QByteArray body;             // only from http_get
+};
+
+// Receives the body piece by piece; returning false stops the transfer (failure "cancelled").
+using HttpSink = std::function<bool(const QByteArray& piece)>;
+// Called once with the Content-Length (-1 when absent) before the first piece of the body.
+using HttpHeadersSeen = std::function<void(qint64 content_length)>;
+
+HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& on_headers,
+                             const HttpSink& sink);
+
+// The whole body in memory.
+HttpResult http_get(const HttpRequest& request);
+
+}  // namespace torvix

@@ -1,0 +1,130 @@
+#include "update/http_get.h"
+#include "update/update_client.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <QFile>
+#include <memory>
+
+namespace torvix {
+
+namespace {
+
+struct BioFree {
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+
+UpdateResult rejected(const QString& reason) {
+    return {false, reason};
+}
+
+std::unique_ptr<EVP_PKEY, PkeyFree> load_public_key(const QByteArray& pem) {
+    std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
+    if (!bio) {
+        return nullptr;
+    }
+    return std::unique_ptr<EVP_PKEY, PkeyFree>(
+        PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+}
+
+// Lower-case hex SHA-256, or nothing when the digest cannot be made.
+std::optional<QByteArray> sha256_hex(const QByteArray& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.constData(), size_t(data.size()), digest, &length, EVP_sha256(), nullptr) !=
+        1) {
+        return std::nullopt;
+    }
+    return QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex();
+}
+
+// RSA PKCS#1 v1.5 with SHA-256 over the whole package. Any answer but 1 is a rejection.
+bool signature_valid(EVP_PKEY* key, const QByteArray& data, const QByteArray& signature) {
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    EVP_PKEY_CTX* pctx = nullptr;  // owned by ctx
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pctx, EVP_sha256(), nullptr, key) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) != 1) {
+        return false;
+    }
+    return EVP_DigestVerify(
+               ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+               size_t(signature.size()), reinterpret_cast<const unsigned char*>(data.constData()),
+               size_t(data.size())) == 1;
+}
+
+}  // namespace
+
+UpdateResult verify_update_package(const QString& zip_path, const QString& package_url,
+                                   std::chrono::milliseconds timeout, const QByteArray& user_agent,
+                                   const QByteArray& public_pem) {
+    try {
+        if (public_pem.trimmed().isEmpty()) {
+            return rejected(QStringLiteral("verify:no_public_key"));
+        }
+
+        // The sidecars always come from the package's own address, whatever the version answer
+        // named, so a package and its proof cannot be taken from different places.
+        const HttpResult sig =
+            http_get({QUrl(package_url + QStringLiteral(".sig")), user_agent, timeout});
+        if (!sig.ok) {
+            return rejected(QStringLiteral("fetch_sig:") + sig.failure);
+        }
+        const HttpResult manifest_reply =
+            http_get({QUrl(package_url + QStringLiteral(".manifest.json")), user_agent, timeout});
+        if (!manifest_reply.ok) {
+            return rejected(QStringLiteral("fetch_sig:") + manifest_reply.failure);
+        }
+        const QByteArray& m = manifest_reply.body;
+        const Settings manifest =
+            Settings::parse(m.constData(), m.constData() + m.size(), nullptr, false);
+        if (manifest.is_discarded() || !manifest.is_object()) {
+            return rejected(QStringLiteral("fetch_sig:bad_manifest"));
+        }
+
+        const auto key = load_public_key(public_pem);
+        if (!key) {
+            return rejected(QStringLiteral("verify:bad_public_key"));
+        }
+        if (!EVP_PKEY_is_a(key.get(), "RSA")) {
+            return rejected(QStringLiteral("verify:not_rsa_key"));
+        }
+
+        QFile file(zip_path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return rejected(QStringLiteral("verify:read_package"));
+        }
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            return rejected(QStringLiteral("verify:read_package"));
+        }
+
+        const std::optional<QByteArray> digest = sha256_hex(data);
+        if (!digest) {
+            return rejected(QStringLiteral("verify:digest"));
+        }
+        const auto expected = manifest.find("sha256");
+        if (expected == manifest.end() || !expected->is_string() ||
+            QByteArray::fromStdString(expected->get<std::string>()) != *digest) {
+            return rejected(QStringLiteral("hash_mismatch"));
+        }
+
+        if (!signature_valid(key.get(), data, sig.body)) {
+            return rejected(QStringLiteral("verify:bad_signature"));
+        }
+        return {true, QString()};
+    } catch (...) {
+        // Out of memory for a large package and the like: never accept what was not checked.
+        return rejected(QStringLiteral("verify:error"));
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,95 @@
+#include "update/http_get.h"
+#include "update/update_client.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+UpdateResult download_failed(const QString& kind) {
+    return {false, QStringLiteral("download:") + kind};
+}
+
+}  // namespace
+
+UpdateResult download_update(const QString& url, const QString& destination,
+                             std::chrono::milliseconds timeout, const QByteArray& user_agent,
+                             const DownloadProgress& progress) {
+    QFile file(destination);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return download_failed(QStringLiteral("open_file"));
+    }
+
+    qint64 total = 0;
+    qint64 done = 0;
+    QByteArray chunk;
+    chunk.reserve(DOWNLOAD_CHUNK);
+    bool cancelled = false;
+    bool write_failed = false;
+
+    // Writes one chunk and reports it; false stops the transfer.
+    auto flush = [&]() -> bool {
+        if (chunk.isEmpty()) {
+            return true;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            write_failed = true;
+            return false;
+        }
+        done += chunk.size();
+        chunk.clear();
+        if (progress) {
+            try {
+                if (!progress(done, total)) {
+                    cancelled = true;
+                    return false;
+                }
+            } catch (...) {
+                // A failing callback must not end the download; only a cancel does.
+            }
+        }
+        return true;
+    };
+
+    const HttpResult reply = http_get_streamed(
+        {QUrl(url), user_agent, timeout}, [&](qint64 length) { total = length > 0 ? length : 0; },
+        [&](const QByteArray& piece) {
+            qsizetype at = 0;
+            while (at < piece.size()) {
+                const qsizetype take =
+                    std::min<qsizetype>(DOWNLOAD_CHUNK - chunk.size(), piece.size() - at);
+                chunk.append(piece.constData() + at, take);
+                at += take;
+                if (chunk.size() == DOWNLOAD_CHUNK && !flush()) {
+                    return false;
+                }
+            }
+            return true;
+        });
+
+    if (cancelled) {
+        return download_failed(QStringLiteral("cancelled"));
+    }
+    if (write_failed) {
+        return download_failed(QStringLiteral("write_file"));
+    }
+    if (!reply.ok) {
+        return download_failed(reply.failure);
+    }
+    if (!flush()) {
+        return download_failed(cancelled ? QStringLiteral("cancelled")
+                                         : QStringLiteral("write_file"));
+    }
+    if (!file.flush()) {
+        return download_failed(QStringLiteral("write_file"));
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        return download_failed(QStringLiteral("write_file"));
+    }
+    return {true, QString()};
+}
+
+}  // namespace torvix
