@@ -1,0 +1,191 @@
+#include "ffmpeg/command_builder.h"
+
+#include "core/profiles.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
+
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+QStringList common_head(const QString& ffmpeg) {
+    return {ffmpeg, "-y", "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1"};
+}
+
+QString secs(double v) {
+    return QString::number(v, 'f', 3);
+}
+
+// The kept length, or nothing when the cut would consume the whole file.
+std::optional<double> kept_length(double head, double tail, double duration) {
+    if (head + tail >= duration) {
+        return std::nullopt;
+    }
+    return std::max(0.1, duration - head - tail);
+}
+
+QStringList fast_cut(const QString& input_path, const QString& output_path, const Settings& s,
+                     double duration, const QString& ffmpeg) {
+    const auto [head, tail] = trim_offsets(s);
+    QStringList cmd = common_head(ffmpeg);
+    if (const auto seg = kept_length(head, tail, duration)) {
+        cmd << "-ss" << secs(head) << "-i" << input_path << "-t" << secs(*seg) << "-c"
+            << "copy"
+            << "-avoid_negative_ts"
+            << "make_zero";
+    } else {
+        cmd << "-i" << input_path << "-c"
+            << "copy";
+    }
+    if (settings_bool(s, "mute", false)) {
+        cmd << "-an";
+    }
+    cmd << output_path;
+    return cmd;
+}
+
+QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoice& choice) {
+    if (output_format(s) == QLatin1String("webm")) {
+        return {
+            "-c:v",      "libvpx-vp9", "-crf",      QString::number(std::clamp(vp.crf + 8, 0, 63)),
+            "-deadline", "good",       "-cpu-used", "4"};
+    }
+    QStringList out;
+    if (vp.codec == QLatin1String("libx264")) {
+        if (choice.hw) {
+            out << "-c:v" << *choice.hw << _hw_video_args(*choice.hw, vp.crf);
+        } else {
+            out << "-c:v"
+                << "libx264"
+                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset;
+            if (vp.profile) {
+                out << "-profile:v" << *vp.profile;
+            }
+            if (vp.level) {
+                out << "-level" << *vp.level;
+            }
+        }
+        return out;
+    }
+    if (vp.codec == QLatin1String("libx265")) {
+        if (choice.hw) {
+            out << "-c:v" << hevc_sibling(*choice.hw) << _hw_video_args(*choice.hw, vp.crf);
+        } else {
+            out << "-c:v"
+                << "libx265"
+                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset;
+        }
+        out << "-tag:v"
+            << "hvc1";
+        return out;
+    }
+    throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
+}
+
+QStringList picture_size(const Settings& s, bool hwscale) {
+    if (!settings_bool(s, "resolution.enabled", false)) {
+        return {};
+    }
+    const QString key =
+        settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY));
+    const Resolution* r = find_resolution(key);
+    if (r != nullptr && r->w > 0 && r->h > 0) {
+        const QString w = QString::number(r->w);
+        const QString h = QString::number(r->h);
+        const QString pad = "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black";
+        if (hwscale) {
+            return {"-vf", "scale_cuda=" + w + ":" + h +
+                               ":force_original_aspect_ratio=decrease:format=yuv420p,hwdownload,"
+                               "format=yuv420p," +
+                               pad};
+        }
+        return {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + pad};
+    }
+    const Settings* custom = settings_find(s, "resolution.custom");
+    const int px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
+    if (px > 0 && key == QLatin1String("CustomW")) {
+        return {"-vf", "scale=" + QString::number(px) + ":-2"};
+    }
+    if (px > 0 && key == QLatin1String("CustomH")) {
+        return {"-vf", "scale=-2:" + QString::number(px)};
+    }
+    return {};
+}
+
+QStringList audio_group(const Settings& s) {
+    if (settings_bool(s, "mute", false)) {
+        return {"-an"};
+    }
+    if (output_format(s) == QLatin1String("webm")) {
+        return {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
+    }
+    return {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+}
+
+}  // namespace
+
+BuildResult build_args_with(const QString& input_path, const QString& output_path,
+                            const Settings& s, double duration, const QString& ffmpeg,
+                            const HwChoice& choice) {
+    BuildResult r;
+    if (is_copy_trim(s)) {
+        // A stream copy decodes nothing, so it carries no hardware options.
+        r.cmd = fast_cut(input_path, output_path, s, duration, ffmpeg);
+        return r;
+    }
+    const VideoParams vp = _resolve_video_params(s);
+    const bool webm = output_format(s) == QLatin1String("webm");
+    HwChoice c = webm ? HwChoice{} : choice;
+    QStringList cmd = common_head(ffmpeg);
+    if (c.hwdec) {
+        cmd << "-hwaccel"
+            << "cuda";
+        if (c.zerocopy || c.hwscale) {
+            cmd << "-hwaccel_output_format"
+                << "cuda";
+        }
+        cmd << "-c:v" << *c.hwdec;
+    }
+    cmd << "-i" << input_path;
+
+    const auto [head, tail] = trim_offsets(s);
+    if (head > 0 || tail > 0) {
+        if (const auto seg = kept_length(head, tail, duration)) {
+            cmd << "-ss" << secs(head) << "-t" << secs(*seg);
+        }
+    }
+    cmd << video_encoder(s, vp, c);
+    if (!c.zerocopy) {
+        cmd << "-pix_fmt"
+            << "yuv420p";
+    }
+    cmd << "-b:v"
+        << "0";
+    cmd << picture_size(s, c.hwscale);
+    const QString fmt = output_format(s);
+    if (fmt == QLatin1String("mp4") || fmt == QLatin1String("mov")) {
+        cmd << "-movflags"
+            << "+faststart";
+    }
+    cmd << audio_group(s) << output_path;
+
+    r.cmd = cmd;
+    r.hw = c.hw;
+    r.hwdec = c.hwdec;
+    r.zerocopy = c.zerocopy;
+    r.hwscale = c.hwscale;
+    return r;
+}
+
+BuildResult build_args(const QString& input_path, const QString& output_path, const Settings& s,
+                       double duration, const QString& ffmpeg, const QString& vcodec,
+                       const QString& pix_fmt) {
+    const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
+    // The fast cut never uses the hardware, so it must not trigger the encoder probe either.
+    const HwChoice choice = is_copy_trim(s) ? HwChoice{} : choose_hw(s, program, vcodec, pix_fmt);
+    return build_args_with(input_path, output_path, s, duration, program, choice);
+}
+
+}  // namespace torvix

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/settings.h"
+#include "ffmpeg/hw_select.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace torvix {
+
+// One encode's ffmpeg command and the hardware choices made for it. The fast cut fills `cmd` only.
+struct BuildResult {
+    QStringList cmd;  // the full argument vector; the first element is the ffmpeg path
+    std::optional<QString> hw;
+    std::optional<QString> hwdec;
+    bool zerocopy = false;
+    bool hwscale = false;
+};
+
+// The command for one encode: the fast cut (stream copy of the kept part) when the settings ask
+// for it, else a re-encode. An empty `ffmpeg` is found with find_ffmpeg(); the hardware choice
+// probes the encoders on first use. Throws FfmpegError for a missing ffmpeg or an unsupported
+// codec.
+BuildResult build_args(const QString& input_path, const QString& output_path, const Settings& s,
+                       double duration, const QString& ffmpeg = {}, const QString& vcodec = {},
+                       const QString& pix_fmt = {});
+
+// The same with the hardware choice already made: pure, starts nothing.
+BuildResult build_args_with(const QString& input_path, const QString& output_path,
+                            const Settings& s, double duration, const QString& ffmpeg,
+                            const HwChoice& choice);
+
+}  // namespace torvix

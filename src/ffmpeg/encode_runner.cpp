@@ -1,0 +1,216 @@
+#include "ffmpeg/encode_runner.h"
+
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/hw_select.h"
+#include "ffmpeg/output_lines.h"
+#include "ffmpeg/progress_parser.h"
+#include "platform/child_process.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace torvix {
+
+namespace {
+
+EncodeResult failure(const QString& error, double speed, bool cancelled = false) {
+    EncodeResult r;
+    r.error = error;
+    r.speed = speed;
+    r.cancelled = cancelled;
+    return r;
+}
+
+// Creates the folder with its parents; the system's error text on failure.
+std::optional<QString> make_dirs(const QString& dir) {
+    std::error_code ec;
+    const std::filesystem::path p(dir.toStdU16String());
+    if (std::filesystem::is_directory(p, ec)) {
+        return std::nullopt;
+    }
+    std::filesystem::create_directories(p, ec);
+    if (ec) {
+        return QString::fromStdString(ec.message()) + QStringLiteral(": '") +
+               QDir::toNativeSeparators(dir) + QLatin1Char('\'');
+    }
+    if (!std::filesystem::is_directory(p, ec)) {
+        return QStringLiteral("Not a directory: '") + QDir::toNativeSeparators(dir) +
+               QLatin1Char('\'');
+    }
+    return std::nullopt;
+}
+
+// Kills and reaps the child on every way out of an attempt, exceptions from callbacks included.
+struct ChildGuard {
+    QProcess& process;
+    ~ChildGuard() { platform::kill_child(process, KILL_WAIT_MS); }
+};
+
+enum class Outcome { Cancelled, Exited };
+
+struct Attempt {
+    Outcome outcome = Outcome::Exited;
+    bool failed = false;
+    int exit_code = 0;
+    double speed = 0.0;
+    QString error_tail;
+};
+
+Attempt run_child(const QString& program, const QStringList& args, double duration,
+                  const ProgressCallback& progress_cb, const LogCallback& log_cb,
+                  const std::atomic_bool* cancel) {
+    auto process = platform::make_child_process();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    ChildGuard guard{*process};
+    if (!platform::start_child(*process, program, args)) {
+        throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + process->errorString());
+    }
+
+    ProgressParser parser(duration);
+    LineSplitter splitter;
+    QStringList pending;
+    qsizetype next = 0;
+    bool at_end = false;
+    Attempt a;
+    for (;;) {
+        if (cancel != nullptr && cancel->load()) {
+            a.outcome = Outcome::Cancelled;
+            break;
+        }
+        if (next < pending.size()) {
+            const auto line = parser.feed(pending.at(next++));
+            if (line.kind == ProgressParser::Kind::Progress && line.fraction && progress_cb) {
+                progress_cb(*line.fraction);
+            } else if (line.kind == ProgressParser::Kind::Error && log_cb) {
+                log_cb(line.text);
+            }
+            continue;
+        }
+        if (at_end) {
+            break;
+        }
+        pending.clear();
+        next = 0;
+        const QByteArray chunk = process->readAll();
+        if (!chunk.isEmpty()) {
+            pending = splitter.feed(chunk);
+            continue;
+        }
+        if (process->state() == QProcess::NotRunning) {
+            pending = splitter.feed(process->readAll());
+            pending += splitter.finish();
+            at_end = true;
+            continue;
+        }
+        // A short wait, never a blocking read: a silent ffmpeg must not delay a cancel.
+        process->waitForReadyRead(READ_WAIT_MS);
+    }
+    a.speed = parser.last_speed();
+    if (a.outcome == Outcome::Cancelled) {
+        return a;  // the guard kills and reaps the child
+    }
+    process->waitForFinished(-1);
+    if (process->exitStatus() == QProcess::CrashExit) {
+        a.failed = true;
+#ifdef Q_OS_WIN
+        a.exit_code = process->exitCode();
+#else
+        a.exit_code = -process->exitCode();  // killed by a signal: its number, negated
+#endif
+        if (a.exit_code == 0) {
+            a.exit_code = -1;
+        }
+    } else {
+        a.exit_code = process->exitCode();
+        a.failed = a.exit_code != 0;
+    }
+    a.error_tail = parser.tail();
+    return a;
+}
+
+// Marks the first hardware feature of a failed command as failed; its log line, or nothing
+// when no hardware was in use.
+std::optional<QString> take_fallback(const BuildResult& b) {
+    if (b.zerocopy) {
+        mark_zerocopy_failed();
+        return QStringLiteral("显存直通解码（zero-copy）失败，已改用标准硬解重跑");
+    }
+    if (b.hwscale) {
+        mark_hwscale_failed();
+        return QStringLiteral("GPU 缩放失败，已改用 CPU 缩放重跑");
+    }
+    if (b.hwdec) {
+        mark_decoder_failed(*b.hwdec);
+        return QStringLiteral("硬件解码（") + *b.hwdec + QStringLiteral("）失败，已改用软解重跑");
+    }
+    if (b.hw) {
+        mark_encoder_failed(*b.hw);
+        return QStringLiteral("硬件编码（") + *b.hw +
+               QStringLiteral("）失败，已自动回退 CPU 编码重跑");
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Settings to_json(const EncodeResult& r) {
+    Settings j = Settings::object();
+    j["ok"] = r.ok;
+    j["output_size"] = r.output_size ? Settings(*r.output_size) : Settings(nullptr);
+    j["error"] = r.error ? Settings(r.error->toStdString()) : Settings(nullptr);
+    j["speed"] = r.speed;
+    j["cancelled"] = r.cancelled;
+    return j;
+}
+
+EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,
+                        double duration, const ProgressCallback& progress_cb,
+                        const LogCallback& log_cb, const QString& ffmpeg,
+                        const std::atomic_bool* cancel, const QString& vcodec,
+                        const QString& pix_fmt) {
+    // Each failed hardware feature is turned off for good, so this loop ends after at most a
+    // handful of restarts (zero-copy or GPU scaling, one decoder, three encoders).
+    for (;;) {
+        const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
+        const QString out_dir = QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath();
+        if (const auto why = make_dirs(out_dir)) {
+            return failure(QStringLiteral("无法创建输出目录：") + *why, 0.0);
+        }
+        const BuildResult b =
+            build_args(input_path, output_path, s, duration, program, vcodec, pix_fmt);
+        const Attempt a =
+            run_child(b.cmd.first(), b.cmd.mid(1), duration, progress_cb, log_cb, cancel);
+        if (a.outcome == Outcome::Cancelled) {
+            return failure(QStringLiteral("已取消"), a.speed, true);
+        }
+        if (a.failed) {
+            if (const auto line = take_fallback(b)) {
+                if (log_cb) {
+                    log_cb(*line);
+                }
+                continue;
+            }
+            QString msg = QStringLiteral("ffmpeg 退出码 ") + QString::number(a.exit_code);
+            msg += a.error_tail.isEmpty() ? QStringLiteral("（详见日志）")
+                                          : QLatin1Char('\n') + a.error_tail;
+            return failure(msg, a.speed);
+        }
+        const QFileInfo out(output_path);
+        if (!out.exists()) {
+            return failure(QStringLiteral("输出文件未生成"), a.speed);
+        }
+        EncodeResult r;
+        r.ok = true;
+        r.output_size = out.size();
+        r.speed = a.speed;
+        return r;
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace torvix {
+
+// The outcome of one encode. Every field is always meaningful: `output_size` on success only,
+// `error` on failure or cancel only.
+struct EncodeResult {
+    bool ok = false;
+    std::optional<long long> output_size;
+    std::optional<QString> error;
+    double speed = 0.0;  // the last speed factor ffmpeg reported
+    bool cancelled = false;
+
+    bool operator==(const EncodeResult&) const = default;
+};
+
+// Keys in the order ok, output_size, error, speed, cancelled; absent values are null.
+Settings to_json(const EncodeResult& r);
+
+using ProgressCallback = std::function<void(double fraction)>;
+using LogCallback = std::function<void(const QString& line)>;
+
+inline constexpr int READ_WAIT_MS = 50;    // longest silent wait before the cancel flag is read
+inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited for
+
+// Runs one encode of one file on the calling thread: builds the command, starts ffmpeg hidden,
+// reads its merged output line by line, reports progress (output time over `duration`, 0..1) and
+// error lines, honours `cancel` within READ_WAIT_MS even while ffmpeg is silent, and on a failure
+// with a hardware feature in use marks that feature failed and starts over without it. Never
+// deletes the output file. Throws FfmpegError when ffmpeg is missing or cannot be started, or the
+// codec is unsupported.
+EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,
+                        double duration, const ProgressCallback& progress_cb = {},
+                        const LogCallback& log_cb = {}, const QString& ffmpeg = {},
+                        const std::atomic_bool* cancel = nullptr, const QString& vcodec = {},
+                        const QString& pix_fmt = {});
+
+}  // namespace torvix

@@ -1,0 +1,216 @@
+#include "ffmpeg/hw_select.h"
+
+#include "core/profiles.h"
+#include "platform/child_process.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+struct HwState {
+    bool probed = false;
+    std::optional<QString> hw;
+    QSet<QString> blacklist;
+    QSet<QString> bad_decoders;
+    bool zo_bad = false;
+    bool hwscale_bad = false;
+    // Bumped by every reset, so a probe that started before a reset does not publish its result.
+    quint64 generation = 0;
+};
+
+QMutex g_hw_lock;
+HwState g_hw;
+
+const char* const HW_CANDIDATES[] = {"h264_nvenc", "h264_qsv", "h264_amf"};
+
+struct DecoderEntry {
+    const char* codec;
+    const char* decoder;
+};
+const DecoderEntry HWDEC_BY_CODEC[] = {
+    {"h264", "h264_cuvid"},        {"avc1", "h264_cuvid"},   {"hevc", "hevc_cuvid"},
+    {"h265", "hevc_cuvid"},        {"vp9", "vp9_cuvid"},     {"vp8", "vp8_cuvid"},
+    {"av1", "av1_cuvid"},          {"mpeg4", "mpeg4_cuvid"}, {"mpeg2video", "mpeg2_cuvid"},
+    {"mpeg1video", "mpeg1_cuvid"}, {"vc1", "vc1_cuvid"},     {"mjpeg", "mjpeg_cuvid"},
+};
+
+const char* const PIX8[] = {"yuv420p", "yuvj420p", "nv12"};
+
+// Three black frames through the encoder to the null output; exit status 0 in time means it works.
+bool encoder_works(const QString& ffmpeg, const QString& encoder) {
+    auto process = platform::make_child_process();
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const QStringList args = {"-y",        "-hide_banner",
+                              "-loglevel", "error",
+                              "-f",        "lavfi",
+                              "-i",        "color=c=black:s=256x256:d=0.3",
+                              "-frames:v", "3",
+                              "-c:v",      encoder,
+                              "-f",        "null",
+                              "-"};
+    if (!platform::start_child(*process, ffmpeg, args, HW_PROBE_TIMEOUT_MS)) {
+        platform::kill_child(*process);
+        return false;
+    }
+    if (!process->waitForFinished(HW_PROBE_TIMEOUT_MS)) {
+        platform::kill_child(*process);
+        return false;
+    }
+    return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+}
+
+}  // namespace
+
+QStringList hw_candidates() {
+    QStringList out;
+    for (const char* c : HW_CANDIDATES) {
+        out << QString::fromLatin1(c);
+    }
+    return out;
+}
+
+QString _hw_family(const QString& encoder) {
+    const qsizetype i = encoder.indexOf(QLatin1Char('_'));
+    return i < 0 ? encoder : encoder.mid(i + 1);
+}
+
+std::optional<QString> probe_hw_encoder(const QString& ffmpeg) {
+    QStringList to_test;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&g_hw_lock);
+        if (g_hw.probed) {
+            return g_hw.hw;
+        }
+        g_hw.probed = true;
+        generation = g_hw.generation;
+        for (const QString& c : hw_candidates()) {
+            if (!g_hw.blacklist.contains(c)) {
+                to_test << c;
+            }
+        }
+    }
+    // The lock is not held while the test children run: other encodes go on meanwhile.
+    std::optional<QString> found;
+    for (const QString& c : to_test) {
+        if (encoder_works(ffmpeg, c)) {
+            found = c;
+            break;
+        }
+    }
+    QMutexLocker lock(&g_hw_lock);
+    if (g_hw.generation == generation && found && !g_hw.blacklist.contains(*found)) {
+        g_hw.hw = found;
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> probe_hw_decoder(const QString& vcodec) {
+    const QString key = vcodec.trimmed().toLower();
+    for (const auto& e : HWDEC_BY_CODEC) {
+        if (key == QLatin1String(e.codec)) {
+            const QString decoder = QString::fromLatin1(e.decoder);
+            QMutexLocker lock(&g_hw_lock);
+            if (g_hw.bad_decoders.contains(decoder)) {
+                return std::nullopt;
+            }
+            return decoder;
+        }
+    }
+    return std::nullopt;
+}
+
+bool _is_8bit_pix(const QString& pix_fmt) {
+    const QString key = pix_fmt.trimmed().toLower();
+    return std::any_of(std::begin(PIX8), std::end(PIX8),
+                       [&](const char* p) { return key == QLatin1String(p); });
+}
+
+QStringList _hw_video_args(const QString& hw, int crf) {
+    const QString q = QString::number(std::clamp(crf + 6, 0, 51));
+    const QString family = _hw_family(hw);
+    if (family == QLatin1String("qsv")) {
+        return {"-preset", "medium", "-global_quality", q};
+    }
+    if (family == QLatin1String("amf")) {
+        return {"-quality", "balanced", "-rc", "cqp", "-qp_i", q, "-qp_p", q};
+    }
+    return {"-preset", "p4", "-rc", "vbr", "-cq", q};  // nvenc, and any unknown family
+}
+
+QString hevc_sibling(const QString& h264_encoder) {
+    const qsizetype i = h264_encoder.indexOf(QLatin1String("h264"));
+    return QStringLiteral("hevc") + (i < 0 ? QString() : h264_encoder.mid(i + 4));
+}
+
+HwChoice choose_hw(const Settings& s, const QString& ffmpeg, const QString& vcodec,
+                   const QString& pix_fmt) {
+    HwChoice c;
+    const bool wanted =
+        settings_bool(s, "gpu_enabled", false) && output_format(s) != QLatin1String("webm");
+    if (!wanted) {
+        return c;
+    }
+    c.hw = probe_hw_encoder(ffmpeg);
+    if (!c.hw || _hw_family(*c.hw) != QLatin1String("nvenc")) {
+        return c;  // Intel and AMD encoders always decode on the processor
+    }
+    c.hwdec = probe_hw_decoder(vcodec);
+    if (!c.hwdec) {
+        return c;
+    }
+    const bool resize = settings_bool(s, "resolution.enabled", false);
+    const Resolution* r = find_resolution(
+        settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY)));
+    QMutexLocker lock(&g_hw_lock);
+    c.hwscale = resize && r != nullptr && r->w > 0 && !g_hw.hwscale_bad;
+    c.zerocopy = !resize && _is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
+    return c;
+}
+
+void mark_zerocopy_failed() {
+    QMutexLocker lock(&g_hw_lock);
+    g_hw.zo_bad = true;
+}
+
+void mark_hwscale_failed() {
+    QMutexLocker lock(&g_hw_lock);
+    g_hw.hwscale_bad = true;
+}
+
+void mark_decoder_failed(const QString& decoder) {
+    QMutexLocker lock(&g_hw_lock);
+    g_hw.bad_decoders.insert(decoder);
+}
+
+void mark_encoder_failed(const QString& encoder) {
+    QMutexLocker lock(&g_hw_lock);
+    if (g_hw.blacklist.contains(encoder)) {
+        return;  // another encode already gave it up, and the probe may have found a successor
+    }
+    g_hw.blacklist.insert(encoder);
+    g_hw.probed = false;
+    g_hw.hw.reset();
+    ++g_hw.generation;
+}
+
+HwStateSnapshot hw_state() {
+    QMutexLocker lock(&g_hw_lock);
+    return {g_hw.probed, g_hw.hw, g_hw.blacklist, g_hw.bad_decoders, g_hw.zo_bad, g_hw.hwscale_bad};
+}
+
+void reset_hw_state() {
+    QMutexLocker lock(&g_hw_lock);
+    const quint64 next = g_hw.generation + 1;
+    g_hw = HwState{};
+    g_hw.generation = next;
+}
+
+}  // namespace torvix

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/settings.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace torvix {
+
+// Process-wide hardware state: what the encoder probe found and which hardware features failed
+// in a real encode. Shared by every encode under one lock; nothing is persisted.
+struct HwStateSnapshot {
+    bool probed = false;
+    std::optional<QString> hw;
+    QSet<QString> blacklist;
+    QSet<QString> bad_decoders;
+    bool zo_bad = false;
+    bool hwscale_bad = false;
+};
+
+// The hardware choice for one command.
+struct HwChoice {
+    std::optional<QString> hw;     // H.264 hardware encoder name
+    std::optional<QString> hwdec;  // NVIDIA decoder name
+    bool zerocopy = false;
+    bool hwscale = false;
+};
+
+inline constexpr int HW_PROBE_TIMEOUT_MS = 15000;
+
+// The candidate H.264 hardware encoders in test order.
+QStringList hw_candidates();
+
+// The family of an encoder name: the text after the first underscore ("hevc_nvenc" -> "nvenc").
+QString _hw_family(const QString& encoder);
+
+// The working hardware H.264 encoder, probing the non-blacklisted candidates on first use (each
+// test run bounded by 15 s). While another thread's probe is running, gives nothing at once.
+std::optional<QString> probe_hw_encoder(const QString& ffmpeg);
+
+// The NVIDIA decoder for a source codec, unless it failed before.
+std::optional<QString> probe_hw_decoder(const QString& vcodec);
+
+// Whether the pixel format is one NVENC takes straight from GPU memory (8-bit 4:2:0).
+bool _is_8bit_pix(const QString& pix_fmt);
+
+// Quality options for encoder `hw` at software CRF `crf` (q = crf + 6 in 0..51).
+QStringList _hw_video_args(const QString& hw, int crf);
+
+// The HEVC sibling of an H.264 hardware encoder ("h264_qsv" -> "hevc_qsv").
+QString hevc_sibling(const QString& h264_encoder);
+
+// The per-file choice: encoder (probing on first use), decoder, GPU scaling and zero-copy.
+HwChoice choose_hw(const Settings& s, const QString& ffmpeg, const QString& vcodec,
+                   const QString& pix_fmt);
+
+// Failure marks, set by the encode runner after a failed encode.
+void mark_zerocopy_failed();
+void mark_hwscale_failed();
+void mark_decoder_failed(const QString& decoder);
+// Blacklists the encoder and resets the probe, so the next choice probes the remaining ones.
+void mark_encoder_failed(const QString& encoder);
+
+HwStateSnapshot hw_state();
+// Back to the start state (nothing probed, nothing marked), as at program start.
+void reset_hw_state();
+
+}  // namespace torvix

@@ -1,0 +1,256 @@
+#include "ffmpeg/media_info_parser.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+#include <cmath>
+#include <optional>
+
+namespace torvix {
+
+namespace {
+
+using RE = QRegularExpression;
+
+const RE& DURATION_RE() {
+    static const RE re(QStringLiteral(R"(Duration:\s*(\d+):(\d+):(\d+(?:\.\d+)?))"));
+    return re;
+}
+const RE& CONTAINER_RE() {
+    static const RE re(QStringLiteral(R"(Input #0,\s*([A-Za-z0-9_.]+(?:,[A-Za-z0-9_.]+)*))"));
+    return re;
+}
+const RE& HEXTAG_RE() {
+    static const RE re(QStringLiteral(R"((?<![0-9A-Za-z_])0x[0-9a-fA-F]+)"));
+    return re;
+}
+const RE& VIDEO_SIZE_RE() {
+    static const RE re(QStringLiteral(R"((\d{2,5})x(\d{2,5}))"));
+    return re;
+}
+const RE& FPS_RE() {
+    static const RE re(QStringLiteral(R"((\d+(?:\.\d+)?)\s*fps)"), RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& VCODEC_RE() {
+    static const RE re(QStringLiteral(R"(Video:\s*([A-Za-z0-9_]+))"));
+    return re;
+}
+const RE& VPROFILE_RE() {
+    static const RE re(QStringLiteral(R"(Video:\s*[A-Za-z0-9_]+\s*\(([^)]{0,48})\))"));
+    return re;
+}
+const RE& PIXFMT_RE() {
+    static const RE re(QStringLiteral(
+        R"(\b((?:yuvj|yuva|yuv|rgb|rgba|bgr|bgra|abgr|argb|gbr|gray|grey|nv\d+|p0\d\d|xyz|mono|pal|uyvy|yuyv|v210|ya8)[a-z0-9]*)\b)"));
+    return re;
+}
+const RE& COLORSPACE_RE() {
+    static const RE re(
+        QStringLiteral(
+            R"(\b(bt709|bt601|bt470bg|bt470m|smpte170m|smpte2084|bt2020nc|bt2020|iec61966-2-1)\b)"),
+        RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& LEVEL_RE() {
+    static const RE re(QStringLiteral(R"(level\s*(\d+(?:\.\d+)?))"), RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& AUDIO_BR_RE() {
+    static const RE re(QStringLiteral(R"((\d+)\s*kb/s)"), RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& OVERALL_BR_RE() {
+    static const RE re(QStringLiteral(R"(bitrate:\s*(\d+)\s*kb/s)"), RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& ACODEC_RE() {
+    static const RE re(QStringLiteral(R"(Audio:\s*([A-Za-z0-9_]+))"));
+    return re;
+}
+const RE& APROFILE_RE() {
+    static const RE re(QStringLiteral(R"(Audio:\s*[A-Za-z0-9_]+\s*\(([^)]{0,48})\))"));
+    return re;
+}
+const RE& SAMPLE_RE() {
+    static const RE re(QStringLiteral(R"((\d+)\s*Hz)"), RE::CaseInsensitiveOption);
+    return re;
+}
+const RE& CHANNELS_RE() {
+    static const RE re(QStringLiteral(R"((\d+)\s*channels?)"), RE::CaseInsensitiveOption);
+    return re;
+}
+
+double round3(double v) {
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+// Group `n` of the first match, or nothing.
+std::optional<QString> first(const RE& re, const QString& text, int n = 1) {
+    const auto m = re.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return m.captured(n);
+}
+
+// Group 1 of the last match, or nothing.
+std::optional<QString> last(const RE& re, const QString& text) {
+    std::optional<QString> out;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        out = it.next().captured(1);
+    }
+    return out;
+}
+
+std::optional<double> as_double(const std::optional<QString>& t) {
+    if (!t) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double v = t->toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+// Integers that overflow 64 bits are "cannot be converted" and leave the field empty.
+std::optional<long long> as_int(const std::optional<QString>& t) {
+    if (!t) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const long long v = t->toLongLong(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<int> as_int32(const std::optional<QString>& t) {
+    bool ok = false;
+    const int v = t ? t->toInt(&ok) : 0;
+    if (!ok) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<long long> kbps(const std::optional<QString>& t) {
+    const auto v = as_int(t);
+    if (!v || *v > (1LL << 50)) {
+        return std::nullopt;
+    }
+    return *v * 1000;
+}
+
+QString first_line_with(const QStringList& lines, const QString& needle) {
+    for (const QString& line : lines) {
+        if (line.contains(needle)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+void parse_video(const QString& line, MediaInfo& m) {
+    m.has_video = true;
+    QString untagged = line;
+    untagged.remove(HEXTAG_RE());  // a codec tag such as 0x31637661 is not a picture size
+    if (const auto size = VIDEO_SIZE_RE().match(untagged); size.hasMatch()) {
+        const auto w = as_int32(size.captured(1));
+        const auto h = as_int32(size.captured(2));
+        if (w && h) {
+            m.width = *w;
+            m.height = *h;
+        }
+    }
+    if (const auto fps = as_double(first(FPS_RE(), line))) {
+        m.fps = round3(*fps);
+    }
+    if (const auto v = first(VCODEC_RE(), line)) {
+        m.vcodec = v->toStdString();
+    }
+    if (const auto v = first(VPROFILE_RE(), line)) {
+        m.vprofile = v->trimmed().toStdString();
+    }
+    if (const auto v = first(PIXFMT_RE(), line)) {
+        m.pix_fmt = v->toStdString();
+    }
+    if (const auto v = first(COLORSPACE_RE(), line)) {
+        m.color_space = v->toStdString();
+    }
+    if (const auto v = first(LEVEL_RE(), line)) {
+        m.vlevel = v->toStdString();
+    }
+    if (const auto bps = kbps(last(AUDIO_BR_RE(), line))) {
+        m.video_bps = *bps;
+    }
+}
+
+void parse_audio(const QString& line, MediaInfo& m) {
+    m.has_audio = true;
+    if (const auto v = first(ACODEC_RE(), line)) {
+        m.acodec = v->toStdString();
+    }
+    if (const auto v = first(APROFILE_RE(), line)) {
+        m.aprofile = v->trimmed().toStdString();
+    }
+    if (const auto v = as_int(first(SAMPLE_RE(), line))) {
+        m.sample_rate = *v;
+    }
+    if (const auto ch = first(CHANNELS_RE(), line)) {
+        if (const auto v = as_int(ch)) {
+            m.channels = *v;
+        }
+    } else {
+        const QString lower = line.toLower();
+        if (lower.contains(QLatin1String("stereo"))) {
+            m.channels = 2;
+        } else if (lower.contains(QLatin1String("mono"))) {
+            m.channels = 1;
+        } else if (lower.contains(QLatin1String("5.1"))) {
+            m.channels = 6;
+        }
+    }
+    const auto rate = last(AUDIO_BR_RE(), line);
+    if (!rate) {
+        m.audio_bps = 128000;  // audio present but no rate printed: the common AAC rate
+    } else if (const auto bps = kbps(rate)) {
+        m.audio_bps = *bps;
+    }
+}
+
+}  // namespace
+
+MediaInfo parse_media_info(const QString& text) {
+    MediaInfo m;
+    if (text.isEmpty()) {
+        return m;
+    }
+    if (const auto d = DURATION_RE().match(text); d.hasMatch()) {
+        const auto h = as_double(d.captured(1));
+        const auto mi = as_double(d.captured(2));
+        const auto s = as_double(d.captured(3));
+        if (h && mi && s) {
+            m.duration = round3(*h * 3600 + *mi * 60 + *s);
+        }
+    }
+    if (const auto c = first(CONTAINER_RE(), text)) {
+        m.container = c->trimmed().toStdString();
+    }
+    const QStringList lines = text.split(RE(QStringLiteral("\r\n|\r|\n")));
+    if (const QString video = first_line_with(lines, QStringLiteral("Video:")); !video.isNull()) {
+        parse_video(video, m);
+    }
+    if (const QString audio = first_line_with(lines, QStringLiteral("Audio:")); !audio.isNull()) {
+        parse_audio(audio, m);
+    }
+    if (const auto bps = kbps(first(OVERALL_BR_RE(), text))) {
+        m.overall_bps = *bps;
+    }
+    return m;
+}
+
+}  // namespace torvix

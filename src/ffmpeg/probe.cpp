@@ -1,0 +1,60 @@
+#include "ffmpeg/probe.h"
+
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/media_info_parser.h"
+#include "ffmpeg/output_lines.h"
+#include "platform/child_process.h"
+
+#include <QRegularExpression>
+
+namespace torvix {
+
+QString _probe_text(const QString& path, const QString& ffmpeg) {
+    const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
+    auto process = platform::make_child_process();
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    if (!platform::start_child(*process, program,
+                               {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path})) {
+        const QString why = process->errorString();
+        platform::kill_child(*process);
+        throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + why);
+    }
+    // No time limit: ffmpeg stops after describing the input. Waiting in slices keeps the
+    // pipes drained for inputs with very long descriptions.
+    QByteArray err;
+    while (!process->waitForFinished(100)) {
+        err += process->readAllStandardError();
+        process->readAllStandardOutput();
+        if (process->state() == QProcess::NotRunning) {
+            break;
+        }
+    }
+    err += process->readAllStandardError();
+    process->close();
+    return decode_utf8_lossy(err);
+}
+
+MediaInfo probe_media(const QString& path, const QString& ffmpeg) {
+    try {
+        return parse_media_info(_probe_text(path, ffmpeg));
+    } catch (...) {
+        return MediaInfo{};
+    }
+}
+
+double probe_duration(const QString& path, const QString& ffmpeg) {
+    const QString text = _probe_text(path, ffmpeg);
+    static const QRegularExpression re(
+        QStringLiteral(R"(Duration:\s*(\d+):(\d+):(\d+(?:\.\d+)?))"));
+    const auto m = re.match(text);
+    if (!m.hasMatch()) {
+        throw FfmpegError(QStringLiteral("无法解析视频时长：") + path + QLatin1Char('\n') +
+                          text.right(500));
+    }
+    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
+           m.captured(3).toDouble();
+}
+
+}  // namespace torvix

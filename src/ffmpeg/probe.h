@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/media_info.h"
+
+#include <QString>
+
+namespace torvix {
+
+// ffmpeg's error-stream text for the file ("-hide_banner -i <path>", no output, so ffmpeg
+// describes the input and stops). The exit status is ignored. An empty `ffmpeg` is found with
+// find_ffmpeg(). Throws FfmpegError when ffmpeg is missing or cannot be started.
+QString _probe_text(const QString& path, const QString& ffmpeg = {});
+
+// The media info record of the file; never fails (anything wrong gives the empty record).
+MediaInfo probe_media(const QString& path, const QString& ffmpeg = {});
+
+// The container duration in seconds, unrounded. Throws FfmpegError when ffmpeg is missing or
+// the probe text has no duration.
+double probe_duration(const QString& path, const QString& ffmpeg = {});
+
+}  // namespace torvix

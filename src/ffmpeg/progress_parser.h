@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+namespace torvix {
+
+inline constexpr int ERROR_LINES_KEPT = 40;
+inline constexpr int ERROR_LINES_SHOWN = 8;
+
+// Reads the lines of ffmpeg's merged output (the -progress key=value stream plus error
+// messages): progress fractions, the last speed, and a capped buffer of error lines.
+class ProgressParser {
+public:
+    enum class Kind { Empty, Progress, Speed, KeyValue, Error };
+
+    struct Line {
+        Kind kind = Kind::Empty;
+        std::optional<double> fraction;  // Progress with a known duration: 0..1
+        QString text;                    // Error: the line as printed
+    };
+
+    explicit ProgressParser(double duration) : duration_(duration) {}
+
+    // Classifies one line (line ends already removed or still present).
+    Line feed(const QString& raw);
+
+    double last_speed() const { return speed_; }
+    const std::deque<QString>& error_lines() const { return errors_; }
+    // The last `n` error lines joined by line feeds and trimmed.
+    QString tail(int n = ERROR_LINES_SHOWN) const;
+
+private:
+    double duration_;
+    double speed_ = 0.0;
+    std::deque<QString> errors_;
+};
+
+}  // namespace torvix

@@ -1,0 +1,137 @@
+#include "ffmpeg/media_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <memory>
+
+namespace torvix::test {
+
+namespace {
+
+QString need(const char* name) {
+    const QString p = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (p.isEmpty()) {
+        ADD_FAILURE() << name << " is not installed";
+    }
+    return p;
+}
+
+void make(const QStringList& args) {
+    QStringList full = {"-y", "-hide_banner", "-loglevel", "error"};
+    full << args;
+    const int rc = run_program(real_ffmpeg(), full);
+    if (rc != 0) {
+        ADD_FAILURE() << "clip generation failed: " << full.join(' ').toStdString();
+    }
+}
+
+}  // namespace
+
+QString real_ffmpeg() {
+    static const QString p = need("ffmpeg");
+    return p;
+}
+
+QString real_ffprobe() {
+    static const QString p = need("ffprobe");
+    return p;
+}
+
+QString fake_hw_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hw_ffmpeg.sh");
+}
+QString fake_exit_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_exit_ffmpeg.sh");
+}
+
+const Clips& clips() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static const Clips c = [] {
+        dir = std::make_unique<QTemporaryDir>();
+        const QDir d(dir->path());
+        Clips out;
+        out.dir = dir->path();
+        out.clip = d.filePath("clip.mp4");
+        make({"-f",      "lavfi",     "-i",        "testsrc=size=320x240:rate=25:duration=2",
+              "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
+              "-ac",     "2",         "-c:v",      "libx264",
+              "-preset", "ultrafast", "-pix_fmt",  "yuv420p",
+              "-c:a",    "aac",       "-shortest", out.clip});
+        out.mpeg4_mkv = d.filePath("mpeg4.mkv");
+        make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+              "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-g", "5", "-c:a", "libmp3lame",
+              "-shortest", out.mpeg4_mkv});
+        out.long_clip = d.filePath("long.mp4");
+        make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
+              "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
+              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out.long_clip});
+        const QString odd_dir = d.filePath(QStringLiteral("带 空格 [文件夹] it's"));
+        d.mkpath(odd_dir);
+        out.odd_name = QDir(odd_dir).filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'.mp4"));
+        QFile::copy(out.clip, out.odd_name);
+        out.corrupt = d.filePath("corrupt.mp4");
+        QFile f(out.corrupt);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(QByteArray("this is not a video file at all\n").repeated(64));
+        }
+        return out;
+    }();
+    return c;
+}
+
+std::optional<StreamInfo> FileInfo::first(const QString& type) const {
+    for (const StreamInfo& s : streams) {
+        if (s.type == type) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
+FileInfo ffprobe(const QString& path) {
+    QProcess p;
+    p.start(real_ffprobe(), {"-v", "error", "-show_entries",
+                             "format=duration:stream=codec_type,codec_name,codec_tag_string,width,"
+                             "height",
+                             "-of", "json", path});
+    p.waitForFinished(60000);
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    FileInfo info;
+    info.duration = root.value("format").toObject().value("duration").toString().toDouble();
+    for (const QJsonValue v : root.value("streams").toArray()) {
+        const QJsonObject o = v.toObject();
+        info.streams << StreamInfo{o.value("codec_type").toString(),
+                                   o.value("codec_name").toString(),
+                                   o.value("codec_tag_string").toString(), o.value("width").toInt(),
+                                   o.value("height").toInt()};
+    }
+    return info;
+}
+
+int run_program(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForStarted(30000)) {
+        return -1;
+    }
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool process_exists(qint64 pid) {
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace torvix::test

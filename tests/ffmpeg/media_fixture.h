@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace torvix::test {
+
+// The system's ffmpeg and ffprobe; a test fails when they are missing.
+QString real_ffmpeg();
+QString real_ffprobe();
+
+// The scripted stand-ins in the source tree (see the scripts for what each one does).
+QString fake_hw_ffmpeg();
+QString fake_exit_ffmpeg();
+
+// Clips generated with lavfi once per test program, in a temporary folder removed at exit.
+struct Clips {
+    QString dir;
+    QString clip;       // 2 s, 320x240, H.264 + stereo AAC, mp4
+    QString mpeg4_mkv;  // 2 s, 320x240, MPEG-4 video (a keyframe every 5 frames) + MP3, mkv
+    QString long_clip;  // 60 s, 320x240, H.264 + AAC: an encode that lasts long enough to cancel
+    QString odd_name;   // a copy of `clip` under a folder and name with blanks, quotes, brackets
+                        // and Chinese characters
+    QString corrupt;    // bytes that are no media at all, named .mp4
+};
+const Clips& clips();
+
+// What ffprobe sees in a file.
+struct StreamInfo {
+    QString type;  // "video", "audio"
+    QString codec;
+    QString tag;
+    int width = 0;
+    int height = 0;
+};
+struct FileInfo {
+    double duration = 0.0;
+    QList<StreamInfo> streams;
+    std::optional<StreamInfo> first(const QString& type) const;
+};
+FileInfo ffprobe(const QString& path);
+
+// Runs a program to its end (60 s at most) and returns its exit code; -1 if it did not start.
+int run_program(const QString& program, const QStringList& args);
+
+// Whether a process with this id still exists (a zombie counts as existing).
+bool process_exists(qint64 pid);
+
+}  // namespace torvix::test

@@ -1,0 +1,341 @@
+// Command lines compared element by element with the documented examples.
+#include "core/settings_store.h"
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/ffmpeg_error.h"
+
+#include <gtest/gtest.h>
+
+namespace torvix {
+namespace {
+
+const QStringList HEAD = {"FF",    "-y",       "-hide_banner", "-loglevel",
+                          "error", "-nostats", "-progress",    "pipe:1"};
+const QStringList X264_28 = {"-c:v",    "libx264", "-crf",       "28",
+                             "-preset", "medium",  "-profile:v", "high"};
+const QStringList TAIL_MP4 = {"-pix_fmt",   "yuv420p", "-b:v",   "0",    "-movflags",
+                              "+faststart", "-c:a",    "aac",    "-b:a", "128k",
+                              "-ar",        "44100",   "out.mp4"};
+const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+
+QStringList cat(std::initializer_list<QStringList> parts) {
+    QStringList out;
+    for (const auto& p : parts) {
+        out << p;
+    }
+    return out;
+}
+
+struct BuildCase {
+    const char* name;
+    const char* patch;  // merged over the default settings
+    double duration;
+    HwChoice hw;
+    QStringList expected;
+    // The record's hardware fields as the builder reports them.
+    std::optional<QString> hw_out = std::nullopt;
+    std::optional<QString> hwdec_out = std::nullopt;
+    bool zerocopy_out = false;
+    bool hwscale_out = false;
+};
+
+void PrintTo(const BuildCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+HwChoice nvenc(bool zerocopy, bool hwscale) {
+    return {QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), zerocopy, hwscale};
+}
+
+class BuildTest : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuildTest, ArgumentsMatchElementByElement) {
+    const BuildCase& c = GetParam();
+    const Settings s = _deep_merge(default_settings(), Settings::parse(c.patch));
+    const BuildResult r = build_args_with("in.mp4", "out.mp4", s, c.duration, "FF", c.hw);
+    ASSERT_EQ(r.cmd.size(), c.expected.size()) << r.cmd.join(' ').toStdString();
+    for (qsizetype i = 0; i < r.cmd.size(); ++i) {
+        EXPECT_EQ(r.cmd[i], c.expected[i]) << "element " << i;
+    }
+    EXPECT_EQ(r.hw, c.hw_out);
+    EXPECT_EQ(r.hwdec, c.hwdec_out);
+    EXPECT_EQ(r.zerocopy, c.zerocopy_out);
+    EXPECT_EQ(r.hwscale, c.hwscale_out);
+}
+
+const char* const CUT_COPY_MKV =
+    R"({"compress_enabled":false,"format":"mkv",
+        "trim":{"enabled":true,"head_seconds":0.32,"tail_seconds":0.56}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documented, BuildTest,
+    ::testing::Values(
+        BuildCase{"defaults", "{}", 10, {}, cat({HEAD, {"-i", "in.mp4"}, X264_28, TAIL_MP4})},
+        BuildCase{"compat",
+                  R"({"preset":"compat"})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4", "-c:v", "libx264", "-crf", "26", "-preset", "medium",
+                        "-profile:v", "main", "-level", "4.0"},
+                       TAIL_MP4})},
+        BuildCase{"fast_cut",
+                  CUT_COPY_MKV,
+                  100,
+                  {},
+                  cat({HEAD,
+                       {"-ss", "0.320", "-i", "in.mp4", "-t", "99.120", "-c", "copy",
+                        "-avoid_negative_ts", "make_zero", "out.mp4"}})},
+        BuildCase{"fast_cut_too_short",
+                  CUT_COPY_MKV,
+                  0.8,
+                  {},
+                  cat({HEAD, {"-i", "in.mp4", "-c", "copy", "out.mp4"}})},
+        // Hardware choices never reach a stream copy.
+        BuildCase{"fast_cut_ignores_hardware", CUT_COPY_MKV, 0.8, nvenc(true, false),
+                  cat({HEAD, {"-i", "in.mp4", "-c", "copy", "out.mp4"}})},
+        BuildCase{"fast_cut_head_off_mute",
+                  R"({"compress_enabled":false,"mute":true,
+                      "trim":{"enabled":true,"head_enabled":false,"tail_seconds":1}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-ss", "0.000", "-i", "in.mp4", "-t", "9.000", "-c", "copy",
+                        "-avoid_negative_ts", "make_zero", "-an", "out.mp4"}})},
+        BuildCase{"fast_cut_min_segment",
+                  R"({"compress_enabled":false,
+                      "trim":{"enabled":true,"head_seconds":4,"tail_seconds":5.95}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-ss", "4.000", "-i", "in.mp4", "-t", "0.100", "-c", "copy",
+                        "-avoid_negative_ts", "make_zero", "out.mp4"}})},
+        BuildCase{"reencode_cut",
+                  R"({"trim":{"enabled":true,"head_seconds":2,"tail_seconds":3}})",
+                  60,
+                  {},
+                  cat({HEAD, {"-i", "in.mp4", "-ss", "2.000", "-t", "55.000"}, X264_28, TAIL_MP4})},
+        BuildCase{"reencode_cut_whole_file",
+                  R"({"trim":{"enabled":true,"head_seconds":2,"tail_seconds":3}})",
+                  5,
+                  {},
+                  cat({HEAD, {"-i", "in.mp4"}, X264_28, TAIL_MP4})},
+        // A zero duration cannot be cut: the file is kept whole.
+        BuildCase{"reencode_cut_unknown_duration",
+                  R"({"trim":{"enabled":true,"head_seconds":2,"tail_seconds":3}})",
+                  0,
+                  {},
+                  cat({HEAD, {"-i", "in.mp4"}, X264_28, TAIL_MP4})},
+        BuildCase{
+            "webm_crf30",
+            R"({"format":"webm","quality":{"override_enabled":true,"crf":30}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i",   "in.mp4",    "-c:v", "libvpx-vp9", "-crf",    "38",    "-deadline",
+                  "good", "-cpu-used", "4",    "-pix_fmt",   "yuv420p", "-b:v",  "0",
+                  "-c:a", "libopus",   "-b:a", "128k",       "-ar",     "48000", "out.mp4"}})},
+        BuildCase{"webm_crf60_never_hardware",
+                  R"({"format":"webm","gpu_enabled":true,
+                      "quality":{"override_enabled":true,"crf":60}})",
+                  10, nvenc(true, false),
+                  cat({HEAD,
+                       {"-i",        "in.mp4", "-c:v",      "libvpx-vp9", "-crf",     "63",
+                        "-deadline", "good",   "-cpu-used", "4",          "-pix_fmt", "yuv420p",
+                        "-b:v",      "0",      "-c:a",      "libopus",    "-b:a",     "128k",
+                        "-ar",       "48000",  "out.mp4"}})},
+        BuildCase{"webm_cut_is_reencoded",
+                  R"({"format":"webm","compress_enabled":false,
+                      "trim":{"enabled":true,"head_seconds":1,"tail_seconds":1}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i",         "in.mp4",  "-ss",   "1.000",     "-t",   "8.000",     "-c:v",
+                        "libvpx-vp9", "-crf",    "36",    "-deadline", "good", "-cpu-used", "4",
+                        "-pix_fmt",   "yuv420p", "-b:v",  "0",         "-c:a", "libopus",   "-b:a",
+                        "128k",       "-ar",     "48000", "out.mp4"}})},
+        BuildCase{"hevc_software",
+                  R"({"preset":"hevc","format":"mov"})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4", "-c:v", "libx265", "-crf", "30", "-preset", "medium",
+                        "-tag:v", "hvc1"},
+                       TAIL_MP4})},
+        BuildCase{
+            "nvenc_hevc_zero_copy", R"({"preset":"hevc"})", 10, nvenc(true, false),
+            cat({HEAD,
+                 {"-hwaccel",   "cuda",    "-hwaccel_output_format",
+                  "cuda",       "-c:v",    "h264_cuvid",
+                  "-i",         "in.mp4",  "-c:v",
+                  "hevc_nvenc", "-preset", "p4",
+                  "-rc",        "vbr",     "-cq",
+                  "36",         "-tag:v",  "hvc1",
+                  "-b:v",       "0",       "-movflags",
+                  "+faststart"},
+                 AAC,
+                 {"out.mp4"}}),
+            QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), true, false},
+        BuildCase{"nvenc_720p_gpu_scaling", R"({"resolution":{"enabled":true,"value":"R720"}})", 10,
+                  nvenc(false, true),
+                  cat({HEAD,
+                       {"-hwaccel",
+                        "cuda",
+                        "-hwaccel_output_format",
+                        "cuda",
+                        "-c:v",
+                        "h264_cuvid",
+                        "-i",
+                        "in.mp4",
+                        "-c:v",
+                        "h264_nvenc",
+                        "-preset",
+                        "p4",
+                        "-rc",
+                        "vbr",
+                        "-cq",
+                        "34",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-b:v",
+                        "0",
+                        "-vf",
+                        "scale_cuda=1280:720:force_original_aspect_ratio=decrease:format=yuv420p,"
+                        "hwdownload,format=yuv420p,pad=1280:720:(ow-iw)/2:(oh-ih)/2:color=black",
+                        "-movflags",
+                        "+faststart"},
+                       AAC,
+                       {"out.mp4"}}),
+                  QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), false, true},
+        BuildCase{"nvenc_720p_after_gpu_scaling_failed",
+                  R"({"resolution":{"enabled":true,"value":"R720"}})", 10, nvenc(false, false),
+                  cat({HEAD,
+                       {"-hwaccel",
+                        "cuda",
+                        "-c:v",
+                        "h264_cuvid",
+                        "-i",
+                        "in.mp4",
+                        "-c:v",
+                        "h264_nvenc",
+                        "-preset",
+                        "p4",
+                        "-rc",
+                        "vbr",
+                        "-cq",
+                        "34",
+                        "-pix_fmt",
+                        "yuv420p",
+                        "-b:v",
+                        "0",
+                        "-vf",
+                        "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/"
+                        "2:(oh-ih)/2:color=black",
+                        "-movflags",
+                        "+faststart"},
+                       AAC,
+                       {"out.mp4"}}),
+                  QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid")},
+        BuildCase{
+            "qsv_encoder_only",
+            "{}",
+            10,
+            {QStringLiteral("h264_qsv"), std::nullopt, false, false},
+            cat({HEAD,
+                 {"-i", "in.mp4", "-c:v", "h264_qsv", "-preset", "medium", "-global_quality", "34"},
+                 TAIL_MP4}),
+            QStringLiteral("h264_qsv")},
+        BuildCase{
+            "amf_hevc",
+            R"({"preset":"hevc","format":"mkv"})",
+            10,
+            {QStringLiteral("h264_amf"), std::nullopt, false, false},
+            cat({HEAD,
+                 {"-i", "in.mp4", "-c:v", "hevc_amf", "-quality", "balanced", "-rc", "cqp", "-qp_i",
+                  "36", "-qp_p", "36", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-b:v", "0"},
+                 AAC,
+                 {"out.mp4"}}),
+            QStringLiteral("h264_amf")},
+        BuildCase{"r1080_avi",
+                  R"({"format":"avi","resolution":{"enabled":true,"value":"R1080"}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4"},
+                       X264_28,
+                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
+                        "scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-"
+                        "iw)/2:(oh-ih)/2:color=black"},
+                       AAC,
+                       {"out.mp4"}})},
+        BuildCase{"r480_box_is_854_wide",
+                  R"({"format":"mkv","resolution":{"enabled":true,"value":"R480"}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4"},
+                       X264_28,
+                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
+                        "scale=854:480:force_original_aspect_ratio=decrease,pad=854:480:(ow-iw)/"
+                        "2:(oh-ih)/2:color=black"},
+                       AAC,
+                       {"out.mp4"}})},
+        BuildCase{
+            "custom_width",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomW","custom":"1279"}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i", "in.mp4"},
+                 X264_28,
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=1279:-2"},
+                 AAC,
+                 {"out.mp4"}})},
+        BuildCase{
+            "custom_height",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":360}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i", "in.mp4"},
+                 X264_28,
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:360"},
+                 AAC,
+                 {"out.mp4"}})},
+        BuildCase{
+            "custom_out_of_range",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":8193}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i", "in.mp4"},
+                 X264_28,
+                 {"-pix_fmt", "yuv420p", "-b:v", "0"},
+                 AAC,
+                 {"out.mp4"}})},
+        BuildCase{"resolution_switched_off",
+                  R"({"resolution":{"enabled":false,"value":"R720"}})",
+                  10,
+                  {},
+                  cat({HEAD, {"-i", "in.mp4"}, X264_28, TAIL_MP4})},
+        BuildCase{"mute",
+                  R"({"mute":true,"format":"mov"})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4"},
+                       X264_28,
+                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-movflags", "+faststart", "-an",
+                        "out.mp4"}})}));
+
+TEST(BuildArgs, SoftwareChoiceWithoutAcceleration) {
+    // Acceleration off: no probe runs, so a missing program is never started.
+    const BuildResult r = build_args("in.mp4", "out.mp4", default_settings(), 10,
+                                     "/nonexistent/ffmpeg", "h264", "yuv420p");
+    EXPECT_EQ(r.cmd.first(), "/nonexistent/ffmpeg");
+    EXPECT_FALSE(r.hw.has_value());
+    EXPECT_FALSE(r.hwdec.has_value());
+    EXPECT_TRUE(r.cmd.contains("libx264"));
+}
+
+}  // namespace
+}  // namespace torvix

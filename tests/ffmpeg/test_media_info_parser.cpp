@@ -1,0 +1,327 @@
+// The media info parser against transcripts of the real ffmpeg (tests/ffmpeg/data, captured with
+// "ffmpeg -hide_banner -i <file>" from lavfi clips) and against single description lines.
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/media_info_parser.h"
+#include "ffmpeg/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace torvix {
+namespace {
+
+QString transcript(const char* name) {
+    QFile f(QStringLiteral(TORVIX_TEST_SOURCE_DIR "/data/") + QString::fromLatin1(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QString::fromUtf8(f.readAll());
+}
+
+struct TranscriptCase {
+    const char* file;
+    MediaInfo expected;
+};
+
+void PrintTo(const TranscriptCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+MediaInfo mp4_clip(long long overall) {
+    MediaInfo m;
+    m.duration = 2.0;
+    m.width = 320;
+    m.height = 240;
+    m.fps = 25.0;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 127000;
+    m.overall_bps = overall;
+    m.video_bps = 45000;
+    m.container = "mov,mp4,m4a,3gp,3g2,mj2";
+    m.vcodec = "h264";
+    m.vprofile = "High";
+    m.pix_fmt = "yuv420p";
+    m.acodec = "aac";
+    m.aprofile = "LC";
+    m.sample_rate = 44100;
+    m.channels = 2;
+    return m;
+}
+
+MediaInfo webm_clip() {
+    MediaInfo m;
+    m.duration = 2.01;
+    m.width = 320;
+    m.height = 240;
+    m.fps = 30.0;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 128000;  // the audio line prints no rate
+    m.overall_bps = 144000;
+    m.container = "matroska,webm";
+    m.vcodec = "vp9";
+    m.vprofile = "Profile 1";
+    m.pix_fmt = "gbrp";
+    m.acodec = "opus";
+    m.sample_rate = 48000;
+    m.channels = 1;
+    return m;
+}
+
+MediaInfo hevc_mkv() {
+    MediaInfo m;
+    m.duration = 2.02;
+    m.width = 320;
+    m.height = 240;
+    m.fps = 25.0;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 128000;
+    m.overall_bps = 115000;
+    m.container = "matroska,webm";
+    m.vcodec = "hevc";
+    m.vprofile = "Rext";
+    m.pix_fmt = "gbrp";
+    m.acodec = "aac";
+    m.aprofile = "LC";
+    m.sample_rate = 44100;
+    m.channels = 1;
+    return m;
+}
+
+MediaInfo mpeg4_avi() {
+    MediaInfo m;
+    m.duration = 2.04;
+    m.width = 320;
+    m.height = 240;
+    m.fps = 23.98;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 64000;
+    m.overall_bps = 396000;
+    m.container = "avi";
+    m.vcodec = "mpeg4";
+    m.vprofile = "Simple Profile";
+    m.pix_fmt = "yuv420p";
+    m.acodec = "mp3";
+    m.aprofile = "U[0][0][0] / 0x0055";
+    m.sample_rate = 44100;
+    m.channels = 1;
+    return m;
+}
+
+MediaInfo audio_m4a() {
+    MediaInfo m;
+    m.duration = 2.0;
+    m.has_audio = true;
+    m.audio_bps = 96000;
+    m.overall_bps = 102000;
+    m.container = "mov,mp4,m4a,3gp,3g2,mj2";
+    m.acodec = "aac";
+    m.aprofile = "LC";
+    m.sample_rate = 44100;
+    m.channels = 1;
+    return m;
+}
+
+MediaInfo surround_ac3() {
+    MediaInfo m;
+    m.duration = 2.02;
+    m.has_audio = true;
+    m.audio_bps = 448000;
+    m.overall_bps = 447000;
+    m.container = "ac3";
+    m.acodec = "ac3";
+    m.sample_rate = 44100;
+    m.channels = 6;  // "5.1(side)" without a channel count
+    return m;
+}
+
+MediaInfo surround_mov() {
+    MediaInfo m = mp4_clip(460000);
+    m.vprofile = "High 4:4:4 Predictive";
+    m.pix_fmt = "yuv444p";
+    m.video_bps = 47000;
+    m.audio_bps = 395000;
+    m.channels = 6;
+    return m;
+}
+
+MediaInfo cover_mp3() {
+    MediaInfo m;
+    m.duration = 2.04;
+    m.width = 160;  // the attached picture is the only picture
+    m.height = 120;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 64000;
+    m.overall_bps = 69000;
+    m.container = "mp3";
+    m.vcodec = "png";
+    m.pix_fmt = "rgb24";
+    m.acodec = "mp3";
+    m.sample_rate = 44100;
+    m.channels = 1;
+    return m;
+}
+
+MediaInfo ten_bit_mkv() {
+    MediaInfo m;
+    m.duration = 2.0;
+    m.width = 320;
+    m.height = 240;
+    m.fps = 25.0;
+    m.has_video = true;
+    m.overall_bps = 49000;
+    m.container = "matroska,webm";
+    m.vcodec = "h264";
+    m.vprofile = "High 10";
+    m.pix_fmt = "yuv420p10le";
+    m.color_space = "bt2020nc";
+    return m;
+}
+
+class TranscriptTest : public ::testing::TestWithParam<TranscriptCase> {};
+
+TEST_P(TranscriptTest, ParsesEveryField) {
+    const MediaInfo got = parse_media_info(transcript(GetParam().file));
+    EXPECT_EQ(to_json(got).dump(), to_json(GetParam().expected).dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFfmpeg, TranscriptTest,
+    ::testing::Values(TranscriptCase{"probe_clip_mp4.txt", mp4_clip(186000)},
+                      // A cover picture after the main picture changes no video field.
+                      TranscriptCase{"probe_withcover_mp4.txt", mp4_clip(210000)},
+                      TranscriptCase{"probe_clip_webm.txt", webm_clip()},
+                      TranscriptCase{"probe_clip_mkv.txt", hevc_mkv()},
+                      TranscriptCase{"probe_clip_avi.txt", mpeg4_avi()},
+                      TranscriptCase{"probe_audio_m4a.txt", audio_m4a()},
+                      TranscriptCase{"probe_surround_ac3.txt", surround_ac3()},
+                      TranscriptCase{"probe_surround_mov.txt", surround_mov()},
+                      TranscriptCase{"probe_cover_mp3.txt", cover_mp3()},
+                      TranscriptCase{"probe_ten_mkv.txt", ten_bit_mkv()}));
+
+// Single lines: which fields each one sets; every other field must keep its empty value.
+struct LineCase {
+    const char* name;
+    const char* text;
+    const char* expected_json;  // only the keys that differ from the empty record
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineTest, SetsOnlyItsFields) {
+    Settings expected = to_json(MediaInfo{});
+    expected.update(Settings::parse(GetParam().expected_json));
+    const MediaInfo got = parse_media_info(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(to_json(got).dump(), expected.dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineTest,
+    ::testing::Values(
+        LineCase{"empty", "", "{}"},
+        LineCase{"video_line",
+                 "Stream #0:0: Video: h264 (High) (avc1 / 0x31637661), yuv420p(tv, bt709, "
+                 "progressive), 1920x1080 [SAR 1:1 DAR 16:9], 20678 kb/s, 29.97 fps, 29.97 tbr, "
+                 "30k tbn (default)",
+                 R"({"width":1920,"height":1080,"fps":29.97,"has_video":true,"vcodec":"h264",
+                     "vprofile":"High","pix_fmt":"yuv420p","color_space":"bt709",
+                     "video_bps":20678000})"},
+        LineCase{"audio_line",
+                 "Stream #0:1: Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp, 317 "
+                 "kb/s (default)",
+                 R"({"has_audio":true,"acodec":"aac","aprofile":"LC","sample_rate":48000,
+                     "channels":2,"audio_bps":317000})"},
+        LineCase{"surround_without_rate", "Stream #0:1: Audio: ac3, 48000 Hz, 5.1(side), fltp",
+                 R"({"has_audio":true,"acodec":"ac3","sample_rate":48000,"channels":6,
+                     "audio_bps":128000})"},
+        LineCase{"channel_word", "Stream #0:1: Audio: pcm_s16le, 44100 Hz, 4 channels, s16",
+                 R"({"has_audio":true,"acodec":"pcm_s16le","sample_rate":44100,"channels":4,
+                     "audio_bps":128000})"},
+        LineCase{"mono", "Stream #0:1: Audio: mp3, 22050 Hz, MONO, 32 kb/s",
+                 R"({"has_audio":true,"acodec":"mp3","sample_rate":22050,"channels":1,
+                     "audio_bps":32000})"},
+        LineCase{"unknown_layout", "Stream #0:1: Audio: opus, 48000 Hz, 7.1, fltp",
+                 R"({"has_audio":true,"acodec":"opus","sample_rate":48000,"audio_bps":128000})"},
+        LineCase{"later_audio_ignored",
+                 "Stream #0:1: Audio: aac, 44100 Hz, mono, 64 kb/s\n"
+                 "Stream #0:2: Audio: ac3, 48000 Hz, 5.1, 448 kb/s",
+                 R"({"has_audio":true,"acodec":"aac","sample_rate":44100,"channels":1,
+                     "audio_bps":64000})"},
+        LineCase{"duration_and_bitrate",
+                 "  Duration: 00:04:39.28, start: 0.000000, bitrate: 20996 kb/s",
+                 R"({"duration":279.28,"overall_bps":20996000})"},
+        LineCase{"duration_na", "  Duration: N/A, start: 0.000000, bitrate: N/A", "{}"},
+        LineCase{"duration_rounded", "Duration: 01:00:00.12345", R"({"duration":3600.123})"},
+        LineCase{"container", "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'a.mp4':",
+                 R"({"container":"mov,mp4,m4a,3gp,3g2,mj2"})"},
+        // A codec tag with a hexadecimal number on the line.
+        LineCase{"hex_tag_before_size",
+                 "Stream #0:0: Video: rawvideo (I420 / 0x30323449), yuv420p, 64x48, 25 fps",
+                 R"({"width":64,"height":48,"fps":25.0,"has_video":true,"vcodec":"rawvideo",
+                     "vprofile":"I420 / 0x30323449","pix_fmt":"yuv420p"})"},
+        LineCase{"level_and_colour_case",
+                 "Stream #0:0: Video: h264 (Main), yuv420p(tv, BT709), 640x360, Level 4.1, "
+                 "23.976 FPS",
+                 R"({"width":640,"height":360,"fps":23.976,"has_video":true,"vcodec":"h264",
+                     "vprofile":"Main","pix_fmt":"yuv420p","color_space":"BT709",
+                     "vlevel":"4.1"})"},
+        // A number that does not fit leaves its own field empty and nothing else.
+        LineCase{"overflowing_rate",
+                 "Stream #0:0: Video: h264, yuv420p, 320x240, 99999999999999999999999 kb/s, 25 "
+                 "fps",
+                 R"({"width":320,"height":240,"fps":25.0,"has_video":true,"vcodec":"h264",
+                     "pix_fmt":"yuv420p"})"}));
+
+// The live probe on clips made now agrees with the transcripts' reading.
+TEST(ProbeMedia, ReadsAGeneratedClip) {
+    const MediaInfo m = probe_media(test::clips().clip, test::real_ffmpeg());
+    EXPECT_NEAR(m.duration, 2.0, 0.1);
+    EXPECT_EQ(m.width, 320);
+    EXPECT_EQ(m.height, 240);
+    EXPECT_EQ(m.vcodec, "h264");
+    EXPECT_EQ(m.pix_fmt, "yuv420p");
+    EXPECT_EQ(m.acodec, "aac");
+    EXPECT_EQ(m.channels, 2);
+}
+
+TEST(ProbeMedia, OddPathReachesFfmpegIntact) {
+    const MediaInfo m = probe_media(test::clips().odd_name, test::real_ffmpeg());
+    EXPECT_NEAR(m.duration, 2.0, 0.1);
+    EXPECT_EQ(m.width, 320);
+}
+
+TEST(ProbeMedia, NeverFails) {
+    EXPECT_EQ(probe_media(test::clips().corrupt, test::real_ffmpeg()), MediaInfo{});
+    EXPECT_EQ(probe_media(test::clips().clip, "/nonexistent/ffmpeg"), MediaInfo{});
+}
+
+TEST(ProbeDuration, ReturnsUnroundedSeconds) {
+    EXPECT_NEAR(probe_duration(test::clips().clip, test::real_ffmpeg()), 2.0, 0.1);
+}
+
+TEST(ProbeDuration, NoDurationIsAnError) {
+    const QString path = test::clips().corrupt;
+    try {
+        probe_duration(path, test::real_ffmpeg());
+        FAIL() << "no error";
+    } catch (const FfmpegError& e) {
+        const QString prefix = QStringLiteral("无法解析视频时长：") + path + QLatin1Char('\n');
+        EXPECT_TRUE(e.message().startsWith(prefix)) << e.what();
+        EXPECT_TRUE(e.message().contains("Invalid data")) << e.what();
+    }
+}
+
+TEST(ProbeDuration, UnstartableFfmpegIsAnError) {
+    EXPECT_THROW(probe_duration(test::clips().clip, "/nonexistent/ffmpeg"), FfmpegError);
+}
+
+}  // namespace
+}  // namespace torvix
