@@ -46,6 +46,12 @@ QString failure_kind(QNetworkReply::NetworkError error, int status) {
     }
 }
 
+// With a compressed transfer Content-Length counts the compressed bytes, not the ones we read.
+bool content_encoded(const QNetworkReply& reply) {
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
 }  // namespace
 
 HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& on_headers,
@@ -75,6 +81,7 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     bool stopped = false;
     bool headers_seen = false;
     int bad_status = 0;
+    qint64 received = 0;
 
     auto status_of = [&] {
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -84,16 +91,20 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
         reply->abort();
     };
     auto drain = [&] {
-        if (stopped || timed_out || bad_status != 0) {
+        if (stopped || timed_out) {
+            return;
+        }
+        if (bad_status != 0) {
+            reply->readAll();  // an error page: dropped, the reply ends with its own error
             return;
         }
         if (!headers_seen) {
             headers_seen = true;
             const int status = status_of();
-            // An error status has no package in its body: stop before a byte reaches the sink.
+            // An error status has no package in its body: not a byte of it reaches the sink.
             if (status >= 400) {
                 bad_status = status;
-                stop();
+                reply->readAll();
                 return;
             }
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -104,6 +115,7 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
         }
         while (reply->bytesAvailable() > 0) {
             const QByteArray piece = reply->read(READ_PIECE);
+            received += piece.size();
             if (!sink(piece)) {
                 stopped = true;
                 stop();
@@ -150,6 +162,10 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
             // A redirect that could not be followed, or no HTTP status at all.
             result.failure = result.status == 0 ? QStringLiteral("protocol")
                                                 : QStringLiteral("http_%1").arg(result.status);
+        } else if (result.content_length >= 0 && !content_encoded(*reply) &&
+                   received != result.content_length) {
+            // The connection closed before the announced length: Qt does not always say so.
+            result.failure = QStringLiteral("incomplete");
         } else {
             result.ok = true;
         }

@@ -22,7 +22,8 @@ struct HttpRequest {
 struct HttpResult {
     bool ok = false;
     // Kind of failure when not ok: "bad_url", "timeout", "connection", "tls", "redirect",
-    // "http_<status>", "protocol", "cancelled" or "network".
+    // "http_<status>", "protocol", "incomplete" (closed before the announced length),
+    // "cancelled" or "network".
     QString failure;
     int status = 0;
     qint64 content_length = -1;  // -1 when the response had no Content-Length
