@@ -1,0 +1,307 @@
+// The encode runner against the real ffmpeg on clips generated at test time.
+#include "core/settings_store.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace torvix {
+namespace {
+
+using test::clips;
+using test::real_ffmpeg;
+using test::ScopedEnv;
+
+Settings settings(const char* patch) {
+    return _deep_merge(default_settings(), Settings::parse(patch));
+}
+
+struct Recorded {
+    QList<double> progress;
+    QStringList log;
+};
+
+EncodeResult encode(const QString& in, const QString& out, const Settings& s, double duration,
+                    Recorded& rec, const QString& ffmpeg = real_ffmpeg(),
+                    const std::atomic_bool* cancel = nullptr) {
+    return run_encode(
+        in, out, s, duration, [&](double f) { rec.progress << f; },
+        [&](const QString& l) { rec.log << l; }, ffmpeg, cancel);
+}
+
+enum class Source { Clip, Mpeg4Mkv, OddName };
+
+struct EncodeCase {
+    const char* name;
+    const char* patch;
+    Source source;
+    const char* out_name;
+    const char* vcodec;
+    const char* acodec;  // "" when the output must have no audio
+    int width;
+    int height;  // 0: any even height
+    double kept;
+    const char* vtag = "";
+};
+
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EncodeTest : public ::testing::TestWithParam<EncodeCase> {
+protected:
+    QTemporaryDir out_;
+};
+
+TEST_P(EncodeTest, ProducesTheExpectedFile) {
+    const EncodeCase& c = GetParam();
+    const QString in = c.source == Source::Clip       ? clips().clip
+                       : c.source == Source::Mpeg4Mkv ? clips().mpeg4_mkv
+                                                      : clips().odd_name;
+    const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
+    Recorded rec;
+    const EncodeResult r = encode(in, out, settings(c.patch), 2.0, rec);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(r.error, std::nullopt);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.output_size, QFileInfo(out).size());
+    EXPECT_GT(*r.output_size, 0);
+    const bool copy = QByteArray(c.patch).contains("\"compress_enabled\":false");
+    if (!copy) {
+        EXPECT_GT(r.speed, 0.0);  // a stream copy may end before ffmpeg can tell a speed
+    }
+    // -loglevel error silences ffmpeg, but libx265 prints its own banner and summary, which
+    // are logged like any other line.
+    for (const QString& line : rec.log) {
+        EXPECT_TRUE(QByteArray(c.vcodec) == "hevc" &&
+                    (line.startsWith("x265 [") || line.startsWith("encoded ")))
+            << line.toStdString();
+    }
+
+    ASSERT_FALSE(rec.progress.isEmpty());
+    for (qsizetype i = 0; i < rec.progress.size(); ++i) {
+        EXPECT_GE(rec.progress[i], 0.0);
+        EXPECT_LE(rec.progress[i], 1.0);
+        if (i > 0) {
+            EXPECT_GE(rec.progress[i], rec.progress[i - 1]);
+        }
+    }
+    // The fraction is output time over the full source duration: the kept share at the end.
+    EXPECT_NEAR(rec.progress.last(), c.kept / 2.0, 0.13);
+
+    const test::FileInfo probe = test::ffprobe(out);
+    EXPECT_NEAR(probe.duration, c.kept, 0.25);
+    const auto v = probe.first("video");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->codec, c.vcodec);
+    EXPECT_EQ(v->width, c.width);
+    if (c.height > 0) {
+        EXPECT_EQ(v->height, c.height);
+    } else {
+        EXPECT_EQ(v->height % 2, 0) << v->height;
+    }
+    if (*c.vtag != '\0') {
+        EXPECT_EQ(v->tag, c.vtag);
+    }
+    const auto a = probe.first("audio");
+    if (*c.acodec == '\0') {
+        EXPECT_FALSE(a.has_value());
+    } else {
+        ASSERT_TRUE(a.has_value());
+        EXPECT_EQ(a->codec, c.acodec);
+    }
+}
+
+const char* const FAST_CUT =
+    R"({"compress_enabled":false,"format":"mkv",
+        "trim":{"enabled":true,"head_seconds":0.5,"tail_seconds":0.5}})";
+const char* const FAST_CUT_WHOLE =
+    R"({"compress_enabled":false,"format":"mkv",
+        "trim":{"enabled":true,"head_seconds":1.5,"tail_seconds":1.0}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFfmpeg, EncodeTest,
+    ::testing::Values(
+        EncodeCase{"default_mp4", "{}", Source::Clip, "out.mp4", "h264", "aac", 320, 240, 2.0},
+        // A stream copy keeps the source's MPEG-4 video and MP3 audio.
+        EncodeCase{"fast_cut", FAST_CUT, Source::Mpeg4Mkv, "cut.mkv", "mpeg4", "mp3", 320, 240,
+                   1.0},
+        EncodeCase{"fast_cut_as_long_as_file", FAST_CUT_WHOLE, Source::Mpeg4Mkv, "whole.mkv",
+                   "mpeg4", "mp3", 320, 240, 2.0},
+        EncodeCase{"reencode_cut", R"({"trim":{"enabled":true,"head_seconds":0.5,
+                                       "tail_seconds":0.5}})",
+                   Source::Clip, "cut.mp4", "h264", "aac", 320, 240, 1.0},
+        EncodeCase{"reencode_cut_as_long_as_file",
+                   R"({"trim":{"enabled":true,"head_seconds":1.5,"tail_seconds":1.0}})",
+                   Source::Clip, "whole.mp4", "h264", "aac", 320, 240, 2.0},
+        EncodeCase{"webm", R"({"format":"webm"})", Source::Clip, "out.webm", "vp9", "opus", 320,
+                   240, 2.0},
+        EncodeCase{"hevc", R"({"preset":"hevc"})", Source::Clip, "out.mp4", "hevc", "aac", 320, 240,
+                   2.0, "hvc1"},
+        EncodeCase{"mute", R"({"mute":true,"format":"mov"})", Source::Clip, "out.mov", "h264", "",
+                   320, 240, 2.0},
+        EncodeCase{"r720_padded", R"({"resolution":{"enabled":true,"value":"R720"}})", Source::Clip,
+                   "out.mp4", "h264", "aac", 1280, 720, 2.0},
+        EncodeCase{
+            "custom_width_even_height",
+            R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
+            Source::Clip, "out.avi", "h264", "aac", 250, 0, 2.0},
+        EncodeCase{"odd_paths", "{}", Source::OddName,
+                   "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4", "h264", "aac", 320, 240, 2.0}));
+
+class RunnerFailureTest : public ::testing::Test {
+protected:
+    QString out(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(RunnerFailureTest, CorruptInputReportsExitCodeAndLastErrorLines) {
+    Recorded rec;
+    const EncodeResult r = encode(clips().corrupt, out("x.mp4"), settings("{}"), 2.0, rec);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.output_size, std::nullopt);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(r.error->startsWith("ffmpeg 退出码 1\n")) << r.error->toStdString();
+    EXPECT_TRUE(r.error->contains("Invalid data found")) << r.error->toStdString();
+    // The same lines went to the log, and the message holds the last of them.
+    ASSERT_FALSE(rec.log.isEmpty());
+    EXPECT_TRUE(r.error->endsWith(rec.log.last().trimmed()));
+    EXPECT_TRUE(rec.progress.isEmpty());
+}
+
+TEST_F(RunnerFailureTest, SilentFailureSaysSeeTheLog) {
+    ScopedEnv code("FAKE_EXIT_CODE", "1");
+    Recorded rec;
+    const EncodeResult r =
+        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_exit_ffmpeg());
+    EXPECT_EQ(r.error, std::optional<QString>("ffmpeg 退出码 1（详见日志）"));
+    EXPECT_FALSE(r.ok);
+}
+
+TEST_F(RunnerFailureTest, SuccessWithoutOutputFile) {
+    ScopedEnv code("FAKE_EXIT_CODE", "0");
+    Recorded rec;
+    const EncodeResult r =
+        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_exit_ffmpeg());
+    EXPECT_EQ(r.error, std::optional<QString>("输出文件未生成"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.output_size, std::nullopt);
+}
+
+TEST_F(RunnerFailureTest, OutputFolderThatCannotBeCreated) {
+    QFile blocker(out("plain-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Recorded rec;
+    test::ChildPids pids;
+    const EncodeResult r =
+        encode(clips().clip, out("plain-file/sub/x.mp4"), settings("{}"), 2.0, rec);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.speed, 0.0);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(r.error->startsWith("无法创建输出目录：")) << r.error->toStdString();
+    EXPECT_GT(r.error->size(), QStringLiteral("无法创建输出目录：").size());
+    EXPECT_TRUE(pids.pids().isEmpty());  // ffmpeg was never started
+}
+
+TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
+    test::TempApp app;
+    QTemporaryDir empty;
+    ScopedEnv path("PATH", empty.path().toUtf8());
+    Recorded rec;
+    try {
+        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, QString());
+        FAIL() << "no error";
+    } catch (const FfmpegError& e) {
+        EXPECT_TRUE(e.message().startsWith("未找到 ffmpeg.exe。\n")) << e.what();
+        EXPECT_TRUE(e.message().contains(app.root())) << e.what();
+    }
+}
+
+// Cancel from another thread; the result must come (bounded wait) and the child must be gone.
+class CancelTest : public ::testing::Test {
+protected:
+    std::future<EncodeResult> start(const QString& in,
+                                    const std::function<void(double)>& on_progress = {}) {
+        return std::async(std::launch::async, [this, in, on_progress] {
+            return run_encode(in, QDir(dir_.path()).filePath("out.mp4"), settings("{}"), 60.0,
+                              on_progress, {}, real_ffmpeg(), &cancel_);
+        });
+    }
+    void expect_cancelled(std::future<EncodeResult>& f) {
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(1)), std::future_status::ready)
+            << "no cancelled result within a second";
+        const EncodeResult r = f.get();
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, std::optional<QString>("已取消"));
+        EXPECT_EQ(r.output_size, std::nullopt);
+        ASSERT_FALSE(pids_.pids().isEmpty());
+        for (qint64 pid : pids_.pids()) {
+            EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+        }
+    }
+    bool wait_for_child() {
+        for (int i = 0; i < 1000 && pids_.pids().isEmpty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !pids_.pids().isEmpty();
+    }
+
+    QTemporaryDir dir_;
+    std::atomic_bool cancel_{false};
+    test::ChildPids pids_;
+};
+
+TEST_F(CancelTest, InTheMiddleOfAnEncode) {
+    std::promise<void> progressed;
+    std::atomic_bool once{false};
+    auto f = start(clips().long_clip, [&](double fraction) {
+        if (fraction > 0 && !once.exchange(true)) {
+            progressed.set_value();
+        }
+    });
+    ASSERT_EQ(progressed.get_future().wait_for(std::chrono::seconds(60)),
+              std::future_status::ready);
+    cancel_ = true;
+    expect_cancelled(f);
+    // The partial output stays for the caller to delete.
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir_.path()).filePath("out.mp4")));
+}
+
+TEST_F(CancelTest, WhileFfmpegPrintsNothing) {
+    // ffmpeg blocks opening a pipe that nobody writes to, and prints nothing meanwhile.
+    const QString fifo = QDir(dir_.path()).filePath("silent.mp4");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    auto f = start(fifo);
+    ASSERT_TRUE(wait_for_child());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    cancel_ = true;
+    expect_cancelled(f);
+}
+
+TEST_F(CancelTest, BeforeTheFirstLine) {
+    cancel_ = true;
+    auto f = start(clips().long_clip);
+    expect_cancelled(f);
+    EXPECT_EQ(pids_.pids().size(), 1);
+}
+
+}  // namespace
+}  // namespace torvix

@@ -1,0 +1,162 @@
+// The hardware fallback chain of the encode runner. ffmpeg here is tests/ffmpeg/fake_hw_ffmpeg.sh,
+// a scripted stand-in: its chosen encoders pass the encoder test, every command that uses a
+// hardware feature fails, and everything else runs on the real ffmpeg.
+#include "core/settings_store.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/hw_select.h"
+#include "ffmpeg/media_fixture.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+using test::ScopedEnv;
+
+const QString ZERO_COPY = QStringLiteral("显存直通解码（zero-copy）失败，已改用标准硬解重跑");
+const QString GPU_SCALE = QStringLiteral("GPU 缩放失败，已改用 CPU 缩放重跑");
+QString decoder_line(const char* d) {
+    return QStringLiteral("硬件解码（%1）失败，已改用软解重跑").arg(d);
+}
+QString encoder_line(const char* e) {
+    return QStringLiteral("硬件编码（%1）失败，已自动回退 CPU 编码重跑").arg(e);
+}
+
+class FallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_hw_state(); }
+    void TearDown() override { reset_hw_state(); }
+
+    struct Run {
+        EncodeResult result;
+        QStringList log;
+        QList<double> progress;
+    };
+    Run encode(const char* patch, const QString& out_name) {
+        Run run;
+        const Settings s = _deep_merge(default_settings(), Settings::parse(patch));
+        run.result = run_encode(
+            test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
+            [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },
+            test::fake_hw_ffmpeg(), nullptr, "h264", "yuv420p");
+        return run;
+    }
+    // The runner's own lines, without the stand-in's refusals.
+    static QStringList fallback_lines(const QStringList& log) {
+        QStringList out;
+        for (const QString& l : log) {
+            if (!l.startsWith("fake_hw_ffmpeg:")) {
+                out << l;
+            }
+        }
+        return out;
+    }
+    QStringList calls() const {
+        QFile f(calls_path_);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+    void clear_calls() const { QFile::remove(calls_path_); }
+
+    QTemporaryDir dir_;
+    QString calls_path_ = QDir(dir_.path()).filePath("calls.log");
+    ScopedEnv log_{"FAKE_HW_LOG", calls_path_.toUtf8()};
+    ScopedEnv real_{"REAL_FFMPEG", test::real_ffmpeg().toUtf8()};
+};
+
+TEST_F(FallbackTest, ZeroCopyChainEndsOnTheProcessorAndLaterFilesSkipWhatFailed) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc h264_qsv");
+    const Run first = encode(R"({"gpu_enabled":true})", "a.mp4");
+    ASSERT_TRUE(first.result.ok) << first.result.error.value_or("").toStdString();
+    EXPECT_EQ(fallback_lines(first.log),
+              QStringList({ZERO_COPY, decoder_line("h264_cuvid"), encoder_line("h264_nvenc"),
+                           encoder_line("h264_qsv")}));
+    // Each fallback line follows the refusal that caused it.
+    ASSERT_EQ(first.log.size(), 8);
+    for (int i = 0; i < 8; i += 2) {
+        EXPECT_TRUE(first.log[i].startsWith("fake_hw_ffmpeg: hardware feature refused"));
+    }
+    EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("a.mp4")).first("video")->codec, "h264");
+    // Only the processor run reported progress up to the end.
+    ASSERT_FALSE(first.progress.isEmpty());
+    EXPECT_GT(first.progress.last(), 0.9);
+
+    const HwStateSnapshot st = hw_state();
+    EXPECT_TRUE(st.zo_bad);
+    EXPECT_FALSE(st.hwscale_bad);
+    EXPECT_EQ(st.bad_decoders, QSet<QString>({"h264_cuvid"}));
+    EXPECT_EQ(st.blacklist, QSet<QString>({"h264_nvenc", "h264_qsv"}));
+    EXPECT_TRUE(st.probed);
+    EXPECT_EQ(st.hw, std::nullopt);
+
+    // The next file goes straight to the processor: no probe, no hardware option, no fallback.
+    clear_calls();
+    const Run second = encode(R"({"gpu_enabled":true})", "b.mp4");
+    ASSERT_TRUE(second.result.ok);
+    EXPECT_TRUE(second.log.isEmpty()) << second.log.join('\n').toStdString();
+    ASSERT_EQ(calls().size(), 1);
+    EXPECT_TRUE(calls().first().contains("-c:v libx264"));
+    EXPECT_FALSE(calls().first().contains("-hwaccel"));
+}
+
+TEST_F(FallbackTest, ProbeCallsBetweenEncodesFollowTheBlacklist) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc h264_qsv");
+    encode(R"({"gpu_enabled":true})", "a.mp4");
+    QStringList seen;
+    for (const QString& c : calls()) {
+        if (c.contains("color=c=black")) {
+            seen << "probe " + c.section("-c:v ", 1).section(' ', 0, 0);
+        } else {
+            seen << "encode " + c.section("-c:v ", -1).section(' ', 0, 0);
+        }
+    }
+    // After h264_nvenc is blacklisted the probe starts again at h264_qsv, then h264_amf.
+    EXPECT_EQ(seen, QStringList({"probe h264_nvenc", "encode h264_nvenc", "encode h264_nvenc",
+                                 "encode h264_nvenc", "probe h264_qsv", "encode h264_qsv",
+                                 "probe h264_amf", "encode libx264"}));
+}
+
+TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
+    const Run run =
+        encode(R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"R720"}})", "c.mp4");
+    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    EXPECT_EQ(fallback_lines(run.log),
+              QStringList({GPU_SCALE, decoder_line("h264_cuvid"), encoder_line("h264_nvenc")}));
+    const auto v = test::ffprobe(QDir(dir_.path()).filePath("c.mp4")).first("video");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->width, 1280);
+    EXPECT_EQ(v->height, 720);
+    EXPECT_TRUE(hw_state().hwscale_bad);
+    EXPECT_FALSE(hw_state().zo_bad);
+}
+
+TEST_F(FallbackTest, AmdHevcFallsBackToLibx265) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_amf");
+    const Run run = encode(R"({"gpu_enabled":true,"preset":"hevc"})", "d.mp4");
+    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    EXPECT_EQ(fallback_lines(run.log).filter("硬件"), QStringList({encoder_line("h264_amf")}));
+    EXPECT_TRUE(calls().filter("hevc_amf").size() == 1);
+    EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("d.mp4")).first("video")->codec, "hevc");
+}
+
+TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
+    ScopedEnv pass("FAKE_HW_PASS", "");
+    Run run;
+    const Settings s = _deep_merge(default_settings(), Settings::parse(R"({"gpu_enabled":true})"));
+    run.result = run_encode(
+        test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
+        [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());
+    EXPECT_FALSE(run.result.ok);
+    EXPECT_TRUE(run.result.error->startsWith("ffmpeg 退出码 1\n"));
+    EXPECT_TRUE(run.log.filter("重跑").isEmpty());
+}
+
+}  // namespace
+}  // namespace torvix
