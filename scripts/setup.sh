@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg xvfb xauth x11-apps imagemagick
+  ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji
   unzip zip python3
 )

@@ -1,10 +1,57 @@
+#include "app/crash_handler.h"
+#include "app/main_window.h"
+#include "app/selftest.h"
+#include "app/tip_filter.h"
+#include "core/app_info.h"
 #include "core/app_paths.h"
+#include "platform/executable_path.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPalette>
+#include <QStyleFactory>
+#include <cstring>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const QString exe_dir = QCoreApplication::applicationDirPath();
+    // The self-test runs without an application object, so the folder comes from the system.
+    const QString exe_dir = torvix::platform::executable_dir(argv[0]);
     torvix::configure_paths(exe_dir, torvix::detect_layout(exe_dir));
-    return 0;
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--selftest") == 0) {
+            return torvix::_run_selftest();
+        }
+    }
+
+    torvix::_install_crash_handler();
+    int status = 1;
+    try {
+        torvix::GuardedApplication app(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#ffffff")));
+        palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#1e293b")));
+        QApplication::setPalette(palette);
+        app.installEventFilter(new torvix::TipFilter(&app));
+        QApplication::setApplicationName(QString::fromUtf8(torvix::APP_NAME));
+        QApplication::setApplicationVersion(QString::fromUtf8(torvix::APP_VERSION));
+        const QString icon_path = torvix::_icon_path();
+        const bool has_icon = QFileInfo(icon_path).isFile();
+        if (has_icon) {
+            QApplication::setWindowIcon(QIcon(icon_path));
+        }
+        torvix::MainWindow window;
+        if (has_icon) {
+            window.setWindowIcon(QIcon(icon_path));
+        }
+        window.start_boot();
+        status = app.exec();
+    } catch (...) {
+        // Start-up failed: report it like any other escaped error, then end with a failure status.
+        torvix::report_current_exception();
+        status = 1;
+    }
+    return status;
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app/splash_screen.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+
+namespace torvix {
+
+// The start-up cover: the splash stays up until the minimum time has passed and the start-up
+// update check has reported, and never longer than the ceiling. With a forced update pending the
+// main window is never shown; the forced-update screen takes over from the splash.
+class BootSequence : public QObject {
+    Q_OBJECT
+public:
+    struct Times {
+        int min_ms = 900;
+        int ceiling_ms = 3500;
+    };
+
+    // `show_main` shows and raises the main window; `force_pending` is the flag the update check
+    // sets from its thread when it found a forced update.
+    BootSequence(std::function<void()> show_main, const std::atomic<bool>& force_pending,
+                 Times times, QObject* parent = nullptr);
+    ~BootSequence() override;
+
+    void start_boot();
+    void _on_boot_min();
+    void _on_boot_hard();
+    void _on_boot_update_done();
+    // The update flow clears this when a check starts.
+    void set_update_checked(bool checked) { _update_checked = checked; }
+
+    SplashScreen* splash() const { return _splash; }
+    // Closes and drops the splash (the forced-update screen does this when it opens).
+    void close_splash();
+
+    bool started() const { return _boot_started; }
+    bool finished() const { return _boot_finished; }
+    bool update_checked() const { return _update_checked; }
+    bool ceiling_released() const { return _boot_update_ceiling; }
+
+private:
+    void _try_finish_boot();
+    void _finish_boot();
+
+    std::function<void()> show_main_;
+    const std::atomic<bool>& force_pending_;
+    Times times_;
+    QPointer<SplashScreen> _splash;
+    QTimer _boot_timer;
+    QTimer _boot_hard;
+    bool _boot_started = false;
+    bool _boot_min_elapsed = false;
+    bool _boot_hard_fired = false;
+    bool _boot_finished = false;
+    bool _update_checked = false;
+    bool _boot_update_ceiling = false;
+};
+
+}  // namespace torvix

@@ -1,0 +1,171 @@
+#include "app/crash_handler.h"
+
+#include "core/app_info.h"
+#include "core/app_paths.h"
+#include "platform/message_box.h"
+
+#include <cxxabi.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <typeinfo>
+
+#ifndef Q_OS_WIN
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace torvix {
+
+namespace {
+
+QMutex g_box_lock;
+std::function<void(const QString&, const QString&)> g_box;
+
+QString demangled(const char* name) {
+    int status = 0;
+    char* real = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    QString text = QString::fromLatin1(status == 0 && real != nullptr ? real : name);
+    std::free(real);
+    return text;
+}
+
+// Type and message of the exception being handled right now.
+std::pair<QString, QString> describe_current_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return {demangled(typeid(e).name()), QString::fromUtf8(e.what())};
+    } catch (...) {
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        return {type != nullptr ? demangled(type->name()) : QStringLiteral("unknown"),
+                QStringLiteral("(no message)")};
+    }
+}
+
+#ifndef Q_OS_WIN
+// Fixed at installation, so the signal handler needs no allocation to find the file.
+char g_crash_log_path[4096] = {};
+
+void on_fatal_signal(int sig) {
+    const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char* name = strsignal(sig);
+    for (int out : {fd, STDERR_FILENO}) {
+        if (out < 0) {
+            continue;
+        }
+        const char head[] = "Fatal signal: ";
+        (void)!::write(out, head, sizeof head - 1);
+        (void)!::write(out, name, std::strlen(name));
+        (void)!::write(out, "\nCall chain (innermost first):\n", 31);
+        void* frames[64];
+        const int n = backtrace(frames, 64);
+        backtrace_symbols_fd(frames, n, out);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+#endif
+
+}  // namespace
+
+QString format_crash_report(const QString& error_type, const QString& error,
+                            const QString& call_chain) {
+    QString report = QStringLiteral("Call chain (innermost first):\n");
+    report += call_chain.isEmpty() ? QStringLiteral("  (not available)") : call_chain;
+    report += u'\n';
+    report += error_type + QStringLiteral(": ") + error + u'\n';
+    return report;
+}
+
+void set_crash_box(std::function<void(const QString&, const QString&)> box) {
+    QMutexLocker lock(&g_box_lock);
+    g_box = std::move(box);
+}
+
+void _crash_box(const QString& title, const QString& text) {
+    try {
+        std::function<void(const QString&, const QString&)> box;
+        {
+            QMutexLocker lock(&g_box_lock);
+            box = g_box;
+        }
+        const QString shown = text.left(CRASH_BOX_MAX);
+        if (box) {
+            box(title, shown);
+        } else {
+            platform::native_error_box(title, shown);
+        }
+    } catch (...) {
+    }
+}
+
+void hook(const QString& error_type, const QString& error, const QString& call_chain) {
+    const QString report = format_crash_report(error_type, error, call_chain);
+    try {
+        const QString path = crash_log_path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(report.toUtf8());
+        }
+    } catch (...) {
+    }
+    _crash_box(QString::fromUtf8(APP_NAME) + QStringLiteral(" - 出错了"),
+               QStringLiteral("程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
+                   report.left(CRASH_REPORT_IN_BOX));
+}
+
+void report_current_exception() {
+    const auto [type, message] = describe_current_exception();
+    hook(type, message, platform::call_chain(1));
+}
+
+QString _icon_path() {
+    return QDir(contents_dir()).filePath(QString::fromUtf8(ICON_NAME));
+}
+
+bool run_guarded(const std::function<bool()>& work, bool fallback) {
+    try {
+        return work();
+    } catch (...) {
+        report_current_exception();
+        return fallback;
+    }
+}
+
+void _install_crash_handler() {
+    std::set_terminate([] {
+        QString type = QStringLiteral("std::terminate");
+        QString message = QStringLiteral("terminate called without an active exception");
+        if (std::current_exception()) {
+            std::tie(type, message) = describe_current_exception();
+        }
+        hook(type, message, platform::call_chain(1));
+        std::abort();
+    });
+#ifndef Q_OS_WIN
+    const QByteArray path = QFile::encodeName(crash_log_path());
+    std::strncpy(g_crash_log_path, path.constData(), sizeof g_crash_log_path - 1);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        std::signal(sig, on_fatal_signal);
+    }
+#endif
+}
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    return run_guarded([&] { return QApplication::notify(receiver, event); });
+}
+
+}  // namespace torvix

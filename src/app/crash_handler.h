@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+namespace torvix {
+
+// At most this much of the report goes into the box's message, and the box never gets more text
+// than the second limit.
+inline constexpr int CRASH_REPORT_IN_BOX = 1500;
+inline constexpr int CRASH_BOX_MAX = 2000;
+
+// Writes the whole report to crash.log (replacing the last one) and shows the crash box.
+// Returns; it neither ends nor restarts the program.
+void hook(const QString& error_type, const QString& error, const QString& call_chain);
+
+// The report as written to crash.log: the call chain, then the error's type and message.
+QString format_crash_report(const QString& error_type, const QString& error,
+                            const QString& call_chain);
+
+// Shows the native box with the title and the first CRASH_BOX_MAX characters of the text.
+void _crash_box(const QString& title, const QString& text);
+
+// Replaces the native box (tests record what would have been shown). An empty function restores it.
+void set_crash_box(std::function<void(const QString&, const QString&)> box);
+
+// Routes exceptions escaping start-up, the event loop's handlers and fatal signals to hook().
+// Called once by main() before the application object exists.
+void _install_crash_handler();
+
+// Hands the exception being handled (call from a catch block) to hook().
+void report_current_exception();
+
+// The application icon's path in the contents folder (whether or not the file exists).
+QString _icon_path();
+
+// Runs one unit of GUI work; an exception escaping it goes to hook() and `fallback` is returned,
+// so only that handler is abandoned and the event loop goes on.
+bool run_guarded(const std::function<bool()>& work, bool fallback = false);
+
+// The application object: every event dispatch runs guarded.
+class GuardedApplication : public QApplication {
+public:
+    GuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace torvix

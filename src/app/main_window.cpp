@@ -1,0 +1,325 @@
+#include "app/main_window.h"
+
+#include "app/float_toast.h"
+#include "app/resource_sampler.h"
+#include "app/status_bar.h"
+#include "app/window_style.h"
+#include "core/app_info.h"
+#include "core/settings_store.h"
+#include "table/sortable_header.h"
+#include "table/task_table.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QThread>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+double now_secs() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// A window size entry: a missing, zero or unreadable value gives the default.
+int window_entry(const Settings& s, const char* key, int fallback) {
+    const Settings* v = settings_find(s, key);
+    if (v == nullptr) {
+        return fallback;
+    }
+    const auto n = to_integer(*v);
+    if (!n || *n == 0 || *n > 100000 || *n < -100000) {
+        return fallback;
+    }
+    return static_cast<int>(*n);
+}
+
+}  // namespace
+
+MainWindow::MainWindow() : MainWindow(Options{}) {}
+
+MainWindow::MainWindow(Options options) : options_(std::move(options)) {
+    qRegisterMetaType<torvix::UpdateInfo>();
+    setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
+                   QString::fromUtf8(APP_VERSION));
+    setMinimumSize(MIN_W, MIN_H);
+    settings = load_settings();
+    sampler_ = std::make_unique<ResourceSampler>(run.running);
+    _init_ui();
+    _restore_window();
+    refresh_table();
+    update_status();
+
+    boot_ = new BootSequence(
+        [this] {
+            show();
+            raise();
+        },
+        _force_pending, options_.boot_times, this);
+
+    connect(this, &MainWindow::update_ready, this, &MainWindow::_on_update_ready);
+    connect(this, &MainWindow::boot_update_done, this, &MainWindow::_on_boot_update_done);
+    QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
+}
+
+MainWindow::~MainWindow() {
+    sampler_->stop();
+    sampler_->wait();
+    // The check thread reports to this window; it ends at the latest with its request time-out.
+    if (update_thread_ != nullptr) {
+        update_thread_->wait();
+    }
+}
+
+void MainWindow::_init_ui() {
+    _apply_style();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* body = new QWidget(central);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(16, 16, 16, 14);
+    row->setSpacing(14);
+    row->addWidget(_build_main_area(), 1);
+    row->addWidget(_build_settings_panel(), 0);
+    outer->addWidget(body, 1);
+    setCentralWidget(central);
+    float_ = new FloatToast(central);
+
+    status = new StatusBar([] { return std::vector<StatusTask>{}; }, run, sampler_.get(), &now_secs,
+                           this);
+    setStatusBar(status);
+    _sb_timer = new QTimer(this);
+    _sb_timer->setInterval(800);
+    connect(_sb_timer, &QTimer::timeout, status, &StatusBar::_sb_idle_tick);
+    _sb_timer->start();
+    if (options_.start_resource_sampler) {
+        sampler_->_res_start();
+    }
+}
+
+void MainWindow::_apply_style() {
+    setStyleSheet(window_style_sheet());
+}
+
+QWidget* MainWindow::_build_main_area() {
+    auto* area = new QWidget(this);
+    auto* col = new QVBoxLayout(area);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+
+    auto* bar = new QHBoxLayout();
+    bar->setSpacing(10);
+    auto button = [this](const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(toolbar_button_style());
+        return b;
+    };
+    btn_add = button(QStringLiteral("➕  添加文件"));
+    btn_add_folder = button(QStringLiteral("📁  添加文件夹"));
+    btn_open_out = button(QStringLiteral("📂  打开目录"));
+    btn_requeue = button(QStringLiteral("🔄  重新列队"));
+    btn_clear = button(QStringLiteral("🗑  清空"));
+    btn_requeue->setToolTip(
+        QStringLiteral("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
+                       "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
+    btn_open_out->setToolTip(
+        QStringLiteral("单击列表中的某个文件后再点这里：\n"
+                       "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
+                       "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
+                       "未选中任何文件时，直接打开输出目录。"));
+    bar->addWidget(btn_add);
+    bar->addWidget(btn_add_folder);
+    bar->addStretch(1);
+    bar->addWidget(btn_open_out);
+    bar->addWidget(btn_requeue);
+    bar->addWidget(btn_clear);
+    col->addLayout(bar);
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("card"));
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(10, 10, 10, 10);
+    card_layout->setSpacing(0);
+    table = new TaskTable(this, 0, 7, card);
+    _hdr = setup_task_table(table);
+    empty_label = make_empty_label(card);
+    card_layout->addWidget(table);
+    card_layout->addWidget(empty_label);
+    col->addWidget(card, 1);
+    setAcceptDrops(true);
+    return area;
+}
+
+QWidget* MainWindow::_build_settings_panel() {
+    // The column keeps its fixed width; the options themselves are added by the settings panel.
+    auto* column = new QWidget(this);
+    column->setFixedWidth(344);
+    auto* col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* scroll = new QScrollArea(column);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _param_panel = new QFrame();
+    _param_panel->setObjectName(QStringLiteral("panel"));
+    auto* panel = new QVBoxLayout(_param_panel);
+    panel->setContentsMargins(18, 16, 18, 18);
+    panel->setSpacing(10);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("输出设置"), _param_panel);
+    title->setObjectName(QStringLiteral("panelheader"));
+    header->addWidget(title);
+    header->addStretch(1);
+    panel->addLayout(header);
+    panel->addStretch(1);
+    scroll->setWidget(_param_panel);
+    col->addWidget(scroll, 1);
+    auto* footer = new QFrame(column);
+    footer->setObjectName(QStringLiteral("footer"));
+    col->addWidget(footer, 0);
+    return column;
+}
+
+void MainWindow::_restore_window() {
+    const int w = window_entry(settings, "window.w", DEFAULT_W);
+    const int h = window_entry(settings, "window.h", DEFAULT_H);
+    resize(std::max(w, MIN_W), std::max(h, MIN_H));
+}
+
+void MainWindow::refresh_table() {
+    const bool empty = table->rowCount() == 0;
+    table->setVisible(!empty);
+    empty_label->setVisible(empty);
+    btn_open_out->setEnabled(!empty);
+    btn_requeue->setEnabled(!empty);
+    btn_clear->setEnabled(!empty);
+}
+
+void MainWindow::update_status() {
+    status->update_status();
+}
+
+bool MainWindow::save_settings() {
+    if (_loading) {
+        return false;
+    }
+    return ::torvix::save_settings(settings);
+}
+
+void MainWindow::toast(const QString& msg) {
+    status->show_state_message(msg);
+    float_toast(msg);
+}
+
+void MainWindow::float_toast(const QString& msg, int msecs) {
+    float_->float_toast(msg, msecs);
+}
+
+void MainWindow::start_boot() {
+    boot_->start_boot();
+}
+
+void MainWindow::_on_boot_update_done() {
+    boot_->_on_boot_update_done();
+}
+
+QString MainWindow::_update_api_url() const {
+    return version_request_url();
+}
+
+long long MainWindow::_get_check_interval() const {
+    const Settings* v = settings_find(settings, "update_check.interval");
+    if (v != nullptr && v->is_number_integer()) {
+        const auto n = to_integer(*v);
+        if (n && *n >= 0) {
+            return *n;
+        }
+    }
+    return _UPDATE_CHECK_INTERVAL;
+}
+
+void MainWindow::_start_update_check(bool force_check) {
+    boot_->set_update_checked(false);
+    const double last = settings_number(settings, "update_check.last", 0.0);
+    const long long interval = _get_check_interval();
+    const double now = now_secs();
+    if (!force_check && interval > 0 && now - last < static_cast<double>(interval)) {
+        boot_->set_update_checked(true);
+        Q_EMIT boot_update_done();
+        return;
+    }
+    settings_set(settings, "update_check.last", now);
+    ::torvix::save_settings(settings);
+
+    UpdateChecker checker = options_.update_checker;
+    if (!checker) {
+        checker = [](const QString& url, const QString& version) {
+            return check_for_update(url, version);
+        };
+    }
+    const QString url = _update_api_url();
+    QThread* thread = QThread::create([checker, url, this] {
+        try {
+            const UpdateInfo info = checker(url, QString::fromUtf8(APP_VERSION));
+            if (info.update) {
+                const QString mode = info.upgrade_mode.value_or(QString()).trimmed().toLower();
+                if (mode == u"force") {
+                    _force_pending.store(true);
+                }
+                Q_EMIT update_ready(info);
+            }
+        } catch (...) {
+        }
+        Q_EMIT boot_update_done();
+    });
+    if (thread == nullptr) {
+        boot_->set_update_checked(true);
+        Q_EMIT boot_update_done();
+        return;
+    }
+    thread->setObjectName(QStringLiteral("update-check"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    update_thread_ = thread;
+    thread->start();
+}
+
+void MainWindow::_on_update_ready(const UpdateInfo& info) {
+    if (info.check_interval) {
+        settings_set(settings, "update_check.interval", std::max(0LL, *info.check_interval));
+        ::torvix::save_settings(settings);
+    }
+    const QString mode = info.upgrade_mode.value_or(QString()).trimmed().toLower();
+    if (mode == u"force") {
+        _force_pending.store(true);
+    }
+    // The notice, automatic and forced-update dialogs join here with the update flow.
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    sampler_->stop();
+    settings_set(settings, "window.w", width());
+    settings_set(settings, "window.h", height());
+    save_settings();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (float_ != nullptr) {
+        float_->reposition();
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/boot_sequence.h"
+#include "core/settings.h"
+#include "queue/run_state.h"
+#include "update/update_client.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QFrame;
+class QThread;
+
+namespace torvix {
+
+class FloatToast;
+class ResourceSampler;
+class SortableHeader;
+class StatusBar;
+class TaskTable;
+
+// The program's one window and the composition root: it builds the toolbar, the task table, the
+// settings column and the status bar, owns the shared run-time state and runs the boot sequence.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int MIN_W = 1120;
+    static constexpr int MIN_H = 620;
+    static constexpr int DEFAULT_W = 1180;
+    static constexpr int DEFAULT_H = 740;
+    static constexpr int _UPDATE_CHECK_INTERVAL = 21600;
+    static constexpr int UPDATE_CHECK_DELAY_MS = 200;
+    static constexpr int WORKER_WAIT_MS = 3000;
+
+    // What the start-up update check runs on its thread: the version request for an address.
+    using UpdateChecker = std::function<UpdateInfo(const QString& url, const QString& version)>;
+
+    struct Options {
+        BootSequence::Times boot_times;
+        UpdateChecker update_checker;  // empty: the real service client
+        bool start_resource_sampler = true;
+    };
+
+    MainWindow();
+    explicit MainWindow(Options options);
+    ~MainWindow() override;
+
+    void start_boot();
+    // Saves the settings document unless the panel is being filled from it.
+    bool save_settings();
+
+    // Short feedback: the status bar's state field and the floating label.
+    void toast(const QString& msg);
+    void float_toast(const QString& msg, int msecs = 1200);
+
+    void update_status();
+
+    // The start-up update check (and later ones): throttled by the stored interval unless forced.
+    void _start_update_check(bool force_check);
+    long long _get_check_interval() const;
+    QString _update_api_url() const;
+    void _on_update_ready(const torvix::UpdateInfo& info);
+
+    Settings settings;
+    RunState run;
+    std::atomic<bool> _force_pending{false};
+    bool _loading = false;
+
+    QPushButton* btn_add = nullptr;
+    QPushButton* btn_add_folder = nullptr;
+    QPushButton* btn_open_out = nullptr;
+    QPushButton* btn_requeue = nullptr;
+    QPushButton* btn_clear = nullptr;
+    TaskTable* table = nullptr;
+    SortableHeader* _hdr = nullptr;
+    QLabel* empty_label = nullptr;
+    QFrame* _param_panel = nullptr;
+    StatusBar* status = nullptr;
+    QTimer* _sb_timer = nullptr;
+
+    BootSequence* boot() const { return boot_; }
+    FloatToast* float_toaster() const { return float_; }
+    ResourceSampler* sampler() const { return sampler_.get(); }
+
+Q_SIGNALS:
+    void update_ready(const torvix::UpdateInfo& info);
+    void auto_ready(const torvix::UpdateInfo& info);
+    void update_progress(int percent, const QString& text);
+    void update_failed(const QString& text);
+    void boot_update_done();
+    void request_quit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _init_ui();
+    void _apply_style();
+    QWidget* _build_main_area();
+    QWidget* _build_settings_panel();
+    void _restore_window();
+    void _on_boot_update_done();
+    void refresh_table();
+
+    Options options_;
+    QPointer<QThread> update_thread_;
+    std::unique_ptr<ResourceSampler> sampler_;
+    FloatToast* float_ = nullptr;
+    BootSequence* boot_ = nullptr;
+};
+
+}  // namespace torvix
+
+Q_DECLARE_METATYPE(torvix::UpdateInfo)

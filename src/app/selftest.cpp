@@ -1,0 +1,115 @@
+#include "app/selftest.h"
+
+#include "core/app_info.h"
+#include "core/app_paths.h"
+#include "core/estimator.h"
+#include "core/profiles.h"
+#include "core/settings_store.h"
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+MediaInfo sample_media(int w, int h, long long audio_bps) {
+    MediaInfo m;
+    m.duration = 279.28;
+    m.width = w;
+    m.height = h;
+    m.fps = 29.97;
+    m.audio_bps = audio_bps;
+    m.has_audio = true;
+    return m;
+}
+
+double mib_one_decimal(long long bytes) {
+    return std::nearbyint(static_cast<double>(bytes) / 1024.0 / 1024.0 * 10.0) / 10.0;
+}
+
+Settings string_list(const QStringList& list) {
+    Settings arr = Settings::array();
+    for (const QString& item : list) {
+        arr.push_back(u8(item));
+    }
+    return arr;
+}
+
+}  // namespace
+
+Settings build_selftest_report() {
+    Settings r = Settings::object();
+    r["app"] = APP_NAME;
+    r["version"] = APP_VERSION;
+    r["frozen"] = current_layout() == Layout::Installed;
+    r["app_dir"] = u8(app_dir());
+    r["desktop_dir"] = u8(desktop_dir());
+    r["default_preset"] = DEFAULT_PRESET_KEY;
+    Settings keys = Settings::array();
+    for (const Preset& p : PRESETS()) {
+        keys.push_back(p.key);
+    }
+    r["preset_keys"] = keys;
+    r["ok"] = false;
+    try {
+        const QString ffmpeg = find_ffmpeg();
+        r["ffmpeg"] = u8(ffmpeg);
+        Settings defaults = default_settings();
+        defaults["output_dir"] = {{"enabled", false}, {"path", nullptr}};
+        r["default_output_dir"] = u8(resolve_output_dir(defaults));
+        const BuildResult built =
+            build_args(QStringLiteral("in.mp4"), QStringLiteral("out.mp4"), defaults, 10.0, ffmpeg);
+        r["default_command"] = string_list(built.cmd);
+        r["naming"] = {{"default", "<原名>_1.mp4"}, {"source_dir", "<原名>~1.mp4"}};
+        r["keep_structure"] = settings_bool(defaults, "keep_structure", true);
+        r["output_to_source"] = settings_bool(defaults, "output_to_source", false);
+        const MediaInfo first = sample_media(1920, 1080, 317000);
+        const MediaInfo second = sample_media(1280, 720, 128000);
+        r["estimate_699mb_default_mb"] =
+            mib_one_decimal(estimate_output_size(732954624.0, defaults, &first));
+        r["estimate_recompressed_16mb_mb"] =
+            mib_one_decimal(estimate_output_size(16777216.0, defaults, &second));
+#ifdef Q_OS_WIN
+        r["hidden_console"] = true;
+#else
+        r["hidden_console"] = nullptr;
+#endif
+        r["ok"] = QFileInfo(ffmpeg).isFile();
+    } catch (const FfmpegError& e) {
+        r["error"] = u8(e.message());
+    } catch (const std::exception& e) {
+        r["error"] = e.what();
+    }
+    return r;
+}
+
+int _run_selftest() {
+    Settings report;
+    try {
+        report = build_selftest_report();
+    } catch (...) {
+        return 2;
+    }
+    const std::string text =
+        report.dump(2, ' ', /*ensure_ascii=*/false, Settings::error_handler_t::replace);
+    const QString path = QDir(contents_dir()).filePath(QStringLiteral("selftest.json"));
+    if (!QDir().mkpath(contents_dir())) {
+        return 2;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        return 2;
+    }
+    return report.value("ok", false) ? 0 : 1;
+}
+
+}  // namespace torvix

@@ -1,0 +1,204 @@
+#include "app/status_bar.h"
+
+#include "core/formatting.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace torvix {
+
+QString _fmt_eta(double seconds) {
+    const long long s =
+        static_cast<long long>(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0));
+    if (s < 60) {
+        return QStringLiteral("%1 秒").arg(s);
+    }
+    if (s < 3600) {
+        return QStringLiteral("%1 分 %2 秒").arg(s / 60).arg(s % 60);
+    }
+    return QStringLiteral("%1 时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
+}
+
+QString fmt_mb(std::optional<double> bytes) {
+    return fmt_size(bytes, 1);
+}
+
+StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
+                     QWidget* parent)
+    : QStatusBar(parent),
+      tasks_(std::move(tasks)),
+      run_(run),
+      sampler_(sampler),
+      clock_(std::move(clock)) {
+    setStyleSheet(QStringLiteral(
+        "QStatusBar{background:#ffffff;color:#7b8798;font-size:12px;border-top:1px solid "
+        "#e8ecf5;} QStatusBar::item{border:none;}"));
+    auto make = [this](const QString& text, const QString& style) {
+        auto* label = new QLabel(text, this);
+        if (!style.isEmpty()) {
+            label->setStyleSheet(style);
+        }
+        return label;
+    };
+    const QString strong = QStringLiteral("color:#334155;font-weight:700;");
+    sb_total = make(QStringLiteral("总进度 0.00%"), strong);
+    sb_speed = make(QStringLiteral("速度：—"), {});
+    sb_eta = make(QStringLiteral("剩余：—"), {});
+    sb_elapsed = make(QStringLiteral("总用时：—"), {});
+    sb_teta = make(QStringLiteral("总剩余：—"), {});
+    sb_res = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
+    sb_state = make(QStringLiteral("状态：空闲"), QStringLiteral("color:#4f46e5;font-weight:700;"));
+    sb_count = make(QStringLiteral("共 0 个"), strong);
+    sb_count->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+
+    const QList<QLabel*> left{sb_total, sb_speed, sb_eta, sb_elapsed, sb_teta, sb_res};
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (i > 0) {
+            addWidget(_sb_sep());
+        }
+        addWidget(left[i]);
+    }
+    addPermanentWidget(sb_state);
+    addPermanentWidget(_sb_sep());
+    addPermanentWidget(sb_count);
+}
+
+QLabel* StatusBar::_sb_sep() {
+    auto* sep = new QLabel(QStringLiteral("｜"), this);
+    sep->setStyleSheet(QStringLiteral("color:#e2e8f0;"));
+    return sep;
+}
+
+void StatusBar::show_state_message(const QString& msg) {
+    sb_state->setText(msg);
+}
+
+void StatusBar::reset_run_figures() {
+    _last_elapsed = 0.0;
+    _sb_t = 0.0;
+    _eta_t = 0.0;
+}
+
+void StatusBar::update_status() {
+    const std::vector<StatusTask> tasks = tasks_();
+    _update_total();
+    sb_count->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
+    bool all_done = !tasks.empty();
+    bool any_failed = false;
+    for (const StatusTask& t : tasks) {
+        all_done = all_done && t.status == u"Completed";
+        any_failed = any_failed || t.status == u"Failed";
+    }
+    if (run_.running.load()) {
+        sb_state->setText(QStringLiteral("状态：运行中"));
+    } else if (all_done) {
+        sb_state->setText(QStringLiteral("状态：全部完成"));
+    } else if (any_failed) {
+        sb_state->setText(QStringLiteral("状态：有任务失败"));
+    } else {
+        sb_state->setText(QStringLiteral("状态：空闲"));
+    }
+}
+
+void StatusBar::_update_total() {
+    const double now = clock_();
+    const std::vector<StatusTask> tasks = tasks_();
+    const auto n = static_cast<double>(tasks.size());
+    double sum = 0.0;
+    for (const StatusTask& t : tasks) {
+        sum += t.row_progress;
+    }
+    double pct = tasks.empty() ? 0.0 : sum / n * 100.0;
+    if (!tasks.empty() && sum >= n - 0.000001) {
+        pct = 100.0;
+    }
+    sb_total->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
+
+    const bool active = run_.running.load();
+    if (active && run_._run_t0 > 0.0) {
+        double done = 0.0;
+        for (const StatusTask& t : tasks) {
+            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+                done += t.duration * t.row_progress;
+            }
+        }
+        if (done > 0.0) {
+            run_._speed = done / std::max(0.05, now - run_._run_t0);
+        }
+    } else if (!active) {
+        run_._speed = 0.0;
+        _eta_t = 0.0;
+    }
+    sb_speed->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
+                                        : QStringLiteral("速度：—"));
+
+    QString eta = QStringLiteral("—");
+    if (active && run_._cur_tid && run_._cur_duration > 0.0 && run_._job_t0 > 0.0) {
+        double p = 0.0;
+        for (const StatusTask& t : tasks) {
+            if (t.id == *run_._cur_tid) {
+                p = t.row_progress;
+            }
+        }
+        const double done = p * run_._cur_duration;
+        const double rate = done > 0.0 ? done / std::max(0.05, now - run_._job_t0) : 0.0;
+        if (rate > 0.0) {
+            eta = _fmt_eta(run_._cur_duration * (1.0 - p) / rate);
+        }
+    }
+    if (_eta_t <= 0.0 || now - _eta_t >= ETA_REFRESH_SECS) {
+        sb_eta->setText(QStringLiteral("剩余：") + eta);
+        _eta_t = now;
+    }
+    _update_sb_extra(now);
+}
+
+void StatusBar::_update_sb_extra(double now) {
+    if (_sb_t > 0.0 && now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
+        return;
+    }
+    _sb_t = now;
+    const bool active = run_.running.load();
+    if (active && run_._run_t0 > 0.0) {
+        _last_elapsed = now - run_._run_t0;
+    }
+    sb_elapsed->setText(QStringLiteral("总用时：") +
+                        (_last_elapsed > 0.0 ? _fmt_eta(_last_elapsed) : QStringLiteral("—")));
+
+    QString remaining = QStringLiteral("—");
+    if (active && run_._run_t0 > 0.0) {
+        double total = 0.0;
+        double done = 0.0;
+        for (const StatusTask& t : tasks_()) {
+            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+                total += t.duration;
+                done += t.duration * t.row_progress;
+            }
+        }
+        if (total > 0.0) {
+            if (done > 0.0) {
+                const double rate = done / std::max(0.05, now - run_._run_t0);
+                remaining = _fmt_eta(std::max(0.0, total - done) / rate);
+            } else {
+                remaining = QStringLiteral("估算中…");
+            }
+        }
+    }
+    sb_teta->setText(QStringLiteral("总剩余：") + remaining);
+
+    const ResourceLoad load = sampler_ != nullptr ? sampler_->snapshot() : ResourceLoad{};
+    auto pct = [](double v) {
+        return v >= 0.0 ? QStringLiteral("%1%").arg(v, 0, 'f', 0) : QStringLiteral("—%");
+    };
+    sb_res->setText(
+        QStringLiteral("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
+}
+
+void StatusBar::_sb_idle_tick() {
+    try {
+        _update_sb_extra(clock_());
+    } catch (...) {
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/resource_sampler.h"
+#include "queue/run_state.h"
+
+#include <QLabel>
+#include <QStatusBar>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace torvix {
+
+inline constexpr double ETA_REFRESH_SECS = 3.5;
+inline constexpr double SB_EXTRA_THROTTLE_SECS = 1.0;
+
+// What the status bar needs to know of one task, in list order.
+struct StatusTask {
+    int id = 0;
+    QString status;             // "Queued", "Encoding", "Completed", "Failed", ...
+    double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
+    double duration = 0.0;      // media duration in seconds, 0 while unknown
+};
+
+// "{s} 秒", "{m} 分 {s} 秒" or "{h} 时 {m} 分".
+QString _fmt_eta(double seconds);
+// A size for the scheduler's messages: one decimal, MB or GB.
+QString fmt_mb(std::optional<double> bytes);
+
+// The window's status bar: overall progress, run speed, remaining time of the file in focus,
+// elapsed and remaining time of the run, machine load; at the right the state and the count.
+class StatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    using TaskSource = std::function<std::vector<StatusTask>()>;
+    using Clock = std::function<double()>;  // epoch seconds
+
+    StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
+              QWidget* parent = nullptr);
+
+    void update_status();
+    void _update_total();
+    void _update_sb_extra(double now);
+    void _sb_idle_tick();
+    // The toast's half that lands here: the state field shows the message until the next refresh.
+    void show_state_message(const QString& msg);
+    // A new run starts counting elapsed time from zero.
+    void reset_run_figures();
+    // The focus file changed or reported its duration: show its remaining time at once.
+    void refresh_eta_now() { _eta_t = 0.0; }
+
+    QLabel* sb_total = nullptr;
+    QLabel* sb_speed = nullptr;
+    QLabel* sb_eta = nullptr;
+    QLabel* sb_elapsed = nullptr;
+    QLabel* sb_teta = nullptr;
+    QLabel* sb_res = nullptr;
+    QLabel* sb_state = nullptr;
+    QLabel* sb_count = nullptr;
+
+private:
+    QLabel* _sb_sep();
+
+    TaskSource tasks_;
+    RunState& run_;
+    const ResourceSampler* sampler_;
+    Clock clock_;
+    double _eta_t = 0.0;
+    double _sb_t = 0.0;
+    double _last_elapsed = 0.0;
+};
+
+}  // namespace torvix

@@ -1,0 +1,103 @@
+#include "app/tip_filter.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace torvix {
+
+TipPopup::TipPopup() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setTextFormat(Qt::AutoText);
+    setStyleSheet(QStringLiteral(
+        "QLabel{background:#ffffff;color:#1e293b;border:1px solid #cbd5e1;padding:5px 9px;"
+        "font-size:12px;border-radius:0px;}"));
+}
+
+QPoint TipPopup::popup_position(const QPoint& p, const QSize& size, const QRect& area) {
+    const int left = area.left();
+    const int top = area.top();
+    const int right = area.left() + area.width() - 1;
+    const int bottom = area.top() + area.height() - 1;
+    const int x = std::min(std::max(p.x(), left), std::max(left, right - size.width()));
+    int y = p.y() + 18;
+    if (y + size.height() > bottom) {
+        y = p.y() - size.height() - 10;
+    }
+    return {std::max(x, left), std::max(y, top)};
+}
+
+void TipPopup::show_at(const QString& text, const QPoint& global_pos) {
+    setText(text);
+    adjustSize();
+    QScreen* screen = QGuiApplication::screenAt(global_pos);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    move(popup_position(global_pos, size(), area));
+    show();
+    raise();
+}
+
+TipFilter::TipFilter(QObject* parent) : QObject(parent) {}
+
+void TipFilter::_hide() {
+    _target = nullptr;
+    if (popup_.isVisible()) {
+        popup_.hide();
+    }
+}
+
+bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ToolTip: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget == nullptr || widget->toolTip().isEmpty()) {
+                return false;
+            }
+            try {
+                _target = widget;
+                popup_.show_at(widget->toolTip(), static_cast<QHelpEvent*>(event)->globalPos());
+                return true;
+            } catch (...) {
+                _hide();
+                return false;
+            }
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::Leave:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::WindowDeactivate:
+        case QEvent::ApplicationDeactivate:
+            // The popup's own hide comes through here too; it must not clear a fresh target.
+            if (watched != &popup_) {
+                _hide();
+            }
+            return false;
+        case QEvent::MouseMove:
+            if (popup_.isVisible()) {
+                if (_target == nullptr) {
+                    _hide();
+                } else {
+                    const QRect rect(_target->mapToGlobal(QPoint(0, 0)), _target->size());
+                    if (!rect.contains(QCursor::pos())) {
+                        _hide();
+                    }
+                }
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,29 @@
+#include "platform/executable_path.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace torvix::platform {
+
+QString executable_dir(const char* argv0) {
+#ifdef Q_OS_WIN
+    wchar_t buffer[32768];
+    const DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
+    if (n > 0 && n < 32768) {
+        return QFileInfo(QString::fromWCharArray(buffer, static_cast<int>(n))).absolutePath();
+    }
+#else
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty()) {
+        return QFileInfo(exe).absolutePath();
+    }
+#endif
+    return QFileInfo(QFile::decodeName(argv0)).absoluteDir().absolutePath();
+}
+
+}  // namespace torvix::platform

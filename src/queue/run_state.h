@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSet>
+#include <atomic>
+#include <optional>
+
+namespace torvix {
+
+// The figures of the batch in progress that the scheduler writes and the status bar reads.
+// Everything but `running` belongs to the GUI thread; `running` is also read by the resource
+// sampler's thread.
+struct RunState {
+    std::atomic<bool> running{false};
+    bool paused = false;
+    QSet<int> _run_ids;           // the tasks this run may encode
+    bool _run_scope = false;      // the run is limited to _run_ids
+    std::optional<int> _cur_tid;  // the task in focus
+    double _cur_duration = 0.0;   // seconds of media in the focus encode
+    double _speed = 0.0;          // media seconds encoded per wall-clock second
+    double _job_t0 = 0.0;         // start of the focus encode, epoch seconds
+    double _run_t0 = 0.0;         // start of the run, epoch seconds
+};
+
+}  // namespace torvix

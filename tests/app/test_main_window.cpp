@@ -1,0 +1,257 @@
+#include "app/float_toast.h"
+#include "app/main_window.h"
+#include "app/status_bar.h"
+#include "core/settings_store.h"
+#include "support/temp_app.h"
+#include "table/sortable_header.h"
+#include "table/task_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTest>
+
+using namespace torvix;
+using torvix::test::TempApp;
+
+namespace {
+
+// A window whose update check answers at once with `info`, without a network.
+MainWindow::Options quiet_options(UpdateInfo info = {}, std::atomic<int>* calls = nullptr) {
+    MainWindow::Options o;
+    o.boot_times = {60000, 60000};
+    o.start_resource_sampler = false;
+    o.update_checker = [info, calls](const QString&, const QString&) {
+        if (calls != nullptr) {
+            ++*calls;
+        }
+        return info;
+    };
+    return o;
+}
+
+}  // namespace
+
+TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
+    TempApp app;
+    MainWindow w(quiet_options());
+    EXPECT_EQ(w.windowTitle(), "托维视频压缩器 v2.10");
+    EXPECT_EQ(w.minimumSize(), QSize(1120, 620));
+    EXPECT_FALSE(w.isVisible()) << "construction never shows the window";
+
+    const std::pair<QPushButton*, const char*> buttons[] = {{w.btn_add, "➕  添加文件"},
+                                                            {w.btn_add_folder, "📁  添加文件夹"},
+                                                            {w.btn_open_out, "📂  打开目录"},
+                                                            {w.btn_requeue, "🔄  重新列队"},
+                                                            {w.btn_clear, "🗑  清空"}};
+    for (const auto& [button, text] : buttons) {
+        EXPECT_EQ(button->text(), QString::fromUtf8(text));
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    EXPECT_EQ(w.btn_requeue->toolTip().split('\n').size(), 2);
+    EXPECT_EQ(w.btn_open_out->toolTip().split('\n').value(1),
+              "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件");
+    // With nothing in the list the list commands are off.
+    EXPECT_FALSE(w.btn_clear->isEnabled());
+    EXPECT_FALSE(w.btn_requeue->isEnabled());
+    EXPECT_FALSE(w.btn_open_out->isEnabled());
+    EXPECT_TRUE(w.btn_add->isEnabled());
+
+    ASSERT_EQ(w.table->columnCount(), 7);
+    QStringList headers;
+    for (int c = 0; c < 7; ++c) {
+        headers << w.table->horizontalHeaderItem(c)->text();
+    }
+    EXPECT_EQ(headers, task_table_headers());
+    EXPECT_EQ(w.table->horizontalHeader(), w._hdr);
+    EXPECT_EQ(w._hdr->sectionSize(5), 176);
+    EXPECT_EQ(w._hdr->sectionResizeMode(0), QHeaderView::Stretch);
+    EXPECT_EQ(w._hdr->minimumSectionSize(), 60);
+    EXPECT_TRUE(w.empty_label->text().startsWith("📥  把视频拖到这里"));
+
+    w.show();
+    EXPECT_TRUE(w.empty_label->isVisible());
+    EXPECT_FALSE(w.table->isVisible());
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_empty.png"));
+}
+
+TEST(SortableHeader, EverySortableColumnCarriesAGlyph) {
+    SortableHeader header;
+    header.set_sortable({0, 1, 2, 3, 4, 5});
+    for (int c = 0; c <= 5; ++c) {
+        EXPECT_EQ(header.glyph_for(c), "⇅") << c;
+    }
+    EXPECT_EQ(header.glyph_for(6), "");
+    header.set_sort_state(2, true);
+    EXPECT_EQ(header.glyph_for(2), "▼");
+    EXPECT_EQ(header.glyph_for(3), "⇅");
+    header.set_sort_state(2, false);
+    EXPECT_EQ(header.glyph_for(2), "▲");
+    header.clear_sort_state();
+    EXPECT_EQ(header.glyph_for(2), "⇅");
+    EXPECT_EQ(header.sort_column(), -1);
+}
+
+TEST(MainWindow, RestoresTheWindowSizeWithinTheMinimum) {
+    struct Case {
+        const char* file;
+        QSize size;
+    };
+    const Case cases[] = {
+        {R"({"window": {"w": 800, "h": 900}})", {1120, 900}},
+        {R"({"version": 2})", {1180, 740}},
+        {R"({"window": {"w": 1500, "h": 0}})", {1500, 740}},
+        {R"({"window": {"w": "wide", "h": null}})", {1180, 740}},
+        {R"({"window": {"w": 1300.7, "h": 610}})", {1300, 620}},
+        {R"({"window": "big"})", {1180, 740}},
+    };
+    for (const Case& c : cases) {
+        TempApp app;
+        app.write("torvix/settings.json", c.file);
+        MainWindow w(quiet_options());
+        EXPECT_EQ(w.size(), c.size) << c.file;
+    }
+}
+
+TEST(MainWindow, CloseStoresTheWindowSize) {
+    TempApp app;
+    {
+        MainWindow w(quiet_options());
+        w.show();
+        w.resize(1400, 800);
+        w.close();
+    }
+    const Settings saved = load_settings();
+    EXPECT_EQ(saved["window"]["w"], 1400);
+    EXPECT_EQ(saved["window"]["h"], 800);
+}
+
+TEST(MainWindow, SaveDoesNothingWhileThePanelIsLoading) {
+    TempApp app;
+    MainWindow w(quiet_options());
+    w._loading = true;
+    w.settings["preset"] = "hevc";
+    EXPECT_FALSE(w.save_settings());
+    EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
+    w._loading = false;
+    EXPECT_TRUE(w.save_settings());
+    EXPECT_EQ(load_settings()["preset"], "hevc");
+}
+
+TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
+    TempApp app;
+    MainWindow w(quiet_options());
+    w.show();
+    w.toast("输出目录已恢复为默认（桌面）");
+    EXPECT_EQ(w.status->sb_state->text(), "输出目录已恢复为默认（桌面）");
+    QLabel* label = w.float_toaster()->label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->objectName(), "floatToast");
+    EXPECT_TRUE(label->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QWidget* host = label->parentWidget();
+    EXPECT_EQ(label->x(), (host->width() - label->width()) / 2);
+    EXPECT_EQ(label->y(), host->height() - label->height() - 30);
+    EXPECT_EQ(w.float_toaster()->timer()->interval(), FLOAT_TOAST_MS);
+
+    w.resize(1500, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(label->x(), (host->width() - label->width()) / 2);
+    EXPECT_EQ(label->y(), host->height() - label->height() - 30);
+    EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_toast.png"));
+    // The next status refresh takes the state field back.
+    w.update_status();
+    EXPECT_EQ(w.status->sb_state->text(), "状态：空闲");
+}
+
+TEST(Toast, ShortRequestsGetTheFloorAndANewToastInterruptsAFade) {
+    TempApp app;
+    MainWindow w(quiet_options());
+    w.show();
+    FloatToast* t = w.float_toaster();
+    w.float_toast("快", 100);
+    EXPECT_EQ(t->timer()->interval(), FLOAT_TOAST_MIN_MS);
+    EXPECT_TRUE(t->timer()->isActive());
+
+    t->_fade_float();
+    EXPECT_EQ(t->animation()->state(), QAbstractAnimation::Running);
+    w.float_toast("第二条");
+    EXPECT_NE(t->animation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(t->label()->graphicsEffect()->property("opacity").toDouble(), 1.0);
+    EXPECT_EQ(t->timer()->interval(), FLOAT_TOAST_MS);
+    EXPECT_TRUE(t->label()->isVisible());
+
+    // Left alone, the toast fades and hides itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !t->label()->isVisible(); }, 5000));
+}
+
+TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
+    TempApp app;
+    UpdateInfo info;
+    info.update = true;
+    info.latest = "3.0";
+    info.upgrade_mode = " FORCE ";
+    info.check_interval = 7200;
+    MainWindow::Options o = quiet_options(info);
+    o.boot_times = {50, 5000};
+    MainWindow w(o);
+    w.start_boot();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.boot()->finished(); }, 5000));
+    EXPECT_TRUE(w._force_pending.load());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.boot()->update_checked());
+    EXPECT_FALSE(w.boot()->ceiling_released());
+    const Settings saved = load_settings();
+    EXPECT_EQ(saved["update_check"]["interval"], 7200);
+    EXPECT_GT(saved["update_check"]["last"].get<double>(), 1.7e9);
+}
+
+TEST(UpdateCheck, NoUpdateShowsTheWindowOnceTheCheckReported) {
+    TempApp app;
+    std::atomic<int> calls{0};
+    MainWindow::Options o = quiet_options(UpdateInfo{}, &calls);
+    o.boot_times = {50, 60000};
+    MainWindow w(o);
+    w.start_boot();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 5000));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_FALSE(w._force_pending.load());
+    EXPECT_EQ(w.boot()->splash(), nullptr);
+}
+
+TEST(UpdateCheck, AnUnforcedCheckRespectsTheStoredInterval) {
+    TempApp app;
+    app.write("torvix/settings.json",
+              R"({"update_check": {"last": 4102444800, "interval": 3600}})");
+    std::atomic<int> calls{0};
+    MainWindow w(quiet_options(UpdateInfo{}, &calls));
+    EXPECT_EQ(w._get_check_interval(), 3600);
+    QTest::qWait(300);  // the forced start-up check has run by now
+    const int after_start = calls.load();
+    EXPECT_EQ(after_start, 1);
+    w._start_update_check(false);
+    QTest::qWait(100);
+    EXPECT_EQ(calls.load(), after_start) << "throttled check still asked the service";
+    EXPECT_TRUE(w.boot()->update_checked());
+}
+
+TEST(UpdateCheck, IntervalFallsBackToSixHours) {
+    const std::pair<const char*, long long> cases[] = {
+        {R"({})", 21600},
+        {R"({"update_check": {"interval": -5}})", 21600},
+        {R"({"update_check": {"interval": "60"}})", 21600},
+        {R"({"update_check": {"interval": 0}})", 0},
+        {R"({"update_check": {"interval": 90}})", 90},
+    };
+    for (const auto& [file, expected] : cases) {
+        TempApp app;
+        app.write("torvix/settings.json", file);
+        MainWindow w(quiet_options());
+        EXPECT_EQ(w._get_check_interval(), expected) << file;
+    }
+}

@@ -1,0 +1,194 @@
+#include "app/resource_sampler.h"
+#include "app/status_bar.h"
+#include "support/qt_print.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace torvix;
+
+TEST(StatusBar, FormatsRemainingTime) {
+    const std::pair<double, const char*> cases[] = {{59.9, "59 秒"},
+                                                    {0.0, "0 秒"},
+                                                    {-5.0, "0 秒"},
+                                                    {61.0, "1 分 1 秒"},
+                                                    {3599.0, "59 分 59 秒"},
+                                                    {3661.0, "1 时 1 分"},
+                                                    {86400.0 * 2, "48 时 0 分"}};
+    for (const auto& [secs, text] : cases) {
+        EXPECT_EQ(_fmt_eta(secs), QString::fromUtf8(text)) << secs;
+    }
+    EXPECT_EQ(fmt_mb(16777216.0), "16.0 MB");
+}
+
+class StatusBarFixture : public ::testing::Test {
+protected:
+    std::vector<StatusTask> tasks;
+    RunState run;
+    double now = 1000.0;
+    StatusBar bar{[this] { return tasks; }, run, nullptr, [this] { return now; }};
+
+    // Moves the clock past both throttles so the next refresh rewrites every field.
+    void tick(double secs = 5.0) { now += secs; }
+};
+
+TEST_F(StatusBarFixture, AnEmptyListIsIdle) {
+    bar.update_status();
+    EXPECT_EQ(bar.sb_total->text(), "总进度 0.00%");
+    EXPECT_EQ(bar.sb_count->text(), "共 0 个");
+    EXPECT_EQ(bar.sb_state->text(), "状态：空闲");
+    EXPECT_EQ(bar.sb_speed->text(), "速度：—");
+    EXPECT_EQ(bar.sb_eta->text(), "剩余：—");
+    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：—");
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—");
+    EXPECT_EQ(bar.sb_res->text(), "CPU —%  GPU —%  内存 —%");
+    EXPECT_EQ(bar.sb_count->toolTip(), "当前列表里的视频文件总数");
+}
+
+TEST_F(StatusBarFixture, StateFollowsTheTasks) {
+    tasks = {{1, "Completed", 0.9999995, 10}, {2, "Completed", 1.0, 10}};
+    bar.update_status();
+    EXPECT_EQ(bar.sb_total->text(), "总进度 100.00%");
+    EXPECT_EQ(bar.sb_state->text(), "状态：全部完成");
+    EXPECT_EQ(bar.sb_count->text(), "共 2 个");
+
+    tasks = {{1, "Completed", 1.0, 10}, {2, "Failed", 0.0, 10}, {3, "Queued", 0.5, 10}};
+    bar.update_status();
+    EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");
+    EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
+
+    run.running = true;
+    bar.update_status();
+    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+
+    bar.show_state_message("已停止压缩");
+    EXPECT_EQ(bar.sb_state->text(), "已停止压缩");
+}
+
+TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
+    tasks = {{1, "Encoding", 0.0, 0}, {2, "Queued", 0.0, 0}, {3, "Completed", 1.0, 50}};
+    run.running = true;
+    run._run_ids = {1, 2};
+    run._run_scope = true;
+    run._run_t0 = now;
+    bar.reset_run_figures();
+    tick(1);
+    bar.update_status();
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—") << "no duration is known yet";
+    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：1 秒");
+
+    tasks[0].duration = 100;
+    tasks[1].duration = 100;
+    tick();
+    bar.update_status();
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：估算中…");
+
+    // 50 media seconds done in 10 s of wall time: speed 5x; 150 s left at that rate: 30 s.
+    tasks[0].row_progress = 0.5;
+    run._cur_tid = 1;
+    run._cur_duration = 100;
+    run._job_t0 = run._run_t0;
+    now = run._run_t0 + 10;
+    bar.refresh_eta_now();
+    bar.update_status();
+    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：30 秒");
+    EXPECT_EQ(bar.sb_eta->text(), "剩余：10 秒");  // 50 s of media left at 5x
+    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：10 秒");
+    EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");  // the finished file of an earlier run counts
+
+    // The focus remaining time changes at most every 3.5 s.
+    tasks[0].row_progress = 0.9;
+    now += 1.0;
+    bar.update_status();
+    EXPECT_EQ(bar.sb_eta->text(), "剩余：10 秒");
+
+    // The run ends: speed and remaining times go blank, elapsed keeps its last value.
+    run.running = false;
+    tick();
+    bar.update_status();
+    EXPECT_EQ(bar.sb_speed->text(), "速度：—");
+    EXPECT_EQ(bar.sb_eta->text(), "剩余：—");
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—");
+    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：11 秒");
+
+    // A second run counts only its own files for the speed.
+    tasks = {{1, "Completed", 1.0, 100}, {4, "Encoding", 0.25, 40}};
+    run.running = true;
+    run._run_ids = {4};
+    run._run_t0 = now;
+    run._cur_tid = 4;
+    run._cur_duration = 40;
+    run._job_t0 = now;
+    bar.reset_run_figures();
+    now += 2;
+    bar.update_status();
+    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
+}
+
+TEST(ResourceSampler, ParsesTheNvidiaToolsFirstLine) {
+    EXPECT_EQ(parse_nvidia_smi_output("37\n12\n"), 37.0);
+    EXPECT_EQ(parse_nvidia_smi_output(" 5 \r\n"), 5.0);
+    EXPECT_EQ(parse_nvidia_smi_output("N/A\n"), std::nullopt);
+    EXPECT_EQ(parse_nvidia_smi_output(""), std::nullopt);
+}
+
+namespace {
+
+QString write_script(const QTemporaryDir& dir, const QString& name, const QByteArray& body) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+}  // namespace
+
+TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
+    QTemporaryDir bin;
+    const QString tool = write_script(
+        bin, "nvidia-smi",
+        "[ \"$1\" = --query-gpu=utilization.gpu ] && [ \"$2\" = --format=csv,noheader,nounits ] "
+        "&& printf '37\\n5\\n'\n");
+    test::ScopedEnv path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    EXPECT_EQ(_find_nvidia_smi(), tool);
+
+    std::atomic<bool> running{false};
+    ResourceSampler sampler(running);
+    sampler._res_start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
+    const ResourceLoad load = sampler.snapshot();
+    EXPECT_EQ(load.gpu, 37.0);
+    EXPECT_GE(load.cpu, 0.0);
+    EXPECT_GT(load.mem, 0.0);
+    EXPECT_LE(load.mem, 100.0);
+    sampler.stop();
+    EXPECT_TRUE(sampler.wait(3000)) << "the sampler must end within half a second of a stop";
+}
+
+TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
+    QTemporaryDir empty;
+    test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
+    EXPECT_EQ(_find_nvidia_smi(), std::nullopt);
+    std::atomic<bool> running{true};
+    ResourceSampler sampler(running);
+    sampler._res_start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
+    EXPECT_EQ(sampler.snapshot().gpu, -1.0);
+    EXPECT_GE(sampler.snapshot().cpu, 0.0);
+
+    RunState run;
+    std::vector<StatusTask> none;
+    StatusBar bar([&] { return none; }, run, &sampler, [] { return 5000.0; });
+    bar._sb_idle_tick();
+    EXPECT_TRUE(bar.sb_res->text().startsWith("CPU "));
+    EXPECT_TRUE(bar.sb_res->text().contains("  GPU —%  内存 "));
+    EXPECT_FALSE(bar.sb_res->text().contains("内存 —%"));
+}

@@ -1,0 +1,15 @@
+// GoogleTest main for the application shell: the program's own application class, so errors
+// escaping event handlers take the same road as in the real program.
+#include "app/crash_handler.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    torvix::GuardedApplication app(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
