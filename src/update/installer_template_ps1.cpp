@@ -117,7 +117,7 @@ function Start-Program {
         return
     }
     try {
-        # ProcessStartInfo takes the path as it is (Start-Process would read brackets as wildcards).
+        # ProcessStartInfo takes the path as it is; the cmdlet would read brackets as wildcards.
         $psi = New-Object System.Diagnostics.ProcessStartInfo
         $psi.FileName = $target
         $psi.WorkingDirectory = $Dst

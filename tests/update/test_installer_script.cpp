@@ -1,0 +1,184 @@
+#include "update/installer_script.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+const QStringList PLACEHOLDERS = {"ZIP",       "DST",       "EXEPATH", "EXENAME", "MARKER",
+                                  "CONTENTS",  "TITLE",     "HEAD",    "SUB",     "T_WAIT",
+                                  "T_EXTRACT", "T_INSTALL", "T_START", "T_FAIL",  "PID"};
+
+// Every value different and awkward: quotes of both kinds, blanks, shell and PowerShell syntax,
+// Chinese text, and a placeholder name inside a value.
+InstallerParams awkward_params() {
+    InstallerParams p;
+    p.zip_path =
+        QStringLiteral("C:\\Users\\O'Brien\\AppData\\Local\\Temp\\tvx_upd_1\\update [1].zip");
+    p.dst_dir = QStringLiteral("D:\\Program Files\\托维 O'Neil's $env:PATH `n");
+    p.exe_path =
+        QStringLiteral("D:\\Program Files\\托维 O'Neil's $env:PATH `n\\torvix-compressor.exe");
+    p.exe_name = QStringLiteral("torvix-compressor.exe");
+    p.old_pid = 48213;
+    p.marker_path = QStringLiteral("C:\\Temp\\it’s @@PID@@ tvx_upd_marker.txt");
+    p.title = QStringLiteral("托维视频压缩器");
+    p.head = QStringLiteral("正在升级");
+    p.sub = QStringLiteral("请稍候，升级完成后会自动重启");
+    p.t_wait = QStringLiteral("正在关闭旧版本…");
+    p.t_extract = QStringLiteral("正在解压…");
+    p.t_install = QStringLiteral("正在安装…");
+    p.t_start = QStringLiteral("正在启动…");
+    p.t_fail = QStringLiteral("升级失败，正在回滚…");
+    p.contents_dir = QStringLiteral("torvix");
+    return p;
+}
+
+QStringList text_values(const InstallerParams& p) {
+    return {p.zip_path,     p.dst_dir,   p.exe_path, p.exe_name, p.marker_path,
+            p.contents_dir, p.title,     p.head,     p.sub,      p.t_wait,
+            p.t_extract,    p.t_install, p.t_start,  p.t_fail};
+}
+
+struct QuoteCase {
+    const char* in;
+    const char* ps;
+    const char* sh;
+};
+
+class InstallerQuoting : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(InstallerQuoting, DoublesQuotesForPowerShellAndEscapesThemForTheShell) {
+    const QuoteCase& c = GetParam();
+    EXPECT_EQ(_q(QString::fromUtf8(c.in)), QString::fromUtf8(c.ps));
+    EXPECT_EQ(_q_sh(QString::fromUtf8(c.in)), QString::fromUtf8(c.sh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, InstallerQuoting,
+    ::testing::Values(QuoteCase{"", "", ""}, QuoteCase{"plain text", "plain text", "plain text"},
+                      QuoteCase{"O'Brien", "O''Brien", "O'\\''Brien"},
+                      QuoteCase{"''", "''''", "'\\'''\\''"},
+                      QuoteCase{"it’s ‘x’ ‚y‛", "it’’s ‘‘x’’ ‚‚y‛‛", "it’s ‘x’ ‚y‛"},
+                      QuoteCase{"$env:PATH `n \"q\" \\", "$env:PATH `n \"q\" \\",
+                                "$env:PATH `n \"q\" \\"},
+                      QuoteCase{"托维 视频", "托维 视频", "托维 视频"}));
+
+TEST(InstallerTemplates, UseEachPlaceholderExactlyOnce) {
+    for (const QString& tmpl : {QString::fromUtf8(TMPL_PS1), QString::fromUtf8(TMPL_SH)}) {
+        for (const QString& name : PLACEHOLDERS) {
+            EXPECT_EQ(tmpl.count(QStringLiteral("@@") + name + QStringLiteral("@@")), 1)
+                << name.toStdString();
+        }
+    }
+}
+
+TEST(InstallerScriptPs1, ReplacesEveryPlaceholderWithItsQuotedValueOnce) {
+    const InstallerParams p = awkward_params();
+    const QString script = build_installer_script_ps1(p);
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("@@[A-Z_]+@@"))
+                     .match(script.section(QStringLiteral("$Marker"), 0, 0))
+                     .hasMatch());
+    for (const QString& v : text_values(p)) {
+        const QString quoted = QLatin1Char('\'') + _q(v) + QLatin1Char('\'');
+        EXPECT_EQ(script.count(quoted), 1) << quoted.toStdString();
+    }
+    EXPECT_EQ(script.count(QStringLiteral("$OldPid   = 48213\n")), 1);
+    // The quote in "O'Brien" reaches the script doubled, never bare.
+    EXPECT_FALSE(script.contains(QStringLiteral("O'Brien")));
+    EXPECT_TRUE(script.contains(QStringLiteral("O''Brien")));
+    // A placeholder name inside a value is text, not a placeholder.
+    EXPECT_TRUE(script.contains(QStringLiteral("it’’s @@PID@@ tvx_upd_marker.txt")));
+}
+
+TEST(InstallerScriptPs1, EmptyContentsNameMeansTorvix) {
+    InstallerParams p = awkward_params();
+    p.contents_dir.clear();
+    EXPECT_TRUE(build_installer_script_ps1(p).contains(QStringLiteral("$Contents = 'torvix'\n")));
+    EXPECT_TRUE(build_installer_script_sh(p).contains(QStringLiteral("CONTENTS='torvix'\n")));
+}
+
+TEST(InstallerScriptPs1, PassesEveryPathLiterally) {
+    const QString tmpl = QString::fromUtf8(TMPL_PS1);
+    // Cmdlets take paths through -LiteralPath only; .NET calls take them as they are.
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\s-Path(?!Type)\\b")).match(tmpl).hasMatch());
+    EXPECT_FALSE(tmpl.contains(QStringLiteral("Start-Process")));
+    for (const char* cmdlet :
+         {"Test-Path", "Remove-Item", "Rename-Item", "Copy-Item", "Get-ChildItem"}) {
+        const QRegularExpression use(QString::fromLatin1(cmdlet) + QStringLiteral(" (\\S+)"));
+        auto it = use.globalMatch(tmpl);
+        int uses = 0;
+        while (it.hasNext()) {
+            const auto m = it.next();
+            ++uses;
+            EXPECT_EQ(m.captured(1), QStringLiteral("-LiteralPath")) << m.captured(0).toStdString();
+        }
+        EXPECT_GT(uses, 0) << cmdlet;
+    }
+}
+
+TEST(InstallerScriptSh, ValuesReachTheShellIntact) {
+    InstallerParams p = awkward_params();
+    p.dst_dir = QStringLiteral("/opt/托维 O'Brien's $(id) `id` $HOME \\ \"x\" [a]*?\nline two");
+    const QString script = build_installer_script_sh(p);
+    for (const QString& v : text_values(p)) {
+        EXPECT_EQ(script.count(QLatin1Char('\'') + _q_sh(v) + QLatin1Char('\'')), 1)
+            << v.toStdString();
+    }
+    EXPECT_EQ(script.count(QStringLiteral("OLD_PID=48213\n")), 1);
+
+    // Run the assignments for real and read the values back.
+    const QString header = script.left(script.indexOf(QStringLiteral("SELF=$0")));
+    QProcess sh;
+    sh.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         header + QStringLiteral("printf '%s\\0' \"$ZIP\" \"$DST\" \"$EXE_PATH\" \"$EXE_NAME\" "
+                                 "\"$MARKER\" \"$CONTENTS\" \"$TITLE\" \"$HEAD\" \"$SUB\" "
+                                 "\"$T_WAIT\" \"$T_EXTRACT\" \"$T_INSTALL\" \"$T_START\" "
+                                 "\"$T_FAIL\" \"$OLD_PID\"")});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    QList<QByteArray> got = sh.readAllStandardOutput().split('\0');
+    ASSERT_EQ(got.size(), 16);
+    got.removeLast();
+    QStringList expected;
+    for (const QString& v : text_values(p)) {
+        expected << v;
+    }
+    expected << QStringLiteral("48213");
+    QStringList actual;
+    for (const QByteArray& g : got) {
+        actual << QString::fromUtf8(g);
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(InstallerScriptSh, IsValidShellSyntax) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tvx_upgrade.sh"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(build_installer_script_sh(awkward_params()).toUtf8());
+    f.close();
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-n"), path});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+}
+
+TEST(InstallerScript, ThisSystemGetsTheShellScript) {
+    const InstallerParams p = awkward_params();
+    EXPECT_EQ(build_installer_script(p), build_installer_script_sh(p));
+    EXPECT_EQ(installer_script_name(), QStringLiteral("tvx_upgrade.sh"));
+    const InstallerCommand cmd = installer_command(QStringLiteral("/tmp/x y/tvx_upgrade.sh"));
+    EXPECT_EQ(cmd.program, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(cmd.arguments, QStringList{QStringLiteral("/tmp/x y/tvx_upgrade.sh")});
+}
+
+}  // namespace
+}  // namespace torvix

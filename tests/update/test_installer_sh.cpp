@@ -1,0 +1,348 @@
+// Runs the shell installer for real: a program folder in a temporary folder, a zip package, an
+// "old process" that ends shortly after the start, and tiny shell programs standing in for the
+// old and the new executable, which record that they were restarted and from where.
+#include "support/temp_app.h"
+#include "update/installer_script.h"
+#include "update/zip_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <map>
+
+namespace torvix {
+namespace {
+
+using test::make_zip;
+using test::ZipMember;
+using Tree = std::map<QString, QByteArray>;
+
+const QString EXE_NAME = QStringLiteral("torvix-compressor");
+
+// The old executable says "old" and its working folder.
+const QByteArray OLD_EXE = "#!/bin/sh\nprintf 'old %s' \"$(pwd)\" > \"$TVX_TEST_OUT/restarted\"\n";
+// The new one also says whether the old process had ended before it was started.
+const QByteArray NEW_EXE =
+    "#!/bin/sh\n"
+    "if [ -e \"$TVX_TEST_OUT/old_ended\" ]; then w=after; else w=before; fi\n"
+    "printf 'new %s %s' \"$w\" \"$(pwd)\" > \"$TVX_TEST_OUT/restarted\"\n";
+
+// Every file below a folder (hidden ones included) with its content.
+Tree snapshot(const QString& root) {
+    Tree tree;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree[QDir(root).relativeFilePath(path)] = test::read_file(path);
+    }
+    return tree;
+}
+
+QStringList siblings_matching(const QString& folder, const QString& pattern) {
+    return QDir(folder).entryList({pattern},
+                                  QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void write_file(const QString& path, const QByteArray& data, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    if (executable) {
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+}
+
+std::vector<ZipMember> good_package(const QByteArray& prefix = {}) {
+    return {
+        {prefix + "torvix-compressor", NEW_EXE, 0755},
+        {prefix + "torvix/", {}, 0755},
+        {prefix + "torvix/ffmpeg.exe", "new ffmpeg", 0755},
+        {prefix + "torvix/profile.json", "new profile", 0644},
+        {prefix + "torvix/icon.ico", "new icon", 0644},
+        {prefix + "torvix/lib/libx.so", "new lib", 0644},
+        {prefix + "torvix/.hidden_new", "hidden new", 0644},
+    };
+}
+
+struct RunResult {
+    int exit_code = -1;
+    QByteArray restarted;  // what the restarted program wrote
+    QString log;
+};
+
+class ShellInstaller : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString base, dst, exe, tmp, out, zip, marker, script;
+
+    // The program folder and the temporary folder live inside `folder_name`.
+    void make_program(const QString& folder_name) {
+        ASSERT_TRUE(root.isValid());
+        base = root.filePath(folder_name);
+        dst = base + QStringLiteral("/托维 app");
+        exe = dst + QLatin1Char('/') + EXE_NAME;
+        tmp = base + QStringLiteral("/tmp");
+        out = root.filePath(QStringLiteral("out"));
+        zip = tmp + QStringLiteral("/tvx_upd_1/update 包.zip");
+        marker = tmp + QStringLiteral("/tvx_upd_marker.txt");
+        script = tmp + QStringLiteral("/tvx_upd_1/tvx_upgrade.sh");
+        QDir().mkpath(tmp);
+        QDir().mkpath(out);
+        write_file(exe, OLD_EXE, true);
+        write_file(dst + QStringLiteral("/torvix/settings.json"), R"({"theme": "mine"})");
+        write_file(dst + QStringLiteral("/torvix/ffmpeg.exe"), "old ffmpeg");
+        write_file(dst + QStringLiteral("/torvix/profile.json"), "old profile");
+        write_file(dst + QStringLiteral("/torvix/old.dll"), "old dll");
+        write_file(dst + QStringLiteral("/torvix/README.txt"), "old readme");
+        write_file(dst + QStringLiteral("/torvix/.hidden_state"), "hidden state");
+        write_file(dst + QStringLiteral("/torvix/data/user.txt"), "user data");
+        write_file(dst + QStringLiteral("/torvix/data/sub/deep.txt"), "deep data");
+    }
+
+    RunResult run(const QByteArray& package) {
+        RunResult result;
+        write_file(zip, package);
+
+        // The "old program": it ends a moment after the installer starts.
+        QProcess old_process;
+        old_process.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("sleep 0.3; : > \"$1/old_ended\""),
+                           QStringLiteral("sh"), out});
+        EXPECT_TRUE(old_process.waitForStarted(5000));
+
+        InstallerParams p;
+        p.zip_path = zip;
+        p.dst_dir = dst;
+        p.exe_path = exe;
+        p.exe_name = EXE_NAME;
+        p.old_pid = old_process.processId();
+        p.marker_path = marker;
+        p.title = QStringLiteral("托维视频压缩器");
+        p.head = QStringLiteral("正在升级");
+        p.sub = QStringLiteral("请稍候，升级完成后会自动重启");
+        p.t_wait = QStringLiteral("正在关闭旧版本…");
+        p.t_extract = QStringLiteral("正在解压…");
+        p.t_install = QStringLiteral("正在安装…");
+        p.t_start = QStringLiteral("正在启动…");
+        p.t_fail = QStringLiteral("升级失败，正在回滚…");
+        p.contents_dir = QStringLiteral("torvix");
+        write_file(script, build_installer_script_sh(p).toUtf8());
+
+        QProcess installer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        env.insert(QStringLiteral("TVX_TEST_OUT"), out);
+        installer.setProcessEnvironment(env);
+        const InstallerCommand cmd = installer_command(script);
+        installer.start(cmd.program, cmd.arguments);
+        EXPECT_TRUE(installer.waitForFinished(60000));
+        result.exit_code = installer.exitCode();
+        old_process.waitForFinished(5000);
+
+        // The restart is a detached start: poll for its note, within a bounded wait.
+        const QString note = out + QStringLiteral("/restarted");
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(note) && waited.elapsed() < 10000) {
+            QThread::msleep(20);
+        }
+        QThread::msleep(50);  // let the one printf finish writing
+        result.restarted = test::read_file(note);
+
+        const QStringList logs = siblings_matching(tmp, QStringLiteral("tvx_upd_log_*.txt"));
+        EXPECT_EQ(logs.size(), 1) << logs.join(' ').toStdString();
+        if (!logs.isEmpty()) {
+            result.log = QString::fromUtf8(test::read_file(tmp + QLatin1Char('/') + logs.first()));
+        }
+        return result;
+    }
+
+    // The installer leaves no marker, no script, no backup and no extraction folder behind.
+    void expect_no_traces() const {
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_FALSE(QFileInfo::exists(script));
+        EXPECT_TRUE(siblings_matching(base, QStringLiteral("*.bak_*")).isEmpty());
+    }
+};
+
+// Log lines in this order (other lines may come between them).
+void expect_log_in_order(const QString& log, const QStringList& lines) {
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = log.indexOf(line, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nlog:\n"
+                            << log.toStdString();
+        if (found >= 0) {
+            at = found + line.size();
+        }
+    }
+}
+
+class ShellInstallerGood : public ShellInstaller,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShellInstallerGood, InstallsKeepsUserFilesAndRestartsTheNewProgram) {
+    make_program(QString::fromUtf8(GetParam()));
+    const RunResult r = run(make_zip(good_package()));
+
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("new after ") + dst)
+        << "the new program, started in its folder after the old one ended";
+
+    const Tree tree = snapshot(dst);
+    EXPECT_EQ(tree.at(EXE_NAME), NEW_EXE);
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/ffmpeg.exe")), "new ffmpeg");
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/lib/libx.so")), "new lib");
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/.hidden_new")), "hidden new");
+    // A file the package brings is never overwritten by the old copy...
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/profile.json")), "new profile");
+    // ...and the local-only ones are carried over, program files and README.txt are not.
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/settings.json")), R"({"theme": "mine"})");
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/.hidden_state")), "hidden state");
+    EXPECT_EQ(tree.count(QStringLiteral("torvix/old.dll")), 0u);
+    EXPECT_EQ(tree.count(QStringLiteral("torvix/README.txt")), 0u);
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/data/user.txt")), "user data");
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/data/sub/deep.txt")), "deep data");
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/icon.ico")), "new icon");
+    EXPECT_EQ(tree.size(), 10u);
+
+    EXPECT_TRUE(QFileInfo(exe).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(zip)) << "the package is deleted after a good install";
+    EXPECT_TRUE(siblings_matching(tmp, QStringLiteral("tvx_upd_????????????????????????????????"))
+                    .isEmpty())
+        << "no extraction folder is left";
+    expect_no_traces();
+
+    expect_log_in_order(
+        r.log,
+        {QStringLiteral("=== torvix updater start ==="), QStringLiteral("dst=") + dst,
+         QStringLiteral("zip=") + zip + QStringLiteral(" exists=True"), QStringLiteral("oldpid="),
+         QStringLiteral("marker written"), QStringLiteral("old process exited"),
+         QStringLiteral("extract ok"), QStringLiteral("renamed dst -> 托维 app.bak_"),
+         QStringLiteral("copy done files=6 fail=0"), QStringLiteral("verify good=True"),
+         QStringLiteral("user data restored from ") + dst + QStringLiteral(".bak_"),
+         QStringLiteral("local-only kept: 2"), QStringLiteral("restart -> ") + exe,
+         QStringLiteral("restart ok: ") + exe});
+    EXPECT_FALSE(r.log.contains(QStringLiteral("single top dir")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] === torvix"))
+                    .match(r.log)
+                    .hasMatch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ShellInstallerGood,
+                         ::testing::Values("plain", "Zhang O'Brien's 张三 $HOME `id` [1] *"),
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Plain")
+                                                    : std::string("ApostropheSpaceChinese");
+                         });
+
+TEST_F(ShellInstaller, PackageWithOneTopFolderInstallsItsContents) {
+    make_program(QStringLiteral("top"));
+    const RunResult r = run(make_zip(good_package("torvix-2.11/")));
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("new after ") + dst);
+    EXPECT_EQ(test::read_file(exe), NEW_EXE);
+    EXPECT_EQ(test::read_file(dst + QStringLiteral("/torvix/ffmpeg.exe")), "new ffmpeg");
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("/torvix-2.11")));
+    EXPECT_TRUE(r.log.contains(QStringLiteral("single top dir -> ")));
+    expect_no_traces();
+}
+
+struct BadPackage {
+    const char* name;
+    std::vector<ZipMember> members;
+};
+
+class ShellInstallerRollback : public ShellInstaller,
+                               public ::testing::WithParamInterface<BadPackage> {};
+
+TEST_P(ShellInstallerRollback, PutsTheOldFolderBackAndRestartsTheOldProgram) {
+    make_program(QStringLiteral("rollback O'Neil"));
+    const Tree before = snapshot(dst);
+    const RunResult r = run(make_zip(GetParam().members));
+
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("old ") + dst);
+    EXPECT_EQ(snapshot(dst), before);
+    EXPECT_TRUE(QFileInfo::exists(zip)) << "a rejected package stays for inspection";
+    expect_no_traces();
+    expect_log_in_order(r.log, {QStringLiteral("extract ok"), QStringLiteral("renamed dst -> "),
+                                QStringLiteral("verify good=False"), QStringLiteral("ROLLBACK"),
+                                QStringLiteral("rollback done"), QStringLiteral("restart ok: ")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ShellInstallerRollback,
+                         ::testing::Values(BadPackage{"WithoutTheExecutable",
+                                                      {{"torvix/ffmpeg.exe", "new ffmpeg", 0755},
+                                                       {"torvix/profile.json", "new profile",
+                                                        0644}}},
+                                           BadPackage{"WithoutTheContentsFolder",
+                                                      {{"torvix-compressor", NEW_EXE, 0755},
+                                                       {"other/ffmpeg.exe", "new ffmpeg", 0755}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ShellInstallerDamaged : public ShellInstaller,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShellInstallerDamaged, LeavesTheProgramFolderUntouched) {
+    make_program(QStringLiteral("damaged"));
+    const Tree before = snapshot(dst);
+    const QByteArray good = make_zip(good_package());
+    const QByteArray package = QByteArray(GetParam()) == "Truncated"
+                                   ? good.left(good.size() / 2)
+                                   : QByteArray("this is not a zip archive at all");
+    const RunResult r = run(package);
+
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("old ") + dst);
+    EXPECT_EQ(snapshot(dst), before);
+    expect_no_traces();
+    expect_log_in_order(
+        r.log, {QStringLiteral("old process exited"), QStringLiteral("extract FAIL: "),
+                QStringLiteral("ABORT: extract failed"), QStringLiteral("restart ok: ") + exe});
+    EXPECT_FALSE(r.log.contains(QStringLiteral("renamed dst")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ShellInstallerDamaged,
+                         ::testing::Values("Garbage", "Truncated"));
+
+TEST_F(ShellInstaller, RefusesEntriesThatEscapeTheExtractionFolder) {
+    make_program(QStringLiteral("slip"));
+    const QString absolute = root.filePath(QStringLiteral("absolute_escape.txt"));
+    std::vector<ZipMember> members = good_package();
+    members.push_back({"../escaped.txt", "evil", 0644});
+    members.push_back({"torvix/../../escaped2.txt", "evil", 0644});
+    members.push_back({"..\\escaped3.txt", "evil", 0644});
+    members.push_back({absolute.toUtf8(), "evil", 0644});
+    members.push_back({"torvix/odd [name]*?.txt", "odd but safe", 0644});
+    const RunResult r = run(make_zip(members));
+
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("new after ") + dst);
+    for (const char* name : {"../escaped.txt", "torvix/../../escaped2.txt", "..\\escaped3.txt"}) {
+        EXPECT_TRUE(r.log.contains(QStringLiteral("skip unsafe entry: ") + QString::fromUtf8(name)))
+            << name;
+    }
+    EXPECT_TRUE(r.log.contains(QStringLiteral("skip unsafe entry: ") + absolute));
+    EXPECT_FALSE(QFileInfo::exists(absolute));
+    EXPECT_FALSE(QFileInfo::exists(tmp + QStringLiteral("/escaped.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tmp + QStringLiteral("/escaped2.txt")));
+    // Not smuggled in under a stripped name either.
+    const Tree tree = snapshot(dst);
+    for (const auto& [path, data] : tree) {
+        EXPECT_NE(data, "evil") << path.toStdString();
+    }
+    EXPECT_EQ(tree.at(QStringLiteral("torvix/odd [name]*?.txt")), "odd but safe");
+}
+
+}  // namespace
+}  // namespace torvix
