@@ -16,7 +16,7 @@ inline constexpr double SB_EXTRA_THROTTLE_SECS = 1.0;
 
 // What the status bar needs to know of one task, in list order.
 struct StatusTask {
-    int id = 0;
+    QString id;
     QString status;             // "Queued", "Encoding", "Completed", "Failed", ...
     double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
     double duration = 0.0;      // media duration in seconds, 0 while unknown

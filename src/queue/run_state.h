@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSet>
+#include <QString>
 #include <atomic>
 #include <optional>
 
@@ -12,13 +13,13 @@ namespace torvix {
 struct RunState {
     std::atomic<bool> running{false};
     bool paused = false;
-    QSet<int> _run_ids;           // the tasks this run may encode
-    bool _run_scope = false;      // the run is limited to _run_ids
-    std::optional<int> _cur_tid;  // the task in focus
-    double _cur_duration = 0.0;   // seconds of media in the focus encode
-    double _speed = 0.0;          // media seconds encoded per wall-clock second
-    double _job_t0 = 0.0;         // start of the focus encode, epoch seconds
-    double _run_t0 = 0.0;         // start of the run, epoch seconds
+    QSet<QString> _run_ids;           // the tasks this run may encode
+    bool _run_scope = false;          // the run is limited to _run_ids
+    std::optional<QString> _cur_tid;  // the task in focus
+    double _cur_duration = 0.0;       // seconds of media in the focus encode
+    double _speed = 0.0;              // media seconds encoded per wall-clock second
+    double _job_t0 = 0.0;             // start of the focus encode, epoch seconds
+    double _run_t0 = 0.0;             // start of the run, epoch seconds
 };
 
 }  // namespace torvix

@@ -50,13 +50,13 @@ TEST_F(StatusBarFixture, AnEmptyListIsIdle) {
 }
 
 TEST_F(StatusBarFixture, StateFollowsTheTasks) {
-    tasks = {{1, "Completed", 0.9999995, 10}, {2, "Completed", 1.0, 10}};
+    tasks = {{"t1", "Completed", 0.9999995, 10}, {"t2", "Completed", 1.0, 10}};
     bar.update_status();
     EXPECT_EQ(bar.sb_total->text(), "总进度 100.00%");
     EXPECT_EQ(bar.sb_state->text(), "状态：全部完成");
     EXPECT_EQ(bar.sb_count->text(), "共 2 个");
 
-    tasks = {{1, "Completed", 1.0, 10}, {2, "Failed", 0.0, 10}, {3, "Queued", 0.5, 10}};
+    tasks = {{"t1", "Completed", 1.0, 10}, {"t2", "Failed", 0.0, 10}, {"t3", "Queued", 0.5, 10}};
     bar.update_status();
     EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");
     EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
@@ -70,9 +70,9 @@ TEST_F(StatusBarFixture, StateFollowsTheTasks) {
 }
 
 TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
-    tasks = {{1, "Encoding", 0.0, 0}, {2, "Queued", 0.0, 0}, {3, "Completed", 1.0, 50}};
+    tasks = {{"t1", "Encoding", 0.0, 0}, {"t2", "Queued", 0.0, 0}, {"t3", "Completed", 1.0, 50}};
     run.running = true;
-    run._run_ids = {1, 2};
+    run._run_ids = {"t1", "t2"};
     run._run_scope = true;
     run._run_t0 = now;
     bar.reset_run_figures();
@@ -89,7 +89,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
 
     // 50 media seconds done in 10 s of wall time: speed 5x; 150 s left at that rate: 30 s.
     tasks[0].row_progress = 0.5;
-    run._cur_tid = 1;
+    run._cur_tid = "t1";
     run._cur_duration = 100;
     run._job_t0 = run._run_t0;
     now = run._run_t0 + 10;
@@ -117,11 +117,11 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     EXPECT_EQ(bar.sb_elapsed->text(), "总用时：11 秒");
 
     // A second run counts only its own files for the speed.
-    tasks = {{1, "Completed", 1.0, 100}, {4, "Encoding", 0.25, 40}};
+    tasks = {{"t1", "Completed", 1.0, 100}, {"t4", "Encoding", 0.25, 40}};
     run.running = true;
-    run._run_ids = {4};
+    run._run_ids = {"t4"};
     run._run_t0 = now;
-    run._cur_tid = 4;
+    run._cur_tid = "t4";
     run._cur_duration = 40;
     run._job_t0 = now;
     bar.reset_run_figures();
