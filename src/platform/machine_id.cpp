@@ -11,15 +11,23 @@ namespace torvix::platform {
 #ifdef Q_OS_WIN
 
 std::optional<QString> machine_guid() {
-    wchar_t buffer[256] = {};
-    DWORD size = sizeof(buffer);
-    const LSTATUS rc =
-        RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", L"MachineGuid",
-                     RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buffer, &size);
-    if (rc != ERROR_SUCCESS) {
+    // The 64-bit view: a 32-bit build would otherwise read a redirected, different key.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Cryptography", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    const QString value = QString::fromWCharArray(buffer).trimmed();
+    wchar_t buffer[256] = {};
+    DWORD type = 0;
+    DWORD size = sizeof(buffer) - sizeof(wchar_t);  // room for a terminator the value may lack
+    const LSTATUS rc = RegQueryValueExW(key, L"MachineGuid", nullptr, &type,
+                                        reinterpret_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || type != REG_SZ) {
+        return std::nullopt;
+    }
+    const QString value =
+        QString::fromWCharArray(buffer, int(size / sizeof(wchar_t))).remove(QChar(0)).trimmed();
     if (value.isEmpty()) {
         return std::nullopt;
     }

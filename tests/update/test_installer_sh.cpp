@@ -83,6 +83,7 @@ class ShellInstaller : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString base, dst, exe, tmp, out, zip, marker, script;
+    QString dst_arg;  // the program folder as given to the installer; dst when empty
 
     // The program folder and the temporary folder live inside `folder_name`.
     void make_program(const QString& folder_name) {
@@ -121,7 +122,7 @@ protected:
 
         InstallerParams p;
         p.zip_path = zip;
-        p.dst_dir = dst;
+        p.dst_dir = dst_arg.isEmpty() ? dst : dst_arg;
         p.exe_path = exe;
         p.exe_name = EXE_NAME;
         p.old_pid = old_process.processId();
@@ -342,6 +343,32 @@ TEST_F(ShellInstaller, RefusesEntriesThatEscapeTheExtractionFolder) {
         EXPECT_NE(data, "evil") << path.toStdString();
     }
     EXPECT_EQ(tree.at(QStringLiteral("torvix/odd [name]*?.txt")), "odd but safe");
+}
+
+}  // namespace
+}  // namespace torvix
+
+namespace torvix {
+namespace {
+
+// When the program folder cannot be renamed there is no backup, so a failed verification must
+// keep the folder: deleting it would lose the only copy of the program and the user's files.
+// Renaming "<folder>/." always fails, which makes the rename fail even for root. (rm also refuses
+// to delete "<folder>/.", so here the log line is what tells the guard from a failed delete.)
+TEST_F(ShellInstaller, FailedRenameNeverDeletesTheProgramFolder) {
+    make_program(QStringLiteral("norename"));
+    QDir(dst + QStringLiteral("/torvix")).removeRecursively();
+    write_file(dst + QStringLiteral("/notes.txt"), "the user's notes");
+    dst_arg = dst + QStringLiteral("/.");
+    const RunResult r = run(make_zip({{"readme.txt", "a package without a program", 0644}}));
+
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(test::read_file(exe), OLD_EXE);
+    EXPECT_EQ(test::read_file(dst + QStringLiteral("/notes.txt")), "the user's notes");
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("old ") + dst);
+    expect_log_in_order(r.log,
+                        {QStringLiteral("rename FAIL: "), QStringLiteral("verify good=False"),
+                         QStringLiteral("ROLLBACK"), QStringLiteral("rollback FAIL: no backup")});
 }
 
 }  // namespace
