@@ -159,6 +159,10 @@ std::optional<QString> take_fallback(const BuildResult& b) {
 
 }  // namespace
 
+std::optional<QString> create_output_dir(const QString& output_path) {
+    return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
+}
+
 Settings to_json(const EncodeResult& r) {
     Settings j = Settings::object();
     j["ok"] = r.ok;
@@ -178,8 +182,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path, c
     // handful of restarts (zero-copy or GPU scaling, one decoder, three encoders).
     for (;;) {
         const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
-        const QString out_dir = QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath();
-        if (const auto why = make_dirs(out_dir)) {
+        if (const auto why = create_output_dir(output_path)) {
             return failure(QStringLiteral("无法创建输出目录：") + *why, 0.0);
         }
         const BuildResult b =

@@ -1,0 +1,119 @@
+#include "queue/encode_worker.h"
+
+#include "core/output_paths.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/probe.h"
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace torvix {
+
+namespace {
+
+EncodeResult failed(const QString& error, bool cancelled = false) {
+    EncodeResult r;
+    r.error = error;
+    r.cancelled = cancelled;
+    return r;
+}
+
+QString type_name(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    return QString::fromUtf8(status == 0 && name ? name.get() : type.name());
+}
+
+QString message_of(const std::exception& e) {
+    if (const auto* ffmpeg = dynamic_cast<const FfmpegError*>(&e)) {
+        return ffmpeg->message();
+    }
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+EncodeWorker::EncodeWorker(Task task, Settings settings, QObject* parent)
+    : QThread(parent), task_(std::move(task)), settings_(std::move(settings)) {
+    qRegisterMetaType<torvix::EncodeResult>("torvix::EncodeResult");
+}
+
+void EncodeWorker::run() {
+    const QString id = task_.id;
+    EncodeResult result;
+    try {
+        result = encode();
+    } catch (const std::exception& e) {
+        emit log(id, QStringLiteral("%1: %2 (EncodeWorker::run, step: %3)")
+                         .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_)));
+        result = failed(QStringLiteral("线程异常：") + message_of(e));
+    } catch (...) {
+        emit log(id, QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
+                         .arg(QString::fromLatin1(step_)));
+        result = failed(QStringLiteral("线程异常：未知错误"));
+    }
+    emit encode_finished(id, result);
+}
+
+EncodeResult EncodeWorker::encode() {
+    const QString id = task_.id;
+
+    step_ = "find ffmpeg";
+    QString ffmpeg;
+    try {
+        ffmpeg = find_ffmpeg();
+    } catch (const FfmpegError& e) {
+        return failed(e.message());
+    }
+
+    step_ = "output path";
+    // The scheduler plans every path before it starts a worker; this is the fallback for a task
+    // started without one. The path is not written back to the task.
+    const QString output_path =
+        task_.output_path && !task_.output_path->isEmpty()
+            ? *task_.output_path
+            : compute_output_path(task_.input_path, task_.rel_dir, settings_, nullptr);
+
+    step_ = "output folder";
+    if (const auto why = create_output_dir(output_path)) {
+        return failed(QStringLiteral("无法创建输出目录：") + *why);
+    }
+
+    step_ = "duration";
+    double duration = task_.media ? task_.media->duration : 0.0;
+    if (!(duration > 0)) {
+        try {
+            duration = probe_duration(task_.input_path, ffmpeg);
+        } catch (const FfmpegError& e) {
+            return failed(e.message());
+        }
+    }
+    emit probed(id, duration);
+
+    if (cancelled()) {
+        return failed(QStringLiteral("已取消"), true);
+    }
+
+    step_ = "encode";
+    const QString vcodec = task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
+    const QString pix_fmt = task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
+    EncodeResult result;
+    for (int attempt = 1;; ++attempt) {
+        result = run_encode(
+            task_.input_path, output_path, settings_, duration,
+            [this, &id](double f) { emit progress(id, f); },
+            [this, &id](const QString& line) { emit log(id, line); }, ffmpeg, &cancel_, vcodec,
+            pix_fmt);
+        if (result.ok || result.cancelled || attempt >= MAX_RETRIES + 1) {
+            break;
+        }
+        emit log(id, QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
+    }
+    return result;
+}
+
+}  // namespace torvix

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/settings.h"
+#include "ffmpeg/encode_runner.h"
+#include "queue/task.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+namespace torvix {
+
+// Extra encode attempts after a failure.
+inline constexpr int MAX_RETRIES = 1;
+
+// Encodes one task on its own thread, from finding ffmpeg to the result: output folder,
+// duration (probed when the task has none), the runner with one automatic retry. Works on its own
+// copies of the task and the settings. Reports only through signals, each carrying the task id:
+// zero or one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`,
+// always the last. (QThread's own `finished` only says the thread ended.)
+class EncodeWorker : public QThread {
+    Q_OBJECT
+public:
+    EncodeWorker(Task task, Settings settings, QObject* parent = nullptr);
+
+    // Asks the encode to stop; any thread, any number of times.
+    void cancel() { cancel_.store(true); }
+    bool cancelled() const { return cancel_.load(); }
+    const QString& task_id() const { return task_.id; }
+
+signals:
+    void progress(const QString& task_id, double fraction);
+    void log(const QString& task_id, const QString& line);
+    void probed(const QString& task_id, double duration);
+    void encode_finished(const QString& task_id, const torvix::EncodeResult& result);
+
+protected:
+    void run() override;
+
+private:
+    EncodeResult encode();
+
+    const Task task_;
+    const Settings settings_;
+    std::atomic_bool cancel_{false};
+    const char* step_ = "start";  // where an unexpected failure arose, for its diagnostic
+};
+
+}  // namespace torvix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/media_info.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRunnable>
+#include <QString>
+
+namespace torvix {
+
+// At most this many probes run at once (the size of the window's probe pool).
+inline constexpr int PROBE_THREADS = 3;
+
+// Carries probe results to the GUI thread; one instance, owned by the window.
+class ProbeSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit ProbeSignals(QObject* parent = nullptr);
+
+signals:
+    void done(const QString& task_id, const torvix::MediaInfo& info);
+};
+
+// A pool job that probes one file and reports its media info record (the empty record when
+// anything fails). The pool deletes it after it ran. The owner of `carrier` waits for the pool
+// before destroying it; a carrier that is already gone is skipped.
+class ProbeTask : public QRunnable {
+public:
+    ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier);
+    void run() override;
+
+private:
+    QString tid_;
+    QString path_;
+    QString ffmpeg_;
+    QPointer<ProbeSignals> signals_;
+};
+
+}  // namespace torvix

@@ -1,0 +1,299 @@
+// The encode worker on its own thread against the real ffmpeg, found the way the program finds
+// it (a program root holding "ffmpeg"); results come back through queued signals.
+#include "core/settings_store.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/runner_helpers.h"
+#include "queue/encode_worker.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace torvix {
+namespace {
+
+using test::ScopedEnv;
+using test::TempApp;
+
+struct Event {
+    QString kind;  // probed, progress, log, finished
+    double number = 0.0;
+    QString text;
+    EncodeResult result;
+};
+
+// Starts a worker and collects its signals in arrival order on this (the GUI) thread.
+class WorkerRun {
+public:
+    WorkerRun(Task task, Settings settings, bool cancel_first = false)
+        : worker_(std::move(task), std::move(settings)) {
+        const QString id = worker_.task_id();
+        auto same = [id](const QString& got) { EXPECT_EQ(got, id); };
+        QObject::connect(&worker_, &EncodeWorker::probed, &context_,
+                         [this, same](const QString& tid, double d) {
+                             same(tid);
+                             events_.push_back({"probed", d, {}, {}});
+                         });
+        QObject::connect(&worker_, &EncodeWorker::progress, &context_,
+                         [this, same](const QString& tid, double f) {
+                             same(tid);
+                             events_.push_back({"progress", f, {}, {}});
+                             if (on_progress) {
+                                 on_progress(f);
+                             }
+                         });
+        QObject::connect(&worker_, &EncodeWorker::log, &context_,
+                         [this, same](const QString& tid, const QString& line) {
+                             same(tid);
+                             events_.push_back({"log", 0, line, {}});
+                         });
+        QObject::connect(&worker_, &EncodeWorker::encode_finished, &context_,
+                         [this, same](const QString& tid, const EncodeResult& r) {
+                             same(tid);
+                             events_.push_back({"finished", 0, {}, r});
+                             loop_.quit();
+                         });
+        if (cancel_first) {
+            worker_.cancel();
+        }
+    }
+    ~WorkerRun() {
+        worker_.cancel();
+        worker_.wait(10000);
+    }
+
+    // Runs until the completion signal (or the hang guard), then lets the thread end and
+    // delivers anything still queued.
+    bool run(int guard_ms = 60000) {
+        worker_.start();
+        QTimer::singleShot(guard_ms, &loop_, &QEventLoop::quit);
+        loop_.exec();
+        const bool ended = worker_.wait(10000);
+        QCoreApplication::processEvents();
+        return ended && !events_.isEmpty() && events_.last().kind == "finished";
+    }
+
+    EncodeWorker& worker() { return worker_; }
+    const QList<Event>& events() const { return events_; }
+    int count(const char* kind) const {
+        return static_cast<int>(std::count_if(events_.begin(), events_.end(),
+                                              [kind](const Event& e) { return e.kind == kind; }));
+    }
+    QStringList log() const {
+        QStringList out;
+        for (const Event& e : events_) {
+            if (e.kind == "log") {
+                out << e.text;
+            }
+        }
+        return out;
+    }
+    const EncodeResult& result() const { return events_.last().result; }
+
+    std::function<void(double)> on_progress;
+
+private:
+    EncodeWorker worker_;
+    QObject context_;
+    QEventLoop loop_;
+    QList<Event> events_;
+};
+
+class EncodeWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program finds "ffmpeg" in its root; PATH offers nothing else.
+        ASSERT_TRUE(QFile::link(ffmpeg_, app_.path("ffmpeg")));
+    }
+    Task task(const QString& input, std::optional<double> duration = 2.0) const {
+        Task t;
+        t.id = "t1.000" + QString::number(++serial_);
+        t.input_path = input;
+        t.input_name = QFileInfo(input).fileName();
+        t.output_path = QDir(out_.path()).filePath("out.mp4");
+        if (duration) {
+            MediaInfo m;
+            m.duration = *duration;
+            m.vcodec = "h264";
+            m.pix_fmt = "yuv420p";
+            t.media = m;
+        }
+        return t;
+    }
+    Settings settings(const char* patch = "{}") const {
+        return _deep_merge(default_settings(), Settings::parse(patch));
+    }
+
+    // Resolved before PATH is emptied below; the clips are made with the real ffmpeg too.
+    const QString ffmpeg_ = test::real_ffmpeg();
+    const test::Clips& clips_ = test::clips();
+    TempApp app_;
+    QTemporaryDir empty_path_;
+    ScopedEnv path_{"PATH", empty_path_.path().toUtf8()};
+    QTemporaryDir out_;
+    mutable int serial_ = 0;
+};
+
+TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
+    WorkerRun run(task(test::clips().clip), settings());
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.count("finished"), 1);
+    ASSERT_EQ(run.events().first().kind, "probed");
+    EXPECT_DOUBLE_EQ(run.events().first().number, 2.0);
+    EXPECT_EQ(run.count("probed"), 1);
+    EXPECT_GT(run.count("progress"), 0);
+    const EncodeResult& r = run.result();
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(r.output_size, QFileInfo(QDir(out_.path()).filePath("out.mp4")).size());
+    EXPECT_GT(r.speed, 0);
+}
+
+TEST_F(EncodeWorkerTest, ProbesTheDurationWhenTheTaskHasNone) {
+    WorkerRun run(task(test::clips().clip, std::nullopt), settings());
+    ASSERT_TRUE(run.run());
+    ASSERT_EQ(run.events().first().kind, "probed");
+    EXPECT_NEAR(run.events().first().number, 2.0, 0.1);
+    EXPECT_TRUE(run.result().ok);
+}
+
+TEST_F(EncodeWorkerTest, PlansAPathWhenTheTaskHasNone) {
+    QTemporaryDir custom;
+    Task t = task(test::clips().odd_name);
+    t.output_path.reset();
+    const QString patch =
+        QStringLiteral(R"({"output_dir":{"enabled":true,"path":"%1"}})").arg(custom.path());
+    WorkerRun run(t, settings(patch.toUtf8().constData()));
+    ASSERT_TRUE(run.run());
+    ASSERT_TRUE(run.result().ok) << run.result().error.value_or("").toStdString();
+    const QString expected =
+        QDir(custom.path()).filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'_1.mp4"));
+    EXPECT_TRUE(QFileInfo(expected).isFile()) << expected.toStdString();
+}
+
+// Early ends: each gives exactly one completion with its message, and the rows say whether the
+// duration was announced first.
+struct EarlyCase {
+    const char* name;
+    enum { MissingFfmpeg, NoDuration, OutputUnderFile, CancelFirst } kind;
+    const char* error_prefix;
+    bool probed;
+    bool cancelled;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EarlyEndTest : public EncodeWorkerTest, public ::testing::WithParamInterface<EarlyCase> {};
+
+TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
+    const EarlyCase& c = GetParam();
+    Task t = task(test::clips().clip);
+    bool cancel_first = false;
+    switch (c.kind) {
+        case EarlyCase::MissingFfmpeg:
+            QFile::remove(app_.path("ffmpeg"));
+            break;
+        case EarlyCase::NoDuration:
+            t = task(test::clips().corrupt, std::nullopt);
+            break;
+        case EarlyCase::OutputUnderFile:
+            app_.write("blocker", "x");
+            t.output_path = app_.path("blocker/sub/out.mp4");
+            break;
+        case EarlyCase::CancelFirst:
+            cancel_first = true;
+            break;
+    }
+    test::ChildPids children;
+    WorkerRun run(t, settings(), cancel_first);
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.count("finished"), 1);
+    EXPECT_EQ(run.count("probed"), c.probed ? 1 : 0);
+    EXPECT_EQ(run.count("progress"), 0);
+    const EncodeResult& r = run.result();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.cancelled, c.cancelled);
+    EXPECT_EQ(r.output_size, std::nullopt);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_TRUE(r.error->startsWith(QString::fromUtf8(c.error_prefix))) << r.error->toStdString();
+    if (c.kind == EarlyCase::NoDuration) {
+        EXPECT_TRUE(r.error->startsWith("无法解析视频时长：" + t.input_path + "\n"));
+    }
+    if (c.kind == EarlyCase::CancelFirst) {
+        EXPECT_EQ(*r.error, "已取消");
+        EXPECT_TRUE(children.pids().isEmpty()) << "an encode was started";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worker, EarlyEndTest,
+    ::testing::Values(
+        EarlyCase{"missing_ffmpeg", EarlyCase::MissingFfmpeg,
+                  "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe", false, false},
+        EarlyCase{"no_duration", EarlyCase::NoDuration, "无法解析视频时长：", false, false},
+        EarlyCase{"output_folder", EarlyCase::OutputUnderFile, "无法创建输出目录：", false, false},
+        EarlyCase{"cancel_before_start", EarlyCase::CancelFirst, "已取消", true, true}));
+
+TEST_F(EncodeWorkerTest, FailsTwiceWithTheRetryLineBetween) {
+    test::ChildPids children;
+    WorkerRun run(task(test::clips().corrupt), settings());
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.count("finished"), 1);
+    EXPECT_EQ(children.pids().size(), 2);  // two encodes
+    const QStringList log = run.log();
+    const qsizetype retry = log.indexOf("第 1 次失败，自动重试…");
+    ASSERT_GT(retry, 0) << log.join('\n').toStdString();
+    EXPECT_LT(retry, log.size() - 1);  // the second attempt's lines follow
+    EXPECT_EQ(log.filter("自动重试").size(), 1);
+    // Both attempts ended with the same complaint.
+    EXPECT_EQ(log.at(retry - 1), log.last());
+    EXPECT_TRUE(log.last().contains("Invalid data found")) << log.last().toStdString();
+    ASSERT_TRUE(run.result().error.has_value());
+    EXPECT_TRUE(run.result().error->startsWith("ffmpeg 退出码 1\n"));
+}
+
+TEST_F(EncodeWorkerTest, CancelInTheMiddleStopsFfmpeg) {
+    test::ChildPids children;
+    WorkerRun run(task(test::clips().long_clip, 60.0), settings());
+    run.on_progress = [&](double f) {
+        if (f > 0) {
+            run.worker().cancel();
+        }
+    };
+    ASSERT_TRUE(run.run());
+    EXPECT_TRUE(run.worker().cancelled());
+    EXPECT_EQ(run.count("finished"), 1);
+    EXPECT_TRUE(run.result().cancelled);
+    EXPECT_EQ(run.result().error, std::optional<QString>("已取消"));
+    ASSERT_EQ(children.pids().size(), 1);  // no retry after a cancel
+    EXPECT_FALSE(test::process_exists(children.pids().first()));
+}
+
+TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
+    // A program root whose "ffmpeg" cannot be executed: found, but the encode cannot start it.
+    QFile::remove(app_.path("ffmpeg"));
+    app_.write("ffmpeg", "not a program");
+    WorkerRun run(task(test::clips().clip), settings());
+    ASSERT_TRUE(run.run());
+    EXPECT_EQ(run.count("finished"), 1);
+    ASSERT_TRUE(run.result().error.has_value());
+    EXPECT_TRUE(run.result().error->startsWith("线程异常：")) << run.result().error->toStdString();
+    EXPECT_FALSE(run.result().ok);
+    EXPECT_FALSE(run.result().cancelled);
+    const QStringList log = run.log();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().contains("FfmpegError")) << log.first().toStdString();
+    EXPECT_TRUE(log.first().contains("step: encode")) << log.first().toStdString();
+}
+
+}  // namespace
+}  // namespace torvix
