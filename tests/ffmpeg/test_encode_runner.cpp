@@ -220,12 +220,13 @@ TEST_F(RunnerFailureTest, OutputFolderThatCannotBeCreated) {
 }
 
 TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
+    const QString clip = clips().clip;  // made with the real ffmpeg before PATH is emptied
     test::TempApp app;
     QTemporaryDir empty;
     ScopedEnv path("PATH", empty.path().toUtf8());
     Recorded rec;
     try {
-        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, QString());
+        encode(clip, out("x.mp4"), settings("{}"), 2.0, rec, QString());
         FAIL() << "no error";
     } catch (const FfmpegError& e) {
         EXPECT_TRUE(e.message().startsWith("未找到 ffmpeg.exe。\n")) << e.what();
