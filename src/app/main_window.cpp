@@ -6,6 +6,7 @@
 #include "app/window_style.h"
 #include "core/app_info.h"
 #include "core/settings_store.h"
+#include "queue/encode_worker.h"
 #include "table/sortable_header.h"
 #include "table/task_table.h"
 
@@ -309,6 +310,17 @@ void MainWindow::_on_update_ready(const UpdateInfo& info) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     sampler_->stop();
+    for (const QPointer<EncodeWorker>& worker : _workers) {
+        if (worker != nullptr && worker->isRunning()) {
+            worker->cancel();
+        }
+    }
+    // A worker that does not end in time is not waited for any longer; the close goes on.
+    for (const QPointer<EncodeWorker>& worker : _workers) {
+        if (worker != nullptr) {
+            worker->wait(WORKER_WAIT_MS);
+        }
+    }
     settings_set(settings, "window.w", width());
     settings_set(settings, "window.h", height());
     save_settings();

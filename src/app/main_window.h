@@ -5,6 +5,7 @@
 #include "queue/run_state.h"
 #include "update/update_client.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +20,7 @@ class QThread;
 
 namespace torvix {
 
+class EncodeWorker;
 class FloatToast;
 class ResourceSampler;
 class SortableHeader;
@@ -69,6 +71,8 @@ public:
 
     Settings settings;
     RunState run;
+    // The live encode threads; the scheduler adds them, close cancels and waits for them.
+    QList<QPointer<EncodeWorker>> _workers;
     std::atomic<bool> _force_pending{false};
     bool _loading = false;
 

@@ -2,6 +2,8 @@
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "core/settings_store.h"
+#include "ffmpeg/media_fixture.h"
+#include "queue/encode_worker.h"
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/task_table.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace torvix;
@@ -129,6 +132,43 @@ TEST(MainWindow, CloseStoresTheWindowSize) {
     const Settings saved = load_settings();
     EXPECT_EQ(saved["window"]["w"], 1400);
     EXPECT_EQ(saved["window"]["h"], 800);
+}
+
+TEST(MainWindow, ClosingDuringAnEncodeCancelsItAndWaits) {
+    TempApp app;
+    QTemporaryDir out;
+    Task task;
+    task.id = "t1.0001";
+    task.input_path = test::clips().long_clip;
+    task.input_name = QFileInfo(task.input_path).fileName();
+    task.output_path = QDir(out.path()).filePath("long_1.mp4");
+    MediaInfo media;
+    media.duration = 60.0;
+    task.media = media;
+    Settings s = default_settings();
+    auto* worker = new EncodeWorker(task, s);
+    std::optional<EncodeResult> result;
+    bool progressed = false;
+    QObject::connect(worker, &EncodeWorker::progress,
+                     [&](const QString&, double f) { progressed = progressed || f > 0; });
+    QObject::connect(worker, &EncodeWorker::encode_finished,
+                     [&](const QString&, const EncodeResult& r) { result = r; });
+    {
+        MainWindow w(quiet_options());
+        w.show();
+        w.resize(1300, 700);
+        w._workers.append(worker);
+        worker->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progressed; }, 30000));
+        w.close();
+        EXPECT_TRUE(worker->isFinished()) << "close returned before the worker ended";
+        EXPECT_TRUE(worker->cancelled());
+    }
+    // The result travels by a queued signal and arrives once the loop runs again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_TRUE(result->cancelled);
+    EXPECT_EQ(load_settings()["window"]["w"], 1300);
+    delete worker;
 }
 
 TEST(MainWindow, SaveDoesNothingWhileThePanelIsLoading) {
