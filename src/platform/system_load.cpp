@@ -10,6 +10,19 @@
 
 namespace torvix::platform {
 
+double CpuLoad::busy_percent(unsigned long long idle, unsigned long long total) {
+    const bool first = !has_previous_;
+    const unsigned long long d_idle = idle - prev_idle_;
+    const unsigned long long d_total = total - prev_total_;
+    has_previous_ = true;
+    prev_idle_ = idle;
+    prev_total_ = total;
+    if (first || d_total == 0 || d_idle > d_total) {
+        return 0.0;
+    }
+    return 100.0 * static_cast<double>(d_total - d_idle) / static_cast<double>(d_total);
+}
+
 #ifdef Q_OS_WIN
 
 namespace {
@@ -25,16 +38,7 @@ std::optional<double> CpuLoad::sample() {
     }
     const unsigned long long idle_now = to_u64(idle);
     const unsigned long long total_now = to_u64(kernel) + to_u64(user);  // kernel includes idle
-    const bool first = !has_previous_;
-    const unsigned long long d_idle = idle_now - prev_idle_;
-    const unsigned long long d_total = total_now - prev_total_;
-    has_previous_ = true;
-    prev_idle_ = idle_now;
-    prev_total_ = total_now;
-    if (first || d_total == 0) {
-        return 0.0;
-    }
-    return 100.0 * static_cast<double>(d_total - d_idle) / static_cast<double>(d_total);
+    return busy_percent(idle_now, total_now);
 }
 
 std::optional<double> memory_load_percent() {
@@ -69,16 +73,7 @@ std::optional<double> CpuLoad::sample() {
     // idle + iowait count as not busy.
     const unsigned long long idle =
         fields[4].toULongLong() + (fields.size() > 5 ? fields[5].toULongLong() : 0ULL);
-    const bool first = !has_previous_;
-    const unsigned long long d_idle = idle - prev_idle_;
-    const unsigned long long d_total = total - prev_total_;
-    has_previous_ = true;
-    prev_idle_ = idle;
-    prev_total_ = total;
-    if (first || d_total == 0) {
-        return 0.0;
-    }
-    return 100.0 * static_cast<double>(d_total - d_idle) / static_cast<double>(d_total);
+    return busy_percent(idle, total);
 }
 
 std::optional<double> memory_load_percent() {

@@ -11,6 +11,9 @@ public:
     std::optional<double> sample();
 
 private:
+    // The busy share of the time since the previous reading of the two counters.
+    double busy_percent(unsigned long long idle, unsigned long long total);
+
     bool has_previous_ = false;
     unsigned long long prev_idle_ = 0;
     unsigned long long prev_total_ = 0;
