@@ -271,13 +271,14 @@ TEST(UpdateCheck, AnUnforcedCheckRespectsTheStoredInterval) {
     std::atomic<int> calls{0};
     MainWindow w(quiet_options(UpdateInfo{}, &calls));
     EXPECT_EQ(w._get_check_interval(), 3600);
-    QTest::qWait(300);  // the forced start-up check has run by now
-    const int after_start = calls.load();
-    EXPECT_EQ(after_start, 1);
+    // The forced check at start-up asks the service whatever the interval says.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.boot()->update_checked(); }, 5000));
+    // An unforced check inside the interval reports at once, without a request.
     w._start_update_check(false);
-    QTest::qWait(100);
-    EXPECT_EQ(calls.load(), after_start) << "throttled check still asked the service";
     EXPECT_TRUE(w.boot()->update_checked());
+    QTest::qWait(100);
+    EXPECT_EQ(calls.load(), 1) << "a throttled check still asked the service";
 }
 
 TEST(UpdateCheck, IntervalFallsBackToSixHours) {
