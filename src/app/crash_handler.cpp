@@ -4,7 +4,9 @@
 #include "core/app_paths.h"
 #include "platform/message_box.h"
 
+#if defined(__GNUC__)
 #include <cxxabi.h>
+#endif
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +17,9 @@
 #include <string>
 #include <typeinfo>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -29,11 +33,15 @@ QMutex g_box_lock;
 std::function<void(const QString&, const QString&)> g_box;
 
 QString demangled(const char* name) {
+#if defined(__GNUC__)
     int status = 0;
     char* real = abi::__cxa_demangle(name, nullptr, nullptr, &status);
     QString text = QString::fromLatin1(status == 0 && real != nullptr ? real : name);
     std::free(real);
     return text;
+#else
+    return QString::fromLatin1(name);  // MSVC's type names are readable already
+#endif
 }
 
 // Type and message of the exception being handled right now.
@@ -43,13 +51,28 @@ std::pair<QString, QString> describe_current_exception() {
     } catch (const std::exception& e) {
         return {demangled(typeid(e).name()), QString::fromUtf8(e.what())};
     } catch (...) {
+#if defined(__GNUC__)
         const std::type_info* type = abi::__cxa_current_exception_type();
+#else
+        const std::type_info* type = nullptr;
+#endif
         return {type != nullptr ? demangled(type->name()) : QStringLiteral("unknown"),
                 QStringLiteral("(no message)")};
     }
 }
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+// An access violation or another structured exception that nothing handled.
+LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
+    const DWORD code = info != nullptr && info->ExceptionRecord != nullptr
+                           ? info->ExceptionRecord->ExceptionCode
+                           : 0;
+    hook(QStringLiteral("structured exception"),
+         QStringLiteral("0x%1").arg(static_cast<qulonglong>(code), 8, 16, QChar(u'0')),
+         platform::call_chain(0));
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+#else
 // Fixed at installation, so the signal handler needs no allocation to find the file.
 char g_crash_log_path[4096] = {};
 
@@ -153,7 +176,9 @@ void _install_crash_handler() {
         hook(type, message, platform::call_chain(1));
         std::abort();
     });
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+    SetUnhandledExceptionFilter(on_unhandled_exception);
+#else
     const QByteArray path = QFile::encodeName(crash_log_path());
     std::strncpy(g_crash_log_path, path.constData(), sizeof g_crash_log_path - 1);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
