@@ -1,12 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test.
 # Usage: scripts/test.sh [ctest arguments...]   (for example: -R SettingsStore)
+# Under CI (CI=true), or with TORVIX_SANITIZE_PASS=1, the tests then run a second time in an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-build="${TORVIX_BUILD_DIR:-$root/build/test}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIX_WERROR=ON \
-  -DTORVIX_BUILD_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
-cd "$build"
-ctest -j "$(nproc)" --timeout 600 --output-on-failure "$@"
+jobs=$(nproc)
+
+run_suite() {
+  local build="$1"
+  shift
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIX_WERROR=ON \
+    -DTORVIX_BUILD_TESTS=ON "$@" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  (cd "$build" && ctest -j "$jobs" --timeout 600 --output-on-failure "${ctest_args[@]}")
+}
+
+ctest_args=("$@")
+run_suite "${TORVIX_BUILD_DIR:-$root/build/test}"
+
+if [ "${CI:-}" = "true" ] || [ "${TORVIX_SANITIZE_PASS:-}" = "1" ]; then
+  echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+  # Leak reports are off: the toolkit's one-time allocations would drown real findings.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  run_suite "$root/build/sanitize" -DTORVIX_SANITIZE=ON
+fi

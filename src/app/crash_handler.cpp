@@ -78,7 +78,11 @@ char g_crash_log_path[4096] = {};
 
 void on_fatal_signal(int sig) {
     const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const char* name = strsignal(sig);
+    const char* name = sig == SIGSEGV ? "SIGSEGV"
+                       : sig == SIGBUS ? "SIGBUS"
+                       : sig == SIGFPE ? "SIGFPE"
+                       : sig == SIGILL ? "SIGILL"
+                                       : "fatal signal";
     for (int out : {fd, STDERR_FILENO}) {
         if (out < 0) {
             continue;
@@ -181,6 +185,9 @@ void _install_crash_handler() {
 #else
     const QByteArray path = QFile::encodeName(crash_log_path());
     std::strncpy(g_crash_log_path, path.constData(), sizeof g_crash_log_path - 1);
+    // The first backtrace() loads the unwinder; do it now, not inside a signal handler.
+    void* warm[2];
+    backtrace(warm, 2);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
         std::signal(sig, on_fatal_signal);
     }

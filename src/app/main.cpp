@@ -34,7 +34,10 @@ int main(int argc, char* argv[]) {
         palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#ffffff")));
         palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#1e293b")));
         QApplication::setPalette(palette);
-        app.installEventFilter(new torvix::TipFilter(&app));
+        // Declared after the application object, so its popup window is gone before the
+        // widget machinery is torn down.
+        torvix::TipFilter tips;
+        app.installEventFilter(&tips);
         QApplication::setApplicationName(QString::fromUtf8(torvix::APP_NAME));
         QApplication::setApplicationVersion(QString::fromUtf8(torvix::APP_VERSION));
         const QString icon_path = torvix::_icon_path();

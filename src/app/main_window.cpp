@@ -74,8 +74,10 @@ MainWindow::~MainWindow() {
     sampler_->stop();
     sampler_->wait();
     // The check thread reports to this window; it ends at the latest with its request time-out.
-    if (update_thread_ != nullptr) {
-        update_thread_->wait();
+    for (const QPointer<QThread>& thread : update_threads_) {
+        if (thread != nullptr) {
+            thread->wait();
+        }
     }
 }
 
@@ -292,7 +294,8 @@ void MainWindow::_start_update_check(bool force_check) {
     }
     thread->setObjectName(QStringLiteral("update-check"));
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    update_thread_ = thread;
+    update_threads_.removeAll(nullptr);
+    update_threads_.append(thread);
     thread->start();
 }
 

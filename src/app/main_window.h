@@ -114,7 +114,7 @@ private:
     void refresh_table();
 
     Options options_;
-    QPointer<QThread> update_thread_;
+    QList<QPointer<QThread>> update_threads_;
     std::unique_ptr<ResourceSampler> sampler_;
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;

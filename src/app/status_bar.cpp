@@ -3,13 +3,15 @@
 #include "core/formatting.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace torvix {
 
 QString _fmt_eta(double seconds) {
-    const long long s =
-        static_cast<long long>(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0));
+    // A tiny progress early in an encode can make the estimate huge; keep the cast defined.
+    const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e12) : 0.0;
+    const long long s = static_cast<long long>(bounded);
     if (s < 60) {
         return QStringLiteral("%1 秒").arg(s);
     }

@@ -1,17 +1,22 @@
 #include "core/formatting.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace torvix {
 
 namespace {
 
-// Fixed-point text of the binary value, rounded to nearest with ties to even.
+// Fixed-point text of the binary value, rounded to nearest with ties to even. to_chars never
+// looks at the locale, so a comma-decimal system still shows "16.0 MB".
 QString fixed(double v, int decimals) {
     char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return QString::fromLatin1(buf);
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) {
+        return QStringLiteral("0");
+    }
+    return QString::fromLatin1(buf, static_cast<qsizetype>(end - buf));
 }
 
 std::optional<double> positive(std::optional<double> v) {
@@ -68,7 +73,7 @@ QString fmt_bytes_exact(std::optional<double> n) {
     if (!n || !std::isfinite(*n)) {
         return placeholder();
     }
-    const QString digits = fixed(std::trunc(*n), 0);
+    const QString digits = fixed(std::trunc(*n) + 0.0, 0);  // + 0.0 turns -0 into 0
     const bool negative = digits.startsWith(u'-');
     const QString body = negative ? digits.mid(1) : digits;
     QString grouped;

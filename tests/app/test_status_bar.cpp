@@ -18,7 +18,8 @@ TEST(StatusBar, FormatsRemainingTime) {
                                                     {61.0, "1 分 1 秒"},
                                                     {3599.0, "59 分 59 秒"},
                                                     {3661.0, "1 时 1 分"},
-                                                    {86400.0 * 2, "48 时 0 分"}};
+                                                    {86400.0 * 2, "48 时 0 分"},
+                                                    {1e300, "277777777 时 46 分"}};
     for (const auto& [secs, text] : cases) {
         EXPECT_EQ(_fmt_eta(secs), QString::fromUtf8(text)) << secs;
     }
