@@ -61,6 +61,7 @@ TEST(Formatting, ExactBytes) {
                                                                {999.9, "999 字节"},
                                                                {1000.0, "1,000 字节"},
                                                                {-1234.5, "-1,234 字节"},
+                                                               {-0.5, "0 字节"},
                                                                {std::nullopt, DASH},
                                                                {NaN, DASH}};
     for (const auto& [v, text] : cases) {
