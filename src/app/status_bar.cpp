@@ -83,7 +83,7 @@ void StatusBar::reset_run_figures() {
 
 void StatusBar::update_status() {
     const std::vector<StatusTask> tasks = tasks_();
-    _update_total();
+    update_total(tasks);
     sb_count->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
     bool all_done = !tasks.empty();
     bool any_failed = false;
@@ -103,8 +103,11 @@ void StatusBar::update_status() {
 }
 
 void StatusBar::_update_total() {
+    update_total(tasks_());
+}
+
+void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     const double now = clock_();
-    const std::vector<StatusTask> tasks = tasks_();
     const auto n = static_cast<double>(tasks.size());
     double sum = 0.0;
     for (const StatusTask& t : tasks) {
@@ -152,10 +155,14 @@ void StatusBar::_update_total() {
         sb_eta->setText(QStringLiteral("剩余：") + eta);
         _eta_t = now;
     }
-    _update_sb_extra(now);
+    update_sb_extra(now, tasks);
 }
 
 void StatusBar::_update_sb_extra(double now) {
+    update_sb_extra(now, tasks_());
+}
+
+void StatusBar::update_sb_extra(double now, const std::vector<StatusTask>& tasks) {
     if (_sb_t > 0.0 && now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
         return;
     }
@@ -171,7 +178,7 @@ void StatusBar::_update_sb_extra(double now) {
     if (active && run_._run_t0 > 0.0) {
         double total = 0.0;
         double done = 0.0;
-        for (const StatusTask& t : tasks_()) {
+        for (const StatusTask& t : tasks) {
             if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
                 total += t.duration;
                 done += t.duration * t.row_progress;

@@ -60,6 +60,9 @@ public:
 
 private:
     QLabel* _sb_sep();
+    // The same steps on a task list fetched once per refresh.
+    void update_total(const std::vector<StatusTask>& tasks);
+    void update_sb_extra(double now, const std::vector<StatusTask>& tasks);
 
     TaskSource tasks_;
     RunState& run_;

@@ -11,13 +11,7 @@ namespace torvix {
 
 namespace {
 
-struct HwState {
-    bool probed = false;
-    std::optional<QString> hw;
-    QSet<QString> blacklist;
-    QSet<QString> bad_decoders;
-    bool zo_bad = false;
-    bool hwscale_bad = false;
+struct HwState : HwStateSnapshot {
     // Bumped by every reset, so a probe that started before a reset does not publish its result.
     quint64 generation = 0;
 };
@@ -203,7 +197,7 @@ void mark_encoder_failed(const QString& encoder) {
 
 HwStateSnapshot hw_state() {
     QMutexLocker lock(&g_hw_lock);
-    return {g_hw.probed, g_hw.hw, g_hw.blacklist, g_hw.bad_decoders, g_hw.zo_bad, g_hw.hwscale_bad};
+    return static_cast<const HwStateSnapshot&>(g_hw);
 }
 
 void reset_hw_state() {

@@ -25,15 +25,7 @@ InstallerParams awkward_params() {
     p.exe_name = QStringLiteral("torvix-compressor.exe");
     p.old_pid = 48213;
     p.marker_path = QStringLiteral("C:\\Temp\\it’s @@PID@@ tvx_upd_marker.txt");
-    p.title = QStringLiteral("托维视频压缩器");
-    p.head = QStringLiteral("正在升级");
-    p.sub = QStringLiteral("请稍候，升级完成后会自动重启");
-    p.t_wait = QStringLiteral("正在关闭旧版本…");
-    p.t_extract = QStringLiteral("正在解压…");
-    p.t_install = QStringLiteral("正在安装…");
-    p.t_start = QStringLiteral("正在启动…");
-    p.t_fail = QStringLiteral("升级失败，正在回滚…");
-    p.contents_dir = QStringLiteral("torvix");
+    set_program_texts(p);
     return p;
 }
 

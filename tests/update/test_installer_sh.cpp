@@ -127,15 +127,7 @@ protected:
         p.exe_name = EXE_NAME;
         p.old_pid = old_process.processId();
         p.marker_path = marker;
-        p.title = QStringLiteral("托维视频压缩器");
-        p.head = QStringLiteral("正在升级");
-        p.sub = QStringLiteral("请稍候，升级完成后会自动重启");
-        p.t_wait = QStringLiteral("正在关闭旧版本…");
-        p.t_extract = QStringLiteral("正在解压…");
-        p.t_install = QStringLiteral("正在安装…");
-        p.t_start = QStringLiteral("正在启动…");
-        p.t_fail = QStringLiteral("升级失败，正在回滚…");
-        p.contents_dir = QStringLiteral("torvix");
+        set_program_texts(p);
         write_file(script, build_installer_script_sh(p).toUtf8());
 
         QProcess installer;
