@@ -49,6 +49,12 @@ int main(int argc, char* argv[]) {
         if (has_icon) {
             window.setWindowIcon(QIcon(icon_path));
         }
+        // Files dropped on the program's icon or opened with it arrive like one drop.
+        QStringList paths = QCoreApplication::arguments().mid(1);
+        paths.removeAll(QStringLiteral("--selftest"));
+        if (!paths.isEmpty()) {
+            window.open_when_shown(paths);
+        }
         window.start_boot();
         status = app.exec();
     } catch (...) {

@@ -7,11 +7,18 @@
 #include "core/app_info.h"
 #include "core/settings_store.h"
 #include "queue/encode_worker.h"
+#include "queue/intake.h"
+#include "queue/prober.h"
 #include "table/sortable_header.h"
+#include "table/table_controller.h"
 #include "table/task_table.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,6 +69,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
         [this] {
             show();
             raise();
+            _on_main_shown();
         },
         _force_pending, options_.boot_times, this);
 
@@ -71,6 +79,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
 }
 
 MainWindow::~MainWindow() {
+    stop_background_work();
     sampler_->stop();
     sampler_->wait();
     // The check thread reports to this window; it ends at the latest with its request time-out.
@@ -98,8 +107,8 @@ void MainWindow::_init_ui() {
     setCentralWidget(central);
     float_ = new FloatToast(central);
 
-    status = new StatusBar([] { return std::vector<StatusTask>{}; }, run, sampler_.get(), &now_secs,
-                           this);
+    status = new StatusBar([this] { return tablectl->status_tasks(); }, run, sampler_.get(),
+                           &now_secs, this);
     setStatusBar(status);
     _sb_timer = new QTimer(this);
     _sb_timer->setInterval(800);
@@ -108,6 +117,24 @@ void MainWindow::_init_ui() {
     if (options_.start_resource_sampler) {
         sampler_->_res_start();
     }
+
+    prober = new Prober(
+        tasks, [this](const QString& id) { tablectl->media_changed(id); }, this);
+    Intake::Hooks intake_hooks;
+    intake_hooks.running = [this] { return run.running.load(); };
+    intake_hooks.list_grew = [this](bool sort) {
+        if (sort) {
+            tablectl->default_sort_by_name();
+        } else {
+            refresh_table();
+        }
+    };
+    intake_hooks.queue_probes = [this](const std::vector<QString>& ids) {
+        prober->queue_probes(ids);
+    };
+    intake_hooks.update_status = [this] { update_status(); };
+    intake_hooks.toast = [this](const QString& msg) { toast(msg); };
+    intake = new Intake(tasks, std::move(intake_hooks), this);
 }
 
 void MainWindow::_apply_style() {
@@ -129,7 +156,9 @@ QWidget* MainWindow::_build_main_area() {
         return b;
     };
     btn_add = button(QStringLiteral("➕  添加文件"));
+    connect(btn_add, &QPushButton::clicked, this, &MainWindow::on_add_files);
     btn_add_folder = button(QStringLiteral("📁  添加文件夹"));
+    connect(btn_add_folder, &QPushButton::clicked, this, &MainWindow::on_add_folder);
     btn_open_out = button(QStringLiteral("📂  打开目录"));
     btn_requeue = button(QStringLiteral("🔄  重新列队"));
     btn_clear = button(QStringLiteral("🗑  清空"));
@@ -154,9 +183,29 @@ QWidget* MainWindow::_build_main_area() {
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(10, 10, 10, 10);
     card_layout->setSpacing(0);
-    table = new TaskTable(this, 0, 7, card);
-    _hdr = setup_task_table(table);
+    table = new TaskTable(this, card);
     empty_label = make_empty_label(card);
+    TableController::Hooks hooks;
+    hooks.toast = [this](const QString& msg) { toast(msg); };
+    hooks.update_status = [this] { update_status(); };
+    hooks.update_total = [this] { status->_update_total(); };
+    hooks.list_buttons = [this](bool has_tasks) {
+        for (QPushButton* b : {btn_requeue, btn_clear, btn_open_out}) {
+            if (b->isEnabled() != has_tasks) {
+                b->setEnabled(has_tasks);
+            }
+        }
+    };
+    hooks.workers_alive = [this] {
+        for (const QPointer<EncodeWorker>& worker : _workers) {
+            if (worker != nullptr && worker->isRunning()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    tablectl = new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
+    _hdr = tablectl->header();
     card_layout->addWidget(table);
     card_layout->addWidget(empty_label);
     col->addWidget(card, 1);
@@ -202,12 +251,80 @@ void MainWindow::_restore_window() {
 }
 
 void MainWindow::refresh_table() {
-    const bool empty = table->rowCount() == 0;
-    table->setVisible(!empty);
-    empty_label->setVisible(empty);
-    btn_open_out->setEnabled(!empty);
-    btn_requeue->setEnabled(!empty);
-    btn_clear->setEnabled(!empty);
+    tablectl->refresh_table();
+}
+
+void MainWindow::on_add_files() {
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("选择视频文件"), QString(),
+        QStringLiteral("视频文件 (*.mp4 *.mkv *.mov *.avi *.webm *.flv *.wmv *.m4v *.ts *.mts "
+                       "*.mpg *.mpeg *.rmvb *.vob *.asf *.f4v *.3gp);;所有文件 (*.*)"));
+    if (!paths.isEmpty()) {
+        add_files(paths);
+    }
+}
+
+void MainWindow::on_add_folder() {
+    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"));
+    if (!dir.isEmpty()) {
+        add_folder(dir);
+    }
+}
+
+void MainWindow::add_files(const QStringList& paths) {
+    intake->add_files(paths);
+}
+
+void MainWindow::add_folder(const QString& dir) {
+    intake->add_folder(dir);
+}
+
+void MainWindow::add_dropped_paths(const QStringList& paths) {
+    const DropSplit split = classify_paths(paths);
+    if (split.files.isEmpty() && split.folders.isEmpty()) {
+        toast(nothing_dropped_message());
+        return;
+    }
+    if (!split.files.isEmpty()) {
+        add_files(split.files);
+    }
+    for (const QString& folder : split.folders) {
+        add_folder(folder);
+    }
+}
+
+void MainWindow::open_when_shown(const QStringList& paths) {
+    open_on_show_ = paths;
+}
+
+void MainWindow::_on_main_shown() {
+    if (!open_on_show_.isEmpty()) {
+        const QStringList paths = std::exchange(open_on_show_, {});
+        add_dropped_paths(paths);
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    add_dropped_paths(local_paths(event->mimeData()->urls()));
+    event->acceptProposedAction();
+}
+
+void MainWindow::stop_background_work() {
+    // Reading folders and probing stop first: nothing they deliver is wanted any more.
+    if (intake != nullptr) {
+        intake->shutdown();
+    }
+    if (prober != nullptr) {
+        prober->shutdown();
+    }
 }
 
 void MainWindow::update_status() {
@@ -313,6 +430,7 @@ void MainWindow::_on_update_ready(const UpdateInfo& info) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     sampler_->stop();
+    stop_background_work();
     for (const QPointer<EncodeWorker>& worker : _workers) {
         if (worker != nullptr && worker->isRunning()) {
             worker->cancel();

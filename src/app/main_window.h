@@ -3,6 +3,7 @@
 #include "app/boot_sequence.h"
 #include "core/settings.h"
 #include "queue/run_state.h"
+#include "queue/task_list.h"
 #include "update/update_client.h"
 
 #include <QList>
@@ -22,6 +23,9 @@ namespace torvix {
 
 class EncodeWorker;
 class FloatToast;
+class Intake;
+class Prober;
+class TableController;
 class ResourceSampler;
 class SortableHeader;
 class StatusBar;
@@ -63,6 +67,17 @@ public:
 
     void update_status();
 
+    // Intake: the toolbar's dialogs, and files or folders handed over by a drop or the command
+    // line (directories go to the folder walk, everything else that exists to the files).
+    void on_add_files();
+    void on_add_folder();
+    void add_files(const QStringList& paths);
+    void add_folder(const QString& dir);
+    void add_dropped_paths(const QStringList& paths);
+    // Paths given on the command line; they arrive as one drop once the window is shown.
+    void open_when_shown(const QStringList& paths);
+    void refresh_table();
+
     // The start-up update check (and later ones): throttled by the stored interval unless forced.
     void _start_update_check(bool force_check);
     long long _get_check_interval() const;
@@ -71,6 +86,7 @@ public:
 
     Settings settings;
     RunState run;
+    TaskList tasks;
     // The live encode threads; the scheduler adds them, close cancels and waits for them.
     QList<QPointer<EncodeWorker>> _workers;
     std::atomic<bool> _force_pending{false};
@@ -87,6 +103,9 @@ public:
     QFrame* _param_panel = nullptr;
     StatusBar* status = nullptr;
     QTimer* _sb_timer = nullptr;
+    TableController* tablectl = nullptr;
+    Intake* intake = nullptr;
+    Prober* prober = nullptr;
 
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
@@ -103,6 +122,8 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void _init_ui();
@@ -111,13 +132,15 @@ private:
     QWidget* _build_settings_panel();
     void _restore_window();
     void _on_boot_update_done();
-    void refresh_table();
+    void _on_main_shown();
+    void stop_background_work();
 
     Options options_;
     QList<QPointer<QThread>> update_threads_;
     std::unique_ptr<ResourceSampler> sampler_;
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;
+    QStringList open_on_show_;
 };
 
 }  // namespace torvix

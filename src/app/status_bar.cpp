@@ -21,10 +21,6 @@ QString _fmt_eta(double seconds) {
     return QStringLiteral("%1 时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
 }
 
-QString fmt_mb(std::optional<double> bytes) {
-    return fmt_size(bytes, 1);
-}
-
 StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
                      QWidget* parent)
     : QStatusBar(parent),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/resource_sampler.h"
+#include "core/formatting.h"
 #include "queue/run_state.h"
 
 #include <QLabel>
@@ -14,18 +15,8 @@ namespace torvix {
 inline constexpr double ETA_REFRESH_SECS = 3.5;
 inline constexpr double SB_EXTRA_THROTTLE_SECS = 1.0;
 
-// What the status bar needs to know of one task, in list order.
-struct StatusTask {
-    QString id;
-    QString status;             // "Queued", "Encoding", "Completed", "Failed", ...
-    double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
-    double duration = 0.0;      // media duration in seconds, 0 while unknown
-};
-
 // "{s} 秒", "{m} 分 {s} 秒" or "{h} 时 {m} 分".
 QString _fmt_eta(double seconds);
-// A size for the scheduler's messages: one decimal, MB or GB.
-QString fmt_mb(std::optional<double> bytes);
 
 // The window's status bar: overall progress, run speed, remaining time of the file in focus,
 // elapsed and remaining time of the run, machine load; at the right the state and the count.

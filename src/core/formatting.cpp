@@ -99,4 +99,8 @@ QString fmt_size(std::optional<double> bytes, int decimals) {
     return fixed(mb, places) + QStringLiteral(" MB");
 }
 
+QString fmt_mb(std::optional<double> bytes) {
+    return fmt_size(bytes, 1);
+}
+
 }  // namespace torvix

@@ -21,5 +21,7 @@ QString fmt_bps(std::optional<double> bps);
 QString fmt_bytes_exact(std::optional<double> n);
 // Mebibytes "16.0 MB", from 1024 MB up gibibytes "2.0 GB"; "—" for missing, zero or negative.
 QString fmt_size(std::optional<double> bytes, int decimals = 1);
+// The size with one decimal, as the table, the status bar and the messages show it.
+QString fmt_mb(std::optional<double> bytes);
 
 }  // namespace torvix

@@ -22,4 +22,12 @@ struct RunState {
     double _run_t0 = 0.0;             // start of the run, epoch seconds
 };
 
+// What the status bar needs to know of one task, in list order.
+struct StatusTask {
+    QString id;
+    QString status;             // "Queued", "Encoding", "Completed", "Failed", ...
+    double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
+    double duration = 0.0;      // media duration in seconds, 0 while unknown
+};
+
 }  // namespace torvix

@@ -1,8 +1,19 @@
 #include "table/task_table.h"
 
 #include "table/sortable_header.h"
+#include "table/task_delegate.h"
+#include "table/task_model.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVariantAnimation>
+#include <algorithm>
 
 namespace torvix {
 
@@ -22,17 +33,295 @@ QStringList task_table_headers() {
             QStringLiteral("操作")};
 }
 
-TaskTable::TaskTable(QWidget* main_window, int rows, int columns, QWidget* parent)
-    : QTableWidget(rows, columns, parent), main_window_(main_window) {
+TaskTable::TaskTable(QWidget* main_window, QWidget* parent)
+    : QTableView(parent), main_window_(main_window) {
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
     setDragDropOverwriteMode(false);
     setDropIndicatorShown(true);
+    setMouseTracking(true);
+    setItemDelegate(new TaskDelegate(this));
 }
 
-SortableHeader* setup_task_table(TaskTable* table) {
-    table->setHorizontalHeaderLabels(task_table_headers());
+TaskTableModel* TaskTable::task_model() const {
+    return qobject_cast<TaskTableModel*>(model());
+}
+
+bool TaskTable::own_cell(int col) const {
+    return col == COL_STATUS || col == COL_ACTIONS;
+}
+
+QPoint TaskTable::button_at(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid() || !own_cell(index.column())) {
+        return {-1, -1};
+    }
+    const QRect cell = visualRect(index);
+    if (index.column() == COL_ACTIONS) {
+        if (TaskDelegate::row_button_rect(cell).contains(pos)) {
+            return {COL_ACTIONS, index.row()};
+        }
+        return {-1, -1};
+    }
+    // The jump button is there only while its row is selected and waits in the running batch.
+    const TaskTableModel* m = task_model();
+    const Task* t = m != nullptr ? m->task(index.row()) : nullptr;
+    if (t == nullptr || !selectionModel()->isRowSelected(index.row(), QModelIndex()) ||
+        !_is_run_member(*t, m->run())) {
+        return {-1, -1};
+    }
+    if (TaskDelegate::jump_button_rect(cell, font()).contains(pos)) {
+        return {COL_STATUS, index.row()};
+    }
+    return {-1, -1};
+}
+
+void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
+    const QPoint button = button_at(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && button.x() >= 0) {
+        pressed_button_ = button;
+        update_row(button.y());
+    } else if (blank_click_) {
+        try {
+            blank_click_(index.row(), event->modifiers());
+        } catch (...) {
+        }
+    }
+    event->accept();
+}
+
+void TaskTable::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && own_cell(index.column())) {
+        // A right press still opens the context menu through the view's own handling.
+        if (event->button() != Qt::RightButton) {
+            press_cell(event, index);
+            return;
+        }
+    }
+    // The drag set is taken before the press changes the selection.
+    drag_rows_.clear();
+    if (selectionModel() != nullptr) {
+        for (const QModelIndex& r : selectionModel()->selectedRows()) {
+            drag_rows_ << r.row();
+        }
+    }
+    std::sort(drag_rows_.begin(), drag_rows_.end());
+    if (drag_rows_.isEmpty() && index.isValid()) {
+        drag_rows_ << index.row();
+    }
+    QTableView::mousePressEvent(event);
+}
+
+void TaskTable::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_button_.x() >= 0) {
+        const QPoint pressed = pressed_button_;
+        pressed_button_ = {-1, -1};
+        update_row(pressed.y());
+        if (event->button() == Qt::LeftButton && button_at(event->position().toPoint()) == pressed) {
+            const QString id =
+                model()->index(pressed.y(), 0).data(TaskTableModel::TaskIdRole).toString();
+            if (pressed.x() == COL_STATUS) {
+                Q_EMIT jumpClicked(id);
+            } else {
+                Q_EMIT rowButtonClicked(id);
+            }
+        }
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TaskTable::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && own_cell(index.column())) {
+        // Like a widget's: a second press, never a double-click of the table.
+        press_cell(event, index);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void TaskTable::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    set_hover(rowAt(pos.y()), button_at(pos));
+    if (pressed_button_.x() >= 0) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void TaskTable::leaveEvent(QEvent* event) {
+    set_hover(-1, {-1, -1});
+    QTableView::leaveEvent(event);
+}
+
+void TaskTable::set_hover(int row, QPoint button) {
+    if (button.x() >= 0) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+    if (row == hover_row_ && button == hover_button_) {
+        return;
+    }
+    const int old_row = hover_row_;
+    const int old_button_row = hover_button_.y();
+    hover_row_ = row;
+    hover_button_ = button;
+    update_row(old_row);
+    update_row(old_button_row);
+    update_row(row);
+}
+
+void TaskTable::update_row(int row) {
+    if (row < 0 || model() == nullptr || row >= model()->rowCount()) {
+        return;
+    }
+    const QRect first = visualRect(model()->index(row, 0));
+    viewport()->update(QRect(0, first.top(), viewport()->width(), first.height()));
+}
+
+int TaskTable::drop_target(const QPoint& pos) const {
+    const int row = rowAt(pos.y());
+    if (row < 0) {
+        return model() != nullptr ? model()->rowCount() : 0;
+    }
+    const int top = rowViewportPosition(row);
+    return pos.y() > top + rowHeight(row) / 2 ? row + 1 : row;
+}
+
+std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
+    try {
+        if (rows.isEmpty()) {
+            return std::nullopt;
+        }
+        const QPixmap whole = viewport()->grab();
+        const QRect first = visualRect(model()->index(rows.front(), 0));
+        const QRect last = visualRect(model()->index(rows.back(), COLUMN_COUNT - 1));
+        QRect band(0, std::max(0, first.top()), viewport()->width(),
+                   last.bottom() + 1 - first.top());
+        band = band.intersected(viewport()->rect());
+        if (band.isEmpty()) {
+            return std::nullopt;
+        }
+        const qreal dpr = whole.devicePixelRatio();
+        QPixmap part = whole.copy(QRect(band.topLeft() * dpr, band.size() * dpr));
+        part.setDevicePixelRatio(dpr);
+        return part;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void TaskTable::startDrag(Qt::DropActions supported) {
+    QList<int> rows;
+    const int count = model() != nullptr ? model()->rowCount() : 0;
+    for (int r : drag_rows_) {
+        if (r >= 0 && r < count) {
+            rows << r;
+        }
+    }
+    if (rows.isEmpty()) {
+        QTableView::startDrag(supported);
+        return;
+    }
+    const std::optional<QPixmap> image = _make_drag_pixmap(rows);
+    auto* mime = new QMimeData();
+    mime->setText(QString::fromLatin1(REORDER_PAYLOAD));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    if (image) {
+        const QSize size = image->deviceIndependentSize().toSize();
+        drag->setPixmap(*image);
+        drag->setHotSpot(
+            QPoint(size.width() / 2, std::max(8, size.height() / (2 * static_cast<int>(rows.size())))));
+    }
+    drag->exec(supported);
+}
+
+void TaskTable::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->text() == QLatin1String(REORDER_PAYLOAD)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TaskTable::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->text() == QLatin1String(REORDER_PAYLOAD)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TaskTable::dropEvent(QDropEvent* event) {
+    if (event->mimeData()->text() != QLatin1String(REORDER_PAYLOAD)) {
+        event->ignore();
+        return;
+    }
+    QList<int> sources;
+    const int count = model() != nullptr ? model()->rowCount() : 0;
+    for (int r : drag_rows_) {
+        if (r >= 0 && r < count) {
+            sources << r;
+        }
+    }
+    if (sources.isEmpty() || !drop_handler_) {
+        event->ignore();
+        return;
+    }
+    if (drop_handler_(sources, drop_target(event->position().toPoint()))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TaskTable::_play_drop_animation(const QStringList& moved_ids) {
+    try {
+        if (fade_anim_ != nullptr) {
+            fade_anim_->stop();
+            fade_anim_->deleteLater();
+        }
+        fade_.clear();
+        for (const QString& id : moved_ids) {
+            fade_.insert(id, 0.0);
+            drop_bg_.insert(id);
+        }
+        fade_anim_ = new QVariantAnimation(this);
+        fade_anim_->setDuration(FADE_MS);
+        fade_anim_->setStartValue(0.0);
+        fade_anim_->setEndValue(1.0);
+        fade_anim_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(fade_anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            for (auto it = fade_.begin(); it != fade_.end(); ++it) {
+                it.value() = v.toDouble();
+            }
+            viewport()->update();
+        });
+        connect(fade_anim_, &QVariantAnimation::finished, this, [this] {
+            fade_.clear();
+            viewport()->update();
+        });
+        fade_anim_->start();
+        QTimer::singleShot(DROP_RESTYLE_MS, this, [this] { clear_drop_looks(); });
+        viewport()->update();
+    } catch (...) {
+    }
+}
+
+void TaskTable::clear_drop_looks() {
+    drop_bg_.clear();
+    viewport()->update();
+}
+
+SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
+    table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -40,7 +329,9 @@ SortableHeader* setup_task_table(TaskTable* table) {
     table->setShowGrid(false);
     table->setWordWrap(false);
     table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->setDefaultSectionSize(44);
+    // Every row has the same height, so the view never measures rows one by one.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(TaskTable::ROW_HEIGHT);
     table->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* header = new SortableHeader(table);
@@ -48,14 +339,14 @@ SortableHeader* setup_task_table(TaskTable* table) {
     header->setMinimumSectionSize(60);
     header->setStretchLastSection(false);
     header->setHighlightSections(false);
+    header->setSortIndicatorShown(false);
+    header->set_sortable(SORTABLE_COLS());
+    header->setSectionsClickable(true);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     for (auto it = COL_WIDTHS().cbegin(); it != COL_WIDTHS().cend(); ++it) {
         header->setSectionResizeMode(it.key(), QHeaderView::Interactive);
         header->resizeSection(it.key(), it.value());
     }
-    header->setSortIndicatorShown(false);
-    header->set_sortable(SORTABLE_COLS());
-    header->setSectionsClickable(true);
     return header;
 }
 

@@ -64,10 +64,10 @@ TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
     EXPECT_FALSE(w.btn_open_out->isEnabled());
     EXPECT_TRUE(w.btn_add->isEnabled());
 
-    ASSERT_EQ(w.table->columnCount(), 7);
+    ASSERT_EQ(w.table->model()->columnCount(), 7);
     QStringList headers;
     for (int c = 0; c < 7; ++c) {
-        headers << w.table->horizontalHeaderItem(c)->text();
+        headers << w.table->model()->headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(headers, task_table_headers());
     EXPECT_EQ(w.table->horizontalHeader(), w._hdr);

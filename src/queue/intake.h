@@ -1,0 +1,107 @@
+#pragma once
+
+#include "queue/task_list.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUrl>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace torvix {
+
+// Whether the file name's extension (after the last dot, any case) is an accepted video type.
+bool _is_video(const QString& path);
+// The comparison key of a path: absolute, in the platform's normal form (on Windows
+// case-insensitive with backslashes); "" when the path cannot be made absolute.
+QString _path_key(const QString& path);
+// The Windows form of the key as a pure function of the path and a current folder.
+QString _path_key_windows(const QString& path, const QString& cwd);
+// The size of a regular file in bytes; 0 for anything else or when it cannot be read.
+long long _safe_size(const QString& path);
+
+// The intake's messages, built from the parts that apply.
+QString files_message(int added, int dup, int non_video);
+QString folder_message(int added, int dup);
+QString nothing_dropped_message();
+
+// One file found by a scan, with what the GUI thread needs to make its record.
+struct IntakeEntry {
+    QString path;
+    QString rel_dir;
+    long long size = 0;
+    bool video = true;
+};
+
+// Video files under `dir`, top-down, in the order the file system lists them; directory links
+// are not followed and folders that cannot be read are skipped. `rel_dir` is each file's folder
+// relative to the parent of `dir`, so the added folder's own name comes first.
+std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort);
+
+// A drop or a command line split into files and folders: directories to the folders, regular
+// files and anything else that exists to the files, the rest skipped; order kept.
+struct DropSplit {
+    QStringList files;
+    QStringList folders;
+};
+DropSplit classify_paths(const QStringList& paths);
+// The local file paths of dropped URLs; URLs without one are skipped.
+QStringList local_paths(const QList<QUrl>& urls);
+
+// Turns files and folders into task records. Reading the disk (walking folders, file sizes)
+// happens on a background thread; requests are served one at a time in the order they came,
+// and each one's records are added on the GUI thread against the list as it stands then, so a
+// second drop while a large folder is still being read neither loses nor duplicates files.
+class Intake : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<bool()> running;              // a batch is running: no automatic sort
+        std::function<void(bool sort)> list_grew;   // sort by name, or just rebuild the table
+        std::function<void(const std::vector<QString>& ids)> queue_probes;
+        std::function<void()> update_status;
+        std::function<void(const QString&)> toast;
+    };
+
+    Intake(TaskList& tasks, Hooks hooks, QObject* parent = nullptr);
+    ~Intake() override;
+
+    void add_files(const QStringList& paths);
+    void add_folder(const QString& dir);
+    // Requests not yet added to the list.
+    int pending() const { return pending_; }
+    // Stops reading the disk and drops every request not yet added.
+    void shutdown();
+
+    QSet<QString> _existing_keys() const;
+    bool _has_task(const QString& path) const;
+    // Creates, appends and (through the hooks) probes one record; false when it was not added.
+    bool _add_one(const IntakeEntry& entry, QSet<QString>* known,
+                  std::vector<QString>* new_ids = nullptr);
+
+Q_SIGNALS:
+    // Every request so far has been added.
+    void idle();
+
+private:
+    struct Batch {
+        bool folder = false;
+        std::vector<IntakeEntry> entries;
+    };
+    void submit(std::function<Batch()> scan);
+    void apply(const Batch& batch);
+
+    TaskList& tasks_;
+    Hooks hooks_;
+    QThreadPool reader_;
+    std::shared_ptr<std::atomic<bool>> abort_;
+    int pending_ = 0;
+};
+
+}  // namespace torvix

@@ -1,0 +1,85 @@
+#include "queue/prober.h"
+
+#include "ffmpeg/ffmpeg_locate.h"
+
+#include <QFileInfo>
+
+namespace torvix {
+
+Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_changed,
+               QObject* parent)
+    : QObject(parent),
+      tasks_(tasks),
+      media_changed_(std::move(media_changed)),
+      finder_([] { return find_ffmpeg(); }),
+      _probe_sig(new ProbeSignals(this)) {
+    _probe_pool.setMaxThreadCount(PROBE_THREADS);
+    _probe_pool.setObjectName(QStringLiteral("probe"));
+    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_media,
+            Qt::QueuedConnection);
+}
+
+Prober::~Prober() {
+    shutdown();
+}
+
+void Prober::shutdown() {
+    _probe_pool.clear();
+    _probe_pool.waitForDone();
+}
+
+std::optional<QString> Prober::_ensure_ffmpeg() {
+    if (_ffmpeg_cache && QFileInfo(*_ffmpeg_cache).isFile()) {
+        return _ffmpeg_cache;
+    }
+    _ffmpeg_cache.reset();
+    try {
+        const QString found = finder_ ? finder_() : QString();
+        if (!found.isEmpty()) {
+            _ffmpeg_cache = found;
+        }
+    } catch (...) {
+    }
+    return _ffmpeg_cache;
+}
+
+void Prober::_queue_probe(const QString& id) {
+    queue_probes({id});
+}
+
+void Prober::queue_probes(const std::vector<QString>& ids) {
+    if (ids.empty()) {
+        return;
+    }
+    const std::optional<QString> ffmpeg = _ensure_ffmpeg();
+    if (!ffmpeg) {
+        return;
+    }
+    for (const QString& id : ids) {
+        start(id, *ffmpeg);
+    }
+}
+
+void Prober::start(const QString& id, const QString& ffmpeg) {
+    const Task* t = tasks_.find(id);
+    if (t == nullptr) {
+        return;
+    }
+    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig));
+}
+
+void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {
+    try {
+        Task* t = tasks_.find(id);
+        if (t == nullptr) {
+            return;  // removed while it was probed
+        }
+        t->media = info;
+        if (media_changed_) {
+            media_changed_(id);
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace torvix

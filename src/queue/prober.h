@@ -1,0 +1,51 @@
+#pragma once
+
+#include "queue/probe_task.h"
+#include "queue/task_list.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace torvix {
+
+// Probes new tasks on a pool of PROBE_THREADS threads and stores each result in its record on
+// the GUI thread. Without an ffmpeg executable nothing is probed.
+class Prober : public QObject {
+    Q_OBJECT
+public:
+    using Finder = std::function<QString()>;  // throws when there is no ffmpeg
+
+    // `media_changed` is told the id of every task whose media record was stored.
+    Prober(TaskList& tasks, std::function<void(const QString& id)> media_changed,
+           QObject* parent = nullptr);
+    ~Prober() override;
+
+    void set_finder(Finder finder) { finder_ = std::move(finder); }
+
+    // The ffmpeg path, cached while it still names a file; searched again otherwise.
+    std::optional<QString> _ensure_ffmpeg();
+    void _queue_probe(const QString& id);
+    // Many tasks at once: ffmpeg is looked up once for the whole batch.
+    void queue_probes(const std::vector<QString>& ids);
+    void _on_probed_media(const QString& id, const torvix::MediaInfo& info);
+    // Drops the probes still waiting and waits for the running ones.
+    void shutdown();
+
+    QThreadPool* pool() { return &_probe_pool; }
+    ProbeSignals* carrier() { return _probe_sig; }
+
+private:
+    void start(const QString& id, const QString& ffmpeg);
+
+    TaskList& tasks_;
+    std::function<void(const QString&)> media_changed_;
+    Finder finder_;
+    QThreadPool _probe_pool;
+    ProbeSignals* _probe_sig;
+    std::optional<QString> _ffmpeg_cache;
+};
+
+}  // namespace torvix

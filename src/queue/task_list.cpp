@@ -1,0 +1,82 @@
+#include "queue/task_list.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace torvix {
+
+int TaskList::index_of(const QString& id) const {
+    return index_.value(id, -1);
+}
+
+Task* TaskList::find(const QString& id) {
+    const int row = index_of(id);
+    return row < 0 ? nullptr : &tasks_[static_cast<size_t>(row)];
+}
+
+const Task* TaskList::find(const QString& id) const {
+    const int row = index_of(id);
+    return row < 0 ? nullptr : &tasks_[static_cast<size_t>(row)];
+}
+
+Task TaskList::make_task(const QString& path, const QString& rel_dir, long long source_size) {
+    ++_seq;
+    Task t;
+    // "t" + epoch seconds with three decimals + process id + the list's length before the append.
+    const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    t.id = QStringLiteral("t") + QString::number(now, 'f', 3) +
+           QString::number(QCoreApplication::applicationPid()) + QString::number(tasks_.size());
+    t.seq = _seq;
+    t.input_path = path;
+    t.input_name = QFileInfo(path).fileName();
+    t.rel_dir = rel_dir;
+    t.source_size = source_size;
+    return t;
+}
+
+void TaskList::append(Task t) {
+    index_.insert(t.id, size());
+    tasks_.push_back(std::move(t));
+}
+
+void TaskList::reorder_by_indices(const std::vector<int>& order) {
+    std::vector<Task> next;
+    next.reserve(order.size());
+    for (int old : order) {
+        next.push_back(std::move(tasks_[static_cast<size_t>(old)]));
+    }
+    tasks_ = std::move(next);
+    reindex();
+}
+
+void TaskList::set_order(std::vector<Task> tasks) {
+    tasks_ = std::move(tasks);
+    reindex();
+}
+
+int TaskList::remove_if(const std::function<bool(const Task&)>& pred) {
+    const auto it = std::remove_if(tasks_.begin(), tasks_.end(), pred);
+    const int removed = static_cast<int>(tasks_.end() - it);
+    tasks_.erase(it, tasks_.end());
+    if (removed > 0) {
+        reindex();
+    }
+    return removed;
+}
+
+void TaskList::clear() {
+    tasks_.clear();
+    index_.clear();
+}
+
+void TaskList::reindex() {
+    index_.clear();
+    index_.reserve(size());
+    for (int i = 0; i < size(); ++i) {
+        index_.insert(tasks_[static_cast<size_t>(i)].id, i);
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "queue/task.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace torvix {
+
+// The ordered task list: table order and encoding order at once. GUI thread only. Rows are
+// found by task id through an index kept in step with every change of membership or order.
+class TaskList {
+public:
+    int size() const { return static_cast<int>(tasks_.size()); }
+    bool empty() const { return tasks_.empty(); }
+    Task& at(int row) { return tasks_[static_cast<size_t>(row)]; }
+    const Task& at(int row) const { return tasks_[static_cast<size_t>(row)]; }
+    const std::vector<Task>& tasks() const { return tasks_; }
+    auto begin() const { return tasks_.cbegin(); }
+    auto end() const { return tasks_.cend(); }
+    auto begin() { return tasks_.begin(); }
+    auto end() { return tasks_.end(); }
+
+    // The row of a task, -1 when it is not in the list.
+    int index_of(const QString& id) const;
+    Task* find(const QString& id);
+    const Task* find(const QString& id) const;
+    bool valid_row(int row) const { return row >= 0 && row < size(); }
+
+    // A new record with status "Queued"; counts `_seq` up but does not append it.
+    Task make_task(const QString& path, const QString& rel_dir, long long source_size);
+    void append(Task t);
+
+    // Position k gets the task that was at position order[k]; `order` is a permutation.
+    void reorder_by_indices(const std::vector<int>& order);
+    // Replaces the order with the same tasks in a new sequence (a sort or a drop).
+    void set_order(std::vector<Task> tasks);
+    // Removes every task the predicate accepts; returns how many went.
+    int remove_if(const std::function<bool(const Task&)>& pred);
+    void clear();
+
+    // Counts every record ever made; never reset, not even by clearing the list.
+    long long _seq = 0;
+
+private:
+    void reindex();
+
+    std::vector<Task> tasks_;
+    QHash<QString, int> index_;
+};
+
+}  // namespace torvix

@@ -1,0 +1,199 @@
+#include "table/cell_values.h"
+
+#include "core/estimator.h"
+#include "core/formatting.h"
+#include "core/profiles.h"
+#include "core/timecode.h"
+
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+bool completed(const Task& t) {
+    return t.status == QLatin1String(STATUS_COMPLETED);
+}
+
+bool has_real_output(const Task& t) {
+    return completed(t) && t.output_size && *t.output_size != 0;
+}
+
+bool compress_off_without_cut(const Settings& s) {
+    return !settings_bool(s, "compress_enabled", true) && !is_copy_trim(s);
+}
+
+const MediaInfo* media_of(const Task& t) {
+    return t.media ? &*t.media : nullptr;
+}
+
+}  // namespace
+
+bool _is_run_member(const Task& t, const RunState& run) {
+    return run._run_scope && t.run_index.value_or(0) != 0 && is_pending(t.status) &&
+           run._run_ids.contains(t.id);
+}
+
+void _number_run(TaskList& tasks, const RunState& run) {
+    int n = 0;
+    for (Task& t : tasks) {
+        t.run_index = is_pending(t.status) && _in_run(t, run) ? ++n : 0;
+    }
+}
+
+void _clear_run_numbers(TaskList& tasks) {
+    for (Task& t : tasks) {
+        t.run_index = 0;
+    }
+}
+
+QString status_color(const QString& status) {
+    static const QHash<QString, QString> colors{
+        {STATUS_QUEUED, QStringLiteral("#94a3b8")},    {STATUS_ENCODING, QStringLiteral("#6366f1")},
+        {STATUS_COMPLETED, QStringLiteral("#10b981")}, {STATUS_FAILED, QStringLiteral("#ef4444")},
+        {STATUS_PAUSED, QStringLiteral("#f59e0b")},    {STATUS_PROBING, QStringLiteral("#a78bfa")},
+        {STATUS_RETRYING, QStringLiteral("#f59e0b")},  {STATUS_CANCELLED, QStringLiteral("#f97316")},
+    };
+    return colors.value(status, QStringLiteral("#94a3b8"));
+}
+
+QString _status_qss(const QString& status) {
+    return QStringLiteral("color:#fff;background:") + status_color(status) +
+           QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+}
+
+BadgeLook status_badge(const Task& t, const RunState& run) {
+    BadgeLook b;
+    if (_is_run_member(t, run)) {
+        b.text = status_label(QString::fromLatin1(STATUS_QUEUED)) +
+                 QString::number(t.run_index.value_or(0));
+        b.fg = QStringLiteral("#6366f1");
+        b.bg = QStringLiteral("#e8eafc");
+        b.border = QStringLiteral("#d6d9f8");
+        b.weight = 700;
+        b.pad_y = 2;
+        b.qss = QString::fromLatin1(RUN_BADGE_QSS);
+        return b;
+    }
+    b.text = status_label(t.status);
+    b.fg = QStringLiteral("#ffffff");
+    b.bg = status_color(t.status);
+    b.qss = _status_qss(t.status);
+    return b;
+}
+
+QString _status_label(const Task& t, const RunState& run) {
+    return status_badge(t, run).text;
+}
+
+QString _status_style(const Task& t, const RunState& run) {
+    return status_badge(t, run).qss;
+}
+
+QString _out_text(const Task& t, const Settings& s) {
+    if (has_real_output(t)) {
+        return fmt_size(static_cast<double>(*t.output_size), 2);
+    }
+    if (compress_off_without_cut(s)) {
+        return QString::fromUtf8(PLACEHOLDER);
+    }
+    const long long est =
+        estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
+    if (est == 0) {
+        return QString::fromUtf8(PLACEHOLDER);
+    }
+    return QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est));
+}
+
+QString _out_tip(const Task& t, const Settings& s) {
+    if (completed(t) && t.output_size) {
+        const double size = static_cast<double>(*t.output_size);
+        return QStringLiteral("压缩后真实大小：") + fmt_mb(size) + QStringLiteral("（") +
+               fmt_bytes_exact(size) + QStringLiteral("）");
+    }
+    if (completed(t)) {
+        return QStringLiteral("已完成，但未记录输出体积");
+    }
+    if (!settings_bool(s, "compress_enabled", true)) {
+        return is_copy_trim(s)
+                   ? QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分")
+                   : QStringLiteral(
+                         "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+    }
+    return QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
+}
+
+long long _out_bytes(const Task& t, const Settings& s) {
+    try {
+        if (has_real_output(t)) {
+            return *t.output_size;
+        }
+        return estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
+    } catch (...) {
+        return 0;
+    }
+}
+
+double _ratio_value(const Task& t) {
+    if (has_real_output(t) && t.source_size != 0) {
+        return 1.0 - static_cast<double>(*t.output_size) / static_cast<double>(t.source_size);
+    }
+    return -999.0;
+}
+
+QString _ratio_text(const Task& t) {
+    if (!(has_real_output(t) && t.source_size != 0)) {
+        return QString::fromUtf8(PLACEHOLDER);
+    }
+    const double pct = _ratio_value(t) * 100.0;
+    return QString::number(pct, 'f', 1) + u'%';
+}
+
+QString _ratio_color(const Task& t) {
+    const double v = _ratio_value(t);
+    if (v <= -900.0) {
+        return QString::fromLatin1(RATIO_GREY);
+    }
+    return QString::fromLatin1(v >= 0.0 ? RATIO_GREEN : RATIO_RED);
+}
+
+QString source_text(const Task& t) {
+    if (t.source_size == 0) {
+        return QString::fromUtf8(PLACEHOLDER);
+    }
+    return fmt_mb(static_cast<double>(t.source_size));
+}
+
+std::optional<QString> _trim_skip_reason(const Task& t, const Settings& s) {
+    const auto [head, tail] = trim_offsets(s);
+    if (head + tail <= 0.0) {
+        return std::nullopt;
+    }
+    double d = t.media ? t.media->duration : 0.0;
+    if (!std::isfinite(d)) {
+        d = 0.0;
+    }
+    if (d <= 0.0 || head + tail < d) {
+        return std::nullopt;
+    }
+    return QStringLiteral("该文件无法去片头/片尾：时长 ") + fmt_duration(d) +
+           QStringLiteral(" ≤ 片头+片尾 ") + fmt_timecode(head + tail) +
+           QStringLiteral("（其他文件不受影响）");
+}
+
+QString name_tooltip(const Task& t, const std::optional<QString>& reason) {
+    const QString base =
+        t.input_name + u'\n' + t.input_path + u'\n' + QStringLiteral("（双击查看完整路径）");
+    return reason ? QStringLiteral("⚠ ") + *reason + u'\n' + base : base;
+}
+
+double _row_progress(const Task& t, const ProgressMap& disp) {
+    if (completed(t)) {
+        return 1.0;
+    }
+    const auto it = disp.constFind(t.id);
+    const double p = it != disp.cend() ? *it : t.progress;
+    return std::isfinite(p) ? p : 0.0;
+}
+
+}  // namespace torvix

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/settings.h"
+#include "queue/run_state.h"
+#include "queue/task.h"
+#include "queue/task_list.h"
+
+#include <QHash>
+#include <QString>
+#include <optional>
+
+namespace torvix {
+
+// Displayed progress per task id (the smoothed value the bar shows).
+using ProgressMap = QHash<QString, double>;
+
+inline constexpr const char* RATIO_GREY = "#7b8798";
+inline constexpr const char* RATIO_GREEN = "#10b981";
+inline constexpr const char* RATIO_RED = "#ef4444";
+inline constexpr const char* TRIM_WARN_COLOR = "#b45309";
+inline constexpr const char* NAME_COLOR = "#1f2937";
+inline constexpr const char* RUN_BADGE_QSS =
+    "color:#6366f1;background:#e8eafc;border:1px solid #d6d9f8;border-radius:12px;"
+    "padding:2px 8px;font-weight:700;font-size:12px;";
+
+// How a status badge looks; the painter draws it from these figures and the style sheet text
+// says the same for anyone reading the cell's style.
+struct BadgeLook {
+    QString text;
+    QString fg;
+    QString bg;
+    QString border;  // empty: none
+    int weight = 600;
+    int pad_y = 3;
+    QString qss;
+};
+
+// A task waits in the running batch under a run number.
+inline bool _in_run(const Task& t, const RunState& run) {
+    return !run._run_scope || run._run_ids.contains(t.id);
+}
+bool _is_run_member(const Task& t, const RunState& run);
+// Numbers the waiting members of the run from the top: 1, 2, 3, ...; every other task 0.
+void _number_run(TaskList& tasks, const RunState& run);
+void _clear_run_numbers(TaskList& tasks);
+
+QString status_color(const QString& status);
+QString _status_qss(const QString& status);
+QString _status_label(const Task& t, const RunState& run);
+QString _status_style(const Task& t, const RunState& run);
+BadgeLook status_badge(const Task& t, const RunState& run);
+
+// The output column: real size once completed, else the estimate.
+QString _out_text(const Task& t, const Settings& s);
+QString _out_tip(const Task& t, const Settings& s);
+long long _out_bytes(const Task& t, const Settings& s);
+
+double _ratio_value(const Task& t);
+QString _ratio_text(const Task& t);
+QString _ratio_color(const Task& t);
+
+// The source column: one decimal, "—" for an empty or unreadable file.
+QString source_text(const Task& t);
+
+// Why the head and tail cut cannot apply to this file, or nothing.
+std::optional<QString> _trim_skip_reason(const Task& t, const Settings& s);
+// The name cell's tooltip: the warning first when there is one.
+QString name_tooltip(const Task& t, const std::optional<QString>& reason);
+
+// What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
+double _row_progress(const Task& t, const ProgressMap& disp);
+
+inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
+inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
+inline constexpr const char* TIP_CANCEL = "立即取消当前文件的压缩（已产生的临时文件会被删除）";
+
+}  // namespace torvix

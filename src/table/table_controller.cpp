@@ -1,0 +1,395 @@
+#include "table/table_controller.h"
+
+#include "table/sortable_header.h"
+#include "table/task_model.h"
+#include "table/task_table.h"
+
+#include <QApplication>
+#include <QItemSelection>
+#include <QLabel>
+#include <QShortcut>
+#include <QTimer>
+#include <algorithm>
+
+namespace torvix {
+
+TableController::TableController(TaskList& tasks, const Settings& settings, RunState& run,
+                                 TaskTable* table, QLabel* empty_label, Hooks hooks,
+                                 QObject* parent)
+    : QObject(parent),
+      tasks_(tasks),
+      settings_(settings),
+      run_(run),
+      table_(table),
+      empty_label_(empty_label),
+      hooks_(std::move(hooks)) {
+    model_ = new TaskTableModel(tasks_, settings_, run_, _disp, this);
+    _hdr = setup_task_table(table_, model_);
+
+    connect(table_, &QWidget::customContextMenuRequested, this, &TableController::_on_table_menu);
+    connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        _on_cell_double_clicked(index.row(), index.column());
+    });
+    connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        _on_cell_clicked(index.row(), index.column());
+    });
+    connect(table_, &QAbstractItemView::pressed, this, &TableController::_on_table_pressed);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TableController::_on_selection_changed);
+    connect(_hdr, &QHeaderView::sectionClicked, this, &TableController::on_header_clicked);
+    connect(table_, &TaskTable::rowButtonClicked, this, &TableController::_on_row_button);
+    connect(table_, &TaskTable::jumpClicked, this, [this](const QString& id) {
+        if (hooks_.jump_queue) {
+            hooks_.jump_queue(id);
+        }
+    });
+    table_->set_blank_click(
+        [this](int row, Qt::KeyboardModifiers mods) { _select_row(row, mods); });
+    table_->set_drop_handler(
+        [this](const QList<int>& sources, int target) { return handle_drop(sources, target); });
+
+    // The table's own keys; they work whether or not a batch runs.
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* s = new QShortcut(keys, table_);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence(Qt::Key_Delete), &TableController::remove_selected);
+    shortcut(QKeySequence(QStringLiteral("Ctrl+A")), &TableController::select_all);
+    shortcut(QKeySequence(QStringLiteral("Ctrl+I")), &TableController::invert_selection);
+    shortcut(QKeySequence(Qt::Key_Return), &TableController::show_current_task_info);
+
+    _smooth_timer = new QTimer(this);
+    _smooth_timer->setInterval(SMOOTH_MS);
+    connect(_smooth_timer, &QTimer::timeout, this, &TableController::_smooth_tick);
+}
+
+TableController::~TableController() = default;
+
+void TableController::toast(const QString& msg) const {
+    if (hooks_.toast) {
+        hooks_.toast(msg);
+    }
+}
+
+bool TableController::valid_row(std::optional<int> row) const {
+    return row && tasks_.valid_row(*row);
+}
+
+// ---- rows and cells -------------------------------------------------------------------------
+
+void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
+    if (table_ == nullptr) {
+        return;
+    }
+    const QSet<QString> reselect = keep_ids ? *keep_ids : _selected_ids();
+    model_->reset();
+    const bool has_tasks = !tasks_.empty();
+    table_->setVisible(has_tasks);
+    empty_label_->setVisible(!has_tasks);
+    if (hooks_.list_buttons && has_tasks_shown_ != has_tasks) {
+        hooks_.list_buttons(has_tasks);
+        has_tasks_shown_ = has_tasks;
+    }
+    // A rebuild in the middle of an encode keeps the bar where it was.
+    for (const Task& t : tasks_) {
+        if (!_disp.contains(t.id)) {
+            _disp.insert(t.id, t.progress);
+        }
+        if (!_target.contains(t.id)) {
+            _target.insert(t.id, t.progress);
+        }
+    }
+    _sync_all_row_buttons();
+    _apply_row_styles(true);
+    if (!reselect.isEmpty()) {
+        _reselect(reselect);
+    }
+    if (hooks_.sync_start_button) {
+        hooks_.sync_start_button();
+    }
+}
+
+void TableController::update_row(const QString& tid) {
+    model_->row_changed(tasks_.index_of(tid));
+}
+
+void TableController::refresh_estimates() {
+    model_->column_changed(COL_OUTPUT);
+}
+
+void TableController::_refresh_trim_badges() {
+    model_->column_changed(COL_NAME);
+}
+
+void TableController::_apply_row_styles(bool force) {
+    // Selection, re-queued and jump looks are painted from the row's state, so a restyle is a
+    // repaint of what is on screen.
+    Q_UNUSED(force);
+    table_->viewport()->update();
+}
+
+void TableController::_sync_row_button(const QString& tid) {
+    model_->row_changed(tasks_.index_of(tid), COL_ACTIONS);
+}
+
+void TableController::_sync_all_row_buttons() {
+    model_->column_changed(COL_ACTIONS);
+}
+
+void TableController::_on_row_button(const QString& tid) {
+    const Task* t = tasks_.find(tid);
+    if (t == nullptr) {
+        return;
+    }
+    if (t->status == QLatin1String(STATUS_ENCODING)) {
+        if (hooks_.cancel_task) {
+            hooks_.cancel_task(tid);
+        }
+    } else {
+        remove_task(tid);
+    }
+}
+
+void TableController::remove_task(const QString& tid) {
+    const int row = tasks_.index_of(tid);
+    if (row < 0) {
+        return;
+    }
+    if (tasks_.at(row).status == QLatin1String(STATUS_ENCODING)) {
+        toast(QStringLiteral("该任务正在压缩中，请点行内的「取消」"));
+        return;
+    }
+    tasks_.remove_if([&tid](const Task& t) { return t.id == tid; });
+    _disp.remove(tid);
+    _target.remove(tid);
+    if (_ctx_row == row) {
+        _ctx_row.reset();
+    } else if (_ctx_row && *_ctx_row > row) {
+        _ctx_row = *_ctx_row - 1;
+    }
+    _anchor_row.reset();
+    refresh_table(QSet<QString>{});
+    if (hooks_.update_status) {
+        hooks_.update_status();
+    }
+}
+
+void TableController::media_changed(const QString& tid) {
+    const int row = tasks_.index_of(tid);
+    if (row < 0) {
+        return;
+    }
+    const Task& t = tasks_.at(row);
+    // Encoding and completed rows keep their output cell; the name's trim warning always follows.
+    if (is_pending(t.status) || t.status == QLatin1String(STATUS_FAILED)) {
+        model_->row_changed(row, COL_OUTPUT);
+    }
+    model_->row_changed(row, COL_NAME);
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+QList<int> TableController::_selected_rows() const {
+    QList<int> rows;
+    try {
+        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+            if (tasks_.valid_row(index.row())) {
+                rows << index.row();
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+    } catch (...) {
+        rows.clear();
+    }
+    return rows;
+}
+
+QSet<QString> TableController::_selected_ids() const {
+    QSet<QString> ids;
+    for (int row : _selected_rows()) {
+        ids.insert(tasks_.at(row).id);
+    }
+    return ids;
+}
+
+void TableController::select_rows(const QList<int>& rows) {
+    // Runs of neighbouring rows become one range each, so selecting thousands stays cheap.
+    QItemSelection sel;
+    int start = -1;
+    int prev = -2;
+    const auto flush = [&] {
+        if (start >= 0) {
+            sel.select(model_->index(start, 0), model_->index(prev, COLUMN_COUNT - 1));
+        }
+    };
+    for (int row : rows) {
+        if (row != prev + 1) {
+            flush();
+            start = row;
+        }
+        prev = row;
+    }
+    flush();
+    table_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void TableController::_reselect(const QSet<QString>& ids) {
+    if (ids.isEmpty()) {
+        return;
+    }
+    QList<int> rows;
+    for (int i = 0; i < tasks_.size(); ++i) {
+        if (ids.contains(tasks_.at(i).id)) {
+            rows << i;
+        }
+    }
+    select_rows(rows);
+}
+
+void TableController::_select_row(int row, Qt::KeyboardModifiers mods) {
+    if (!tasks_.valid_row(row)) {
+        return;
+    }
+    QItemSelectionModel* sm = table_->selectionModel();
+    const QModelIndex index = model_->index(row, 0);
+    if (mods.testFlag(Qt::ControlModifier)) {
+        sm->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    } else if (mods.testFlag(Qt::ShiftModifier) && valid_row(_anchor_row)) {
+        const int a = std::min(*_anchor_row, row);
+        const int b = std::max(*_anchor_row, row);
+        sm->select(QItemSelection(model_->index(a, 0), model_->index(b, COLUMN_COUNT - 1)),
+                   QItemSelectionModel::ClearAndSelect);
+    } else {
+        sm->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        _anchor_row = row;
+    }
+    sm->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TableController::select_all() {
+    table_->selectAll();
+}
+
+void TableController::invert_selection() {
+    if (tasks_.empty()) {
+        return;
+    }
+    const QList<int> selected = _selected_rows();
+    QList<int> rows;
+    int k = 0;
+    for (int i = 0; i < tasks_.size(); ++i) {
+        if (k < selected.size() && selected[k] == i) {
+            ++k;
+        } else {
+            rows << i;
+        }
+    }
+    if (rows.isEmpty()) {
+        table_->clearSelection();
+    } else {
+        select_rows(rows);
+    }
+}
+
+void TableController::_on_table_pressed(const QModelIndex& index) {
+    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+    if (index.isValid() && !mods.testFlag(Qt::ShiftModifier) &&
+        !mods.testFlag(Qt::ControlModifier)) {
+        _anchor_row = index.row();
+    }
+}
+
+void TableController::_on_selection_changed() {
+    _apply_row_styles(false);
+    if (hooks_.sync_start_button) {
+        hooks_.sync_start_button();
+    }
+}
+
+void TableController::_on_cell_clicked(int row, int col) {
+    Q_UNUSED(col);
+    if (tasks_.valid_row(row)) {
+        _ctx_row = row;
+    }
+}
+
+void TableController::_on_cell_double_clicked(int row, int col) {
+    if (col == COL_ACTIONS || !tasks_.valid_row(row)) {
+        return;
+    }
+    _ctx_row = row;
+    if (hooks_.show_task_path) {
+        hooks_.show_task_path(tasks_.at(row).id);
+    }
+}
+
+const Task* TableController::_ctx_task() const {
+    const QList<int> selected = _selected_rows();
+    const int current = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
+    if (valid_row(_ctx_row) && (selected.contains(*_ctx_row) || *_ctx_row == current)) {
+        return &tasks_.at(*_ctx_row);
+    }
+    if (tasks_.valid_row(current)) {
+        return &tasks_.at(current);
+    }
+    if (!selected.isEmpty()) {
+        return &tasks_.at(selected.back());
+    }
+    if (valid_row(_ctx_row)) {
+        return &tasks_.at(*_ctx_row);
+    }
+    return nullptr;
+}
+
+void TableController::show_current_task_info() {
+    int row = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
+    if (!tasks_.valid_row(row)) {
+        const QList<int> selected = _selected_rows();
+        row = selected.isEmpty() ? -1 : selected.front();
+    }
+    if (!tasks_.valid_row(row)) {
+        return;
+    }
+    _ctx_row = row;
+    if (hooks_.show_task_path) {
+        hooks_.show_task_path(tasks_.at(row).id);
+    }
+}
+
+void TableController::remove_selected() {
+    const QSet<QString> ids = _selected_ids();
+    if (ids.isEmpty()) {
+        toast(QStringLiteral("请先选中要删除的文件"));
+        return;
+    }
+    int kept = 0;
+    const int removed = tasks_.remove_if([&](const Task& t) {
+        if (!ids.contains(t.id)) {
+            return false;
+        }
+        if (t.status == QLatin1String(STATUS_ENCODING)) {
+            ++kept;
+            return false;
+        }
+        _disp.remove(t.id);
+        _target.remove(t.id);
+        return true;
+    });
+    _ctx_row.reset();
+    _anchor_row.reset();
+    refresh_table(QSet<QString>{});
+    if (hooks_.update_status) {
+        hooks_.update_status();
+    }
+    QStringList parts;
+    if (removed > 0) {
+        parts << QStringLiteral("已从列表移除 %1 个（未删除磁盘文件）").arg(removed);
+    }
+    if (kept > 0) {
+        parts << QStringLiteral("%1 个正在压缩，已保留").arg(kept);
+    }
+    toast(parts.isEmpty() ? QStringLiteral("没有可移除的文件") : parts.join(QStringLiteral("、")));
+}
+
+}  // namespace torvix

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "core/settings.h"
+#include "queue/run_state.h"
+#include "queue/task_list.h"
+#include "table/cell_values.h"
+#include "table/ordering.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QModelIndex;
+class QTimer;
+
+namespace torvix {
+
+class SortableHeader;
+class TaskTable;
+class TaskTableModel;
+
+// The task table's behaviour over the window's task list: rebuilds and row updates, the cell
+// values, selection, the context menu, every ordering command, drops of dragged rows and the
+// progress smoothing. Run-level commands and dialogs are reached through the hooks.
+class TableController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SMOOTH_MS = 60;
+    static constexpr double SMOOTH_STEP = 0.22;
+    static constexpr double SMOOTH_SNAP = 0.0004;
+
+    struct Hooks {
+        std::function<void(const QString&)> toast;
+        std::function<void()> update_status;
+        std::function<void()> update_total;            // the status bar's run figures
+        std::function<void()> sync_start_button;
+        std::function<void(bool has_tasks)> list_buttons;
+        std::function<bool()> workers_alive;           // any encode thread still alive
+        std::function<void(const QString& id)> show_task_path;  // the info dialog
+        std::function<void()> on_open_dir;
+        std::function<void(const QString& id)> jump_queue;
+        std::function<void(const QString& id)> cancel_task;
+    };
+
+    TableController(TaskList& tasks, const Settings& settings, RunState& run, TaskTable* table,
+                    QLabel* empty_label, Hooks hooks, QObject* parent = nullptr);
+    ~TableController() override;
+
+    TaskTable* table() const { return table_; }
+    TaskTableModel* model() const { return model_; }
+    SortableHeader* header() const { return _hdr; }
+    Hooks& hooks() { return hooks_; }
+
+    // Rows and cells.
+    void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
+    void update_row(const QString& tid);
+    void refresh_estimates();
+    void _refresh_trim_badges();
+    void _apply_row_styles(bool force = false);
+    void _sync_row_button(const QString& tid);
+    void _sync_all_row_buttons();
+    void _on_row_button(const QString& tid);
+    void remove_task(const QString& tid);
+    // A probe result arrived: the output estimate and the trim warning of that row.
+    void media_changed(const QString& tid);
+
+    // Selection.
+    QList<int> _selected_rows() const;
+    QSet<QString> _selected_ids() const;
+    void _reselect(const QSet<QString>& ids);
+    void _select_row(int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    void select_all();
+    void invert_selection();
+    void _on_table_pressed(const QModelIndex& index);
+    void _on_selection_changed();
+    void _on_cell_clicked(int row, int col);
+    void _on_cell_double_clicked(int row, int col);
+    const Task* _ctx_task() const;
+    void show_current_task_info();
+    void remove_selected();
+
+    // Context menu: built for the current selection; `_on_table_menu` shows it.
+    std::unique_ptr<QMenu> _build_menu();
+    void _on_table_menu(const QPoint& pos);
+    bool busy() const;
+
+    // Ordering.
+    void move_selected(MoveWhere where);
+    void sort_tasks(const QString& key);
+    void on_header_clicked(int col);
+    void _apply_header_sort(bool quiet = false);
+    void default_sort_by_name();
+    void _reorder_by_indices(const std::vector<int>& order);
+    // A drop of dragged rows before `target`; false when nothing changed.
+    bool handle_drop(const QList<int>& sources, int target);
+    std::optional<QStringList> _reorder(const QList<int>& sources, int target);
+    void clear_sort_state();
+
+    // Badges and progress.
+    void _sync_run_badges(bool renumber = true);
+    void _sync_status_badges();
+    void _start_smooth();
+    void _smooth_tick();
+    void _paint_row(const QString& tid, double disp);
+    std::vector<StatusTask> status_tasks() const;
+
+    ProgressMap _disp;
+    ProgressMap _target;
+    QTimer* _smooth_timer = nullptr;
+    std::optional<int> _anchor_row;
+    std::optional<int> _ctx_row;
+    int _sort_col = -1;
+    bool _sort_desc = false;
+
+private:
+    void toast(const QString& msg) const;
+    bool valid_row(std::optional<int> row) const;
+    void select_rows(const QList<int>& rows);
+
+    TaskList& tasks_;
+    const Settings& settings_;
+    RunState& run_;
+    TaskTable* table_;
+    QLabel* empty_label_;
+    Hooks hooks_;
+    TaskTableModel* model_;
+    SortableHeader* _hdr;
+    std::optional<bool> has_tasks_shown_;
+};
+
+}  // namespace torvix

@@ -1,0 +1,67 @@
+// The task table's context menu.
+#include "table/table_controller.h"
+#include "table/task_table.h"
+
+#include <QItemSelectionModel>
+#include <QMenu>
+
+namespace torvix {
+
+bool TableController::busy() const {
+    return run_.running.load() || (hooks_.workers_alive && hooks_.workers_alive());
+}
+
+std::unique_ptr<QMenu> TableController::_build_menu() {
+    const bool has_selection = !_selected_rows().isEmpty();
+    const bool idle = !busy();
+    const bool several = tasks_.size() > 1;
+    auto menu = std::make_unique<QMenu>(table_);
+    // The texts after the tab are shown as shortcuts; the keys themselves belong to the table.
+    const auto add = [this, &menu](const QString& text, bool enabled, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add(QStringLiteral("全选\tCtrl+A"), idle, [this] { select_all(); });
+    add(QStringLiteral("反选\tCtrl+I"), idle, [this] { invert_selection(); });
+    add(QStringLiteral("删除选中（不删文件）\tDel"), has_selection && idle,
+        [this] { remove_selected(); });
+    menu->addSeparator();
+    add(QStringLiteral("上移一列（提前压缩）"), has_selection && idle,
+        [this] { move_selected(MoveWhere::Up); });
+    add(QStringLiteral("下移一列（延后压缩）"), has_selection && idle,
+        [this] { move_selected(MoveWhere::Down); });
+    add(QStringLiteral("置顶"), has_selection && idle, [this] { move_selected(MoveWhere::Top); });
+    add(QStringLiteral("置底"), has_selection && idle,
+        [this] { move_selected(MoveWhere::Bottom); });
+    menu->addSeparator();
+    add(QStringLiteral("按文件名排序"), idle && several, [this] { sort_tasks(QStringLiteral("name")); });
+    add(QStringLiteral("按源大小排序（小 → 大）"), idle && several,
+        [this] { sort_tasks(QStringLiteral("size")); });
+    add(QStringLiteral("按状态排序（排队在前）"), idle && several,
+        [this] { sort_tasks(QStringLiteral("status")); });
+    add(QStringLiteral("恢复添加顺序"), idle && several, [this] { sort_tasks(QStringLiteral("seq")); });
+    menu->addSeparator();
+    add(QStringLiteral("查看文件信息"), has_selection && idle, [this] { show_current_task_info(); });
+    add(QStringLiteral("打开所在位置"), has_selection && idle, [this] {
+        if (hooks_.on_open_dir) {
+            hooks_.on_open_dir();
+        }
+    });
+    return menu;
+}
+
+void TableController::_on_table_menu(const QPoint& pos) {
+    if (tasks_.empty()) {
+        return;
+    }
+    const int row = table_->rowAt(pos.y());
+    if (tasks_.valid_row(row) && !table_->selectionModel()->isRowSelected(row, QModelIndex())) {
+        _select_row(row);
+    }
+    std::unique_ptr<QMenu> menu = _build_menu();
+    menu->exec(table_->viewport()->mapToGlobal(pos));
+}
+
+}  // namespace torvix

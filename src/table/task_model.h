@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/settings.h"
+#include "queue/run_state.h"
+#include "queue/task_list.h"
+#include "table/cell_values.h"
+
+#include <QAbstractTableModel>
+
+namespace torvix {
+
+// Column numbers of the task table.
+enum TaskColumn : int {
+    COL_NAME = 0,
+    COL_STATUS = 1,
+    COL_SOURCE = 2,
+    COL_OUTPUT = 3,
+    COL_RATIO = 4,
+    COL_PROGRESS = 5,
+    COL_ACTIONS = 6,
+    COLUMN_COUNT = 7,
+};
+
+// The task list as a table: one row per task, in list order. Every value is computed from the
+// task record when asked, so a changed record needs only a dataChanged for its row; what the
+// delegate paints is what DisplayRole answers.
+class TaskTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Role {
+        TaskIdRole = Qt::UserRole,  // the task id (on every column; column 0 as the spec'd data)
+        ProgressRole,               // the row progress, 0.0 to 1.0
+        RequeuedRole,               // the task was re-queued
+    };
+
+    TaskTableModel(const TaskList& tasks, const Settings& settings, const RunState& run,
+                   const ProgressMap& disp, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const Task* task(int row) const;
+    const Settings& settings() const { return settings_; }
+    const RunState& run() const { return run_; }
+    const ProgressMap& disp() const { return disp_; }
+
+    // A full rebuild: the list's membership or order changed.
+    void reset();
+    // One row's values changed (all columns, or one).
+    void row_changed(int row, int column = -1);
+    // One column changed on every row (estimates, badges, trim warnings).
+    void column_changed(int column);
+
+    // The row button reads "取消" for an encoding task, "移除" otherwise.
+    static QString row_button_text(const Task& t);
+    static QString row_button_tip(const Task& t);
+
+private:
+    const TaskList& tasks_;
+    const Settings& settings_;
+    const RunState& run_;
+    const ProgressMap& disp_;
+};
+
+}  // namespace torvix
