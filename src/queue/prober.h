@@ -23,7 +23,11 @@ public:
            QObject* parent = nullptr);
     ~Prober() override;
 
-    void set_finder(Finder finder) { finder_ = std::move(finder); }
+        // Replaces how ffmpeg is searched for; the next request searches anew.
+    void set_finder(Finder finder) {
+        finder_ = std::move(finder);
+        _ffmpeg_cache.reset();
+    }
 
     // The ffmpeg path, cached while it still names a file; searched again otherwise.
     std::optional<QString> _ensure_ffmpeg();

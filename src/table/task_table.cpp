@@ -40,6 +40,7 @@ TaskTable::TaskTable(QWidget* main_window, QWidget* parent)
     setDefaultDropAction(Qt::MoveAction);
     setDragDropOverwriteMode(false);
     setDropIndicatorShown(true);
+    viewport()->setAcceptDrops(true);
     setMouseTracking(true);
     setItemDelegate(new TaskDelegate(this));
 }

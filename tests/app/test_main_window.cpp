@@ -1,5 +1,6 @@
 #include "app/float_toast.h"
 #include "app/main_window.h"
+#include "app/quiet_window.h"
 #include "app/status_bar.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
@@ -21,23 +22,7 @@
 using namespace torvix;
 using torvix::test::TempApp;
 
-namespace {
-
-// A window whose update check answers at once with `info`, without a network.
-MainWindow::Options quiet_options(UpdateInfo info = {}, std::atomic<int>* calls = nullptr) {
-    MainWindow::Options o;
-    o.boot_times = {60000, 60000};
-    o.start_resource_sampler = false;
-    o.update_checker = [info, calls](const QString&, const QString&) {
-        if (calls != nullptr) {
-            ++*calls;
-        }
-        return info;
-    };
-    return o;
-}
-
-}  // namespace
+using torvix::test::quiet_options;
 
 TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
     TempApp app;

@@ -1,0 +1,194 @@
+// Files reaching the window: drops from outside, the command line, probes and the status bar.
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/status_bar.h"
+#include "ffmpeg/media_fixture.h"
+#include "queue/intake.h"
+#include "queue/prober.h"
+#include "support/temp_app.h"
+#include "table/sortable_header.h"
+#include "table/table_controller.h"
+#include "table/task_model.h"
+#include "table/task_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace torvix;
+using torvix::test::quiet_options;
+using torvix::test::TempApp;
+
+namespace {
+
+QString touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0123456789");
+    return path;
+}
+
+void wait_for(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(done()) << "timed out";
+}
+
+// Delivers a drag of `mime` the way the system does: enter, move, drop, at `pos` of `target`.
+bool drag_onto(QWidget* target, QPoint pos, QMimeData* mime) {
+    QDragEnterEvent enter(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDragMoveEvent move(pos, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QStringList names(const MainWindow& w) {
+    QStringList out;
+    for (const Task& t : w.tasks) {
+        out << t.input_name;
+    }
+    return out;
+}
+
+struct WindowIntake : ::testing::Test {
+    TempApp app;
+    QTemporaryDir media;
+    MainWindow w{quiet_options()};
+    WindowIntake() {
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+    void settle() {
+        wait_for([this] { return w.intake->pending() == 0; });
+    }
+    QString state() const { return w.status->sb_state->text(); }
+};
+
+TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
+    const QString loose1 = touch(media.filePath("第10课.mp4"));
+    const QString loose2 = touch(media.filePath("第2课.mp4"));
+    touch(media.filePath("trip/day1/c.mov"));
+    touch(media.filePath("trip/readme.txt"));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(loose1), QUrl::fromLocalFile(media.filePath("trip")),
+                  QUrl::fromLocalFile(loose2), QUrl("https://example.com/v.mp4")});
+    EXPECT_TRUE(drag_onto(&w, w.rect().center(), &mime));
+    settle();
+    EXPECT_EQ(names(w), QStringList({"c.mov", "第2课.mp4", "第10课.mp4"}))
+        << "natural order by name";
+    EXPECT_EQ(w.tasks.at(0).rel_dir, QStringLiteral("trip/day1"));
+    EXPECT_EQ(state(), "已加入 1 个视频（来自文件夹）") << "the folder's message comes last";
+    EXPECT_EQ(w._hdr->glyph_for(0), "▲");
+    EXPECT_TRUE(w.table->isVisible());
+    EXPECT_TRUE(w.btn_clear->isEnabled());
+    EXPECT_TRUE(w.btn_requeue->isEnabled());
+    EXPECT_TRUE(w.btn_open_out->isEnabled());
+    EXPECT_EQ(w.status->sb_count->text(), "共 3 个");
+
+    // The same files again, once with a different spelling of the path.
+    QMimeData again;
+    again.setUrls({QUrl::fromLocalFile(media.filePath("trip/../第2课.mp4"))});
+    EXPECT_TRUE(drag_onto(&w, w.rect().center(), &again));
+    settle();
+    EXPECT_EQ(state(), "1 个已在列表中");
+    EXPECT_EQ(w.tasks.size(), 3);
+}
+
+TEST_F(WindowIntake, NothingUsableInADropSaysSo) {
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.com/v.mp4"),
+                    QUrl::fromLocalFile(media.filePath("missing.mp4"))});
+    EXPECT_TRUE(drag_onto(&w, w.rect().center(), &remote));
+    EXPECT_EQ(state(), "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
+    QMimeData text;
+    text.setText("hello");
+    EXPECT_FALSE(drag_onto(&w, w.rect().center(), &text)) << "only drags that carry URLs";
+}
+
+TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
+    w.add_files({touch(media.filePath("a.mp4"))});
+    settle();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(touch(media.filePath("b.mp4")))});
+    EXPECT_TRUE(drag_onto(w.table->viewport(), w.table->viewport()->rect().center(), &mime));
+    settle();
+    EXPECT_EQ(names(w), QStringList({"a.mp4", "b.mp4"}));
+}
+
+TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
+    // A real 2 s clip and a trim longer than it: the name turns orange once probed.
+    settings_set(w.settings, "trim.enabled", true);
+    settings_set(w.settings, "trim.head_seconds", 1.5);
+    settings_set(w.settings, "trim.tail_seconds", 1.0);
+    const QString clip = media.filePath("clip.mp4");
+    ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
+    w.add_files({clip});
+    settle();
+    const QModelIndex name = w.table->model()->index(0, COL_NAME);
+    QSignalSpy changed(w.table->model(), &QAbstractItemModel::dataChanged);
+    wait_for([&] { return w.tasks.at(0).media.has_value(); });
+    EXPECT_NEAR(w.tasks.at(0).media->duration, 2.0, 0.1);
+    EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor("#b45309"));
+    EXPECT_TRUE(name.data(Qt::ToolTipRole).toString().startsWith("⚠ 该文件无法去片头/片尾"));
+    // The output cell of the row is refreshed, so its estimate now uses the probed media.
+    bool output_refreshed = false;
+    for (const QList<QVariant>& args : changed) {
+        const auto from = args.at(0).value<QModelIndex>();
+        const auto to = args.at(1).value<QModelIndex>();
+        output_refreshed |= from.row() <= 0 && to.row() >= 0 && from.column() <= COL_OUTPUT &&
+                            to.column() >= COL_OUTPUT;
+    }
+    EXPECT_TRUE(output_refreshed);
+}
+
+TEST(WindowCommandLine, PathsArriveAsOneDropOnceTheWindowIsShown) {
+    TempApp app;
+    QTemporaryDir media;
+    MainWindow::Options o = quiet_options();
+    o.boot_times = {0, 0};
+    MainWindow w(o);
+    const QString file = touch(media.filePath("from_explorer.mkv"));
+    touch(media.filePath("folder/inside.mp4"));
+    w.open_when_shown({file, media.filePath("folder"), media.filePath("gone.mp4")});
+    EXPECT_EQ(w.tasks.size(), 0);
+    w.start_boot();
+    wait_for([&] { return w.isVisible() && w.intake->pending() == 0 && w.tasks.size() == 2; });
+    EXPECT_EQ(names(w), QStringList({"from_explorer.mkv", "inside.mp4"}));
+}
+
+TEST(WindowClose, WaitingProbesAndFolderReadsDoNotHoldTheCloseUp) {
+    TempApp app;
+    QTemporaryDir media;
+    for (int i = 0; i < 400; ++i) {
+        touch(media.filePath(QStringLiteral("d%1/v%2.mp4").arg(i % 10).arg(i)));
+    }
+    MainWindow w(quiet_options());
+    w.show();
+    w.add_folder(media.path());
+    wait_for([&] { return w.tasks.size() == 400; });
+    // Probes of empty files are now queued on the pool; closing drops them.
+    w.close();
+    EXPECT_EQ(w.prober->pool()->activeThreadCount(), 0);
+    w.add_folder(media.path());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.intake->pending(), 0) << "nothing is read after the close";
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
+#include "ffmpeg/media_fixture.h"
+#include "queue/intake.h"
+#include "queue/prober.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+QString touch(const QString& path, const QByteArray& bytes = "x") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    }
+    f.write(bytes);
+    return path;
+}
+
+// Waits until `done` holds, pumping events; fails the test after 20 s.
+template <typename Pred>
+void pump_until(Pred done) {
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(done()) << "timed out";
+}
+
+// An intake over a real task list whose hooks record what they are asked to do.
+struct IntakeFixture : ::testing::Test {
+    TaskList tasks;
+    QStringList toasts;
+    QList<bool> grew;  // true: sorted by name
+    std::vector<QString> probed;
+    bool running = false;
+    Intake intake{tasks, make_hooks()};
+    QTemporaryDir dir;
+
+    Intake::Hooks make_hooks() {
+        Intake::Hooks h;
+        h.running = [this] { return running; };
+        h.list_grew = [this](bool sort) { grew << sort; };
+        h.queue_probes = [this](const std::vector<QString>& ids) {
+            probed.insert(probed.end(), ids.begin(), ids.end());
+        };
+        h.toast = [this](const QString& msg) { toasts << msg; };
+        return h;
+    }
+    QString file(const QString& rel) { return touch(dir.filePath(rel)); }
+    void wait() {
+        pump_until([this] { return intake.pending() == 0; });
+    }
+    QStringList names() const {
+        QStringList out;
+        for (const Task& t : tasks) {
+            out << t.input_name;
+        }
+        return out;
+    }
+};
+
+TEST(PathKey, WindowsFormFoldsCaseAndSlashes) {
+    const QString cwd = QStringLiteral("C:\\Users\\me");
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"C:\\Videos\\Trip.MP4", "c:/videos/trip.mp4", true},
+        {"C:\\Videos\\Trip.mp4", "C:\\Videos\\.\\sub\\..\\Trip.mp4", true},
+        {"clip.mp4", "C:\\Users\\ME\\CLIP.mp4", true},
+        {"\\\\nas\\share\\a.mp4", "//NAS/Share/A.MP4", true},
+        {"C:\\Videos\\a.mp4", "D:\\Videos\\a.mp4", false},
+        {"C:\\Videos\\a.mp4", "C:\\Videos\\a.mp4.mkv", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(_path_key_windows(QString::fromUtf8(c.a), cwd) ==
+                      _path_key_windows(QString::fromUtf8(c.b), cwd),
+                  c.same)
+            << c.a << " vs " << c.b;
+    }
+    EXPECT_EQ(_path_key_windows(QString(), cwd), QString());
+}
+
+TEST(PathKey, LinuxFormIsExactAndAbsolute) {
+    EXPECT_NE(_path_key("/v/Trip.mp4"), _path_key("/v/trip.mp4"));
+    EXPECT_EQ(_path_key("/v/x/../Trip.mp4"), "/v/Trip.mp4");
+    EXPECT_EQ(_path_key("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
+    EXPECT_EQ(_path_key(QString()), QString());
+}
+
+TEST(IntakeText, VideoExtensionsAndMessages) {
+    EXPECT_TRUE(_is_video("/a/B.MP4"));
+    EXPECT_TRUE(_is_video("/a/x.tar.rmvb"));
+    EXPECT_FALSE(_is_video("/a/notes.txt"));
+    EXPECT_FALSE(_is_video("/a/mp4"));
+    EXPECT_FALSE(_is_video("/a.mp4/readme"));
+
+    EXPECT_EQ(files_message(2, 0, 1), "已加入 2 个视频、1 个非视频已忽略");
+    EXPECT_EQ(files_message(0, 1, 0), "1 个已在列表中");
+    EXPECT_EQ(files_message(3, 2, 1), "已加入 3 个视频、2 个已在列表中、1 个非视频已忽略");
+    EXPECT_EQ(files_message(0, 0, 0), "");
+    EXPECT_EQ(folder_message(4, 1), "已加入 4 个视频（来自文件夹）、1 个已在列表中");
+    EXPECT_EQ(folder_message(0, 0), "这个文件夹里没有找到视频文件");
+    EXPECT_EQ(nothing_dropped_message(),
+              "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
+}
+
+TEST_F(IntakeFixture, FolderWalkGivesRelativeFoldersAndSkipsLinksAndOtherFiles) {
+    file("trip/a.mp4");
+    file("trip/notes.txt");
+    file("trip/.hidden.mkv");
+    file("trip/day1/b.MOV");
+    file("trip/day1/deep/c.webm");
+    file("elsewhere/linked.mp4");
+    ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), dir.filePath("trip/link")));
+    std::atomic<bool> abort{false};
+    const std::vector<IntakeEntry> found = walk_folder(dir.filePath("trip"), abort);
+    QMap<QString, QString> rel;
+    for (const IntakeEntry& e : found) {
+        rel[QFileInfo(e.path).fileName()] = e.rel_dir;
+        EXPECT_EQ(e.size, 1);
+    }
+    const QMap<QString, QString> want{{"a.mp4", "trip"},
+                                      {".hidden.mkv", "trip"},
+                                      {"b.MOV", "trip/day1"},
+                                      {"c.webm", "trip/day1/deep"}};
+    EXPECT_EQ(rel, want) << "the directory link is not followed; text files are not taken";
+    // Top-down: a folder's own files come before those of its subfolders.
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found.back().rel_dir, "trip/day1/deep");
+}
+
+TEST_F(IntakeFixture, AddsFilesCountsNonVideosAndSortsFromTheSecondRecord) {
+    intake.add_files({file("第10课.mp4")});
+    wait();
+    EXPECT_EQ(grew, QList<bool>{false}) << "one record: no sort";
+    EXPECT_EQ(toasts.back(), "已加入 1 个视频");
+
+    intake.add_files({file("第2课.mp4"), file("readme.txt"), file("第1课.mkv")});
+    wait();
+    EXPECT_EQ(grew.back(), true);
+    EXPECT_EQ(toasts.back(), "已加入 2 个视频、1 个非视频已忽略");
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(probed.size(), 3u) << "every new record is probed once";
+    // Records are made in the order given; seq counts every record ever made.
+    EXPECT_EQ(names(), QStringList({"第10课.mp4", "第2课.mp4", "第1课.mkv"}));
+    EXPECT_EQ(tasks.at(2).seq, 3);
+    EXPECT_EQ(tasks.at(0).status, STATUS_QUEUED);
+    EXPECT_TRUE(tasks.at(0).id.startsWith('t'));
+    EXPECT_EQ(tasks.at(0).source_size, 1);
+    EXPECT_FALSE(tasks.at(0).media.has_value());
+}
+
+TEST_F(IntakeFixture, DuplicatesAreCountedByPathAcrossAndWithinBatches) {
+    const QString a = file("a.mp4");
+    const QString same_name_elsewhere = file("other/a.mp4");
+    intake.add_files({a, a, same_name_elsewhere});
+    wait();
+    EXPECT_EQ(toasts.back(), "已加入 2 个视频、1 个已在列表中");
+    intake.add_files({dir.filePath("./other/../a.mp4")});
+    wait();
+    EXPECT_EQ(toasts.back(), "1 个已在列表中");
+    EXPECT_EQ(grew.back(), false) << "nothing added: rebuild only";
+
+    // A folder that holds a file already in the list.
+    file("other/b.mp4");
+    intake.add_folder(dir.filePath("other"));
+    wait();
+    EXPECT_EQ(toasts.back(), "已加入 1 个视频（来自文件夹）、1 个已在列表中");
+    EXPECT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks.at(2).rel_dir, "other");
+    EXPECT_TRUE(tasks.at(0).rel_dir.isEmpty());
+}
+
+TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
+    for (int i = 0; i < 300; ++i) {
+        file(QStringLiteral("big/f%1/clip%2.mp4").arg(i % 7).arg(i));
+    }
+    const QString loose = file("big/f1/clip1.mp4");  // also inside the folder
+    intake.add_folder(dir.filePath("big"));
+    intake.add_files({loose});
+    intake.add_folder(dir.filePath("big"));
+    EXPECT_EQ(intake.pending(), 3);
+    wait();
+    EXPECT_EQ(tasks.size(), 300);
+    EXPECT_EQ(toasts, QStringList({"已加入 300 个视频（来自文件夹）", "1 个已在列表中",
+                                   "300 个已在列表中"}));
+    QSet<QString> paths;
+    for (const Task& t : tasks) {
+        paths.insert(t.input_path);
+    }
+    EXPECT_EQ(paths.size(), 300);
+}
+
+TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
+    file("empty/readme.txt");
+    intake.add_folder(dir.filePath("empty"));
+    wait();
+    EXPECT_EQ(toasts.back(), "这个文件夹里没有找到视频文件");
+
+    // Files named like earlier outputs are taken like any other.
+    intake.add_files({file("clip_1.mp4"), file("clip~2.mp4"), file("clip_compressed.mp4")});
+    wait();
+    EXPECT_EQ(tasks.size(), 3);
+    EXPECT_EQ(grew.back(), true);
+
+    running = true;
+    intake.add_files({file("new.mp4")});
+    wait();
+    EXPECT_EQ(grew.back(), false) << "no automatic sort during a run";
+    EXPECT_EQ(tasks.at(3).input_name, "new.mp4") << "joins at the bottom";
+}
+
+TEST_F(IntakeFixture, UnreadableSizeGivesZeroAndShutdownDropsWaitingRequests) {
+    intake.add_files({dir.filePath("vanished.mp4")});
+    wait();
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks.at(0).source_size, 0);
+
+    intake.shutdown();
+    intake.add_files({file("late.mp4")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(intake.pending(), 0);
+    EXPECT_EQ(tasks.size(), 1);
+}
+
+TEST(DropSplit, DirectoriesFilesAndMissingPaths) {
+    QTemporaryDir dir;
+    const QString f = touch(dir.filePath("a.mp4"));
+    const QString t = touch(dir.filePath("b.txt"));
+    QDir().mkpath(dir.filePath("sub"));
+    const DropSplit split =
+        classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t, QString()});
+    EXPECT_EQ(split.files, QStringList({f, t}));
+    EXPECT_EQ(split.folders, QStringList({dir.filePath("sub")}));
+    EXPECT_EQ(local_paths({QUrl::fromLocalFile(f), QUrl("https://example.com/x.mp4")}),
+              QStringList({f}));
+}
+
+TEST(TaskList, FindsRowsByIdThroughEveryChange) {
+    TaskList list;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"}) {
+        list.append(list.make_task(QStringLiteral("/v/") + name, {}, 1));
+        // Ids carry the list length, so records made in the same millisecond differ.
+    }
+    QStringList ids;
+    for (const Task& t : list) {
+        ids << t.id;
+    }
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 4);
+    list.reorder_by_indices({3, 1, 0, 2});
+    EXPECT_EQ(list.index_of(ids[3]), 0);
+    EXPECT_EQ(list.index_of(ids[2]), 3);
+    list.remove_if([&](const Task& t) { return t.id == ids[1]; });
+    EXPECT_EQ(list.index_of(ids[1]), -1);
+    EXPECT_EQ(list.index_of(ids[0]), 1);
+    EXPECT_EQ(list.find(ids[2])->input_name, "c.mp4");
+    list.clear();
+    EXPECT_EQ(list.make_task("/v/e.mp4", {}, 0).seq, 5) << "clearing never resets the counter";
+}
+
+TEST(Prober, StoresMediaAndIgnoresRemovedTasksAndMissingFfmpeg) {
+    TaskList tasks;
+    QStringList changed;
+    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    prober.set_finder([] { return test::real_ffmpeg(); });
+    tasks.append(tasks.make_task(test::clips().clip, {}, 1));
+    tasks.append(tasks.make_task(test::clips().corrupt, {}, 1));
+    tasks.append(tasks.make_task(test::clips().mpeg4_mkv, {}, 1));
+    const QString kept = tasks.at(0).id;
+    const QString corrupt = tasks.at(1).id;
+    const QString removed = tasks.at(2).id;
+    prober.queue_probes({kept, corrupt, removed});
+    tasks.remove_if([&](const Task& t) { return t.id == removed; });
+    prober.pool()->waitForDone();
+    pump_until([&] { return changed.size() == 2; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QSet<QString>(changed.begin(), changed.end()), QSet<QString>({kept, corrupt}));
+    ASSERT_TRUE(tasks.find(kept)->media.has_value());
+    EXPECT_EQ(tasks.find(kept)->media->width, 320);
+    EXPECT_NEAR(tasks.find(kept)->media->duration, 2.0, 0.1);
+    ASSERT_TRUE(tasks.find(corrupt)->media.has_value()) << "a failed probe stores an empty record";
+    EXPECT_EQ(tasks.find(corrupt)->media->width, 0);
+
+    // Without ffmpeg nothing is probed, and the next request searches again.
+    int searches = 0;
+    QTemporaryDir gone;
+    const QString moved_ffmpeg = gone.filePath("ffmpeg");
+    ASSERT_TRUE(QFile::copy(test::real_ffmpeg(), moved_ffmpeg));
+    prober.set_finder([&]() -> QString {
+        ++searches;
+        return moved_ffmpeg;
+    });
+    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(searches, 1) << "a cached path is reused while it exists";
+    QFile::remove(moved_ffmpeg);
+    prober.set_finder([&]() -> QString {
+        ++searches;
+        throw std::runtime_error("no ffmpeg");
+    });
+    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
+    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
+    EXPECT_EQ(searches, 3);
+    tasks.append(tasks.make_task(test::clips().clip, {}, 1));
+    prober.queue_probes({tasks.at(tasks.size() - 1).id});
+    EXPECT_EQ(prober.pool()->activeThreadCount(), 0);
+    EXPECT_FALSE(tasks.at(tasks.size() - 1).media.has_value());
+}
+
+}  // namespace
+}  // namespace torvix

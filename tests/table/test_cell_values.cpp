@@ -1,0 +1,239 @@
+// What every cell says for every task state, the run numbers and the progress smoothing.
+#include "core/formatting.h"
+#include "table_fixture.h"
+
+#include <QTimer>
+
+namespace torvix {
+namespace {
+
+using test::TableFixture;
+
+Task make(const QString& status, long long source, std::optional<long long> output = {}) {
+    Task t;
+    t.id = QStringLiteral("t1");
+    t.input_name = QStringLiteral("a.mp4");
+    t.input_path = QStringLiteral("/v/a.mp4");
+    t.status = status;
+    t.source_size = source;
+    t.output_size = output;
+    return t;
+}
+
+TEST(CellValues, BadgesForEveryStatus) {
+    const RunState idle;
+    const struct {
+        const char* status;
+        const char* label;
+        const char* color;
+    } cases[] = {
+        {"Queued", "排队", "#94a3b8"},    {"Encoding", "压缩中", "#6366f1"},
+        {"Completed", "完成", "#10b981"}, {"Failed", "失败", "#ef4444"},
+        {"Paused", "已暂停", "#f59e0b"},  {"Probing", "探测中", "#a78bfa"},
+        {"Retrying", "重试中", "#f59e0b"}, {"Cancelled", "已取消", "#f97316"},
+        {"Odd", "Odd", "#94a3b8"},
+    };
+    for (const auto& c : cases) {
+        const Task t = make(c.status, 1);
+        EXPECT_EQ(_status_label(t, idle), QString::fromUtf8(c.label));
+        EXPECT_EQ(_status_style(t, idle),
+                  QStringLiteral("color:#fff;background:") + c.color +
+                      ";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+    }
+}
+
+TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
+    TaskList list;
+    for (const char* n : {"/v/a.mp4", "/v/b.mp4", "/v/done.mp4", "/v/c.mp4"}) {
+        list.append(list.make_task(n, {}, 1));
+    }
+    list.at(2).status = STATUS_COMPLETED;
+    RunState run;
+    run._run_scope = true;
+    for (const Task& t : list) {
+        if (t.status != QLatin1String(STATUS_COMPLETED)) {
+            run._run_ids.insert(t.id);
+        }
+    }
+    _number_run(list, run);
+    QStringList labels;
+    for (const Task& t : list) {
+        labels << _status_label(t, run);
+    }
+    EXPECT_EQ(labels, QStringList({"排队1", "排队2", "完成", "排队3"}));
+    EXPECT_EQ(_status_style(list.at(0), run), QString::fromLatin1(RUN_BADGE_QSS));
+
+    // The first one completes: the others keep their numbers.
+    list.at(0).status = STATUS_COMPLETED;
+    EXPECT_EQ(_status_label(list.at(1), run), "排队2");
+    EXPECT_EQ(_status_label(list.at(3), run), "排队3");
+    // A finished task re-queued into the running batch has no number and no jump button.
+    list.at(2).status = STATUS_QUEUED;
+    run._run_ids.insert(list.at(2).id);
+    EXPECT_EQ(_status_label(list.at(2), run), "排队");
+    EXPECT_FALSE(_is_run_member(list.at(2), run));
+    _clear_run_numbers(list);
+    EXPECT_EQ(_status_label(list.at(3), run), "排队");
+}
+
+TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
+    Settings s = default_settings();
+    const long long mb = 1048576;
+    const Task done = make(STATUS_COMPLETED, 50 * mb, 10 * mb);
+    EXPECT_EQ(_out_text(done, s), "10.00 MB");
+    EXPECT_EQ(_out_tip(done, s), "压缩后真实大小：10.0 MB（10,485,760 字节）");
+    EXPECT_EQ(_out_bytes(done, s), 10 * mb);
+    EXPECT_EQ(_ratio_text(done), "80.0%");
+    EXPECT_EQ(_ratio_color(done), "#10b981");
+
+    const Task grown = make(STATUS_COMPLETED, 10 * mb, 13 * mb);
+    EXPECT_EQ(_ratio_text(grown), "-30.0%");
+    EXPECT_EQ(_ratio_color(grown), "#ef4444");
+    EXPECT_EQ(_ratio_text(make(STATUS_COMPLETED, mb, mb)), "0.0%");
+
+    const Task queued = make(STATUS_QUEUED, 50 * mb);
+    EXPECT_TRUE(_out_text(queued, s).startsWith("≈ ")) << _out_text(queued, s).toStdString();
+    EXPECT_EQ(_out_tip(queued, s), "预估输出大小（压缩完成后会替换为真实大小）");
+    EXPECT_EQ(_ratio_text(queued), "—");
+    EXPECT_EQ(_ratio_color(queued), "#7b8798");
+    EXPECT_EQ(_ratio_value(queued), -999.0);
+    EXPECT_EQ(_out_text(make(STATUS_QUEUED, 0), s), "—") << "no estimate for an empty source";
+    EXPECT_EQ(source_text(make(STATUS_QUEUED, 0)), "—");
+    EXPECT_EQ(source_text(queued), "50.0 MB");
+
+    const Task unrecorded = make(STATUS_COMPLETED, 50 * mb);
+    EXPECT_EQ(_out_text(unrecorded, s), _out_text(queued, s));
+    EXPECT_EQ(_out_tip(unrecorded, s), "已完成，但未记录输出体积");
+    EXPECT_EQ(_ratio_text(unrecorded), "—");
+
+    settings_set(s, "compress_enabled", false);
+    EXPECT_EQ(_out_text(queued, s), "—");
+    EXPECT_EQ(_out_tip(queued, s),
+              "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+    EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
+    settings_set(s, "trim.enabled", true);
+    settings_set(s, "trim.head_seconds", 5);
+    EXPECT_TRUE(_out_text(queued, s).startsWith("≈ "));
+    EXPECT_EQ(_out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+}
+
+TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
+    Settings s = default_settings();
+    settings_set(s, "trim.enabled", true);
+    settings_set(s, "trim.head_seconds", 5);
+    settings_set(s, "trim.tail_seconds", 5);
+    Task t = make(STATUS_QUEUED, 1);
+    EXPECT_FALSE(_trim_skip_reason(t, s)) << "no media yet";
+    t.media = MediaInfo{};
+    t.media->duration = 9.0;
+    const auto reason = _trim_skip_reason(t, s);
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason,
+              "该文件无法去片头/片尾：时长 00:00:09.00 ≤ 片头+片尾 00:10:000（其他文件不受影响）");
+    EXPECT_EQ(name_tooltip(t, reason), "⚠ " + *reason + "\na.mp4\n/v/a.mp4\n（双击查看完整路径）");
+    t.media->duration = 10.5;
+    EXPECT_FALSE(_trim_skip_reason(t, s));
+    t.media->duration = 9.0;
+    settings_set(s, "trim.enabled", false);
+    EXPECT_FALSE(_trim_skip_reason(t, s));
+    EXPECT_EQ(name_tooltip(t, std::nullopt), "a.mp4\n/v/a.mp4\n（双击查看完整路径）");
+}
+
+TEST(CellValues, CompletedRowsAlwaysShowTheWholeBar) {
+    ProgressMap disp;
+    Task t = make(STATUS_COMPLETED, 1, 1);
+    disp.insert(t.id, 0.9999);
+    EXPECT_EQ(_row_progress(t, disp), 1.0);
+    EXPECT_EQ(fmt_pct(_row_progress(t, disp)), "100.00%");
+    t.status = STATUS_FAILED;
+    EXPECT_EQ(_row_progress(t, disp), 0.9999);
+    t.progress = 0.3;
+    EXPECT_EQ(_row_progress(t, {}), 0.3);
+}
+
+struct Smoothing : TableFixture {
+    QString id;
+    Smoothing() { id = add({"a.mp4"}).front(); }
+    int ticks_to_reach(double target) {
+        ctl->_disp[id] = 0.0;
+        ctl->_target[id] = target;
+        for (int i = 1; i <= 100; ++i) {
+            ctl->_smooth_tick();
+            if (ctl->_disp[id] == target) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
+    EXPECT_EQ(ticks_to_reach(0.5), 29);
+    EXPECT_EQ(ticks_to_reach(1.0), 32);
+
+    ctl->_disp[id] = 0.8;
+    ctl->_target[id] = 0.1;
+    ctl->_start_smooth();
+    EXPECT_TRUE(ctl->_smooth_timer->isActive());
+    EXPECT_EQ(ctl->_smooth_timer->interval(), 60);
+    ctl->_smooth_tick();
+    EXPECT_EQ(ctl->_disp[id], 0.1) << "a lower target is taken at once";
+    EXPECT_EQ(cell(0, COL_PROGRESS), "10.00%");
+    EXPECT_FALSE(ctl->_smooth_timer->isActive()) << "nothing moves and no batch runs";
+
+    run.running = true;
+    ctl->_start_smooth();
+    ctl->_smooth_tick();
+    EXPECT_TRUE(ctl->_smooth_timer->isActive()) << "keeps ticking during a batch";
+    run.running = false;
+
+    tasks.at(0).status = STATUS_COMPLETED;
+    ctl->_smooth_tick();
+    EXPECT_EQ(ctl->_disp[id], 1.0);
+    EXPECT_EQ(ctl->_target[id], 1.0);
+    EXPECT_EQ(cell(0, COL_PROGRESS), "100.00%");
+}
+
+TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
+    const long long mb = 1048576;
+    add({"queued.mp4", "member.mp4", "encoding.mp4", "done.mp4", "failed.mp4"});
+    task("encoding").status = STATUS_ENCODING;
+    ctl->_disp[task("encoding").id] = 0.4;
+    task("done").status = STATUS_COMPLETED;
+    task("done").source_size = 50 * mb;
+    task("done").output_size = 10 * mb;
+    task("failed").status = STATUS_FAILED;
+    task("failed").progress = 0.25;
+    ctl->_disp.remove(task("failed").id);
+    run._run_scope = true;
+    run._run_ids = {task("member").id, task("queued").id};
+    task("queued").run_index = 0;
+    task("member").run_index = 2;
+    ctl->_sync_run_badges(false);
+
+    const int q = 0, m = 1, e = 2, d = 3, f = 4;
+    EXPECT_EQ(cell(q, COL_STATUS), "排队");
+    EXPECT_EQ(cell(m, COL_STATUS), "排队2");
+    EXPECT_EQ(cell(e, COL_STATUS), "压缩中");
+    EXPECT_EQ(cell(d, COL_STATUS), "完成");
+    EXPECT_EQ(cell(q, COL_SOURCE), "1.0 MB");
+    EXPECT_EQ(cell(d, COL_OUTPUT), "10.00 MB");
+    EXPECT_EQ(cell(d, COL_RATIO), "80.0%");
+    EXPECT_EQ(cell(e, COL_RATIO), "—");
+    EXPECT_EQ(cell(e, COL_PROGRESS), "40.00%");
+    EXPECT_EQ(cell(d, COL_PROGRESS), "100.00%");
+    EXPECT_EQ(cell(q, COL_PROGRESS), "0.00%");
+    EXPECT_EQ(cell(f, COL_PROGRESS), "25.00%") << "the progress reached when it failed";
+    EXPECT_EQ(cell(e, COL_ACTIONS), "取消");
+    EXPECT_EQ(cell(f, COL_ACTIONS), "移除");
+    EXPECT_EQ(table->model()->index(e, COL_ACTIONS).data(Qt::ToolTipRole).toString(),
+              "立即取消当前文件的压缩（已产生的临时文件会被删除）");
+    EXPECT_EQ(table->model()->index(q, COL_RATIO).data(Qt::ToolTipRole).toString(),
+              "压缩后比源文件小了多少（绿色=变小，红色=变大）");
+    EXPECT_EQ(table->model()->index(q, COL_NAME).data(Qt::UserRole).toString(),
+              task("queued").id);
+    EXPECT_EQ(table->model()->headerData(4, Qt::Horizontal).toString(), "节省");
+}
+
+}  // namespace
+}  // namespace torvix

@@ -1,0 +1,270 @@
+// Reordering the task list: drops with insertion semantics, moves, menu sorts and header sorts.
+#include "table/ordering.h"
+#include "table_fixture.h"
+
+#include <QMimeData>
+#include <QTest>
+
+namespace torvix {
+namespace {
+
+using test::TableFixture;
+
+std::vector<int> ids_of(const char* letters) {
+    std::vector<int> out;
+    for (const char* c = letters; *c != '\0'; ++c) {
+        out.push_back(*c - 'A');
+    }
+    return out;
+}
+
+TEST(Ordering, InsertionSemanticsForEveryDropOfBAndD) {
+    // A B C D E with B and D dragged; target rows 0..5.
+    const struct {
+        int target;
+        const char* want;  // "" for no change
+    } cases[] = {
+        {4, "ACBDE"},  // upper half of E
+        {5, "ACEBD"},  // lower half of E, or below the rows
+        {0, "BDACE"},  // upper half of A
+        {2, "ABDCE"},  // lower half of B (before C)
+        {1, ""},       // upper half of B
+        {3, ""},       // upper half of D
+    };
+    for (const auto& c : cases) {
+        const auto order = reorder_insert(5, {1, 3}, c.target);
+        if (*c.want == '\0') {
+            EXPECT_FALSE(order.has_value()) << c.target;
+        } else {
+            ASSERT_TRUE(order.has_value()) << c.target;
+            EXPECT_EQ(*order, ids_of(c.want)) << c.target;
+        }
+    }
+    // The lower half of a dragged row whose next row is not dragged "succeeds" unchanged.
+    EXPECT_EQ(*reorder_insert(5, {1}, 2), ids_of("ABCDE"));
+}
+
+TEST(Ordering, MovesByOneAsABlockAndToEitherEnd) {
+    const struct {
+        std::vector<int> selected;
+        MoveWhere where;
+        const char* want;
+    } cases[] = {
+        {{0, 2, 3}, MoveWhere::Up, "ACDBE"},
+        {{3, 4}, MoveWhere::Down, "ABCDE"},
+        {{0, 1}, MoveWhere::Up, "ABCDE"},
+        {{1, 3}, MoveWhere::Down, "ACBED"},
+        {{2, 4}, MoveWhere::Top, "CEABD"},
+        {{2, 4}, MoveWhere::Bottom, "ABDCE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(move_order(5, c.selected, c.where), ids_of(c.want)) << c.want;
+    }
+}
+
+TEST(Ordering, StableInBothDirections) {
+    const std::vector<int> keys{2, 1, 2, 1};
+    EXPECT_EQ(stable_order(keys, false), (std::vector<int>{1, 3, 0, 2}));
+    EXPECT_EQ(stable_order(keys, true), (std::vector<int>{0, 2, 1, 3}));
+}
+
+struct DropFixture : TableFixture {
+    QStringList ids;
+    DropFixture() {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ids = add({"A.mp4", "B.mp4", "C.mp4", "D.mp4", "E.mp4"});
+    }
+    // A press on the name cell of each row to drag: the drag set is the selection at the press.
+    void drag_rows(const QList<int>& rows) {
+        select(rows);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          centre(rows.front(), 0));
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                            centre(rows.front(), 0));
+        select(rows);
+    }
+    bool drop_at(QPoint pos, const QString& payload = QStringLiteral("reorder")) {
+        // The sequence a real drag delivers: enter, move, drop.
+        QMimeData mime;
+        mime.setText(payload);
+        QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &move);
+        if (payload == u"reorder" && !(enter.isAccepted() && move.isAccepted())) {
+            ADD_FAILURE() << "the table must take its own drags";
+        }
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &drop);
+        return drop.isAccepted();
+    }
+    QPoint upper(int row) const {
+        const QRect r = table->visualRect(table->model()->index(row, 0));
+        return {r.center().x(), r.top() + 5};
+    }
+    QPoint lower(int row) const {
+        const QRect r = table->visualRect(table->model()->index(row, 0));
+        return {r.center().x(), r.bottom() - 5};
+    }
+};
+
+TEST_F(DropFixture, DropsOfBAndDAtEveryPositionThroughRealDropEvents) {
+    const int below = table->visualRect(table->model()->index(4, 0)).bottom() + 30;
+    const struct {
+        QPoint (DropFixture::*where)(int) const;
+        int row;
+        const char* want;
+    } cases[] = {
+        {&DropFixture::upper, 4, "ACBDE"}, {&DropFixture::lower, 4, "ACEBD"},
+        {&DropFixture::upper, 0, "BDACE"}, {&DropFixture::lower, 1, "ABDCE"},
+        {&DropFixture::upper, 1, "ABCDE"}, {&DropFixture::upper, 3, "ABCDE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        // Each case starts from A B C D E again.
+        tasks.set_order({});
+        ids = add({"A.mp4", "B.mp4", "C.mp4", "D.mp4", "E.mp4"});
+        ctl->default_sort_by_name();  // a header sort that the drop must clear
+        toasts.clear();
+        drag_rows({1, 3});
+        const bool changed = std::string(c.want) != "ABCDE";
+        EXPECT_EQ(drop_at((this->*c.where)(c.row)), changed);
+        EXPECT_EQ(names().join(""), c.want);
+        if (changed) {
+            EXPECT_EQ(toasts, QStringList{"已调整压缩顺序（下一条按新顺序压）"});
+            EXPECT_EQ(glyphs(), QStringList({"⇅", "⇅", "⇅", "⇅", "⇅", "⇅", ""}));
+            EXPECT_EQ(selected_names(), QStringList({"B", "D"}));
+            EXPECT_EQ(*ctl->_anchor_row, names().indexOf("B"));
+        } else {
+            EXPECT_TRUE(toasts.isEmpty());
+        }
+    }
+    // Below the last row: the end of the list.
+    tasks.set_order({});
+    add({"A.mp4", "B.mp4", "C.mp4", "D.mp4", "E.mp4"});
+    drag_rows({1, 3});
+    EXPECT_TRUE(drop_at({50, below}));
+    EXPECT_EQ(names().join(""), "ACEBD");
+}
+
+TEST_F(DropFixture, AnEncodingRowRefusesTheDropAndForeignPayloadsAreIgnored) {
+    task("B").status = STATUS_ENCODING;
+    drag_rows({1, 3});
+    EXPECT_FALSE(drop_at(lower(4)));
+    EXPECT_EQ(names().join(""), "ABCDE");
+    EXPECT_EQ(toasts, QStringList{"含正在压缩的任务，请等它压完再调整顺序"});
+
+    // A queued row may be dropped above the encoding one during a run.
+    run.running = true;
+    drag_rows({3});
+    EXPECT_TRUE(drop_at(upper(0)));
+    EXPECT_EQ(names().join(""), "DABCE");
+
+    toasts.clear();
+    EXPECT_FALSE(drop_at(upper(0), QStringLiteral("file:///x.mp4")));
+    EXPECT_EQ(names().join(""), "DABCE");
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(DropFixture, WithNothingSelectedTheMovedRowsBecomeTheSelection) {
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0, 0));
+    table->clearSelection();  // the press selected A; a drag from an unselected state
+    EXPECT_EQ(table->drag_set(), QList<int>{0});
+    EXPECT_TRUE(drop_at(lower(2)));
+    EXPECT_EQ(names().join(""), "BCADE");
+    EXPECT_EQ(selected_names(), QStringList{"A"});
+}
+
+TEST_F(TableFixture, MovesKeepTheSelectionClearTheHeaderAndAlwaysToast) {
+    add({"0.mp4", "1.mp4", "2.mp4", "3.mp4", "4.mp4"});
+    ctl->on_header_clicked(2);
+    select({0, 2, 3});
+    ctl->move_selected(MoveWhere::Up);
+    EXPECT_EQ(names().join(""), "02314");
+    EXPECT_EQ(selected_names(), QStringList({"0", "2", "3"}));
+    EXPECT_EQ(ctl->_sort_col, -1);
+    EXPECT_EQ(glyphs().at(2), "⇅");
+
+    select({3, 4});
+    toasts.clear();
+    ctl->move_selected(MoveWhere::Down);
+    EXPECT_EQ(names().join(""), "02314");
+    EXPECT_EQ(toasts, QStringList{"已调整压缩顺序（压缩按列表自上而下进行）"});
+
+    table->clearSelection();
+    ctl->move_selected(MoveWhere::Top);
+    EXPECT_EQ(toasts.back(), "请先选中要调整顺序的文件");
+}
+
+TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
+    add({"第2课.mp4", "b.mp4", "第10课.mp4", "A.mp4"});
+    tasks.at(0).source_size = 30;
+    tasks.at(1).source_size = 10;
+    tasks.at(2).source_size = 30;
+    tasks.at(3).source_size = 20;
+    ctl->sort_tasks("name");
+    EXPECT_EQ(names(), QStringList({"A", "b", "第10课", "第2课"}));
+    EXPECT_EQ(toasts.back(), "已按「文件名」排序（压缩按此顺序进行）");
+    ctl->on_header_clicked(0);
+    EXPECT_EQ(names(), QStringList({"A", "b", "第2课", "第10课"}));
+    EXPECT_EQ(toasts.back(), "已按「文件名」升序排序（压缩按列表自上而下进行）");
+    EXPECT_EQ(glyphs().at(0), "▲");
+
+    ctl->sort_tasks("size");
+    EXPECT_EQ(names(), QStringList({"b", "A", "第2课", "第10课"})) << "stable for equal sizes";
+    EXPECT_EQ(glyphs().at(0), "⇅");
+    ctl->sort_tasks("seq");
+    EXPECT_EQ(names(), QStringList({"第2课", "b", "第10课", "A"}));
+    EXPECT_EQ(toasts.back(), "已按「添加顺序」排序（压缩按此顺序进行）");
+
+    // Header: source size twice is descending with ▼; status then starts ascending with ▲.
+    ctl->on_header_clicked(2);
+    ctl->on_header_clicked(2);
+    EXPECT_EQ(names(), QStringList({"第2课", "第10课", "A", "b"}));
+    EXPECT_EQ(glyphs().at(2), "▼");
+    EXPECT_EQ(toasts.back(), "已按「源大小」降序排序（压缩按列表自上而下进行）");
+    task("b").status = STATUS_FAILED;
+    task("第2课").status = STATUS_COMPLETED;
+    ctl->on_header_clicked(1);
+    EXPECT_EQ(names(), QStringList({"第10课", "A", "b", "第2课"}));
+    EXPECT_EQ(glyphs().at(1), "▲");
+    EXPECT_EQ(glyphs().at(2), "⇅");
+    ctl->sort_tasks("status");
+    EXPECT_EQ(names(), QStringList({"第10课", "A", "b", "第2课"}));
+    // Column 6 and lists of one task do not sort.
+    toasts.clear();
+    ctl->on_header_clicked(6);
+    EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(TableFixture, SavingSortPutsUnfinishedFirstThenMostGrownToMostShrunk) {
+    add({"u1.mp4", "big.mp4", "u2.mp4", "small.mp4", "same.mp4"});
+    for (const char* n : {"big", "small", "same"}) {
+        task(n).status = STATUS_COMPLETED;
+        task(n).source_size = 100;
+    }
+    task("big").output_size = 130;
+    task("small").output_size = 20;
+    task("same").output_size = 100;
+    ctl->on_header_clicked(4);
+    EXPECT_EQ(names(), QStringList({"u1", "u2", "big", "same", "small"}));
+    ctl->on_header_clicked(4);
+    EXPECT_EQ(names(), QStringList({"small", "same", "big", "u1", "u2"}));
+    // Progress: a completed task sorts as 1.0 whatever its displayed value.
+    ctl->_disp[task("u2").id] = 0.4;
+    ctl->_disp[task("big").id] = 0.1;
+    ctl->on_header_clicked(5);
+    EXPECT_EQ(names(), QStringList({"u1", "u2", "small", "same", "big"}));
+}
+
+TEST_F(TableFixture, DefaultSortIsQuietAndAscendingByName) {
+    add({"c10.mp4", "c9.mp4"});
+    ctl->default_sort_by_name();
+    EXPECT_EQ(names(), QStringList({"c9", "c10"}));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(glyphs().at(0), "▲");
+}
+
+}  // namespace
+}  // namespace torvix
