@@ -362,15 +362,14 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     ids.reserve(static_cast<qsizetype>(entries.size()));
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-        ids << QStringLiteral("t") + QString::number(now, 'f', 3) +
-                   QString::number(pids % 100000) + QString::number(i);
+        ids << QStringLiteral("t") + QString::number(now, 'f', 3) + QString::number(pids % 100000) +
+                   QString::number(i);
     }
     step.print("  its ids without the lookup (clock, number formatting)");
     for (Task& task : made) {
         scratch.append(std::move(task));
     }
     step.print("records appended (the list's vector grows, id index)");
-    made = std::vector<Task>();
     std::printf("  (one record is %zu bytes: %zu KiB for the list)\n", sizeof(Task),
                 sizeof(Task) * entries.size() / 1024);
 
@@ -384,6 +383,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     step.print("stable sort of the keys");
     scratch.reorder_by_indices(order);
     step.print("list reordered (new vector, id index rebuilt)");
+    made = std::vector<Task>();
 
     w.tablectl->refresh_table();
     step.print("refresh_table() (model reset, row state, selection)");

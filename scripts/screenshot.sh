@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts the program on a virtual X display and saves screenshots of the splash screen and of the
-# main window: scripts/screenshot.sh [program] [output folder]
+# main window: scripts/screenshot.sh [program] [output folder] [files or folders to open...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="${1:-$root/build/app/torvix-compressor}"
 out="${2:-$root/build/screenshots}"
+shift $(( $# < 2 ? $# : 2 ))
 mkdir -p "$out"
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
@@ -13,7 +14,7 @@ trap 'kill "$prog" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 # A configuration folder of its own, so the user's desktop settings play no part.
 export XDG_CONFIG_HOME="$out/xdg"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" &
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$@" &
 prog=$!
 sleep 0.5
 import -display "$display" -window root "$out/splash.png"

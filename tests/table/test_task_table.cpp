@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -81,6 +82,27 @@ TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
     QTest::mouseMove(table->viewport(), blank(1, 2));
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, blank(1, 2));
     EXPECT_EQ(tasks.size(), 2);
+}
+
+TEST_F(Shown, RemovingOneRowShiftsTheContextRowAndClearsTheAnchor) {
+    add({"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
+    ctl->_ctx_row = 3;
+    ctl->_anchor_row = 2;
+    ctl->remove_task(task("b").id);
+    EXPECT_EQ(ctl->_ctx_row, 2) << "the row above it went";
+    EXPECT_FALSE(ctl->_anchor_row.has_value());
+    ctl->remove_task(task("d").id);
+    EXPECT_FALSE(ctl->_ctx_row.has_value()) << "its own row went";
+    EXPECT_EQ(names(), QStringList({"a", "c"}));
+}
+
+TEST_F(Shown, TheDragImageIsTheBandFromTheFirstToTheLastDraggedRow) {
+    add({"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
+    const auto image = table->_make_drag_pixmap({1, 3});
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->deviceIndependentSize().toSize(),
+              QSize(table->viewport()->width(), 3 * TaskTable::ROW_HEIGHT));
+    EXPECT_FALSE(table->_make_drag_pixmap({}).has_value());
 }
 
 TEST_F(Shown, ShiftAndCtrlWorkOnTheStatusCellsToo) {
