@@ -280,17 +280,7 @@ void MainWindow::add_folder(const QString& dir) {
 }
 
 void MainWindow::add_dropped_paths(const QStringList& paths) {
-    const DropSplit split = classify_paths(paths);
-    if (split.files.isEmpty() && split.folders.isEmpty()) {
-        toast(nothing_dropped_message());
-        return;
-    }
-    if (!split.files.isEmpty()) {
-        add_files(split.files);
-    }
-    for (const QString& folder : split.folders) {
-        add_folder(folder);
-    }
+    intake->add_paths(paths);
 }
 
 void MainWindow::open_when_shown(const QStringList& paths) {
@@ -430,12 +420,12 @@ void MainWindow::_on_update_ready(const UpdateInfo& info) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     sampler_->stop();
-    stop_background_work();
     for (const QPointer<EncodeWorker>& worker : _workers) {
         if (worker != nullptr && worker->isRunning()) {
             worker->cancel();
         }
     }
+    stop_background_work();
     // A worker that does not end in time is not waited for any longer; the close goes on.
     for (const QPointer<EncodeWorker>& worker : _workers) {
         if (worker != nullptr) {

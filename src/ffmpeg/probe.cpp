@@ -10,7 +10,7 @@
 
 namespace torvix {
 
-QString _probe_text(const QString& path, const QString& ffmpeg) {
+QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     auto process = platform::make_child_process();
     process->setProcessChannelMode(QProcess::SeparateChannels);
@@ -22,9 +22,14 @@ QString _probe_text(const QString& path, const QString& ffmpeg) {
         throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + why);
     }
     // No time limit: ffmpeg stops after describing the input. Waiting in slices keeps the
-    // pipes drained for inputs with very long descriptions.
+    // pipes drained for inputs with very long descriptions, and lets a cancel through (a file
+    // on a stalled network share must not hold the program's close up).
     QByteArray err;
     while (!process->waitForFinished(100)) {
+        if (cancel != nullptr && cancel->load()) {
+            platform::kill_child(*process);
+            break;
+        }
         err += process->readAllStandardError();
         process->readAllStandardOutput();
         if (process->state() == QProcess::NotRunning) {
@@ -36,9 +41,10 @@ QString _probe_text(const QString& path, const QString& ffmpeg) {
     return decode_utf8_lossy(err);
 }
 
-MediaInfo probe_media(const QString& path, const QString& ffmpeg) {
+MediaInfo probe_media(const QString& path, const QString& ffmpeg,
+                      const std::atomic<bool>* cancel) {
     try {
-        return parse_media_info(_probe_text(path, ffmpeg));
+        return parse_media_info(_probe_text(path, ffmpeg, cancel));
     } catch (...) {
         return MediaInfo{};
     }

@@ -104,6 +104,9 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
         std::vector<QString> subdirs;
         const QFileInfoList entries = d.entryInfoList(filters, QDir::NoSort);
         for (const QFileInfo& fi : entries) {
+            if (abort.load(std::memory_order_relaxed)) {
+                break;
+            }
             if (fi.isDir()) {
                 if (!is_dir_link(fi)) {
                     subdirs.push_back(fi.absoluteFilePath());
@@ -132,7 +135,7 @@ DropSplit classify_paths(const QStringList& paths) {
         const QFileInfo fi(path);
         if (fi.isDir()) {
             split.folders << path;
-        } else if (fi.exists() || fi.isSymLink()) {
+        } else if (fi.exists()) {
             split.files << path;
         }
     }
@@ -168,42 +171,75 @@ void Intake::shutdown() {
     abort_->store(true);
     reader_.clear();
     reader_.waitForDone();
+    reading_ = 0;
+    received_.clear();
+    applying_.reset();
 }
 
-void Intake::add_files(const QStringList& paths) {
-    submit([paths] {
-        Batch batch;
-        batch.entries.reserve(static_cast<size_t>(paths.size()));
-        for (const QString& path : paths) {
-            const bool video = _is_video(path);
-            batch.entries.push_back({path, QString(), video ? _safe_size(path) : 0, video});
+int Intake::pending() const {
+    return reading_ + static_cast<int>(received_.size()) + (applying_ ? 1 : 0);
+}
+
+namespace {
+
+std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<bool>& abort) {
+    std::vector<IntakeEntry> entries;
+    entries.reserve(static_cast<size_t>(paths.size()));
+    for (const QString& path : paths) {
+        if (abort.load(std::memory_order_relaxed)) {
+            break;
         }
-        return batch;
+        const bool video = _is_video(path);
+        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video});
+    }
+    return entries;
+}
+
+}  // namespace
+
+void Intake::add_files(const QStringList& paths) {
+    submit([paths](const std::atomic<bool>& abort) {
+        return std::vector<Batch>{{Kind::Files, scan_files(paths, abort)}};
     });
 }
 
 void Intake::add_folder(const QString& dir) {
-    std::shared_ptr<std::atomic<bool>> abort = abort_;
-    submit([dir, abort] {
-        Batch batch;
-        batch.folder = true;
-        batch.entries = walk_folder(dir, *abort);
-        return batch;
+    submit([dir](const std::atomic<bool>& abort) {
+        return std::vector<Batch>{{Kind::Folder, walk_folder(dir, abort)}};
     });
 }
 
-void Intake::submit(std::function<Batch()> scan) {
+void Intake::add_paths(const QStringList& paths) {
+    submit([paths](const std::atomic<bool>& abort) {
+        const DropSplit split = classify_paths(paths);
+        std::vector<Batch> batches;
+        if (split.files.isEmpty() && split.folders.isEmpty()) {
+            batches.push_back({Kind::Nothing, {}});
+            return batches;
+        }
+        // Each part shows its own message; the last one shown is the one that stays.
+        if (!split.files.isEmpty()) {
+            batches.push_back({Kind::Files, scan_files(split.files, abort)});
+        }
+        for (const QString& folder : split.folders) {
+            batches.push_back({Kind::Folder, walk_folder(folder, abort)});
+        }
+        return batches;
+    });
+}
+
+void Intake::submit(Scan scan) {
     if (abort_->load()) {
         return;
     }
-    ++pending_;
+    ++reading_;
     std::shared_ptr<std::atomic<bool>> abort = abort_;
     reader_.start([this, scan = std::move(scan), abort] {
-        Batch batch;
+        std::vector<Batch> batches;
         try {
-            batch = scan();
+            batches = scan(*abort);
         } catch (...) {
-            batch.entries.clear();
+            batches.clear();
         }
         if (abort->load()) {
             return;
@@ -211,8 +247,70 @@ void Intake::submit(std::function<Batch()> scan) {
         // Posted to the GUI thread in reading order; the owner waits for this thread before it
         // goes, and a posted call to a destroyed object is dropped.
         QMetaObject::invokeMethod(
-            this, [this, batch = std::move(batch)] { apply(batch); }, Qt::QueuedConnection);
+            this, [this, batches = std::move(batches)]() mutable { receive(std::move(batches)); },
+            Qt::QueuedConnection);
     });
+}
+
+void Intake::receive(std::vector<Batch> batches) {
+    if (abort_->load()) {
+        return;
+    }
+    --reading_;
+    for (Batch& b : batches) {
+        received_.push_back(std::move(b));
+    }
+    if (pending() == 0) {
+        Q_EMIT idle();
+        return;
+    }
+    schedule_pump();
+}
+
+void Intake::schedule_pump() {
+    if (!pump_scheduled_) {
+        pump_scheduled_ = true;
+        QMetaObject::invokeMethod(this, &Intake::pump, Qt::QueuedConnection);
+    }
+}
+
+void Intake::pump() {
+    pump_scheduled_ = false;
+    if (abort_->load()) {
+        return;
+    }
+    if (!applying_) {
+        if (received_.empty()) {
+            return;
+        }
+        applying_.emplace();
+        applying_->batch = std::move(received_.front());
+        received_.pop_front();
+        applying_->made.reserve(applying_->batch.entries.size());
+    }
+    Applying& a = *applying_;
+    // The keys are taken afresh on every pass: the user may have removed rows in between.
+    QSet<QString> known = _existing_keys();
+    known.unite(a.made_keys);
+    const std::vector<IntakeEntry>& entries = a.batch.entries;
+    for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
+        const IntakeEntry& entry = entries[a.next];
+        if (!entry.video) {
+            ++a.non_video;
+        } else if (make_one(entry, known, a)) {
+            ++a.added;
+        } else {
+            ++a.dup;
+        }
+    }
+    if (a.next >= entries.size()) {
+        Applying done = std::move(a);
+        applying_.reset();
+        finish(done);
+    }
+    if (applying_ || !received_.empty()) {
+        schedule_pump();
+    }
 }
 
 QSet<QString> Intake::_existing_keys() const {
@@ -227,78 +325,56 @@ QSet<QString> Intake::_existing_keys() const {
     return keys;
 }
 
-bool Intake::_has_task(const QString& path) const {
-    const QString key = _path_key(path);
-    if (key.isEmpty()) {
-        return false;
-    }
-    for (const Task& t : tasks_) {
-        if (_path_key(t.input_path) == key) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool Intake::_add_one(const IntakeEntry& entry, QSet<QString>* known,
-                      std::vector<QString>* new_ids) {
+bool Intake::make_one(const IntakeEntry& entry, const QSet<QString>& known, Applying& a) {
     try {
-        if (known != nullptr) {
-            const QString key = _path_key(entry.path);
-            if (key.isEmpty() || known->contains(key)) {
-                return false;
-            }
-            known->insert(key);
-        } else if (_has_task(entry.path)) {
+        const QString key = _path_key(entry.path);
+        if (key.isEmpty() || known.contains(key) || a.made_keys.contains(key)) {
             return false;
         }
-        Task t = tasks_.make_task(entry.path, entry.rel_dir, entry.size);
-        const QString id = t.id;
-        tasks_.append(std::move(t));
-        if (new_ids != nullptr) {
-            new_ids->push_back(id);
-        } else if (hooks_.queue_probes) {
-            hooks_.queue_probes({id});
-        }
+        // The id counts the records ahead of this one, those of this batch included.
+        a.made.push_back(tasks_.make_task(entry.path, entry.rel_dir, entry.size,
+                                          tasks_.size() + static_cast<int>(a.made.size())));
+        a.made_keys.insert(key);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-void Intake::apply(const Batch& batch) {
-    --pending_;
-    int added = 0;
-    int dup = 0;
-    int non_video = 0;
-    QSet<QString> keys = _existing_keys();
-    std::vector<QString> new_ids;
-    for (const IntakeEntry& entry : batch.entries) {
-        if (!entry.video) {
-            ++non_video;
-        } else if (_add_one(entry, &keys, &new_ids)) {
-            ++added;
-        } else {
-            ++dup;
+void Intake::finish(Applying& done) {
+    if (done.batch.kind == Kind::Nothing) {
+        if (hooks_.toast) {
+            hooks_.toast(nothing_dropped_message());
         }
+        if (pending() == 0) {
+            Q_EMIT idle();
+        }
+        return;
     }
+    std::vector<QString> new_ids;
+    new_ids.reserve(done.made.size());
+    for (const Task& t : done.made) {
+        new_ids.push_back(t.id);
+    }
+    tasks_.append_all(std::move(done.made));
     const bool running = hooks_.running && hooks_.running();
     if (hooks_.list_grew) {
-        hooks_.list_grew(added > 0 && tasks_.size() >= 2 && !running);
+        hooks_.list_grew(done.added > 0 && tasks_.size() >= 2 && !running);
     }
     if (hooks_.update_status) {
         hooks_.update_status();
     }
-    // Probes start after the rows are in place, in list order.
+    // Probes start after the rows are in place, in the order the files came.
     if (!new_ids.empty() && hooks_.queue_probes) {
         hooks_.queue_probes(new_ids);
     }
-    const QString msg = batch.folder ? folder_message(added, dup)
-                                     : files_message(added, dup, non_video);
+    const QString msg = done.batch.kind == Kind::Folder
+                            ? folder_message(done.added, done.dup)
+                            : files_message(done.added, done.dup, done.non_video);
     if (!msg.isEmpty() && hooks_.toast) {
         hooks_.toast(msg);
     }
-    if (pending_ == 0) {
+    if (pending() == 0) {
         Q_EMIT idle();
     }
 }

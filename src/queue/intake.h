@@ -10,8 +10,10 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace torvix {
@@ -61,6 +63,10 @@ QStringList local_paths(const QList<QUrl>& urls);
 class Intake : public QObject {
     Q_OBJECT
 public:
+    // Records are made at most this many per pass of the event loop, so a folder of thousands
+    // of videos never holds the window up for long.
+    static constexpr size_t APPLY_CHUNK = 1000;
+
     struct Hooks {
         std::function<bool()> running;              // a batch is running: no automatic sort
         std::function<void(bool sort)> list_grew;   // sort by name, or just rebuild the table
@@ -74,34 +80,55 @@ public:
 
     void add_files(const QStringList& paths);
     void add_folder(const QString& dir);
+    // A drop or the command line: directories go to the folder walk, everything else that exists
+    // to the files (in one request, before the folders); nothing usable says so.
+    void add_paths(const QStringList& paths);
     // Requests not yet added to the list.
-    int pending() const { return pending_; }
+    int pending() const;
     // Stops reading the disk and drops every request not yet added.
     void shutdown();
 
+    // The path keys of every record in the list.
     QSet<QString> _existing_keys() const;
-    bool _has_task(const QString& path) const;
-    // Creates, appends and (through the hooks) probes one record; false when it was not added.
-    bool _add_one(const IntakeEntry& entry, QSet<QString>* known,
-                  std::vector<QString>* new_ids = nullptr);
 
 Q_SIGNALS:
     // Every request so far has been added.
     void idle();
 
 private:
+    enum class Kind { Files, Folder, Nothing };
     struct Batch {
-        bool folder = false;
+        Kind kind = Kind::Files;
         std::vector<IntakeEntry> entries;
     };
-    void submit(std::function<Batch()> scan);
-    void apply(const Batch& batch);
+    // A batch being turned into records: they wait in `made` and join the list together at
+    // the end, so the table never sees a half-added batch.
+    struct Applying {
+        Batch batch;
+        size_t next = 0;
+        int added = 0;
+        int dup = 0;
+        int non_video = 0;
+        QSet<QString> made_keys;
+        std::vector<Task> made;
+    };
+    using Scan = std::function<std::vector<Batch>(const std::atomic<bool>& abort)>;
+    void submit(Scan scan);
+    void receive(std::vector<Batch> batches);
+    void schedule_pump();
+    void pump();
+    // Makes the record of one entry, unless its key is empty or known; false when it was not.
+    bool make_one(const IntakeEntry& entry, const QSet<QString>& known, Applying& a);
+    void finish(Applying& done);
 
     TaskList& tasks_;
     Hooks hooks_;
     QThreadPool reader_;
     std::shared_ptr<std::atomic<bool>> abort_;
-    int pending_ = 0;
+    std::deque<Batch> received_;
+    std::optional<Applying> applying_;
+    bool pump_scheduled_ = false;
+    int reading_ = 0;  // requests still on the reader thread
 };
 
 }  // namespace torvix

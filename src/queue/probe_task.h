@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QString>
+#include <atomic>
+#include <memory>
 
 namespace torvix {
 
@@ -27,10 +29,13 @@ signals:
 // before destroying it; a carrier that is already gone is skipped.
 class ProbeTask : public QRunnable {
 public:
-    ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier);
+    // `cancel`, when given, stops a running probe (its ffmpeg is killed) and skips the report.
+    ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier,
+              std::shared_ptr<std::atomic<bool>> cancel = nullptr);
     void run() override;
 
 private:
+    std::shared_ptr<std::atomic<bool>> cancel_;
     QString tid_;
     QString path_;
     QString ffmpeg_;

@@ -24,6 +24,7 @@ Prober::~Prober() {
 }
 
 void Prober::shutdown() {
+    stop_->store(true);
     _probe_pool.clear();
     _probe_pool.waitForDone();
 }
@@ -62,10 +63,10 @@ void Prober::queue_probes(const std::vector<QString>& ids) {
 
 void Prober::start(const QString& id, const QString& ffmpeg) {
     const Task* t = tasks_.find(id);
-    if (t == nullptr) {
+    if (t == nullptr || stop_->load()) {
         return;
     }
-    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig));
+    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig, stop_));
 }
 
 void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {

@@ -5,7 +5,9 @@
 
 #include <QObject>
 #include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,7 +37,8 @@ public:
     // Many tasks at once: ffmpeg is looked up once for the whole batch.
     void queue_probes(const std::vector<QString>& ids);
     void _on_probed_media(const QString& id, const torvix::MediaInfo& info);
-    // Drops the probes still waiting and waits for the running ones.
+    // Drops the probes still waiting, stops the running ones and waits for them; no probe is
+    // started afterwards.
     void shutdown();
 
     QThreadPool* pool() { return &_probe_pool; }
@@ -50,6 +53,7 @@ private:
     QThreadPool _probe_pool;
     ProbeSignals* _probe_sig;
     std::optional<QString> _ffmpeg_cache;
+    std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace torvix

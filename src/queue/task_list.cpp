@@ -21,13 +21,19 @@ const Task* TaskList::find(const QString& id) const {
     return row < 0 ? nullptr : &tasks_[static_cast<size_t>(row)];
 }
 
-Task TaskList::make_task(const QString& path, const QString& rel_dir, long long source_size) {
+Task TaskList::make_task(const QString& path, const QString& rel_dir, long long source_size,
+                         std::optional<int> before) {
+    static const QString pid = QString::number(QCoreApplication::applicationPid());
     ++_seq;
     Task t;
-    // "t" + epoch seconds with three decimals + process id + the list's length before the append.
+    // "t" + epoch seconds with three decimals + process id + the records ahead of it.
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    t.id = QStringLiteral("t") + QString::number(now, 'f', 3) +
-           QString::number(QCoreApplication::applicationPid()) + QString::number(tasks_.size());
+    t.id = QStringLiteral("t") + QString::number(now, 'f', 3) + pid +
+           QString::number(before.value_or(size()));
+    if (issued_.contains(t.id)) {
+        t.id += u'_' + QString::number(_seq);
+    }
+    issued_.insert(t.id);
     t.seq = _seq;
     t.input_path = path;
     t.input_name = QFileInfo(path).fileName();
@@ -39,6 +45,14 @@ Task TaskList::make_task(const QString& path, const QString& rel_dir, long long 
 void TaskList::append(Task t) {
     index_.insert(t.id, size());
     tasks_.push_back(std::move(t));
+}
+
+void TaskList::append_all(std::vector<Task> more) {
+    tasks_.reserve(tasks_.size() + more.size());
+    for (Task& t : more) {
+        index_.insert(t.id, size());
+        tasks_.push_back(std::move(t));
+    }
 }
 
 void TaskList::reorder_by_indices(const std::vector<int>& order) {

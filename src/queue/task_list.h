@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace torvix {
@@ -30,9 +31,13 @@ public:
     const Task* find(const QString& id) const;
     bool valid_row(int row) const { return row >= 0 && row < size(); }
 
-    // A new record with status "Queued"; counts `_seq` up but does not append it.
-    Task make_task(const QString& path, const QString& rel_dir, long long source_size);
+    // A new record with status "Queued"; counts `_seq` up but does not append it. `before` is the
+    // number of records ahead of it (the list's length when it is appended alone).
+    Task make_task(const QString& path, const QString& rel_dir, long long source_size,
+                   std::optional<int> before = std::nullopt);
     void append(Task t);
+    // Appends many records at once.
+    void append_all(std::vector<Task> more);
 
     // Position k gets the task that was at position order[k]; `order` is a permutation.
     void reorder_by_indices(const std::vector<int>& order);
@@ -50,6 +55,9 @@ private:
 
     std::vector<Task> tasks_;
     QHash<QString, int> index_;
+    // Every id handed out so far: a record made in the same millisecond as one removed before it
+    // must not take over its id (a late probe result would land on the wrong file).
+    QSet<QString> issued_;
 };
 
 }  // namespace torvix

@@ -193,12 +193,11 @@ void TableController::media_changed(const QString& tid) {
 QList<int> TableController::_selected_rows() const {
     QList<int> rows;
     try {
-        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-            if (tasks_.valid_row(index.row())) {
-                rows << index.row();
+        for (int row : selected_rows_of(table_->selectionModel())) {
+            if (tasks_.valid_row(row)) {
+                rows << row;
             }
         }
-        std::sort(rows.begin(), rows.end());
     } catch (...) {
         rows.clear();
     }

@@ -28,7 +28,7 @@ class TaskTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role {
-        TaskIdRole = Qt::UserRole,  // the task id (on every column; column 0 as the spec'd data)
+        TaskIdRole = Qt::UserRole,  // the task id, on every column
         ProgressRole,               // the row progress, 0.0 to 1.0
         RequeuedRole,               // the task was re-queued
     };
@@ -42,8 +42,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Rows are moved, never copied.
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
     const Task* task(int row) const;
+    // The row of a task, -1 when it is not in the list.
+    int row_of(const QString& id) const { return tasks_.index_of(id); }
     const Settings& settings() const { return settings_; }
     const RunState& run() const { return run_; }
     const ProgressMap& disp() const { return disp_; }

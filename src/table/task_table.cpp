@@ -14,8 +14,24 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <utility>
 
 namespace torvix {
+
+QList<int> selected_rows_of(const QItemSelectionModel* selection) {
+    QList<int> rows;
+    if (selection == nullptr) {
+        return rows;
+    }
+    for (const QItemSelectionRange& range : selection->selection()) {
+        for (int r = range.top(); r <= range.bottom(); ++r) {
+            rows << r;
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
 
 const QMap<int, int>& COL_WIDTHS() {
     static const QMap<int, int> widths{{1, 84}, {2, 94}, {3, 98}, {4, 88}, {5, 176}, {6, 92}};
@@ -49,6 +65,30 @@ TaskTableModel* TaskTable::task_model() const {
     return qobject_cast<TaskTableModel*>(model());
 }
 
+QList<int> TaskTable::drag_set() const {
+    QList<int> rows;
+    const TaskTableModel* m = task_model();
+    if (m == nullptr) {
+        return rows;
+    }
+    for (const QString& id : drag_ids_) {
+        const int r = m->row_of(id);
+        if (r >= 0) {
+            rows << r;
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QPoint TaskTable::pressed_button() const {
+    if (pressed_id_.isEmpty() || task_model() == nullptr) {
+        return {-1, -1};
+    }
+    const int r = task_model()->row_of(pressed_id_);
+    return r < 0 ? QPoint(-1, -1) : QPoint(pressed_col_, r);
+}
+
 bool TaskTable::own_cell(int col) const {
     return col == COL_STATUS || col == COL_ACTIONS;
 }
@@ -79,9 +119,11 @@ QPoint TaskTable::button_at(const QPoint& pos) const {
 }
 
 void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
+    own_press_ = true;
     const QPoint button = button_at(event->position().toPoint());
     if (event->button() == Qt::LeftButton && button.x() >= 0) {
-        pressed_button_ = button;
+        pressed_col_ = button.x();
+        pressed_id_ = index.data(TaskTableModel::TaskIdRole).toString();
         update_row(button.y());
     } else if (blank_click_) {
         try {
@@ -102,27 +144,30 @@ void TaskTable::mousePressEvent(QMouseEvent* event) {
         }
     }
     // The drag set is taken before the press changes the selection.
-    drag_rows_.clear();
-    if (selectionModel() != nullptr) {
-        for (const QModelIndex& r : selectionModel()->selectedRows()) {
-            drag_rows_ << r.row();
-        }
+    own_press_ = false;
+    drag_ids_.clear();
+    QList<int> rows = selected_rows_of(selectionModel());
+    if (rows.isEmpty() && index.isValid()) {
+        rows << index.row();
     }
-    std::sort(drag_rows_.begin(), drag_rows_.end());
-    if (drag_rows_.isEmpty() && index.isValid()) {
-        drag_rows_ << index.row();
+    for (int r : rows) {
+        if (const Task* t = task_model() != nullptr ? task_model()->task(r) : nullptr) {
+            drag_ids_ << t->id;
+        }
     }
     QTableView::mousePressEvent(event);
 }
 
 void TaskTable::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_button_.x() >= 0) {
-        const QPoint pressed = pressed_button_;
-        pressed_button_ = {-1, -1};
+    if (own_press_) {
+        own_press_ = false;
+        const QPoint pressed = pressed_button();
+        const QString id = std::exchange(pressed_id_, QString());
+        pressed_col_ = -1;
         update_row(pressed.y());
-        if (event->button() == Qt::LeftButton && button_at(event->position().toPoint()) == pressed) {
-            const QString id =
-                model()->index(pressed.y(), 0).data(TaskTableModel::TaskIdRole).toString();
+        // A click needs the release on the same button of the same task.
+        if (pressed.x() >= 0 && event->button() == Qt::LeftButton &&
+            button_at(event->position().toPoint()) == pressed) {
             if (pressed.x() == COL_STATUS) {
                 Q_EMIT jumpClicked(id);
             } else {
@@ -148,7 +193,8 @@ void TaskTable::mouseDoubleClickEvent(QMouseEvent* event) {
 void TaskTable::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     set_hover(rowAt(pos.y()), button_at(pos));
-    if (pressed_button_.x() >= 0) {
+    if (own_press_) {
+        // The table never saw this press: no drag and no drag-selection may start from it.
         event->accept();
         return;
     }
@@ -219,13 +265,7 @@ std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
 }
 
 void TaskTable::startDrag(Qt::DropActions supported) {
-    QList<int> rows;
-    const int count = model() != nullptr ? model()->rowCount() : 0;
-    for (int r : drag_rows_) {
-        if (r >= 0 && r < count) {
-            rows << r;
-        }
-    }
+    const QList<int> rows = drag_set();
     if (rows.isEmpty()) {
         QTableView::startDrag(supported);
         return;
@@ -265,13 +305,7 @@ void TaskTable::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    QList<int> sources;
-    const int count = model() != nullptr ? model()->rowCount() : 0;
-    for (int r : drag_rows_) {
-        if (r >= 0 && r < count) {
-            sources << r;
-        }
-    }
+    const QList<int> sources = drag_set();
     if (sources.isEmpty() || !drop_handler_) {
         event->ignore();
         return;

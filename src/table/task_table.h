@@ -11,12 +11,17 @@
 #include <functional>
 #include <optional>
 
+class QItemSelectionModel;
 class QVariantAnimation;
 
 namespace torvix {
 
 class SortableHeader;
 class TaskTableModel;
+
+// The selected rows, ascending, read from the selection's ranges (whole rows are selected), so
+// a scattered selection of thousands of rows is read in one pass.
+QList<int> selected_rows_of(const QItemSelectionModel* selection);
 
 // Column widths in pixels (column 0 stretches) and the columns a header click sorts.
 const QMap<int, int>& COL_WIDTHS();
@@ -49,8 +54,9 @@ public:
     void set_drop_handler(DropHandler handler) { drop_handler_ = std::move(handler); }
     void set_blank_click(BlankClick handler) { blank_click_ = std::move(handler); }
 
-    // The rows recorded at the last press, ascending.
-    const QList<int>& drag_set() const { return drag_rows_; }
+    // The rows recorded at the last press, ascending, as they stand now: the set is kept by
+    // task id, so rows added or sorted during a drag do not change what is dragged.
+    QList<int> drag_set() const;
     // The insertion row for a drop at a viewport position: the row under it, plus one below its
     // middle; the row count below the last row.
     int drop_target(const QPoint& pos) const;
@@ -62,7 +68,7 @@ public:
     // What the delegate paints from.
     int hover_row() const { return hover_row_; }
     QPoint hover_button() const { return hover_button_; }
-    QPoint pressed_button() const { return pressed_button_; }
+    QPoint pressed_button() const;
     double fade_opacity(const QString& id) const { return fade_.value(id, 1.0); }
     bool drop_highlighted(const QString& id) const { return drop_bg_.contains(id); }
     // Clears the drop looks (the restyle after the animation).
@@ -93,12 +99,15 @@ private:
     void update_row(int row);
 
     QWidget* main_window_;
-    QList<int> drag_rows_;
+    QStringList drag_ids_;
     DropHandler drop_handler_;
     BlankClick blank_click_;
     int hover_row_ = -1;
     QPoint hover_button_{-1, -1};
-    QPoint pressed_button_{-1, -1};
+    // A press that the status or actions cell took: the rest of that click is theirs too.
+    bool own_press_ = false;
+    int pressed_col_ = -1;
+    QString pressed_id_;  // the task whose button is held down
     QHash<QString, double> fade_;
     QSet<QString> drop_bg_;
     QVariantAnimation* fade_anim_ = nullptr;

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
 
 namespace torvix {
 namespace {
@@ -182,7 +184,8 @@ TEST_F(IntakeFixture, DuplicatesAreCountedByPathAcrossAndWithinBatches) {
 }
 
 TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
-    for (int i = 0; i < 300; ++i) {
+    // More files than one pass of the event loop makes records for.
+    for (int i = 0; i < 2500; ++i) {
         file(QStringLiteral("big/f%1/clip%2.mp4").arg(i % 7).arg(i));
     }
     const QString loose = file("big/f1/clip1.mp4");  // also inside the folder
@@ -191,14 +194,16 @@ TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
     intake.add_folder(dir.filePath("big"));
     EXPECT_EQ(intake.pending(), 3);
     wait();
-    EXPECT_EQ(tasks.size(), 300);
-    EXPECT_EQ(toasts, QStringList({"已加入 300 个视频（来自文件夹）", "1 个已在列表中",
-                                   "300 个已在列表中"}));
+    EXPECT_EQ(tasks.size(), 2500);
+    EXPECT_EQ(toasts, QStringList({"已加入 2500 个视频（来自文件夹）", "1 个已在列表中",
+                                   "2500 个已在列表中"}));
     QSet<QString> paths;
     for (const Task& t : tasks) {
         paths.insert(t.input_path);
     }
-    EXPECT_EQ(paths.size(), 300);
+    EXPECT_EQ(paths.size(), 2500);
+    EXPECT_EQ(grew, QList<bool>({true, false, false}));
+    EXPECT_EQ(probed.size(), 2500u);
 }
 
 TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
@@ -233,17 +238,67 @@ TEST_F(IntakeFixture, UnreadableSizeGivesZeroAndShutdownDropsWaitingRequests) {
     EXPECT_EQ(tasks.size(), 1);
 }
 
+TEST_F(IntakeFixture, ADropAddsItsFilesFirstThenEachFolderAndSaysWhenNothingIsUsable) {
+    const QString loose = file("loose.mp4");
+    file("f1/a.mp4");
+    file("f2/readme.txt");
+    intake.add_paths({dir.filePath("f1"), dir.filePath("missing.mp4"), loose, dir.filePath("f2")});
+    intake.add_paths({dir.filePath("gone.mp4"), QString()});
+    wait();
+    EXPECT_EQ(toasts, QStringList({"已加入 1 个视频", "已加入 1 个视频（来自文件夹）",
+                                   "这个文件夹里没有找到视频文件",
+                                   "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）"}));
+    EXPECT_EQ(names(), QStringList({"loose.mp4", "a.mp4"}));
+}
+
 TEST(DropSplit, DirectoriesFilesAndMissingPaths) {
     QTemporaryDir dir;
     const QString f = touch(dir.filePath("a.mp4"));
     const QString t = touch(dir.filePath("b.txt"));
     QDir().mkpath(dir.filePath("sub"));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.mp4"), dir.filePath("dangling.mp4")));
     const DropSplit split =
-        classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t, QString()});
+        classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t, QString(),
+                        dir.filePath("dangling.mp4")});
     EXPECT_EQ(split.files, QStringList({f, t}));
     EXPECT_EQ(split.folders, QStringList({dir.filePath("sub")}));
     EXPECT_EQ(local_paths({QUrl::fromLocalFile(f), QUrl("https://example.com/x.mp4")}),
               QStringList({f}));
+}
+
+TEST(Prober, ShutdownStopsAProbeThatWouldNeverEnd) {
+    // ffmpeg blocks opening a FIFO that nobody writes, like a file on a stalled share.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("stuck.mp4");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    TaskList tasks;
+    int changed = 0;
+    Prober prober(tasks, [&](const QString&) { ++changed; });
+    prober.set_finder([] { return test::real_ffmpeg(); });
+    tasks.append(tasks.make_task(fifo, {}, 0));
+    prober.queue_probes({tasks.at(0).id});
+    QTest::qWait(300);
+    EXPECT_EQ(prober.pool()->activeThreadCount(), 1);
+    prober.shutdown();  // returns once ffmpeg is killed
+    EXPECT_EQ(prober.pool()->activeThreadCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed, 0) << "a stopped probe reports nothing";
+    EXPECT_FALSE(tasks.at(0).media.has_value());
+    prober.queue_probes({tasks.at(0).id});
+    EXPECT_EQ(prober.pool()->activeThreadCount(), 0) << "nothing starts after the shutdown";
+}
+
+TEST(TaskList, AnIdIsNeverHandedOutTwice) {
+    TaskList list;
+    QSet<QString> ids;
+    // Make, append and remove in a tight loop: the length repeats within one millisecond.
+    for (int i = 0; i < 200; ++i) {
+        Task t = list.make_task("/v/a.mp4", {}, 1);
+        EXPECT_FALSE(ids.contains(t.id)) << t.id.toStdString();
+        ids.insert(t.id);
+        list.append(std::move(t));
+        list.clear();
+    }
 }
 
 TEST(TaskList, FindsRowsByIdThroughEveryChange) {

@@ -77,6 +77,14 @@ TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
     EXPECT_EQ(selected_names(), QStringList{"a"});
     EXPECT_TRUE(table->drag_set().isEmpty()) << "the table never saw the press";
 
+    // A press that the actions cell took never turns into the view's drag-selection, even
+    // after an earlier press that the view did see.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1, 0));
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::ControlModifier, blank(0, 6));
+    QTest::mouseMove(table->viewport(), centre(1, 3));
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::ControlModifier, centre(1, 3));
+    EXPECT_EQ(selected_names(), QStringList({"a", "b"}));
+
     // A press on the button moved away before release clicks nothing.
     QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(0));
     QTest::mouseMove(table->viewport(), blank(1, 2));
@@ -103,6 +111,17 @@ TEST_F(Shown, TheDragImageIsTheBandFromTheFirstToTheLastDraggedRow) {
     EXPECT_EQ(image->deviceIndependentSize().toSize(),
               QSize(table->viewport()->width(), 3 * TaskTable::ROW_HEIGHT));
     EXPECT_FALSE(table->_make_drag_pixmap({}).has_value());
+}
+
+TEST_F(Shown, AButtonHeldWhileTheRowsAreReorderedActsOnNoOtherTask) {
+    add({"c.mp4", "b.mp4", "a.mp4"});
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(0));
+    ctl->default_sort_by_name();  // an intake batch sorting the list meanwhile
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(0));
+    EXPECT_EQ(names(), QStringList({"a", "b", "c"})) << "\"a\" now sits under the pointer";
+    QTest::mousePress(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(2));
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(2));
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
 }
 
 TEST_F(Shown, ShiftAndCtrlWorkOnTheStatusCellsToo) {
