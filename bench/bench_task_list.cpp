@@ -1,17 +1,20 @@
 // Adding a folder of 10,000 videos to the real main window, and the table commands on that many
 // rows. The window is shown on the offscreen platform (unless QT_QPA_PLATFORM names another) with
 // its files in a temporary folder; the videos are empty files in a generated tree of 100 folders
-// of 100 (some nested one level deeper). Prints, one figure a line:
-//   - adding the folder: wall time until the sorted rows are painted, the longest stall of the
-//     GUI thread (the widest gap between ticks of a 2 ms timer) and where the GUI thread's work
-//     went, followed by the same steps timed one by one on the finished list;
-//   - with 10,000 rows (medians of a few repetitions, each including the repaint): header sorts,
-//     selecting 100 scattered rows and moving them to the top, a progress smoothing tick with four
-//     rows moving, removing a middle row;
-//   - closing and destroying the window, and this process's peak memory.
-//   bench_task_list          PATH holds no ffmpeg: nothing is probed
-//   bench_task_list probes   ffmpeg from PATH: probes run on the pool throughout and are dropped
-//                            by the close
+// of 100, some nested one level deeper. Prints one figure a line:
+//   1.  adding the folder: wall time until the sorted rows are painted, the longest stall of the
+//       GUI thread (the widest gap between ticks of a 2 ms timer), where the time went, and the
+//       page faults and CPU time of the GUI thread meanwhile;
+//   1b. the add's steps one by one on the finished list (what the GUI thread's passes consist of);
+//   2.  with 10,000 rows, medians of a few runs, each including the repaint: header sorts,
+//       selecting 100 scattered rows, moving them to the top, a progress smoothing tick with four
+//       rows moving, removing a middle row;
+//   2b. (probes only) the window left idle for 3 s: probe rate and longest stall;
+//   3.  closing and destroying the window, and this process's peak memory.
+// Run it from the build folder; each mode is its own process, so the peak memory is its own:
+//   ./bench_task_list          PATH holds no ffmpeg: nothing is probed
+//   ./bench_task_list probes   ffmpeg from PATH: probes run on the pool throughout; the close
+//                              drops the ones still waiting
 #include "app/main_window.h"
 #include "core/app_paths.h"
 #include "core/natural_sort.h"
@@ -51,6 +54,7 @@ constexpr int TOTAL = FOLDERS * FILES_PER_FOLDER;
 constexpr int REPS = 5;
 constexpr int SMOOTH_TICKS = 10;
 constexpr int STALL_TICK_MS = 2;
+constexpr int IDLE_MS = 3000;
 
 double ms_since(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -77,6 +81,35 @@ long minor_faults() {
     return u.ru_minflt;
 }
 
+// CPU time this thread used and the times it was preempted: a stall with little CPU time was
+// spent waiting (for a lock, or for a core), not working.
+struct ThreadUse {
+    double cpu_ms = 0.0;
+    long preempted = 0;
+};
+
+ThreadUse thread_use() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3,
+            u.ru_nivcsw};
+}
+
+// One figure a line: what was measured, the value with its unit, and an optional note.
+void figure(const char* what, double value, const char* unit, const QString& note = {}) {
+    std::printf("%-60s %9.1f %s%s%s\n", what, value, unit, note.isEmpty() ? "" : "  ",
+                qPrintable(note));
+}
+
+void count(const char* what, long value, const QString& note = {}) {
+    std::printf("%-60s %9ld%s%s\n", what, value, note.isEmpty() ? "" : "  ", qPrintable(note));
+}
+
+void section(const char* title) {
+    std::printf("\n== %s ==\n", title);
+}
+
 // Runs the event loop for `ms` milliseconds.
 void settle(int ms) {
     QEventLoop loop;
@@ -84,20 +117,48 @@ void settle(int ms) {
     loop.exec();
 }
 
-// Runs `op`, then lets the view repaint; returns the milliseconds both took.
+// The wall times of repeated runs of one command, and the page faults they took in all.
+struct Runs {
+    std::vector<double> ms;
+    long faults = 0;
+};
+
+// Runs `op`, then lets the view repaint; adds the milliseconds both took to `runs`.
 template <typename Op>
-double timed(Op&& op) {
+void timed(Runs& runs, Op&& op) {
+    const long faults = minor_faults();
     QElapsedTimer t;
     t.start();
     op();
     QCoreApplication::processEvents();
-    return ms_since(t);
+    runs.ms.push_back(ms_since(t));
+    runs.faults += minor_faults() - faults;
 }
 
-void print_times(const char* what, const std::vector<double>& ms) {
-    std::printf("%-58s median %8.2f ms   max %8.2f ms   (%zu runs)\n", what, median(ms), max_of(ms),
-                ms.size());
+void print_runs(const char* what, const Runs& runs) {
+    std::printf("%-60s %9.2f ms  median (max %.2f ms of %zu runs; %ld page faults)\n", what,
+                median(runs.ms), max_of(runs.ms), runs.ms.size(), runs.faults);
 }
+
+// Times one step and counts the page faults it took (process-wide, so a busy pool adds some).
+class Step {
+public:
+    Step() { restart(); }
+    void restart() {
+        faults_ = minor_faults();
+        t_.start();
+    }
+    // Prints the figures since the last restart and restarts.
+    void print(const char* what) {
+        const double ms = ms_since(t_);
+        figure(what, ms, "ms", QStringLiteral("(%1 page faults)").arg(minor_faults() - faults_));
+        restart();
+    }
+
+private:
+    QElapsedTimer t_;
+    long faults_ = 0;
+};
 
 // The leaf folder of folder number `f`: ten series of ten chapters, every third chapter keeping
 // its clips one level deeper.
@@ -208,6 +269,12 @@ private:
     const QElapsedTimer& clock_;
 };
 
+// Counts the probe results that reach the GUI thread.
+struct ProbeCount {
+    int done = 0;
+    double first_at = -1.0;  // ms after the add began
+};
+
 MainWindow::Options quiet_options() {
     MainWindow::Options o;
     o.boot_times = {60000, 60000};
@@ -217,28 +284,28 @@ MainWindow::Options quiet_options() {
 }
 
 // Adds the folder and waits until its rows are painted; false when the list came out wrong.
-bool measure_add(MainWindow& w, const QString& root, const int& probed) {
-    std::printf("\n== 1. adding the folder (%d videos) ==\n", TOTAL);
+bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
+    section("1. adding the folder");
     QElapsedTimer clock;
     StallMeter meter(clock);
+    // The intake hands the walked folder to the GUI thread as one queued call, then makes the
+    // records a chunk per pass of the event loop; the table is rebuilt after each chunk and
+    // once more after the closing sort.
     EventStamps delivery(QEvent::MetaCall, clock);
     EventStamps paints(QEvent::Paint, clock);
     w.intake->installEventFilter(&delivery);
     w.table->viewport()->installEventFilter(&paints);
-    double reset_begin = -1.0;
-    double reset_end = -1.0;
+    int resets = 0;
+    double last_reset_begin = -1.0;
+    double last_reset_end = -1.0;
     double idle_at = -1.0;
     TaskTableModel* model = w.tablectl->model();
     const auto c1 = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] {
-        if (reset_begin < 0) {
-            reset_begin = ms_since(clock);
-        }
+        ++resets;
+        last_reset_begin = ms_since(clock);
     });
-    const auto c2 = QObject::connect(model, &QAbstractItemModel::modelReset, [&] {
-        if (reset_end < 0) {
-            reset_end = ms_since(clock);
-        }
-    });
+    const auto c2 = QObject::connect(model, &QAbstractItemModel::modelReset,
+                                     [&] { last_reset_end = ms_since(clock); });
     QEventLoop loop;
     const auto c3 = QObject::connect(w.intake, &Intake::idle, [&] {
         idle_at = ms_since(clock);
@@ -247,6 +314,7 @@ bool measure_add(MainWindow& w, const QString& root, const int& probed) {
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
 
     const long faults_before = minor_faults();
+    const ThreadUse use_before = thread_use();
     clock.start();
     meter.start();
     w.add_folder(root);
@@ -255,8 +323,9 @@ bool measure_add(MainWindow& w, const QString& root, const int& probed) {
     QCoreApplication::processEvents();
     const double shown = ms_since(clock);
     meter.stop();
-    const int probed_by_then = probed;
+    const int probed_by_then = probes != nullptr ? probes->done : 0;
     const long faults = minor_faults() - faults_before;
+    const ThreadUse use_after = thread_use();
 
     QObject::disconnect(c1);
     QObject::disconnect(c2);
@@ -268,67 +337,46 @@ bool measure_add(MainWindow& w, const QString& root, const int& probed) {
         std::printf("ERROR: the intake never went idle within 120 s\n");
         return false;
     }
-    std::printf("rows in the list                                           %d\n", w.tasks.size());
+    count("rows in the list", w.tasks.size());
     if (w.tasks.size() != TOTAL) {
         std::printf("ERROR: expected %d rows\n", TOTAL);
         return false;
     }
-    std::printf("total: add_folder() until the sorted rows are painted      %8.1f ms\n", shown);
-    std::printf(
-        "longest GUI-thread stall (gap between %d ms timer ticks)    %8.1f ms"
-        "  (from %.1f to %.1f ms)\n",
-        STALL_TICK_MS, meter.worst(), meter.worst_from(), meter.worst_from() + meter.worst());
-    std::printf("timer ticks served during the add                          %8d\n", meter.ticks());
+    figure("total: add_folder() until the sorted rows are painted", shown, "ms");
+    figure("longest GUI-thread stall (gap between 2 ms timer ticks)", meter.worst(), "ms",
+           QStringLiteral("(from %1 to %2 ms)")
+               .arg(meter.worst_from(), 0, 'f', 1)
+               .arg(meter.worst_from() + meter.worst(), 0, 'f', 1));
+    count("timer ticks served during the add", meter.ticks());
     std::printf("where the time went (ms after add_folder()):\n");
-    std::printf("  reader thread walks the tree, rows reach the GUI thread at %8.1f ms\n",
-                delivery.first);
-    std::printf("  GUI: records, duplicate keys, name sort (to model reset)   %8.1f ms\n",
-                reset_begin - delivery.first);
-    std::printf("  GUI: model reset in the view                               %8.1f ms\n",
-                reset_end - reset_begin);
-    std::printf("  GUI: row state, status bar, probe queue, toast (to idle)   %8.1f ms\n",
-                idle_at - reset_end);
-    std::printf("  GUI: one call, rows delivered until idle                   %8.1f ms\n",
-                idle_at - delivery.first);
-    std::printf(
-        "  GUI: processEvents() after idle (repaint)                  %8.1f ms"
-        "  (%d viewport paints, last at %.1f ms)\n",
-        shown - painted_from, paints.count, paints.last);
-    std::printf("page faults during the add (whole process)                 %8ld\n", faults);
-    std::printf("probes finished by the time the rows were shown            %8d\n", probed_by_then);
-    std::printf("peak RSS after the add                                     %8ld KiB\n",
-                peak_rss_kib());
+    figure("  rows reach the GUI thread (reader thread walked the tree)", delivery.first, "ms");
+    figure("  GUI: passes of 1,000 records, rows delivered until idle", idle_at - delivery.first,
+           "ms", QStringLiteral("(%1 table rebuilds)").arg(resets));
+    figure("  GUI: last model reset in the view", last_reset_end - last_reset_begin, "ms");
+    figure("  GUI: after it: row state, status bar, probe queue, toast", idle_at - last_reset_end,
+           "ms");
+    figure("  GUI: processEvents() after idle (repaint)", shown - painted_from, "ms",
+           QStringLiteral("(%1 viewport paint(s), last at %2 ms)")
+               .arg(paints.count)
+               .arg(paints.last, 0, 'f', 1));
+    count("page faults during the add (whole process)", faults);
+    figure("GUI thread's CPU time during the add", use_after.cpu_ms - use_before.cpu_ms, "ms",
+           QStringLiteral("(preempted %1 times)").arg(use_after.preempted - use_before.preempted));
+    if (probes != nullptr) {
+        count("probe results by the time the rows were shown", probed_by_then);
+    }
+    count("peak RSS after the add (KiB)", peak_rss_kib());
     return true;
 }
-
-// Times one step and counts the page faults it took (process-wide, so a busy pool adds some).
-class Step {
-public:
-    Step() { restart(); }
-    void restart() {
-        faults_ = minor_faults();
-        t_.start();
-    }
-    // Prints the figures since the last restart and restarts.
-    void print(const char* what) {
-        const double ms = ms_since(t_);
-        std::printf("%-58s %8.1f ms  (%ld page faults)\n", what, ms, minor_faults() - faults_);
-        restart();
-    }
-
-private:
-    QElapsedTimer t_;
-    long faults_ = 0;
-};
 
 // The GUI thread's steps of an add, timed one by one on the finished list. The walk runs here
 // for the timing; in the program it runs on the intake's reader thread.
 void measure_add_steps(MainWindow& w, const QString& root) {
-    std::printf("\n== 1b. the add's steps one by one, on the finished list ==\n");
+    section("1b. the add's steps one by one, on the finished list");
     const std::atomic<bool> no_abort{false};
     Step step;
     const std::vector<IntakeEntry> entries = walk_folder(root, no_abort);
-    step.print("walk_folder() (reader thread in the program)");
+    step.print("walk_folder() (the reader thread's part)");
 
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(entries.size()));
@@ -338,7 +386,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     step.print("path keys of every entry, duplicate set");
 
     // Making the records, split: make_task() alone, then appending to the list (vector and id
-    // index); then the parts of make_task() that do more than copy fields.
+    // index); and the parts of make_task() that do more than copy fields.
     TaskList scratch;
     std::vector<Task> made;
     made.reserve(entries.size());
@@ -366,12 +414,10 @@ void measure_add_steps(MainWindow& w, const QString& root) {
                    QString::number(i);
     }
     step.print("  its ids without the lookup (clock, number formatting)");
-    for (Task& task : made) {
-        scratch.append(std::move(task));
-    }
-    step.print("records appended (the list's vector grows, id index)");
-    std::printf("  (one record is %zu bytes: %zu KiB for the list)\n", sizeof(Task),
-                sizeof(Task) * entries.size() / 1024);
+    scratch.reserve(static_cast<int>(made.size()));
+    scratch.append_all(std::move(made));
+    step.print("records appended (room reserved first, id index)");
+    count("  bytes per record (sizeof(Task))", static_cast<long>(sizeof(Task)));
 
     std::vector<NaturalKey> names;
     names.reserve(scratch.tasks().size());
@@ -382,7 +428,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     const std::vector<int> order = stable_order(names, false);
     step.print("stable sort of the keys");
     scratch.reorder_by_indices(order);
-    step.print("list reordered (new vector, id index rebuilt)");
+    step.print("list reordered (in place, id index rebuilt)");
     made = std::vector<Task>();
 
     w.tablectl->refresh_table();
@@ -394,39 +440,38 @@ void measure_add_steps(MainWindow& w, const QString& root) {
 }
 
 void measure_commands(MainWindow& w) {
-    std::printf("\n== 2. commands on %d rows (each timed with the repaint after it) ==\n",
-                w.tasks.size());
+    section("2. commands on 10,000 rows, each timed with the repaint after it");
     TableController* ctl = w.tablectl;
 
-    std::vector<double> size_asc;
-    std::vector<double> size_desc;
-    std::vector<double> name_asc;
+    Runs size_asc;
+    Runs size_desc;
+    Runs name_asc;
     for (int rep = 0; rep < REPS; ++rep) {
-        size_asc.push_back(timed([&] { ctl->on_header_clicked(COL_SOURCE); }));
-        size_desc.push_back(timed([&] { ctl->on_header_clicked(COL_SOURCE); }));
-        name_asc.push_back(timed([&] { ctl->on_header_clicked(COL_NAME); }));
+        timed(size_asc, [&] { ctl->on_header_clicked(COL_SOURCE); });
+        timed(size_desc, [&] { ctl->on_header_clicked(COL_SOURCE); });
+        timed(name_asc, [&] { ctl->on_header_clicked(COL_NAME); });
     }
-    print_times("header sort, source size ascending (column 2)", size_asc);
-    print_times("header sort, source size descending (column 2 again)", size_desc);
-    print_times("header sort, file name ascending (column 0)", name_asc);
+    print_runs("header sort, source size ascending (column 2)", size_asc);
+    print_runs("header sort, source size descending (column 2 again)", size_desc);
+    print_runs("header sort, file name ascending (column 0)", name_asc);
 
     QItemSelectionModel* sm = ctl->table()->selectionModel();
-    std::vector<double> select_ms;
-    std::vector<double> move_ms;
+    Runs select;
+    Runs move;
     bool moved_right = true;
     for (int rep = 0; rep < REPS; ++rep) {
         sm->clearSelection();
         QCoreApplication::processEvents();
-        select_ms.push_back(timed([&] {
+        timed(select, [&] {
             for (int i = 0; i < 100; ++i) {
                 ctl->_select_row(i * 100 + 37 + rep * 11, Qt::ControlModifier);
             }
-        }));
+        });
         QSet<QString> chosen;
         for (int row : ctl->_selected_rows()) {
             chosen.insert(w.tasks.at(row).id);
         }
-        move_ms.push_back(timed([&] { ctl->move_selected(MoveWhere::Top); }));
+        timed(move, [&] { ctl->move_selected(MoveWhere::Top); });
         for (int row = 0; row < 100; ++row) {
             moved_right =
                 moved_right && chosen.size() == 100 && chosen.contains(w.tasks.at(row).id);
@@ -434,39 +479,58 @@ void measure_commands(MainWindow& w) {
     }
     sm->clearSelection();
     QCoreApplication::processEvents();
-    print_times("select 100 scattered rows (Ctrl+click each)", select_ms);
-    print_times("move those 100 rows to the top", move_ms);
+    print_runs("select 100 scattered rows (Ctrl+click each)", select);
+    print_runs("move those 100 rows to the top", move);
     if (!moved_right) {
         std::printf("WARNING: the moved rows did not end up at the top\n");
     }
 
-    QStringList moving;
+    const QString first_moving = w.tasks.at(0).id;
     for (int row = 0; row < 4; ++row) {
-        moving << w.tasks.at(row).id;
         ctl->_target[w.tasks.at(row).id] = 0.5;
     }
-    std::vector<double> tick_ms;
+    Runs tick;
     for (int i = 0; i < SMOOTH_TICKS; ++i) {
-        tick_ms.push_back(timed([&] { ctl->_smooth_tick(); }));
+        timed(tick, [&] { ctl->_smooth_tick(); });
     }
-    const double first_tick = tick_ms.front();
-    print_times("progress smoothing tick, four rows moving", tick_ms);
-    std::printf("  first of those ticks                                     %8.2f ms\n",
-                first_tick);
-    if (ctl->_disp.value(moving.front(), 0.0) <= 0.0) {
+    print_runs("progress smoothing tick, four rows moving", tick);
+    if (ctl->_disp.value(first_moving, 0.0) <= 0.0) {
         std::printf("WARNING: the smoothed rows did not move\n");
     }
 
-    std::vector<double> remove_ms;
+    Runs remove;
     for (int rep = 0; rep < REPS; ++rep) {
         const int before = w.tasks.size();
         const QString id = w.tasks.at(before / 2).id;
-        remove_ms.push_back(timed([&] { ctl->remove_task(id); }));
+        timed(remove, [&] { ctl->remove_task(id); });
         if (w.tasks.size() != before - 1) {
             std::printf("WARNING: remove_task() did not remove the row\n");
         }
     }
-    print_times("remove one middle row (remove_task)", remove_ms);
+    print_runs("remove one middle row (remove_task)", remove);
+}
+
+// The window left alone while the probes run: how fast they go and whether the GUI keeps up.
+void measure_idle_with_probes(const ProbeCount& probes) {
+    section("2b. the window left idle for 3 s while probes run");
+    const int before = probes.done;
+    const long faults = minor_faults();
+    const ThreadUse use = thread_use();
+    QElapsedTimer clock;
+    StallMeter meter(clock);
+    clock.start();
+    meter.start();
+    settle(IDLE_MS);
+    meter.stop();
+    const double secs = ms_since(clock) / 1000.0;
+    const ThreadUse used = thread_use();
+    count("probe results meanwhile", probes.done - before,
+          QStringLiteral("(%1 a second)").arg((probes.done - before) / secs, 0, 'f', 1));
+    figure("longest GUI-thread stall meanwhile", meter.worst(), "ms");
+    figure("GUI thread's CPU time meanwhile", used.cpu_ms - use.cpu_ms, "ms",
+           QStringLiteral("(preempted %1 times)").arg(used.preempted - use.preempted));
+    count("page faults meanwhile (whole process)", minor_faults() - faults);
+    figure("first probe result reached the GUI thread, after the add", probes.first_at, "ms");
 }
 
 }  // namespace
@@ -476,7 +540,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const bool probes = argc > 1 && QByteArray(argv[1]) == "probes";
+    const bool probing = argc > 1 && QByteArray(argv[1]) == "probes";
 
     // The program's settings and logs go to a throwaway folder, never the user's.
     QTemporaryDir home;
@@ -487,7 +551,7 @@ int main(int argc, char** argv) {
     QElapsedTimer gen;
     gen.start();
     const int made = make_tree(root);
-    std::printf("mode: %s\n", probes ? "probes (ffmpeg on PATH)" : "no ffmpeg (empty PATH)");
+    std::printf("mode: %s\n", probing ? "probes (ffmpeg on PATH)" : "no ffmpeg (empty PATH)");
     std::printf("platform: %s\n", qPrintable(QApplication::platformName()));
     std::printf("generated %d empty videos in %d folders under %s in %.0f ms\n", made, FOLDERS,
                 qPrintable(root), ms_since(gen));
@@ -495,54 +559,62 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not create the files\n");
         return 2;
     }
-    if (!probes) {
+    if (!probing) {
         const QString empty_bin = QDir(media.path()).filePath(QStringLiteral("no-bin"));
         QDir().mkpath(empty_bin);
         qputenv("PATH", QFile::encodeName(empty_bin));
     }
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     std::printf("ffmpeg on PATH: %s\n", ffmpeg.isEmpty() ? "(none)" : qPrintable(ffmpeg));
-    if (probes && ffmpeg.isEmpty()) {
+    if (probing && ffmpeg.isEmpty()) {
         std::fprintf(stderr, "the probes mode needs ffmpeg on PATH\n");
         return 2;
     }
 
     auto w = std::make_unique<MainWindow>(quiet_options());
-    int probed = 0;
-    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(), [&probed] { ++probed; });
+    QElapsedTimer since_add;
+    since_add.start();
+    ProbeCount probes;
+    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(), [&] {
+        if (++probes.done == 1) {
+            probes.first_at = ms_since(since_add);
+        }
+    });
     w->show();
     // The empty window paints and the start-up update check (after 200 ms) answers.
     settle(500);
-    std::printf("peak RSS with the empty window shown                       %8ld KiB\n",
-                peak_rss_kib());
+    count("peak RSS with the empty window shown (KiB)", peak_rss_kib());
 
-    if (!measure_add(*w, root, probed)) {
+    since_add.restart();
+    if (!measure_add(*w, root, probing ? &probes : nullptr)) {
         return 1;
     }
     measure_add_steps(*w, root);
     measure_commands(*w);
+    if (probing) {
+        measure_idle_with_probes(probes);
+    }
 
-    std::printf("\n== 3. closing ==\n");
-    const int waiting = TOTAL - probed;
-    std::printf(
-        "probes finished before the close                           %8d"
-        "  (pool threads busy: %d)\n",
-        probed, w->prober->pool()->activeThreadCount());
+    section("3. closing");
+    const int unfinished = TOTAL - probes.done;
+    if (probing) {
+        count("probe results before the close", probes.done,
+              QStringLiteral("(%1 s after the add; pool threads busy: %2)")
+                  .arg(ms_since(since_add) / 1000.0, 0, 'f', 1)
+                  .arg(w->prober->pool()->activeThreadCount()));
+    }
     QElapsedTimer t;
     t.start();
     w->close();
-    std::printf("w.close()                                                  %8.1f ms\n",
-                ms_since(t));
+    figure("w.close()", ms_since(t), "ms");
     t.restart();
     w.reset();
-    std::printf("window destroyed                                           %8.1f ms\n",
-                ms_since(t));
-    if (probes) {
-        std::printf("probes not finished at the close (dropped)                 %8d\n", waiting);
+    figure("window destroyed", ms_since(t), "ms");
+    if (probing) {
+        count("probes with no result at the close (the waiting ones dropped)", unfinished);
     }
-    std::printf(
-        "\npeak RSS of this process (ru_maxrss)                       %8ld KiB"
-        " (%.1f MiB)\n",
-        peak_rss_kib(), peak_rss_kib() / 1024.0);
+    std::printf("\n");
+    count("peak RSS of this process, ru_maxrss (KiB)", peak_rss_kib(),
+          QStringLiteral("(%1 MiB)").arg(peak_rss_kib() / 1024.0, 0, 'f', 1));
     return 0;
 }

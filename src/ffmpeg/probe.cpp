@@ -28,7 +28,7 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
     while (!process->waitForFinished(100)) {
         if (cancel != nullptr && cancel->load()) {
             platform::kill_child(*process);
-            break;
+            return decode_utf8_lossy(err);
         }
         err += process->readAllStandardError();
         process->readAllStandardOutput();

@@ -286,27 +286,31 @@ void Intake::pump() {
         applying_.emplace();
         applying_->batch = std::move(received_.front());
         received_.pop_front();
-        applying_->made.reserve(applying_->batch.entries.size());
+        tasks_.reserve(tasks_.size() + static_cast<int>(applying_->batch.entries.size()));
     }
     Applying& a = *applying_;
     // The keys are taken afresh on every pass: the user may have removed rows in between.
     QSet<QString> known = _existing_keys();
-    known.unite(a.made_keys);
+    std::vector<Task> made;
     const std::vector<IntakeEntry>& entries = a.batch.entries;
     for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
         const IntakeEntry& entry = entries[a.next];
         if (!entry.video) {
             ++a.non_video;
-        } else if (make_one(entry, known, a)) {
+        } else if (make_one(entry, known, made)) {
             ++a.added;
+            a.new_ids.push_back(made.back().id);
         } else {
             ++a.dup;
         }
     }
+    tasks_.append_all(std::move(made));
     if (a.next >= entries.size()) {
         Applying done = std::move(a);
         applying_.reset();
         finish(done);
+    } else if (hooks_.list_grew) {
+        hooks_.list_grew(false);  // show the rows so far; the sort comes at the end
     }
     if (applying_ || !received_.empty()) {
         schedule_pump();
@@ -325,16 +329,16 @@ QSet<QString> Intake::_existing_keys() const {
     return keys;
 }
 
-bool Intake::make_one(const IntakeEntry& entry, const QSet<QString>& known, Applying& a) {
+bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vector<Task>& made) {
     try {
         const QString key = _path_key(entry.path);
-        if (key.isEmpty() || known.contains(key) || a.made_keys.contains(key)) {
+        if (key.isEmpty() || known.contains(key)) {
             return false;
         }
-        // The id counts the records ahead of this one, those of this batch included.
-        a.made.push_back(tasks_.make_task(entry.path, entry.rel_dir, entry.size,
-                                          tasks_.size() + static_cast<int>(a.made.size())));
-        a.made_keys.insert(key);
+        // The id counts the records ahead of this one, those of this pass included.
+        made.push_back(tasks_.make_task(entry.path, entry.rel_dir, entry.size,
+                                        tasks_.size() + static_cast<int>(made.size())));
+        known.insert(key);
         return true;
     } catch (...) {
         return false;
@@ -351,12 +355,7 @@ void Intake::finish(Applying& done) {
         }
         return;
     }
-    std::vector<QString> new_ids;
-    new_ids.reserve(done.made.size());
-    for (const Task& t : done.made) {
-        new_ids.push_back(t.id);
-    }
-    tasks_.append_all(std::move(done.made));
+    const std::vector<QString>& new_ids = done.new_ids;
     const bool running = hooks_.running && hooks_.running();
     if (hooks_.list_grew) {
         hooks_.list_grew(done.added > 0 && tasks_.size() >= 2 && !running);

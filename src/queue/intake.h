@@ -69,7 +69,8 @@ public:
 
     struct Hooks {
         std::function<bool()> running;              // a batch is running: no automatic sort
-        std::function<void(bool sort)> list_grew;   // sort by name, or just rebuild the table
+        // Rows joined the list: sort by name (at the end of a batch), or just rebuild the table.
+        std::function<void(bool sort)> list_grew;
         std::function<void(const std::vector<QString>& ids)> queue_probes;
         std::function<void()> update_status;
         std::function<void(const QString&)> toast;
@@ -101,16 +102,15 @@ private:
         Kind kind = Kind::Files;
         std::vector<IntakeEntry> entries;
     };
-    // A batch being turned into records: they wait in `made` and join the list together at
-    // the end, so the table never sees a half-added batch.
+    // A batch being turned into records, a chunk per pass; each chunk joins the list at once,
+    // and the batch ends with the sort, the probes and its message.
     struct Applying {
         Batch batch;
         size_t next = 0;
         int added = 0;
         int dup = 0;
         int non_video = 0;
-        QSet<QString> made_keys;
-        std::vector<Task> made;
+        std::vector<QString> new_ids;
     };
     using Scan = std::function<std::vector<Batch>(const std::atomic<bool>& abort)>;
     void submit(Scan scan);
@@ -118,7 +118,7 @@ private:
     void schedule_pump();
     void pump();
     // Makes the record of one entry, unless its key is empty or known; false when it was not.
-    bool make_one(const IntakeEntry& entry, const QSet<QString>& known, Applying& a);
+    bool make_one(const IntakeEntry& entry, QSet<QString>& known, std::vector<Task>& made);
     void finish(Applying& done);
 
     TaskList& tasks_;

@@ -55,13 +55,31 @@ void TaskList::append_all(std::vector<Task> more) {
     }
 }
 
+void TaskList::reserve(int total) {
+    tasks_.reserve(static_cast<size_t>(std::max(total, 0)));
+}
+
 void TaskList::reorder_by_indices(const std::vector<int>& order) {
-    std::vector<Task> next;
-    next.reserve(order.size());
-    for (int old : order) {
-        next.push_back(std::move(tasks_[static_cast<size_t>(old)]));
+    // In place, cycle by cycle: no second copy of thousands of records is made.
+    const size_t n = order.size();
+    std::vector<bool> done(n, false);
+    for (size_t start = 0; start < n; ++start) {
+        if (done[start]) {
+            continue;
+        }
+        Task held = std::move(tasks_[start]);
+        size_t k = start;
+        while (true) {
+            done[k] = true;
+            const auto from = static_cast<size_t>(order[k]);
+            if (from == start) {
+                tasks_[k] = std::move(held);
+                break;
+            }
+            tasks_[k] = std::move(tasks_[from]);
+            k = from;
+        }
     }
-    tasks_ = std::move(next);
     reindex();
 }
 

@@ -38,6 +38,8 @@ public:
     void append(Task t);
     // Appends many records at once.
     void append_all(std::vector<Task> more);
+    // Room for `total` records, so a large batch is appended without moving the list again.
+    void reserve(int total);
 
     // Position k gets the task that was at position order[k]; `order` is a permutation.
     void reorder_by_indices(const std::vector<int>& order);
