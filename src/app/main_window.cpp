@@ -11,6 +11,7 @@
 #include "queue/prober.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
+#include "table/task_info_dialog.h"
 #include "table/task_table.h"
 
 #include <QCloseEvent>
@@ -204,6 +205,7 @@ QWidget* MainWindow::_build_main_area() {
         }
         return false;
     };
+    hooks.show_task_path = [this](const QString& id) { show_task_path(id); };
     tablectl = new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
     _hdr = tablectl->header();
     card_layout->addWidget(table);
@@ -252,6 +254,28 @@ void MainWindow::_restore_window() {
 
 void MainWindow::refresh_table() {
     tablectl->refresh_table();
+}
+
+void MainWindow::show_task_path(const QString& id) {
+    Task* t = tasks.find(id);
+    if (t == nullptr) {
+        return;
+    }
+    if (!t->media || *t->media == MediaInfo{}) {
+        const MediaInfo probed = prober->probe_now(t->input_path);
+        if (!(probed == MediaInfo{})) {
+            t->media = probed;
+            tablectl->media_changed(id);
+        }
+    }
+    TaskInfoDialog::Hooks hooks;
+    hooks.toast = [this](const QString& msg) { toast(msg); };
+    hooks.float_toast = [this](const QString& msg) { float_toast(msg); };
+    // The dialog works on a copy: the list may change while it is open.
+    TaskInfoDialog dialog(*t, settings, run, std::move(hooks), this);
+    info_dialog_ = &dialog;
+    dialog.exec();
+    info_dialog_ = nullptr;
 }
 
 void MainWindow::on_add_files() {

@@ -7,6 +7,7 @@
 #include "update/update_client.h"
 
 #include <QList>
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QFrame;
@@ -77,6 +79,8 @@ public:
     // Paths given on the command line; they arrive as one drop once the window is shown.
     void open_when_shown(const QStringList& paths);
     void refresh_table();
+    // The info dialog of one task; probes the file first when the background probe has not.
+    void show_task_path(const QString& id);
 
     // The start-up update check (and later ones): throttled by the stored interval unless forced.
     void _start_update_check(bool force_check);
@@ -141,6 +145,11 @@ private:
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;
     QStringList open_on_show_;
+    QPointer<QDialog> info_dialog_;
+
+public:
+    // The info dialog while it is open (tests drive it from a timer).
+    QDialog* info_dialog() const { return info_dialog_; }
 };
 
 }  // namespace torvix

@@ -2,7 +2,10 @@
 
 #include "ffmpeg/ffmpeg_locate.h"
 
+#include "ffmpeg/probe.h"
+
 #include <QFileInfo>
+#include <QThread>
 
 namespace torvix {
 
@@ -67,6 +70,27 @@ void Prober::start(const QString& id, const QString& ffmpeg) {
         return;
     }
     _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig, stop_));
+}
+
+MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
+    const std::optional<QString> ffmpeg = _ensure_ffmpeg();
+    if (!ffmpeg) {
+        return {};
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto result = std::make_shared<MediaInfo>();
+    QThread* thread = QThread::create([cancel, result, path, program = *ffmpeg] {
+        *result = probe_media(path, program, cancel.get());
+    });
+    thread->start();
+    if (!thread->wait(limit_ms)) {
+        cancel->store(true);
+        thread->wait();
+        delete thread;
+        return {};
+    }
+    delete thread;
+    return *result;
 }
 
 void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {

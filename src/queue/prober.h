@@ -37,6 +37,11 @@ public:
     // Many tasks at once: ffmpeg is looked up once for the whole batch.
     void queue_probes(const std::vector<QString>& ids);
     void _on_probed_media(const QString& id, const torvix::MediaInfo& info);
+    // Probes one file now and waits for it (the info dialog of a task not probed yet), at most
+    // `limit_ms`: a probe that takes longer is stopped and gives the empty record, as does a
+    // missing ffmpeg.
+    MediaInfo probe_now(const QString& path, int limit_ms = PROBE_NOW_LIMIT_MS);
+    static constexpr int PROBE_NOW_LIMIT_MS = 15000;
     // Drops the probes still waiting, stops the running ones and waits for them; no probe is
     // started afterwards.
     void shutdown();

@@ -8,6 +8,7 @@
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
+#include "table/task_info_dialog.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
 
@@ -17,11 +18,14 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -157,6 +161,31 @@ TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
                             to.column() >= COL_OUTPUT;
     }
     EXPECT_TRUE(output_refreshed);
+}
+
+TEST_F(WindowIntake, DoubleClickOpensTheInfoDialogProbingAFileNotProbedYet) {
+    const QString clip = media.filePath("clip.mp4");
+    ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
+    w.add_files({clip});
+    settle();
+    w.prober->pool()->waitForDone();
+    QCoreApplication::processEvents();
+    w.tasks.at(0).media.reset();  // as if the background probe had not answered yet
+    QString shown_status;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TaskInfoDialog*>(w.info_dialog())) {
+            shown_status = dialog->status_badge->text();
+            EXPECT_EQ(dialog->path_field->text(), clip);
+            dialog->btn_close->click();
+        }
+    });
+    const QPoint name = w.table->visualRect(w.table->model()->index(0, COL_NAME)).center();
+    QTest::mouseClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    QTest::mouseDClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    EXPECT_EQ(shown_status, "排队") << "the dialog opened and closed";
+    ASSERT_TRUE(w.tasks.at(0).media.has_value()) << "probed before the dialog opened";
+    EXPECT_EQ(w.tasks.at(0).media->width, 320);
+    EXPECT_EQ(w.info_dialog(), nullptr);
 }
 
 TEST(WindowCommandLine, PathsArriveAsOneDropOnceTheWindowIsShown) {

@@ -1,0 +1,220 @@
+#include "table/task_info.h"
+
+#include "core/app_info.h"
+#include "core/estimator.h"
+#include "core/formatting.h"
+#include "core/profiles.h"
+#include "table/cell_values.h"
+
+#include <QFileInfo>
+#include <numeric>
+
+namespace torvix {
+
+namespace {
+
+QString dash() {
+    return QString::fromUtf8(PLACEHOLDER);
+}
+
+QString or_dash(const QString& v) {
+    return v.isEmpty() ? dash() : v;
+}
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QString stamp(const QDateTime& t) {
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Percent with one decimal, as the saving lines show it.
+QString saving(double out, double source) {
+    return QString::number((1.0 - out / source) * 100.0, 'f', 1) + u'%';
+}
+
+InfoSection video_section(const std::optional<MediaInfo>& media) {
+    InfoSection sec{QStringLiteral("视频"), {}};
+    if (!media) {
+        sec.rows.push_back({QStringLiteral("媒体信息"),
+                            QStringLiteral("未能读取（文件可能已损坏、被占用或非标准封装）")});
+        return sec;
+    }
+    const MediaInfo& m = *media;
+    if (m.width == 0 && m.vcodec.empty()) {
+        sec.rows = {{QStringLiteral("视频流"), QStringLiteral("无视频流（可能是纯音频文件）")},
+                    {QStringLiteral("时长"), fmt_duration(m.duration)},
+                    {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))}};
+        return sec;
+    }
+    QString codec = or_dash(text(m.vcodec).toUpper());
+    if (!m.vprofile.empty()) {
+        codec += QStringLiteral(" · ") + text(m.vprofile);
+    }
+    if (!m.vlevel.empty()) {
+        codec += QStringLiteral(" · Level ") + text(m.vlevel);
+    }
+    const QString size = m.width != 0 && m.height != 0
+                             ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) +
+                                   _aspect_text(m.width, m.height)
+                             : dash();
+    sec.rows = {
+        {QStringLiteral("视频编码"), codec},
+        {QStringLiteral("分辨率"), size},
+        {QStringLiteral("帧率"),
+         m.fps != 0.0 ? QString::number(m.fps, 'f', 2) + QStringLiteral(" fps") : dash()},
+        {QStringLiteral("像素格式"), or_dash(text(m.pix_fmt))},
+        {QStringLiteral("色彩空间"), or_dash(text(m.color_space))},
+        {QStringLiteral("时长"), fmt_duration(m.duration)},
+        {QStringLiteral("视频码率"), fmt_bps(static_cast<double>(m.video_bps))},
+        {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))},
+    };
+    return sec;
+}
+
+InfoSection audio_section(const std::optional<MediaInfo>& media) {
+    InfoSection sec{QStringLiteral("音频"), {}};
+    if (!media || !media->has_audio) {
+        sec.rows.push_back({QStringLiteral("音频流"),
+                            media ? QStringLiteral("无音频流") : QStringLiteral("未知")});
+        return sec;
+    }
+    const MediaInfo& m = *media;
+    QString codec = or_dash(text(m.acodec).toUpper());
+    if (!m.aprofile.empty()) {
+        codec += QStringLiteral(" · ") + text(m.aprofile);
+    }
+    sec.rows = {
+        {QStringLiteral("音频编码"), codec},
+        {QStringLiteral("采样率"),
+         m.sample_rate != 0 ? QString::number(m.sample_rate) + QStringLiteral(" Hz") : dash()},
+        {QStringLiteral("声道"), _channel_text(m.channels)},
+        {QStringLiteral("音频码率"), fmt_bps(static_cast<double>(m.audio_bps))},
+    };
+    return sec;
+}
+
+InfoSection estimate_section(const Task& t, const Settings& s) {
+    InfoSection sec{QStringLiteral("压缩预估"), {}};
+    const bool compress = settings_bool(s, "compress_enabled", true);
+    const bool fast_cut = !compress && is_copy_trim(s);
+    long long est = 0;
+    if (compress || fast_cut) {
+        try {
+            est = estimate_output_size(static_cast<double>(t.source_size), s,
+                                       t.media ? &*t.media : nullptr);
+        } catch (...) {
+            est = 0;
+        }
+    }
+    const QString est_text =
+        est != 0 ? QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est)) : dash();
+    if (compress) {
+        const Preset* preset =
+            find_preset(settings_text(s, "preset", QString::fromUtf8(DEFAULT_PRESET_KEY)));
+        sec.rows = {
+            {QStringLiteral("当前档位"), preset != nullptr ? QString::fromUtf8(preset->label) : dash()},
+            {QStringLiteral("实际 CRF"), QString::number(resolve_crf_codec(s).first)},
+            {QStringLiteral("预估输出"), est_text},
+        };
+    } else if (fast_cut) {
+        sec.rows = {{QStringLiteral("模式"), QStringLiteral("极速剪切（不重新编码）")},
+                    {QStringLiteral("预估输出"), est_text}};
+    } else {
+        sec.rows = {{QStringLiteral("模式"), QStringLiteral("未开启压缩")},
+                    {QStringLiteral("输出体积"),
+                     QStringLiteral("—（未勾选去片头片尾，不会处理文件）")}};
+    }
+    if (t.status == QLatin1String(STATUS_COMPLETED) && t.output_size) {
+        const auto out = static_cast<double>(*t.output_size);
+        sec.rows.push_back({QStringLiteral("实际输出"), fmt_mb(out)});
+        if (t.source_size != 0) {
+            sec.rows.push_back(
+                {QStringLiteral("实际节省"), saving(out, static_cast<double>(t.source_size))});
+        }
+    } else if (compress || fast_cut) {
+        sec.rows.push_back({QStringLiteral("预估节省"),
+                            est != 0 && t.source_size != 0
+                                ? saving(static_cast<double>(est),
+                                         static_cast<double>(t.source_size))
+                                : dash()});
+    }
+    if (t.output_path && !t.output_path->isEmpty()) {
+        sec.rows.push_back(
+            {QStringLiteral("输出路径"), QFileInfo(*t.output_path).fileName()});
+    }
+    return sec;
+}
+
+}  // namespace
+
+QString _aspect_text(long long w, long long h) {
+    if (w <= 0 || h <= 0) {
+        return {};
+    }
+    const long long g = std::gcd(w, h);
+    return QStringLiteral("（%1:%2）").arg(w / g).arg(h / g);
+}
+
+QString _channel_text(std::optional<long long> n) {
+    switch (n.value_or(0)) {
+    case 0:
+        return dash();
+    case 1:
+        return QStringLiteral("单声道");
+    case 2:
+        return QStringLiteral("立体声");
+    case 6:
+        return QStringLiteral("5.1 声道");
+    case 8:
+        return QStringLiteral("7.1 声道");
+    default:
+        return QString::number(*n) + QStringLiteral(" 声道");
+    }
+}
+
+InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bool exists,
+                       const std::optional<QDateTime>& mtime) {
+    InfoDump dump;
+    const double size = static_cast<double>(t.source_size);
+    dump.push_back({QStringLiteral("文件"),
+                    {{QStringLiteral("文件名"), or_dash(t.input_name)},
+                     {QStringLiteral("状态"), _status_label(t, run)},
+                     {QStringLiteral("原始大小"),
+                      fmt_mb(size) + QStringLiteral("  ·  ") + fmt_bytes_exact(size)},
+                     {QStringLiteral("修改时间"),
+                      exists && mtime && mtime->isValid() ? stamp(*mtime) : dash()}}});
+    dump.push_back({QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
+    // An empty record is no record: nothing could be read.
+    std::optional<MediaInfo> media = t.media;
+    if (media && *media == MediaInfo{}) {
+        media.reset();
+    }
+    dump.push_back(video_section(media));
+    dump.push_back(audio_section(media));
+    dump.push_back(estimate_section(t, s));
+    return dump;
+}
+
+QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
+    QStringList lines{QStringLiteral("文件信息 · ") + or_dash(t.input_name),
+                      QStringLiteral("导出时间：") + stamp(now),
+                      QStringLiteral("工具：") + QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
+                          QString::fromUtf8(APP_VERSION),
+                      QString()};
+    for (const InfoSection& sec : dump) {
+        lines << QStringLiteral("【") + sec.title + QStringLiteral("】");
+        for (const auto& [key, value] : sec.rows) {
+            lines << key + QStringLiteral("：") + or_dash(value);
+        }
+        lines << QString();
+    }
+    QString textout = lines.join(u'\n');
+    while (!textout.isEmpty() && textout.back().isSpace()) {
+        textout.chop(1);
+    }
+    return textout + u'\n';
+}
+
+}  // namespace torvix

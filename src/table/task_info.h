@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/settings.h"
+#include "queue/run_state.h"
+#include "queue/task.h"
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace torvix {
+
+// One section of the info dialog: its title and (key, value) pairs, in screen order. The dialog
+// is built from these and the copy text is made from the same list, so both always agree.
+struct InfoSection {
+    QString title;
+    std::vector<std::pair<QString, QString>> rows;
+};
+using InfoDump = std::vector<InfoSection>;
+
+// "（16:9）" for positive sizes, "" otherwise.
+QString _aspect_text(long long w, long long h);
+// "—", "单声道", "立体声", "5.1 声道", "7.1 声道" or "{n} 声道".
+QString _channel_text(std::optional<long long> n);
+
+// Every section the dialog shows for the task, the path card included. `exists` and `mtime`
+// are what was found on disk when the dialog opened.
+InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bool exists,
+                       const std::optional<QDateTime>& mtime);
+
+// The copy text: three header lines, an empty line, then one block per section; exactly one
+// line break at the end.
+QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now);
+
+}  // namespace torvix

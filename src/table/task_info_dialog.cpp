@@ -1,0 +1,202 @@
+#include "table/task_info_dialog.h"
+
+#include "core/formatting.h"
+#include "platform/reveal.h"
+#include "table/cell_values.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace torvix {
+
+namespace {
+
+QPushButton* button(const QString& text, const char* qss, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFixedHeight(40);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QString::fromLatin1(qss));
+    return b;
+}
+
+QFrame* card(QVBoxLayout** layout) {
+    auto* frame = new QFrame();
+    frame->setObjectName(QStringLiteral("infoCard"));
+    *layout = new QVBoxLayout(frame);
+    (*layout)->setContentsMargins(14, 12, 14, 14);
+    (*layout)->setSpacing(8);
+    return frame;
+}
+
+QLabel* section_title(const QString& text) {
+    auto* title = new QLabel(text);
+    title->setObjectName(QStringLiteral("infoSection"));
+    return title;
+}
+
+}  // namespace
+
+TaskInfoDialog::TaskInfoDialog(Task task, const Settings& settings, const RunState& run,
+                               Hooks hooks, QWidget* parent)
+    : QDialog(parent), task_(std::move(task)), hooks_(std::move(hooks)) {
+    // Whether the file is there is decided once, now, and holds until the dialog closes.
+    const QFileInfo file(task_.input_path);
+    exists_ = !task_.input_path.isEmpty() && file.isFile();
+    std::optional<QDateTime> mtime;
+    if (exists_) {
+        mtime = file.lastModified();
+    }
+
+    setWindowTitle(QStringLiteral("文件信息"));
+    setMinimumSize(760, 660);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(22, 18, 22, 18);
+    outer->setSpacing(12);
+
+    auto* head = new QHBoxLayout();
+    head->setSpacing(10);
+    name_label = new QLabel(task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER)
+                                                       : task_.input_name,
+                            this);
+    name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
+    name_label->setWordWrap(false);
+    head->addWidget(name_label, 1);
+    status_badge = new QLabel(_status_label(task_, run), this);
+    status_badge->setStyleSheet(_status_style(task_, run));
+    head->addWidget(status_badge);
+    if (!exists_) {
+        missing_badge = new QLabel(QStringLiteral("文件不存在"), this);
+        missing_badge->setStyleSheet(QStringLiteral(
+            "color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;border-radius:12px;"
+            "padding:3px 10px;font-size:12px;font-weight:700;"));
+        head->addWidget(missing_badge);
+    }
+    outer->addLayout(head);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget();
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 6, 0);
+    column->setSpacing(10);
+    _info_dump = info_sections(task_, settings, run, exists_, mtime);
+    for (const InfoSection& section : _info_dump) {
+        column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
+                                                      : _info_section(section));
+    }
+    column->addStretch(1);
+    scroll->setWidget(inner);
+    // The cards lie on the dialog's white, not on the scroll area's own fill.
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(10);
+    btn_copy = button(QStringLiteral("复制完整信息"),
+                      "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
+                      "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
+                      "QPushButton:pressed{background:#3730a3;}",
+                      this);
+    btn_open = button(QStringLiteral("打开所在文件夹"),
+                      "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
+                      "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                      "QPushButton:hover{background:#e3e6ff;}",
+                      this);
+    btn_close = button(QStringLiteral("关闭"),
+                       "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
+                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                       "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+                       this);
+    for (QPushButton* b : {btn_copy, btn_open, btn_close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b, 1);
+    }
+    outer->addLayout(buttons);
+    connect(btn_copy, &QPushButton::clicked, this, &TaskInfoDialog::copy_to_clipboard);
+    connect(btn_open, &QPushButton::clicked, this, &TaskInfoDialog::open_folder);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QLabel* TaskInfoDialog::_info_key(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("infoKey"));
+    return label;
+}
+
+QLabel* TaskInfoDialog::_info_val(const QString& text) {
+    auto* label = new QLabel(text.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : text);
+    label->setObjectName(QStringLiteral("infoVal"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
+    QVBoxLayout* layout = nullptr;
+    QFrame* frame = card(&layout);
+    layout->addWidget(section_title(section.title));
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(7);
+    // Two pairs per grid row; the value columns take the extra width.
+    for (size_t i = 0; i < section.rows.size(); ++i) {
+        const int row = static_cast<int>(i / 2);
+        const int col = static_cast<int>(2 * (i % 2));
+        grid->addWidget(_info_key(section.rows[i].first), row, col);
+        grid->addWidget(_info_val(section.rows[i].second), row, col + 1);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    layout->addLayout(grid);
+    return frame;
+}
+
+QWidget* TaskInfoDialog::path_card(const QString& path) {
+    QVBoxLayout* layout = nullptr;
+    QFrame* frame = card(&layout);
+    layout->addWidget(section_title(QStringLiteral("完整路径")));
+    path_field = new QLineEdit(path);
+    path_field->setObjectName(QStringLiteral("flatfield"));
+    path_field->setReadOnly(true);
+    path_field->setCursorPosition(0);
+    path_field->setToolTip(path);
+    layout->addWidget(path_field);
+    return frame;
+}
+
+QString TaskInfoDialog::copy_text() const {
+    return _full_info_text(task_, _info_dump, QDateTime::currentDateTime());
+}
+
+void TaskInfoDialog::copy_to_clipboard() {
+    QApplication::clipboard()->setText(copy_text());
+    if (hooks_.toast) {
+        hooks_.toast(QStringLiteral("完整信息已复制到剪贴板"));
+    }
+}
+
+void TaskInfoDialog::open_folder() {
+    if (!exists_) {
+        if (hooks_.float_toast) {
+            hooks_.float_toast(QStringLiteral("被压缩文件不存在"));
+        }
+        return;
+    }
+    const QString error = platform::reveal_file(task_.input_path);
+    if (!error.isEmpty() && hooks_.toast) {
+        hooks_.toast(QStringLiteral("打开失败：") + error);
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "table/task_info.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace torvix {
+
+// Everything known about one task's file, as section cards, with buttons to copy it all as
+// text, to show the file in the file manager and to close. Built anew for every opening from a
+// copy of the task, so rows reordered or removed meanwhile change nothing here.
+class TaskInfoDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void(const QString&)> toast;
+        std::function<void(const QString&)> float_toast;
+    };
+
+    TaskInfoDialog(Task task, const Settings& settings, const RunState& run, Hooks hooks,
+                   QWidget* parent = nullptr);
+
+    const InfoDump& dump() const { return _info_dump; }
+    bool file_exists() const { return exists_; }
+    QString copy_text() const;
+    void copy_to_clipboard();
+    void open_folder();
+
+    QLabel* name_label = nullptr;
+    QLabel* status_badge = nullptr;
+    QLabel* missing_badge = nullptr;  // only when the file is gone
+    QLineEdit* path_field = nullptr;
+    QPushButton* btn_copy = nullptr;
+    QPushButton* btn_open = nullptr;
+    QPushButton* btn_close = nullptr;
+
+private:
+    QWidget* _info_section(const InfoSection& section);
+    QWidget* path_card(const QString& path);
+    static QLabel* _info_key(const QString& text);
+    static QLabel* _info_val(const QString& text);
+
+    Task task_;
+    Hooks hooks_;
+    bool exists_ = false;
+    InfoDump _info_dump;
+};
+
+}  // namespace torvix

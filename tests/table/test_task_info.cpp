@@ -1,0 +1,294 @@
+// The info dialog: every section for real files probed by the real ffmpeg, the copy text, and
+// the buttons.
+#include "app/window_style.h"
+#include "core/settings_store.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
+#include "platform/reveal.h"
+#include "table/task_info_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+// Media made once for the whole program.
+struct InfoClips {
+    QTemporaryDir dir;
+    QString hd;        // 1920x1080 H.264 with stereo AAC
+    QString audio;     // AAC only
+    QString surround;  // 5.1 AAC only
+    InfoClips() {
+        const QString ff = test::real_ffmpeg();
+        hd = dir.filePath("全高清 片段.mp4");
+        audio = dir.filePath("voice.m4a");
+        surround = dir.filePath("surround.m4a");
+        const QStringList quiet{"-hide_banner", "-loglevel", "error", "-y"};
+        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i",
+                                                  "color=c=blue:s=1920x1080:r=25:d=0.4", "-f",
+                                                  "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264",
+                                                  "-preset", "ultrafast", "-c:a", "aac", "-shortest",
+                                                  hd});
+        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "aac",
+                                                  audio});
+        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i",
+                                                  "aevalsrc=0|0|0|0|0|0:c=5.1:d=0.5", "-c:a", "aac",
+                                                  surround});
+    }
+};
+
+const InfoClips& info_clips() {
+    static InfoClips clips;
+    return clips;
+}
+
+Task task_for(const QString& path, bool probe = true) {
+    Task t;
+    t.id = QStringLiteral("t1");
+    t.seq = 1;
+    t.input_path = path;
+    t.input_name = QFileInfo(path).fileName();
+    t.source_size = QFileInfo(path).size();
+    if (probe) {
+        t.media = probe_media(path, test::real_ffmpeg());
+    }
+    return t;
+}
+
+const InfoSection& section(const InfoDump& dump, const QString& title) {
+    for (const InfoSection& s : dump) {
+        if (s.title == title) {
+            return s;
+        }
+    }
+    throw std::runtime_error("no such section");
+}
+
+QString value(const InfoDump& dump, const QString& title, const QString& key) {
+    for (const auto& [k, v] : section(dump, title).rows) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return QStringLiteral("<none>");
+}
+
+void save_shot(QWidget& w, const char* name) {
+    // In the program the dialog inherits the window's style sheet.
+    w.setStyleSheet(window_style_sheet());
+    w.resize(w.minimumSize());
+    w.show();
+    QCoreApplication::processEvents();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
+}
+
+TEST(InfoText, AspectAndChannels) {
+    EXPECT_EQ(_aspect_text(1920, 1080), "（16:9）");
+    EXPECT_EQ(_aspect_text(1080, 1920), "（9:16）");
+    EXPECT_EQ(_aspect_text(720, 576), "（5:4）");
+    EXPECT_EQ(_aspect_text(0, 1080), "");
+    EXPECT_EQ(_aspect_text(-4, 3), "");
+    const std::pair<std::optional<long long>, const char*> channels[] = {
+        {std::nullopt, "—"}, {0, "—"},       {1, "单声道"}, {2, "立体声"},
+        {3, "3 声道"},       {6, "5.1 声道"}, {8, "7.1 声道"}, {12, "12 声道"}};
+    for (const auto& [n, text] : channels) {
+        EXPECT_EQ(_channel_text(n), QString::fromUtf8(text));
+    }
+}
+
+TEST(InfoSections, AFullHdVideoWithEverySection) {
+    const Task t = task_for(info_clips().hd);
+    const InfoDump dump = info_sections(t, default_settings(), RunState{}, true,
+                                        QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    QStringList titles;
+    for (const InfoSection& s : dump) {
+        titles << s.title;
+    }
+    EXPECT_EQ(titles, QStringList({"文件", "完整路径", "视频", "音频", "压缩预估"}));
+    EXPECT_EQ(value(dump, "文件", "修改时间"), "2026-03-04 05:06:07");
+    EXPECT_EQ(value(dump, "文件", "状态"), "排队");
+    EXPECT_TRUE(value(dump, "文件", "原始大小").contains("  ·  "));
+    EXPECT_TRUE(value(dump, "文件", "原始大小").endsWith(" 字节"));
+    EXPECT_EQ(value(dump, "完整路径", "完整路径"), info_clips().hd);
+    EXPECT_EQ(value(dump, "视频", "分辨率"), "1920 × 1080 （16:9）");
+    EXPECT_TRUE(value(dump, "视频", "视频编码").startsWith("H264 · ")) << value(dump, "视频", "视频编码").toStdString();
+    EXPECT_EQ(value(dump, "视频", "帧率"), "25.00 fps");
+    EXPECT_EQ(value(dump, "视频", "像素格式"), "yuv420p");
+    EXPECT_EQ(value(dump, "音频", "声道"), "单声道");
+    EXPECT_TRUE(value(dump, "音频", "音频编码").startsWith("AAC"));
+    EXPECT_TRUE(value(dump, "音频", "采样率").endsWith(" Hz"));
+    EXPECT_EQ(value(dump, "压缩预估", "实际 CRF"), "28") << "the default preset";
+    EXPECT_EQ(value(dump, "压缩预估", "当前档位"), "小体积（推荐）");
+    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("≈ "));
+    EXPECT_TRUE(value(dump, "压缩预估", "预估节省").endsWith("%"));
+    EXPECT_EQ(value(dump, "压缩预估", "实际输出"), "<none>");
+}
+
+TEST(InfoSections, AudioOnlyChannelsAndUnreadableFiles) {
+    const InfoDump audio =
+        info_sections(task_for(info_clips().audio), default_settings(), {}, true, {});
+    EXPECT_EQ(section(audio, "视频").rows.front().second, "无视频流（可能是纯音频文件）");
+    EXPECT_EQ(section(audio, "视频").rows.size(), 3u);
+    EXPECT_EQ(section(audio, "音频").rows.size(), 4u);
+    EXPECT_EQ(value(info_sections(task_for(info_clips().surround), default_settings(), {}, true, {}),
+                    "音频", "声道"),
+              "5.1 声道");
+    // This ffmpeg names every 3-channel layout (2.1, 3.0), so a record stands in for one that
+    // reports "3 channels".
+    Task three = task_for(info_clips().surround);
+    three.media->channels = 3;
+    EXPECT_EQ(value(info_sections(three, default_settings(), {}, true, {}), "音频", "声道"),
+              "3 声道");
+
+    // Nothing could be read: an empty record counts as none.
+    Task corrupt = task_for(test::clips().corrupt);
+    ASSERT_TRUE(corrupt.media.has_value());
+    const InfoDump none = info_sections(corrupt, default_settings(), {}, true, {});
+    EXPECT_EQ(value(none, "视频", "媒体信息"), "未能读取（文件可能已损坏、被占用或非标准封装）");
+    EXPECT_EQ(value(none, "音频", "音频流"), "未知");
+    Task silent = task_for(info_clips().hd);
+    silent.media->has_audio = false;
+    EXPECT_EQ(value(info_sections(silent, default_settings(), {}, true, {}), "音频", "音频流"),
+              "无音频流");
+}
+
+TEST(InfoSections, EstimateModesAndFinishedTasks) {
+    Task t = task_for(info_clips().hd);
+    t.source_size = 50 * 1048576LL;
+    t.status = STATUS_COMPLETED;
+    t.output_size = 10 * 1048576LL;
+    t.output_path = QStringLiteral("/out/dir/全高清 片段_1.mp4");
+    Settings s = default_settings();
+    InfoDump dump = info_sections(t, s, {}, true, {});
+    EXPECT_EQ(value(dump, "压缩预估", "实际输出"), "10.0 MB");
+    EXPECT_EQ(value(dump, "压缩预估", "实际节省"), "80.0%");
+    EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
+    EXPECT_EQ(value(dump, "压缩预估", "输出路径"), "全高清 片段_1.mp4");
+
+    t.status = STATUS_QUEUED;
+    settings_set(s, "compress_enabled", false);
+    dump = info_sections(t, s, {}, true, {});
+    EXPECT_EQ(section(dump, "压缩预估").rows.front(),
+              std::make_pair(QStringLiteral("模式"), QStringLiteral("未开启压缩")));
+    EXPECT_EQ(value(dump, "压缩预估", "输出体积"), "—（未勾选去片头片尾，不会处理文件）");
+    EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
+
+    settings_set(s, "trim.enabled", true);
+    settings_set(s, "trim.head_seconds", 0.1);
+    dump = info_sections(t, s, {}, true, {});
+    EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
+    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("≈ "));
+    EXPECT_TRUE(value(dump, "压缩预估", "预估节省").endsWith("%"));
+}
+
+TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
+    const Task t = task_for(info_clips().hd);
+    const InfoDump dump = info_sections(t, default_settings(), {}, true, {});
+    const QString text = _full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
+    const QStringList lines = text.split('\n');
+    EXPECT_EQ(lines.at(0), "文件信息 · 全高清 片段.mp4");
+    EXPECT_EQ(lines.at(1), "导出时间：2026-12-15 09:08:07");
+    EXPECT_EQ(lines.at(2), "工具：托维视频压缩器 v2.10");
+    EXPECT_EQ(lines.at(3), "");
+    EXPECT_EQ(lines.at(4), "【文件】");
+    EXPECT_EQ(lines.at(9), "");
+    EXPECT_EQ(lines.at(10), "【完整路径】");
+    EXPECT_EQ(lines.at(11), "完整路径：" + info_clips().hd);
+    EXPECT_TRUE(text.endsWith("\n"));
+    EXPECT_FALSE(text.endsWith("\n\n"));
+    EXPECT_TRUE(text.contains("修改时间：—")) << "no time given: the dash";
+    int blocks = 0;
+    for (const QString& line : lines) {
+        blocks += line.startsWith("【") ? 1 : 0;
+    }
+    EXPECT_EQ(blocks, 5);
+}
+
+struct DialogFixture : ::testing::Test {
+    QStringList toasts;
+    QStringList floats;
+    QStringList revealed;
+    DialogFixture() {
+        platform::set_reveal_handler([this](const QString& p) {
+            revealed << p;
+            return QString();
+        });
+    }
+    ~DialogFixture() override { platform::set_reveal_handler({}); }
+    TaskInfoDialog::Hooks hooks() {
+        return {[this](const QString& m) { toasts << m; }, [this](const QString& m) { floats << m; }};
+    }
+};
+
+TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
+    TaskInfoDialog dlg(task_for(info_clips().hd), default_settings(), {}, hooks());
+    EXPECT_EQ(dlg.windowTitle(), "文件信息");
+    EXPECT_EQ(dlg.minimumSize(), QSize(760, 660));
+    EXPECT_EQ(dlg.name_label->text(), "全高清 片段.mp4");
+    EXPECT_EQ(dlg.status_badge->text(), "排队");
+    EXPECT_EQ(dlg.missing_badge, nullptr);
+    EXPECT_EQ(dlg.path_field->text(), info_clips().hd);
+    EXPECT_TRUE(dlg.path_field->isReadOnly());
+    EXPECT_EQ(dlg.path_field->cursorPosition(), 0);
+    // Every value on screen is in the copy text, keys and values alike.
+    const QString text = dlg.copy_text();
+    for (QLabel* label : dlg.findChildren<QLabel*>("infoVal")) {
+        EXPECT_TRUE(text.contains(label->text())) << label->text().toStdString();
+    }
+    EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 5);
+    dlg.btn_copy->click();
+    EXPECT_EQ(toasts, QStringList{"完整信息已复制到剪贴板"});
+    EXPECT_EQ(QApplication::clipboard()->text().section('\n', 3), text.section('\n', 3))
+        << "the same text apart from the export time";
+    dlg.btn_open->click();
+    EXPECT_EQ(revealed, QStringList{info_clips().hd});
+    EXPECT_EQ(dlg.btn_copy->height(), 40);
+    save_shot(dlg, "info_dialog_video.png");
+    dlg.btn_close->click();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
+    TaskInfoDialog audio(task_for(info_clips().audio), default_settings(), {}, hooks());
+    save_shot(audio, "info_dialog_audio.png");
+
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("已删除.mp4");
+    QFile::copy(info_clips().hd, gone);
+    Task t = task_for(gone);
+    QFile::remove(gone);
+    TaskInfoDialog missing(t, default_settings(), {}, hooks());
+    ASSERT_NE(missing.missing_badge, nullptr);
+    EXPECT_EQ(missing.missing_badge->text(), "文件不存在");
+    EXPECT_EQ(value(missing.dump(), "文件", "修改时间"), "—");
+    missing.btn_open->click();
+    EXPECT_EQ(floats, QStringList{"被压缩文件不存在"});
+    EXPECT_TRUE(revealed.isEmpty());
+    save_shot(missing, "info_dialog_missing.png");
+}
+
+TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
+    platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
+    TaskInfoDialog dlg(task_for(info_clips().audio), default_settings(), {}, hooks());
+    dlg.btn_open->click();
+    EXPECT_EQ(toasts, QStringList{"打开失败：没有文件管理器"});
+}
+
+TEST(Reveal, ExplorerGetsTheQuotedNormalisedPath) {
+    EXPECT_TRUE(platform::explorer_select_arguments("/v/a/../b c.mp4").startsWith("/select,\""));
+    EXPECT_TRUE(platform::explorer_select_arguments("/v/a/../b c.mp4").endsWith("b c.mp4\""));
+    EXPECT_FALSE(platform::explorer_select_arguments("/v/a/../b c.mp4").contains(".."));
+}
+
+}  // namespace
+}  // namespace torvix
