@@ -13,6 +13,9 @@ BootSequence::BootSequence(std::function<void()> show_main, const std::atomic<bo
       times_(times) {
     _boot_timer.setSingleShot(true);
     _boot_hard.setSingleShot(true);
+    // Coarse timers may fire up to 5 % early: the window must not appear before its floor.
+    _boot_timer.setTimerType(Qt::PreciseTimer);
+    _boot_hard.setTimerType(Qt::PreciseTimer);
     connect(&_boot_timer, &QTimer::timeout, this, &BootSequence::_on_boot_min);
     connect(&_boot_hard, &QTimer::timeout, this, &BootSequence::_on_boot_hard);
 }

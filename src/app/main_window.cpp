@@ -21,6 +21,8 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -247,8 +249,15 @@ QWidget* MainWindow::_build_settings_panel() {
 }
 
 void MainWindow::_restore_window() {
-    const int w = window_entry(settings, "window.w", DEFAULT_W);
-    const int h = window_entry(settings, "window.h", DEFAULT_H);
+    int w = window_entry(settings, "window.w", DEFAULT_W);
+    int h = window_entry(settings, "window.h", DEFAULT_H);
+    // A stored size larger than the screen (a hand-edited file) is limited to the screen's
+    // available area; the minimum size still applies.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableSize();
+        w = std::min(w, room.width());
+        h = std::min(h, room.height());
+    }
     resize(std::max(w, MIN_W), std::max(h, MIN_H));
 }
 

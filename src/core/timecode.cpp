@@ -76,7 +76,13 @@ std::optional<double> parse_timecode(const QString& input) {
     if (text.isEmpty()) {
         return 0.0;
     }
-    text.replace(u'：', u':').replace(u'，', u',');
+    text.replace(u'：', u':').replace(u'，', u',').replace(u'．', u'.');
+    // Digits typed with a Chinese input method ("３０") read like ASCII ones in both forms.
+    for (QChar& ch : text) {
+        if (ch.category() == QChar::Number_DecimalDigit && ch.unicode() > 0x7f) {
+            ch = QChar(u'0' + ch.digitValue());
+        }
+    }
     text.remove(u'分').remove(u'秒').remove(u'毫');
     text = text.trimmed();
     if (text.isEmpty()) {

@@ -128,7 +128,8 @@ bool _is_8bit_pix(const QString& pix_fmt) {
 }
 
 QStringList _hw_video_args(const QString& hw, int crf) {
-    const QString q = QString::number(std::clamp(crf + 6, 0, 51));
+    // In 64 bits: a hand-edited CRF near the integer limit must not wrap to the best quality.
+    const QString q = QString::number(std::clamp(static_cast<long long>(crf) + 6, 0LL, 51LL));
     const QString family = _hw_family(hw);
     if (family == QLatin1String("qsv")) {
         return {"-preset", "medium", "-global_quality", q};

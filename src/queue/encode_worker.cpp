@@ -5,7 +5,9 @@
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
 
+#if defined(__GNUC__)
 #include <cxxabi.h>
+#endif
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -22,10 +24,14 @@ EncodeResult failed(const QString& error, bool cancelled = false) {
 }
 
 QString type_name(const std::type_info& type) {
+#if defined(__GNUC__)
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> name(
         abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
     return QString::fromUtf8(status == 0 && name ? name.get() : type.name());
+#else
+    return QString::fromUtf8(type.name());  // MSVC's type names are readable already
+#endif
 }
 
 QString message_of(const std::exception& e) {

@@ -17,6 +17,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 using namespace torvix;
@@ -86,24 +88,36 @@ TEST(SortableHeader, EverySortableColumnCarriesAGlyph) {
 }
 
 TEST(MainWindow, RestoresTheWindowSizeWithinTheMinimum) {
+    // What each file asks for; the window then keeps to the screen and to its minimum size.
     struct Case {
         const char* file;
-        QSize size;
+        QSize wanted;
     };
     const Case cases[] = {
-        {R"({"window": {"w": 800, "h": 900}})", {1120, 900}},
+        {R"({"window": {"w": 800, "h": 900}})", {800, 900}},
         {R"({"version": 2})", {1180, 740}},
         {R"({"window": {"w": 1500, "h": 0}})", {1500, 740}},
         {R"({"window": {"w": "wide", "h": null}})", {1180, 740}},
-        {R"({"window": {"w": 1300.7, "h": 610}})", {1300, 620}},
+        {R"({"window": {"w": 1300.7, "h": 610}})", {1300, 610}},
         {R"({"window": "big"})", {1180, 740}},
     };
+    const QSize room = QGuiApplication::primaryScreen()->availableSize();
     for (const Case& c : cases) {
         TempApp app;
         app.write("torvix/settings.json", c.file);
         MainWindow w(quiet_options());
-        EXPECT_EQ(w.size(), c.size) << c.file;
+        const QSize expected(std::max(std::min(c.wanted.width(), room.width()), 1120),
+                             std::max(std::min(c.wanted.height(), room.height()), 620));
+        EXPECT_EQ(w.size(), expected) << c.file;
     }
+}
+
+TEST(MainWindow, ARestoredSizeIsLimitedToTheScreen) {
+    TempApp app;
+    app.write("torvix/settings.json", R"({"window": {"w": 99999, "h": 99999}})");
+    MainWindow w(quiet_options());
+    const QSize room = QGuiApplication::primaryScreen()->availableSize();
+    EXPECT_EQ(w.size(), QSize(std::max(room.width(), 1120), std::max(room.height(), 620)));
 }
 
 TEST(MainWindow, CloseStoresTheWindowSize) {

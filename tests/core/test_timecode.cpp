@@ -49,6 +49,9 @@ TEST(Timecode, Parses) {
         {"1e999", 5999.999},
         {"-1:00:000", 0.0},
         {"１:３０", 90.0},
+        {"３０", 30.0},      // full-width digits from a Chinese input method
+        {"１２．５", 12.5},  // and the full-width point
+        {"１２.５", 12.5},
         {"秒", 0.0}};
     for (const auto& [text, expected] : cases) {
         const auto got = parse_timecode(QString::fromUtf8(text));

@@ -327,6 +327,19 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-movflags", "+faststart", "-an",
                         "out.mp4"}})}));
 
+TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
+    Settings s = default_settings();
+    settings_set(s, "format", "webm");
+    settings_set(s, "quality.override_enabled", true);
+    settings_set(s, "quality.crf", 2147483647);
+    const QStringList cmd = build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264",
+                                       "yuv420p")
+                                .cmd;
+    const qsizetype at = cmd.indexOf("-crf");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cmd.at(at + 1), "63");
+}
+
 TEST(BuildArgs, SoftwareChoiceWithoutAcceleration) {
     // Acceleration off: no probe runs, so a missing program is never started.
     const BuildResult r = build_args("in.mp4", "out.mp4", default_settings(), 10,

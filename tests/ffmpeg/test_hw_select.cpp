@@ -31,6 +31,9 @@ TEST(HwVideoArgs, QualityIsCrfPlusSixClamped) {
         {"h264_qsv", 23, {"-preset", "medium", "-global_quality", "29"}},
         {"h264_amf", 28, {"-quality", "balanced", "-rc", "cqp", "-qp_i", "34", "-qp_p", "34"}},
         {"h264_vaapi", 20, {"-preset", "p4", "-rc", "vbr", "-cq", "26"}},  // unknown family
+        // A hand-edited CRF at the integer limit is the worst quality, never wrapped to the best.
+        {"h264_nvenc", 2147483647, {"-preset", "p4", "-rc", "vbr", "-cq", "51"}},
+        {"h264_qsv", 2147483646, {"-preset", "medium", "-global_quality", "51"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_hw_video_args(c.hw, c.crf), c.args) << c.hw << " " << c.crf;
