@@ -87,9 +87,8 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     const bool has_tasks = !tasks_.empty();
     table_->setVisible(has_tasks);
     empty_label_->setVisible(!has_tasks);
-    if (hooks_.list_buttons && has_tasks_shown_ != has_tasks) {
+    if (hooks_.list_buttons) {
         hooks_.list_buttons(has_tasks);
-        has_tasks_shown_ = has_tasks;
     }
     // A rebuild in the middle of an encode keeps the bar where it was.
     for (const Task& t : tasks_) {

@@ -7,6 +7,8 @@
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
+#include <type_traits>
+#include <utility>
 
 namespace torvix {
 
@@ -18,6 +20,26 @@ std::vector<int> to_vector(const QList<int>& rows) {
 
 QString header_label(int col) {
     return task_table_headers().value(col);
+}
+
+// Sort keys shared by the menu and the header sorts.
+std::pair<int, long long> status_key(const Task& t) {
+    return {status_rank(t.status), t.seq};
+}
+
+long long size_key(const Task& t) {
+    return t.source_size;
+}
+
+// A stable order of the list by a key computed once per task.
+template <typename KeyFn>
+std::vector<int> order_by(const TaskList& tasks, KeyFn key, bool descending = false) {
+    std::vector<std::decay_t<decltype(key(std::declval<const Task&>()))>> keys;
+    keys.reserve(static_cast<size_t>(tasks.size()));
+    for (const Task& t : tasks) {
+        keys.push_back(key(t));
+    }
+    return stable_order(keys, descending);
 }
 
 }  // namespace
@@ -94,35 +116,18 @@ void TableController::sort_tasks(const QString& key) {
     }
     std::vector<int> order;
     QString label;
-    const auto& all = tasks_.tasks();
     if (key == u"name") {
-        std::vector<QString> keys;
-        keys.reserve(all.size());
-        for (const Task& t : all) {
-            keys.push_back(t.input_name.toLower());
-        }
-        order = stable_order(keys, false);
+        // Plain character order: 第10课 comes before 第2课 here, unlike the header sort.
+        order = order_by(tasks_, [](const Task& t) { return t.input_name.toLower(); });
         label = QStringLiteral("文件名");
     } else if (key == u"size") {
-        std::vector<long long> keys;
-        for (const Task& t : all) {
-            keys.push_back(t.source_size);
-        }
-        order = stable_order(keys, false);
+        order = order_by(tasks_, size_key);
         label = QStringLiteral("源大小");
     } else if (key == u"status") {
-        std::vector<std::pair<int, long long>> keys;
-        for (const Task& t : all) {
-            keys.emplace_back(status_rank(t.status), t.seq);
-        }
-        order = stable_order(keys, false);
+        order = order_by(tasks_, status_key);
         label = QStringLiteral("状态");
     } else {
-        std::vector<long long> keys;
-        for (const Task& t : all) {
-            keys.push_back(t.seq);
-        }
-        order = stable_order(keys, false);
+        order = order_by(tasks_, [](const Task& t) { return t.seq; });
         label = QStringLiteral("添加顺序");
     }
     _reorder_by_indices(order);
@@ -147,52 +152,31 @@ void TableController::_apply_header_sort(bool quiet) {
         return;
     }
     const QSet<QString> selected = _selected_ids();
-    const auto& all = tasks_.tasks();
+    const bool desc = _sort_desc;
     std::vector<int> order;
     try {
         switch (_sort_col) {
-        case COL_NAME: {
-            std::vector<NaturalKey> keys;
-            keys.reserve(all.size());
-            for (const Task& t : all) {
-                keys.push_back(_natural_key(t.input_name));
-            }
-            order = stable_order(keys, _sort_desc);
+        case COL_NAME:
+            order = order_by(
+                tasks_, [](const Task& t) { return _natural_key(t.input_name); }, desc);
             break;
-        }
-        case COL_STATUS: {
-            std::vector<std::pair<int, long long>> keys;
-            for (const Task& t : all) {
-                keys.emplace_back(status_rank(t.status), t.seq);
-            }
-            order = stable_order(keys, _sort_desc);
+        case COL_STATUS:
+            order = order_by(tasks_, status_key, desc);
             break;
-        }
-        case COL_SOURCE: {
-            std::vector<long long> keys;
-            for (const Task& t : all) {
-                keys.push_back(t.source_size);
-            }
-            order = stable_order(keys, _sort_desc);
+        case COL_SOURCE:
+            order = order_by(tasks_, size_key, desc);
             break;
-        }
-        case COL_OUTPUT: {
-            std::vector<long long> keys;
-            for (const Task& t : all) {
-                keys.push_back(_out_bytes(t, settings_));
-            }
-            order = stable_order(keys, _sort_desc);
+        case COL_OUTPUT:
+            order = order_by(
+                tasks_, [this](const Task& t) { return _out_bytes(t, settings_); }, desc);
             break;
-        }
         case COL_RATIO:
-        case COL_PROGRESS: {
-            std::vector<double> keys;
-            for (const Task& t : all) {
-                keys.push_back(_sort_col == COL_RATIO ? _ratio_value(t) : _row_progress(t, _disp));
-            }
-            order = stable_order(keys, _sort_desc);
+            order = order_by(tasks_, _ratio_value, desc);
             break;
-        }
+        case COL_PROGRESS:
+            order = order_by(
+                tasks_, [this](const Task& t) { return _row_progress(t, _disp); }, desc);
+            break;
         default:
             return;
         }

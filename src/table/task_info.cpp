@@ -21,10 +21,6 @@ QString or_dash(const QString& v) {
     return v.isEmpty() ? dash() : v;
 }
 
-QString text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
-
 QString stamp(const QDateTime& t) {
     return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -48,12 +44,12 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
                     {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))}};
         return sec;
     }
-    QString codec = or_dash(text(m.vcodec).toUpper());
+    QString codec = or_dash(qstr(m.vcodec).toUpper());
     if (!m.vprofile.empty()) {
-        codec += QStringLiteral(" · ") + text(m.vprofile);
+        codec += QStringLiteral(" · ") + qstr(m.vprofile);
     }
     if (!m.vlevel.empty()) {
-        codec += QStringLiteral(" · Level ") + text(m.vlevel);
+        codec += QStringLiteral(" · Level ") + qstr(m.vlevel);
     }
     const QString size = m.width != 0 && m.height != 0
                              ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) +
@@ -64,8 +60,8 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
         {QStringLiteral("分辨率"), size},
         {QStringLiteral("帧率"),
          m.fps != 0.0 ? QString::number(m.fps, 'f', 2) + QStringLiteral(" fps") : dash()},
-        {QStringLiteral("像素格式"), or_dash(text(m.pix_fmt))},
-        {QStringLiteral("色彩空间"), or_dash(text(m.color_space))},
+        {QStringLiteral("像素格式"), or_dash(qstr(m.pix_fmt))},
+        {QStringLiteral("色彩空间"), or_dash(qstr(m.color_space))},
         {QStringLiteral("时长"), fmt_duration(m.duration)},
         {QStringLiteral("视频码率"), fmt_bps(static_cast<double>(m.video_bps))},
         {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))},
@@ -81,9 +77,9 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
         return sec;
     }
     const MediaInfo& m = *media;
-    QString codec = or_dash(text(m.acodec).toUpper());
+    QString codec = or_dash(qstr(m.acodec).toUpper());
     if (!m.aprofile.empty()) {
-        codec += QStringLiteral(" · ") + text(m.aprofile);
+        codec += QStringLiteral(" · ") + qstr(m.aprofile);
     }
     sec.rows = {
         {QStringLiteral("音频编码"), codec},
@@ -210,11 +206,11 @@ QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& no
         }
         lines << QString();
     }
-    QString textout = lines.join(u'\n');
-    while (!textout.isEmpty() && textout.back().isSpace()) {
-        textout.chop(1);
+    QString text = lines.join(u'\n');
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
     }
-    return textout + u'\n';
+    return text + u'\n';
 }
 
 }  // namespace torvix

@@ -124,7 +124,7 @@ void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
     if (event->button() == Qt::LeftButton && button.x() >= 0) {
         pressed_col_ = button.x();
         pressed_id_ = index.data(TaskTableModel::TaskIdRole).toString();
-        update_row(button.y());
+        repaint_row(button.y());
     } else if (blank_click_) {
         try {
             blank_click_(index.row(), event->modifiers());
@@ -164,7 +164,7 @@ void TaskTable::mouseReleaseEvent(QMouseEvent* event) {
         const QPoint pressed = pressed_button();
         const QString id = std::exchange(pressed_id_, QString());
         pressed_col_ = -1;
-        update_row(pressed.y());
+        repaint_row(pressed.y());
         // A click needs the release on the same button of the same task.
         if (pressed.x() >= 0 && event->button() == Qt::LeftButton &&
             button_at(event->position().toPoint()) == pressed) {
@@ -219,12 +219,12 @@ void TaskTable::set_hover(int row, QPoint button) {
     const int old_button_row = hover_button_.y();
     hover_row_ = row;
     hover_button_ = button;
-    update_row(old_row);
-    update_row(old_button_row);
-    update_row(row);
+    repaint_row(old_row);
+    repaint_row(old_button_row);
+    repaint_row(row);
 }
 
-void TaskTable::update_row(int row) {
+void TaskTable::repaint_row(int row) {
     if (row < 0 || model() == nullptr || row >= model()->rowCount()) {
         return;
     }

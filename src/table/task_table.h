@@ -96,7 +96,7 @@ private:
     // A press that the status or actions cell takes: its button, or a blank click.
     void press_cell(QMouseEvent* event, const QModelIndex& index);
     void set_hover(int row, QPoint button);
-    void update_row(int row);
+    void repaint_row(int row);
 
     QWidget* main_window_;
     QStringList drag_ids_;
