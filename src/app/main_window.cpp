@@ -19,13 +19,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QMimeData>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QThread>
 #include <QVBoxLayout>
@@ -208,7 +208,8 @@ QWidget* MainWindow::_build_main_area() {
         return false;
     };
     hooks.show_task_path = [this](const QString& id) { show_task_path(id); };
-    tablectl = new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
+    tablectl =
+        new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
     _hdr = tablectl->header();
     card_layout->addWidget(table);
     card_layout->addWidget(empty_label);

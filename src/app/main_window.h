@@ -6,8 +6,8 @@
 #include "queue/task_list.h"
 #include "update/update_client.h"
 
-#include <QList>
 #include <QDialog>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>

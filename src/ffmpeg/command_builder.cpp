@@ -49,8 +49,10 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
 QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoice& choice) {
     if (output_format(s) == QLatin1String("webm")) {
         return {
-            "-c:v",      "libvpx-vp9", "-crf",      QString::number(std::clamp(static_cast<long long>(vp.crf) + 8, 0LL, 63LL)),
-            "-deadline", "good",       "-cpu-used", "4"};
+            "-c:v",      "libvpx-vp9",
+            "-crf",      QString::number(std::clamp(static_cast<long long>(vp.crf) + 8, 0LL, 63LL)),
+            "-deadline", "good",
+            "-cpu-used", "4"};
     }
     QStringList out;
     if (vp.codec == QLatin1String("libx264")) {

@@ -41,8 +41,7 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
     return decode_utf8_lossy(err);
 }
 
-MediaInfo probe_media(const QString& path, const QString& ffmpeg,
-                      const std::atomic<bool>* cancel) {
+MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
     try {
         return parse_media_info(_probe_text(path, ffmpeg, cancel));
     } catch (...) {

@@ -68,7 +68,7 @@ public:
     static constexpr size_t APPLY_CHUNK = 1000;
 
     struct Hooks {
-        std::function<bool()> running;              // a batch is running: no automatic sort
+        std::function<bool()> running;  // a batch is running: no automatic sort
         // Rows joined the list: sort by name (at the end of a batch), or just rebuild the table.
         std::function<void(bool sort)> list_grew;
         std::function<void(const std::vector<QString>& ids)> queue_probes;

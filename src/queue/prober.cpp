@@ -9,8 +9,7 @@
 
 namespace torvix {
 
-Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_changed,
-               QObject* parent)
+Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_changed, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
       media_changed_(std::move(media_changed)),
@@ -18,8 +17,7 @@ Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_change
       _probe_sig(new ProbeSignals(this)) {
     _probe_pool.setMaxThreadCount(PROBE_THREADS);
     _probe_pool.setObjectName(QStringLiteral("probe"));
-    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_media,
-            Qt::QueuedConnection);
+    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_media, Qt::QueuedConnection);
 }
 
 Prober::~Prober() {

@@ -25,7 +25,7 @@ public:
            QObject* parent = nullptr);
     ~Prober() override;
 
-        // Replaces how ffmpeg is searched for; the next request searches anew.
+    // Replaces how ffmpeg is searched for; the next request searches anew.
     void set_finder(Finder finder) {
         finder_ = std::move(finder);
         _ffmpeg_cache.reset();

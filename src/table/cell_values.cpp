@@ -49,10 +49,14 @@ void _clear_run_numbers(TaskList& tasks) {
 
 QString status_color(const QString& status) {
     static const QHash<QString, QString> colors{
-        {STATUS_QUEUED, QStringLiteral("#94a3b8")},    {STATUS_ENCODING, QStringLiteral("#6366f1")},
-        {STATUS_COMPLETED, QStringLiteral("#10b981")}, {STATUS_FAILED, QStringLiteral("#ef4444")},
-        {STATUS_PAUSED, QStringLiteral("#f59e0b")},    {STATUS_PROBING, QStringLiteral("#a78bfa")},
-        {STATUS_RETRYING, QStringLiteral("#f59e0b")},  {STATUS_CANCELLED, QStringLiteral("#f97316")},
+        {STATUS_QUEUED, QStringLiteral("#94a3b8")},
+        {STATUS_ENCODING, QStringLiteral("#6366f1")},
+        {STATUS_COMPLETED, QStringLiteral("#10b981")},
+        {STATUS_FAILED, QStringLiteral("#ef4444")},
+        {STATUS_PAUSED, QStringLiteral("#f59e0b")},
+        {STATUS_PROBING, QStringLiteral("#a78bfa")},
+        {STATUS_RETRYING, QStringLiteral("#f59e0b")},
+        {STATUS_CANCELLED, QStringLiteral("#f97316")},
     };
     return colors.value(status, QStringLiteral("#94a3b8"));
 }
@@ -97,8 +101,7 @@ QString _out_text(const Task& t, const Settings& s) {
     if (compress_off_without_cut(s)) {
         return QString::fromUtf8(PLACEHOLDER);
     }
-    const long long est =
-        estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
+    const long long est = estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
     if (est == 0) {
         return QString::fromUtf8(PLACEHOLDER);
     }
@@ -117,8 +120,7 @@ QString _out_tip(const Task& t, const Settings& s) {
     if (!settings_bool(s, "compress_enabled", true)) {
         return is_copy_trim(s)
                    ? QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分")
-                   : QStringLiteral(
-                         "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+                   : QStringLiteral("未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
     }
     return QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
 }

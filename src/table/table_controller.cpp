@@ -30,9 +30,8 @@ TableController::TableController(TaskList& tasks, const Settings& settings, RunS
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         _on_cell_double_clicked(index.row(), index.column());
     });
-    connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        _on_cell_clicked(index.row(), index.column());
-    });
+    connect(table_, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { _on_cell_clicked(index.row(), index.column()); });
     connect(table_, &QAbstractItemView::pressed, this, &TableController::_on_table_pressed);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TableController::_on_selection_changed);

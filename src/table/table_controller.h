@@ -40,10 +40,10 @@ public:
     struct Hooks {
         std::function<void(const QString&)> toast;
         std::function<void()> update_status;
-        std::function<void()> update_total;            // the status bar's run figures
+        std::function<void()> update_total;  // the status bar's run figures
         std::function<void()> sync_start_button;
         std::function<void(bool has_tasks)> list_buttons;  // leaves a button in its state alone
-        std::function<bool()> workers_alive;           // any encode thread still alive
+        std::function<bool()> workers_alive;               // any encode thread still alive
         std::function<void(const QString& id)> show_task_path;  // the info dialog
         std::function<void()> on_open_dir;
         std::function<void(const QString& id)> jump_queue;

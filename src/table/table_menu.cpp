@@ -36,14 +36,17 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
     add(QStringLiteral("置底"), has_selection && idle,
         [this] { move_selected(MoveWhere::Bottom); });
     menu->addSeparator();
-    add(QStringLiteral("按文件名排序"), idle && several, [this] { sort_tasks(QStringLiteral("name")); });
+    add(QStringLiteral("按文件名排序"), idle && several,
+        [this] { sort_tasks(QStringLiteral("name")); });
     add(QStringLiteral("按源大小排序（小 → 大）"), idle && several,
         [this] { sort_tasks(QStringLiteral("size")); });
     add(QStringLiteral("按状态排序（排队在前）"), idle && several,
         [this] { sort_tasks(QStringLiteral("status")); });
-    add(QStringLiteral("恢复添加顺序"), idle && several, [this] { sort_tasks(QStringLiteral("seq")); });
+    add(QStringLiteral("恢复添加顺序"), idle && several,
+        [this] { sort_tasks(QStringLiteral("seq")); });
     menu->addSeparator();
-    add(QStringLiteral("查看文件信息"), has_selection && idle, [this] { show_current_task_info(); });
+    add(QStringLiteral("查看文件信息"), has_selection && idle,
+        [this] { show_current_task_info(); });
     add(QStringLiteral("打开所在位置"), has_selection && idle, [this] {
         if (hooks_.on_open_dir) {
             hooks_.on_open_dir();

@@ -156,29 +156,29 @@ void TableController::_apply_header_sort(bool quiet) {
     std::vector<int> order;
     try {
         switch (_sort_col) {
-        case COL_NAME:
-            order = order_by(
-                tasks_, [](const Task& t) { return _natural_key(t.input_name); }, desc);
-            break;
-        case COL_STATUS:
-            order = order_by(tasks_, status_key, desc);
-            break;
-        case COL_SOURCE:
-            order = order_by(tasks_, size_key, desc);
-            break;
-        case COL_OUTPUT:
-            order = order_by(
-                tasks_, [this](const Task& t) { return _out_bytes(t, settings_); }, desc);
-            break;
-        case COL_RATIO:
-            order = order_by(tasks_, _ratio_value, desc);
-            break;
-        case COL_PROGRESS:
-            order = order_by(
-                tasks_, [this](const Task& t) { return _row_progress(t, _disp); }, desc);
-            break;
-        default:
-            return;
+            case COL_NAME:
+                order = order_by(
+                    tasks_, [](const Task& t) { return _natural_key(t.input_name); }, desc);
+                break;
+            case COL_STATUS:
+                order = order_by(tasks_, status_key, desc);
+                break;
+            case COL_SOURCE:
+                order = order_by(tasks_, size_key, desc);
+                break;
+            case COL_OUTPUT:
+                order = order_by(
+                    tasks_, [this](const Task& t) { return _out_bytes(t, settings_); }, desc);
+                break;
+            case COL_RATIO:
+                order = order_by(tasks_, _ratio_value, desc);
+                break;
+            case COL_PROGRESS:
+                order = order_by(
+                    tasks_, [this](const Task& t) { return _row_progress(t, _disp); }, desc);
+                break;
+            default:
+                return;
         }
     } catch (...) {
         toast(QStringLiteral("该列暂不支持排序"));

@@ -99,37 +99,37 @@ void TaskDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     const QFont& font = option.font;
     switch (col) {
-    case COL_NAME:
-        paint_name(p, r, index, selected, font);
-        break;
-    case COL_STATUS:
-        if (selected && _is_run_member(*t, model->run())) {
-            paint_jump(p, r, row, font);
-        } else {
-            paint_badge(p, r, index, font);
-        }
-        break;
-    case COL_SOURCE:
-        paint_text(p, r, index, selected, 400, font);
-        break;
-    case COL_OUTPUT:
-    case COL_RATIO:
-        paint_text(p, r, index, selected, 600, font);
-        break;
-    case COL_PROGRESS:
-        paint_progress(p, r, index, selected, font);
-        break;
-    case COL_ACTIONS:
-        paint_row_button(p, r, index, row, font);
-        break;
-    default:
-        break;
+        case COL_NAME:
+            paint_name(p, r, index, selected, font);
+            break;
+        case COL_STATUS:
+            if (selected && _is_run_member(*t, model->run())) {
+                paint_jump(p, r, row, font);
+            } else {
+                paint_badge(p, r, index, font);
+            }
+            break;
+        case COL_SOURCE:
+            paint_text(p, r, index, selected, 400, font);
+            break;
+        case COL_OUTPUT:
+        case COL_RATIO:
+            paint_text(p, r, index, selected, 600, font);
+            break;
+        case COL_PROGRESS:
+            paint_progress(p, r, index, selected, font);
+            break;
+        case COL_ACTIONS:
+            paint_row_button(p, r, index, row, font);
+            break;
+        default:
+            break;
     }
     p->restore();
 }
 
-void TaskDelegate::paint_name(QPainter* p, const QRect& r, const QModelIndex& index,
-                              bool selected, const QFont& font) const {
+void TaskDelegate::paint_name(QPainter* p, const QRect& r, const QModelIndex& index, bool selected,
+                              const QFont& font) const {
     QRect box = r.adjusted(8, 6, -8, -6);
     const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
     if (!icon.isNull()) {
@@ -139,8 +139,8 @@ void TaskDelegate::paint_name(QPainter* p, const QRect& r, const QModelIndex& in
     }
     p->setFont(font);
     p->setPen(selected ? QColor(Qt::white) : index.data(Qt::ForegroundRole).value<QColor>());
-    const QString text = p->fontMetrics().elidedText(index.data().toString(),
-                                                     view_->textElideMode(), box.width());
+    const QString text =
+        p->fontMetrics().elidedText(index.data().toString(), view_->textElideMode(), box.width());
     p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
@@ -150,7 +150,8 @@ void TaskDelegate::paint_badge(QPainter* p, const QRect& r, const QModelIndex& i
     const BadgeLook b = status_badge(*model->task(index.row()), model->run());
     const QFont f = sized(font, 12, b.weight);
     const QFontMetrics fm(f);
-    const int w = std::min(r.width() - 4, fm.horizontalAdvance(b.text) + 16 + (b.border.isEmpty() ? 0 : 2));
+    const int w =
+        std::min(r.width() - 4, fm.horizontalAdvance(b.text) + 16 + (b.border.isEmpty() ? 0 : 2));
     const QRectF pill_rect(r.left() + (r.width() - w) / 2.0, r.top() + (r.height() - BADGE_H) / 2.0,
                            w, BADGE_H);
     pill(p, pill_rect, 12.0, QColor(b.bg), b.border.isEmpty() ? QColor() : QColor(b.border));
@@ -173,8 +174,8 @@ void TaskDelegate::paint_jump(QPainter* p, const QRect& r, int row, const QFont&
     p->drawText(br, Qt::AlignCenter, jump_text());
 }
 
-void TaskDelegate::paint_text(QPainter* p, const QRect& r, const QModelIndex& index,
-                              bool selected, int weight, const QFont& font) const {
+void TaskDelegate::paint_text(QPainter* p, const QRect& r, const QModelIndex& index, bool selected,
+                              int weight, const QFont& font) const {
     // A selected row shows every value in bold white.
     p->setFont(sized(font, font.pixelSize() > 0 ? font.pixelSize() : 13,
                      selected && weight > 400 ? 700 : weight));
@@ -192,7 +193,8 @@ void TaskDelegate::paint_progress(QPainter* p, const QRect& r, const QModelIndex
     const QRect label(inner.right() - 56 + 1, inner.top(), 56, inner.height());
     const QRect track(inner.left(), inner.top() + (inner.height() - 14) / 2,
                       std::max(0, inner.width() - 56 - 8), 14);
-    const double progress = std::clamp(index.data(TaskTableModel::ProgressRole).toDouble(), 0.0, 1.0);
+    const double progress =
+        std::clamp(index.data(TaskTableModel::ProgressRole).toDouble(), 0.0, 1.0);
     const int value = static_cast<int>(std::lround(progress * 100.0));
 
     p->save();
@@ -224,8 +226,8 @@ void TaskDelegate::paint_progress(QPainter* p, const QRect& r, const QModelIndex
     p->drawText(label, Qt::AlignRight | Qt::AlignVCenter, index.data().toString());
 }
 
-void TaskDelegate::paint_row_button(QPainter* p, const QRect& r, const QModelIndex& index,
-                                    int row, const QFont& font) const {
+void TaskDelegate::paint_row_button(QPainter* p, const QRect& r, const QModelIndex& index, int row,
+                                    const QFont& font) const {
     const auto* model = static_cast<const TaskTableModel*>(index.model());
     const Task* t = model->task(row);
     const bool cancel = t->status == QLatin1String(STATUS_ENCODING);

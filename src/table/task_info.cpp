@@ -110,7 +110,8 @@ InfoSection estimate_section(const Task& t, const Settings& s) {
         const Preset* preset =
             find_preset(settings_text(s, "preset", QString::fromUtf8(DEFAULT_PRESET_KEY)));
         sec.rows = {
-            {QStringLiteral("当前档位"), preset != nullptr ? QString::fromUtf8(preset->label) : dash()},
+            {QStringLiteral("当前档位"),
+             preset != nullptr ? QString::fromUtf8(preset->label) : dash()},
             {QStringLiteral("实际 CRF"), QString::number(resolve_crf_codec(s).first)},
             {QStringLiteral("预估输出"), est_text},
         };
@@ -118,9 +119,9 @@ InfoSection estimate_section(const Task& t, const Settings& s) {
         sec.rows = {{QStringLiteral("模式"), QStringLiteral("极速剪切（不重新编码）")},
                     {QStringLiteral("预估输出"), est_text}};
     } else {
-        sec.rows = {{QStringLiteral("模式"), QStringLiteral("未开启压缩")},
-                    {QStringLiteral("输出体积"),
-                     QStringLiteral("—（未勾选去片头片尾，不会处理文件）")}};
+        sec.rows = {
+            {QStringLiteral("模式"), QStringLiteral("未开启压缩")},
+            {QStringLiteral("输出体积"), QStringLiteral("—（未勾选去片头片尾，不会处理文件）")}};
     }
     if (t.status == QLatin1String(STATUS_COMPLETED) && t.output_size) {
         const auto out = static_cast<double>(*t.output_size);
@@ -130,15 +131,14 @@ InfoSection estimate_section(const Task& t, const Settings& s) {
                 {QStringLiteral("实际节省"), saving(out, static_cast<double>(t.source_size))});
         }
     } else if (compress || fast_cut) {
-        sec.rows.push_back({QStringLiteral("预估节省"),
-                            est != 0 && t.source_size != 0
-                                ? saving(static_cast<double>(est),
-                                         static_cast<double>(t.source_size))
-                                : dash()});
+        sec.rows.push_back(
+            {QStringLiteral("预估节省"),
+             est != 0 && t.source_size != 0
+                 ? saving(static_cast<double>(est), static_cast<double>(t.source_size))
+                 : dash()});
     }
     if (t.output_path && !t.output_path->isEmpty()) {
-        sec.rows.push_back(
-            {QStringLiteral("输出路径"), QFileInfo(*t.output_path).fileName()});
+        sec.rows.push_back({QStringLiteral("输出路径"), QFileInfo(*t.output_path).fileName()});
     }
     return sec;
 }
@@ -155,18 +155,18 @@ QString _aspect_text(long long w, long long h) {
 
 QString _channel_text(std::optional<long long> n) {
     switch (n.value_or(0)) {
-    case 0:
-        return dash();
-    case 1:
-        return QStringLiteral("单声道");
-    case 2:
-        return QStringLiteral("立体声");
-    case 6:
-        return QStringLiteral("5.1 声道");
-    case 8:
-        return QStringLiteral("7.1 声道");
-    default:
-        return QString::number(*n) + QStringLiteral(" 声道");
+        case 0:
+            return dash();
+        case 1:
+            return QStringLiteral("单声道");
+        case 2:
+            return QStringLiteral("立体声");
+        case 6:
+            return QStringLiteral("5.1 声道");
+        case 8:
+            return QStringLiteral("7.1 声道");
+        default:
+            return QString::number(*n) + QStringLiteral(" 声道");
     }
 }
 
@@ -181,7 +181,8 @@ InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bo
                       fmt_mb(size) + QStringLiteral("  ·  ") + fmt_bytes_exact(size)},
                      {QStringLiteral("修改时间"),
                       exists && mtime && mtime->isValid() ? stamp(*mtime) : dash()}}});
-    dump.push_back({QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
+    dump.push_back(
+        {QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
     // An empty record is no record: nothing could be read.
     std::optional<MediaInfo> media = t.media;
     if (media && *media == MediaInfo{}) {
@@ -196,8 +197,8 @@ InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bo
 QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
     QStringList lines{QStringLiteral("文件信息 · ") + or_dash(t.input_name),
                       QStringLiteral("导出时间：") + stamp(now),
-                      QStringLiteral("工具：") + QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
-                          QString::fromUtf8(APP_VERSION),
+                      QStringLiteral("工具：") + QString::fromUtf8(APP_NAME) +
+                          QStringLiteral(" v") + QString::fromUtf8(APP_VERSION),
                       QString()};
     for (const InfoSection& sec : dump) {
         lines << QStringLiteral("【") + sec.title + QStringLiteral("】");

@@ -64,9 +64,8 @@ TaskInfoDialog::TaskInfoDialog(Task task, const Settings& settings, const RunSta
 
     auto* head = new QHBoxLayout();
     head->setSpacing(10);
-    name_label = new QLabel(task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER)
-                                                       : task_.input_name,
-                            this);
+    name_label = new QLabel(
+        task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : task_.input_name, this);
     name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
     name_label->setWordWrap(false);
     head->addWidget(name_label, 1);
@@ -93,7 +92,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const Settings& settings, const RunSta
     _info_dump = info_sections(task_, settings, run, exists_, mtime);
     for (const InfoSection& section : _info_dump) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
-                                                      : _info_section(section));
+                                                       : _info_section(section));
     }
     column->addStretch(1);
     scroll->setWidget(inner);

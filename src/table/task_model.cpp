@@ -10,8 +10,8 @@
 
 namespace torvix {
 
-TaskTableModel::TaskTableModel(const TaskList& tasks, const Settings& settings,
-                               const RunState& run, const ProgressMap& disp, QObject* parent)
+TaskTableModel::TaskTableModel(const TaskList& tasks, const Settings& settings, const RunState& run,
+                               const ProgressMap& disp, QObject* parent)
     : QAbstractTableModel(parent), tasks_(tasks), settings_(settings), run_(run), disp_(disp) {}
 
 int TaskTableModel::rowCount(const QModelIndex& parent) const {
@@ -32,8 +32,7 @@ QString TaskTableModel::row_button_text(const Task& t) {
 }
 
 QString TaskTableModel::row_button_tip(const Task& t) {
-    return QString::fromUtf8(t.status == QLatin1String(STATUS_ENCODING) ? TIP_CANCEL
-                                                                        : TIP_REMOVE);
+    return QString::fromUtf8(t.status == QLatin1String(STATUS_ENCODING) ? TIP_CANCEL : TIP_REMOVE);
 }
 
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
@@ -43,74 +42,74 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
     }
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        switch (col) {
-        case COL_NAME:
-            return t->input_name;
-        case COL_STATUS:
-            return _status_label(*t, run_);
-        case COL_SOURCE:
-            return source_text(*t);
-        case COL_OUTPUT:
-            return _out_text(*t, settings_);
-        case COL_RATIO:
-            return _ratio_text(*t);
-        case COL_PROGRESS:
-            return fmt_pct(_row_progress(*t, disp_));
-        case COL_ACTIONS:
-            return row_button_text(*t);
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            switch (col) {
+                case COL_NAME:
+                    return t->input_name;
+                case COL_STATUS:
+                    return _status_label(*t, run_);
+                case COL_SOURCE:
+                    return source_text(*t);
+                case COL_OUTPUT:
+                    return _out_text(*t, settings_);
+                case COL_RATIO:
+                    return _ratio_text(*t);
+                case COL_PROGRESS:
+                    return fmt_pct(_row_progress(*t, disp_));
+                case COL_ACTIONS:
+                    return row_button_text(*t);
+                default:
+                    return {};
+            }
+        case Qt::ToolTipRole:
+            switch (col) {
+                case COL_NAME:
+                    return name_tooltip(*t, _trim_skip_reason(*t, settings_));
+                case COL_OUTPUT:
+                    return _out_tip(*t, settings_);
+                case COL_RATIO:
+                    return QString::fromUtf8(RATIO_TIP);
+                case COL_ACTIONS:
+                    return row_button_tip(*t);
+                default:
+                    return {};
+            }
+        case Qt::TextAlignmentRole:
+            if (col == COL_NAME) {
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+            }
+            if (col == COL_PROGRESS) {
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+            }
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        case Qt::ForegroundRole:
+            switch (col) {
+                case COL_NAME:
+                    return QColor(QString::fromLatin1(
+                        _trim_skip_reason(*t, settings_) ? TRIM_WARN_COLOR : NAME_COLOR));
+                case COL_OUTPUT:
+                    return QColor(QStringLiteral("#334155"));
+                case COL_RATIO:
+                    return QColor(_ratio_color(*t));
+                case COL_PROGRESS:
+                    return QColor(QStringLiteral("#4f46e5"));
+                default:
+                    return QColor(QString::fromLatin1(NAME_COLOR));
+            }
+        case Qt::DecorationRole:
+            if (col == COL_NAME && _trim_skip_reason(*t, settings_)) {
+                return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            }
+            return {};
+        case TaskIdRole:
+            return t->id;
+        case ProgressRole:
+            return _row_progress(*t, disp_);
+        case RequeuedRole:
+            return t->requeued;
         default:
             return {};
-        }
-    case Qt::ToolTipRole:
-        switch (col) {
-        case COL_NAME:
-            return name_tooltip(*t, _trim_skip_reason(*t, settings_));
-        case COL_OUTPUT:
-            return _out_tip(*t, settings_);
-        case COL_RATIO:
-            return QString::fromUtf8(RATIO_TIP);
-        case COL_ACTIONS:
-            return row_button_tip(*t);
-        default:
-            return {};
-        }
-    case Qt::TextAlignmentRole:
-        if (col == COL_NAME) {
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-        }
-        if (col == COL_PROGRESS) {
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-        }
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    case Qt::ForegroundRole:
-        switch (col) {
-        case COL_NAME:
-            return QColor(QString::fromLatin1(
-                _trim_skip_reason(*t, settings_) ? TRIM_WARN_COLOR : NAME_COLOR));
-        case COL_OUTPUT:
-            return QColor(QStringLiteral("#334155"));
-        case COL_RATIO:
-            return QColor(_ratio_color(*t));
-        case COL_PROGRESS:
-            return QColor(QStringLiteral("#4f46e5"));
-        default:
-            return QColor(QString::fromLatin1(NAME_COLOR));
-        }
-    case Qt::DecorationRole:
-        if (col == COL_NAME && _trim_skip_reason(*t, settings_)) {
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
-        }
-        return {};
-    case TaskIdRole:
-        return t->id;
-    case ProgressRole:
-        return _row_progress(*t, disp_);
-    case RequeuedRole:
-        return t->requeued;
-    default:
-        return {};
     }
 }
 

@@ -278,8 +278,8 @@ void TaskTable::startDrag(Qt::DropActions supported) {
     if (image) {
         const QSize size = image->deviceIndependentSize().toSize();
         drag->setPixmap(*image);
-        drag->setHotSpot(
-            QPoint(size.width() / 2, std::max(8, size.height() / (2 * static_cast<int>(rows.size())))));
+        drag->setHotSpot(QPoint(size.width() / 2,
+                                std::max(8, size.height() / (2 * static_cast<int>(rows.size())))));
     }
     drag->exec(supported);
 }

@@ -13,12 +13,12 @@
 
 #include <QDir>
 #include <QGraphicsEffect>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QGuiApplication>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace torvix;

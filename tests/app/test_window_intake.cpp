@@ -117,8 +117,8 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
 
 TEST_F(WindowIntake, NothingUsableInADropSaysSo) {
     QMimeData remote;
-    remote.setUrls({QUrl("https://example.com/v.mp4"),
-                    QUrl::fromLocalFile(media.filePath("missing.mp4"))});
+    remote.setUrls(
+        {QUrl("https://example.com/v.mp4"), QUrl::fromLocalFile(media.filePath("missing.mp4"))});
     EXPECT_TRUE(drag_onto(&w, w.rect().center(), &remote));
     settle();
     EXPECT_EQ(state(), "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");

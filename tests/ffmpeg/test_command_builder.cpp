@@ -332,9 +332,8 @@ TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     settings_set(s, "format", "webm");
     settings_set(s, "quality.override_enabled", true);
     settings_set(s, "quality.crf", 2147483647);
-    const QStringList cmd = build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264",
-                                       "yuv420p")
-                                .cmd;
+    const QStringList cmd =
+        build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264", "yuv420p").cmd;
     const qsizetype at = cmd.indexOf("-crf");
     ASSERT_GE(at, 0);
     EXPECT_EQ(cmd.at(at + 1), "63");

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 namespace torvix {
 namespace {
@@ -245,9 +245,10 @@ TEST_F(IntakeFixture, ADropAddsItsFilesFirstThenEachFolderAndSaysWhenNothingIsUs
     intake.add_paths({dir.filePath("f1"), dir.filePath("missing.mp4"), loose, dir.filePath("f2")});
     intake.add_paths({dir.filePath("gone.mp4"), QString()});
     wait();
-    EXPECT_EQ(toasts, QStringList({"已加入 1 个视频", "已加入 1 个视频（来自文件夹）",
-                                   "这个文件夹里没有找到视频文件",
-                                   "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）"}));
+    EXPECT_EQ(toasts,
+              QStringList({"已加入 1 个视频", "已加入 1 个视频（来自文件夹）",
+                           "这个文件夹里没有找到视频文件",
+                           "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）"}));
     EXPECT_EQ(names(), QStringList({"loose.mp4", "a.mp4"}));
 }
 
@@ -257,9 +258,8 @@ TEST(DropSplit, DirectoriesFilesAndMissingPaths) {
     const QString t = touch(dir.filePath("b.txt"));
     QDir().mkpath(dir.filePath("sub"));
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere.mp4"), dir.filePath("dangling.mp4")));
-    const DropSplit split =
-        classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t, QString(),
-                        dir.filePath("dangling.mp4")});
+    const DropSplit split = classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t,
+                                            QString(), dir.filePath("dangling.mp4")});
     EXPECT_EQ(split.files, QStringList({f, t}));
     EXPECT_EQ(split.folders, QStringList({dir.filePath("sub")}));
     EXPECT_EQ(local_paths({QUrl::fromLocalFile(f), QUrl("https://example.com/x.mp4")}),

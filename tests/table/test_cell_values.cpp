@@ -27,9 +27,9 @@ TEST(CellValues, BadgesForEveryStatus) {
         const char* label;
         const char* color;
     } cases[] = {
-        {"Queued", "排队", "#94a3b8"},    {"Encoding", "压缩中", "#6366f1"},
-        {"Completed", "完成", "#10b981"}, {"Failed", "失败", "#ef4444"},
-        {"Paused", "已暂停", "#f59e0b"},  {"Probing", "探测中", "#a78bfa"},
+        {"Queued", "排队", "#94a3b8"},     {"Encoding", "压缩中", "#6366f1"},
+        {"Completed", "完成", "#10b981"},  {"Failed", "失败", "#ef4444"},
+        {"Paused", "已暂停", "#f59e0b"},   {"Probing", "探测中", "#a78bfa"},
         {"Retrying", "重试中", "#f59e0b"}, {"Cancelled", "已取消", "#f97316"},
         {"Odd", "Odd", "#94a3b8"},
     };
@@ -108,8 +108,7 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
 
     settings_set(s, "compress_enabled", false);
     EXPECT_EQ(_out_text(queued, s), "—");
-    EXPECT_EQ(_out_tip(queued, s),
-              "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+    EXPECT_EQ(_out_tip(queued, s), "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
     EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
     settings_set(s, "trim.enabled", true);
     settings_set(s, "trim.head_seconds", 5);
@@ -230,8 +229,7 @@ TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
               "立即取消当前文件的压缩（已产生的临时文件会被删除）");
     EXPECT_EQ(table->model()->index(q, COL_RATIO).data(Qt::ToolTipRole).toString(),
               "压缩后比源文件小了多少（绿色=变小，红色=变大）");
-    EXPECT_EQ(table->model()->index(q, COL_NAME).data(Qt::UserRole).toString(),
-              task("queued").id);
+    EXPECT_EQ(table->model()->index(q, COL_NAME).data(Qt::UserRole).toString(), task("queued").id);
     EXPECT_EQ(table->model()->headerData(4, Qt::Horizontal).toString(), "节省");
 }
 

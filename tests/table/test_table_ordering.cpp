@@ -50,12 +50,9 @@ TEST(Ordering, MovesByOneAsABlockAndToEitherEnd) {
         MoveWhere where;
         const char* want;
     } cases[] = {
-        {{0, 2, 3}, MoveWhere::Up, "ACDBE"},
-        {{3, 4}, MoveWhere::Down, "ABCDE"},
-        {{0, 1}, MoveWhere::Up, "ABCDE"},
-        {{1, 3}, MoveWhere::Down, "ACBED"},
-        {{2, 4}, MoveWhere::Top, "CEABD"},
-        {{2, 4}, MoveWhere::Bottom, "ABDCE"},
+        {{0, 2, 3}, MoveWhere::Up, "ACDBE"}, {{3, 4}, MoveWhere::Down, "ABCDE"},
+        {{0, 1}, MoveWhere::Up, "ABCDE"},    {{1, 3}, MoveWhere::Down, "ACBED"},
+        {{2, 4}, MoveWhere::Top, "CEABD"},   {{2, 4}, MoveWhere::Bottom, "ABDCE"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(move_order(5, c.selected, c.where), ids_of(c.want)) << c.want;

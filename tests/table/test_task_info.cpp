@@ -33,16 +33,15 @@ struct InfoClips {
         audio = dir.filePath("voice.m4a");
         surround = dir.filePath("surround.m4a");
         const QStringList quiet{"-hide_banner", "-loglevel", "error", "-y"};
-        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i",
-                                                  "color=c=blue:s=1920x1080:r=25:d=0.4", "-f",
-                                                  "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264",
-                                                  "-preset", "ultrafast", "-c:a", "aac", "-shortest",
-                                                  hd});
-        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "aac",
-                                                  audio});
-        test::run_program(ff, quiet + QStringList{"-f", "lavfi", "-i",
-                                                  "aevalsrc=0|0|0|0|0|0:c=5.1:d=0.5", "-c:a", "aac",
-                                                  surround});
+        test::run_program(
+            ff, quiet + QStringList{"-f", "lavfi", "-i", "color=c=blue:s=1920x1080:r=25:d=0.4",
+                                    "-f", "lavfi", "-i", "sine=d=0.4", "-c:v", "libx264", "-preset",
+                                    "ultrafast", "-c:a", "aac", "-shortest", hd});
+        test::run_program(
+            ff, quiet + QStringList{"-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "aac", audio});
+        test::run_program(
+            ff, quiet + QStringList{"-f", "lavfi", "-i", "aevalsrc=0|0|0|0|0|0:c=5.1:d=0.5", "-c:a",
+                                    "aac", surround});
     }
 };
 
@@ -99,7 +98,7 @@ TEST(InfoText, AspectAndChannels) {
     EXPECT_EQ(_aspect_text(0, 1080), "");
     EXPECT_EQ(_aspect_text(-4, 3), "");
     const std::pair<std::optional<long long>, const char*> channels[] = {
-        {std::nullopt, "—"}, {0, "—"},       {1, "单声道"}, {2, "立体声"},
+        {std::nullopt, "—"}, {0, "—"},        {1, "单声道"},   {2, "立体声"},
         {3, "3 声道"},       {6, "5.1 声道"}, {8, "7.1 声道"}, {12, "12 声道"}};
     for (const auto& [n, text] : channels) {
         EXPECT_EQ(_channel_text(n), QString::fromUtf8(text));
@@ -121,7 +120,8 @@ TEST(InfoSections, AFullHdVideoWithEverySection) {
     EXPECT_TRUE(value(dump, "文件", "原始大小").endsWith(" 字节"));
     EXPECT_EQ(value(dump, "完整路径", "完整路径"), info_clips().hd);
     EXPECT_EQ(value(dump, "视频", "分辨率"), "1920 × 1080 （16:9）");
-    EXPECT_TRUE(value(dump, "视频", "视频编码").startsWith("H264 · ")) << value(dump, "视频", "视频编码").toStdString();
+    EXPECT_TRUE(value(dump, "视频", "视频编码").startsWith("H264 · "))
+        << value(dump, "视频", "视频编码").toStdString();
     EXPECT_EQ(value(dump, "视频", "帧率"), "25.00 fps");
     EXPECT_EQ(value(dump, "视频", "像素格式"), "yuv420p");
     EXPECT_EQ(value(dump, "音频", "声道"), "单声道");
@@ -140,9 +140,10 @@ TEST(InfoSections, AudioOnlyChannelsAndUnreadableFiles) {
     EXPECT_EQ(section(audio, "视频").rows.front().second, "无视频流（可能是纯音频文件）");
     EXPECT_EQ(section(audio, "视频").rows.size(), 3u);
     EXPECT_EQ(section(audio, "音频").rows.size(), 4u);
-    EXPECT_EQ(value(info_sections(task_for(info_clips().surround), default_settings(), {}, true, {}),
-                    "音频", "声道"),
-              "5.1 声道");
+    EXPECT_EQ(
+        value(info_sections(task_for(info_clips().surround), default_settings(), {}, true, {}),
+              "音频", "声道"),
+        "5.1 声道");
     // This ffmpeg names every 3-channel layout (2.1, 3.0), so a record stands in for one that
     // reports "3 channels".
     Task three = task_for(info_clips().surround);
@@ -226,7 +227,8 @@ struct DialogFixture : ::testing::Test {
     }
     ~DialogFixture() override { platform::set_reveal_handler({}); }
     TaskInfoDialog::Hooks hooks() {
-        return {[this](const QString& m) { toasts << m; }, [this](const QString& m) { floats << m; }};
+        return {[this](const QString& m) { toasts << m; },
+                [this](const QString& m) { floats << m; }};
     }
 };
 

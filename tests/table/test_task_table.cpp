@@ -188,10 +188,18 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
 
 TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
     add({"a.mp4", "b.mp4"});
-    const QStringList none_selected{"+全选", "+反选", "-删除选中（不删文件）",
-                                    "-上移一列（提前压缩）", "-下移一列（延后压缩）", "-置顶",
-                                    "-置底", "+按文件名排序", "+按源大小排序（小 → 大）",
-                                    "+按状态排序（排队在前）", "+恢复添加顺序", "-查看文件信息",
+    const QStringList none_selected{"+全选",
+                                    "+反选",
+                                    "-删除选中（不删文件）",
+                                    "-上移一列（提前压缩）",
+                                    "-下移一列（延后压缩）",
+                                    "-置顶",
+                                    "-置底",
+                                    "+按文件名排序",
+                                    "+按源大小排序（小 → 大）",
+                                    "+按状态排序（排队在前）",
+                                    "+恢复添加顺序",
+                                    "-查看文件信息",
                                     "-打开所在位置"};
     EXPECT_EQ(menu_state(), none_selected);
     select({0});
@@ -309,8 +317,8 @@ TEST_F(Shown, PictureOfEveryRowState) {
     }
     run._run_scope = true;
     run.running = true;
-    for (const char* n : {"旅行_海边日落", "家庭聚会 2024", "第2课 函数与变量", "第10课 递归",
-                          "猫咪日常"}) {
+    for (const char* n :
+         {"旅行_海边日落", "家庭聚会 2024", "第2课 函数与变量", "第10课 递归", "猫咪日常"}) {
         run._run_ids.insert(task(n).id);
     }
     task("wedding_highlights").status = STATUS_ENCODING;
