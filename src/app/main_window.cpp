@@ -138,6 +138,8 @@ void MainWindow::_init_ui() {
     intake_hooks.update_status = [this] { update_status(); };
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
+    scheduler = new Scheduler(tasks, settings, run, *this, options_.worker_factory, this);
+    _sync_start_button();
 }
 
 void MainWindow::_apply_style() {
@@ -163,8 +165,11 @@ QWidget* MainWindow::_build_main_area() {
     btn_add_folder = button(QStringLiteral("📁  添加文件夹"));
     connect(btn_add_folder, &QPushButton::clicked, this, &MainWindow::on_add_folder);
     btn_open_out = button(QStringLiteral("📂  打开目录"));
+    connect(btn_open_out, &QPushButton::clicked, this, &MainWindow::on_open_dir);
     btn_requeue = button(QStringLiteral("🔄  重新列队"));
+    connect(btn_requeue, &QPushButton::clicked, this, &MainWindow::requeue_tasks);
     btn_clear = button(QStringLiteral("🗑  清空"));
+    connect(btn_clear, &QPushButton::clicked, this, &MainWindow::clear_queue);
     btn_requeue->setToolTip(
         QStringLiteral("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
                        "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
@@ -199,15 +204,12 @@ QWidget* MainWindow::_build_main_area() {
             }
         }
     };
-    hooks.workers_alive = [this] {
-        for (const QPointer<EncodeWorker>& worker : _workers) {
-            if (worker != nullptr && worker->isRunning()) {
-                return true;
-            }
-        }
-        return false;
-    };
+    hooks.workers_alive = [this] { return scheduler != nullptr && scheduler->workers_alive(); };
     hooks.show_task_path = [this](const QString& id) { show_task_path(id); };
+    hooks.sync_start_button = [this] { _sync_start_button(); };
+    hooks.on_open_dir = [this] { on_open_dir(); };
+    hooks.jump_queue = [this](const QString& id) { jump_queue(id); };
+    hooks.cancel_task = [this](const QString& id) { cancel_task(id); };
     tablectl =
         new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
     _hdr = tablectl->header();
@@ -243,9 +245,7 @@ QWidget* MainWindow::_build_settings_panel() {
     panel->addStretch(1);
     scroll->setWidget(_param_panel);
     col->addWidget(scroll, 1);
-    auto* footer = new QFrame(column);
-    footer->setObjectName(QStringLiteral("footer"));
-    col->addWidget(footer, 0);
+    col->addWidget(_build_footer(column), 0);
     return column;
 }
 
@@ -262,8 +262,8 @@ void MainWindow::_restore_window() {
     resize(std::max(w, MIN_W), std::max(h, MIN_H));
 }
 
-void MainWindow::refresh_table() {
-    tablectl->refresh_table();
+void MainWindow::refresh_table(std::optional<QSet<QString>> keep_ids) {
+    tablectl->refresh_table(std::move(keep_ids));
 }
 
 void MainWindow::show_task_path(const QString& id) {
@@ -353,6 +353,7 @@ void MainWindow::stop_background_work() {
 
 void MainWindow::update_status() {
     status->update_status();
+    _sync_start_button();
 }
 
 bool MainWindow::save_settings() {
@@ -454,18 +455,11 @@ void MainWindow::_on_update_ready(const UpdateInfo& info) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     sampler_->stop();
-    for (const QPointer<EncodeWorker>& worker : _workers) {
-        if (worker != nullptr && worker->isRunning()) {
-            worker->cancel();
-        }
-    }
+    // Encodes are asked to stop first so that ffmpeg winds down while the rest stops; a worker
+    // that does not end in time is not waited for any longer, the close goes on.
+    scheduler->cancel_all();
     stop_background_work();
-    // A worker that does not end in time is not waited for any longer; the close goes on.
-    for (const QPointer<EncodeWorker>& worker : _workers) {
-        if (worker != nullptr) {
-            worker->wait(WORKER_WAIT_MS);
-        }
-    }
+    scheduler->shutdown();
     settings_set(settings, "window.w", width());
     settings_set(settings, "window.h", height());
     save_settings();

@@ -3,6 +3,8 @@
 #include "app/boot_sequence.h"
 #include "core/settings.h"
 #include "queue/run_state.h"
+#include "queue/run_view.h"
+#include "queue/scheduler.h"
 #include "queue/task_list.h"
 #include "update/update_client.h"
 
@@ -23,19 +25,19 @@ class QThread;
 
 namespace torvix {
 
-class EncodeWorker;
 class FloatToast;
 class Intake;
 class Prober;
 class TableController;
 class ResourceSampler;
+class ShutdownCountdown;
 class SortableHeader;
 class StatusBar;
 class TaskTable;
 
 // The program's one window and the composition root: it builds the toolbar, the task table, the
 // settings column and the status bar, owns the shared run-time state and runs the boot sequence.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RunView {
     Q_OBJECT
 public:
     static constexpr int MIN_W = 1120;
@@ -53,6 +55,7 @@ public:
         BootSequence::Times boot_times;
         UpdateChecker update_checker;  // empty: the real service client
         bool start_resource_sampler = true;
+        WorkerFactory worker_factory;  // empty: real encode workers
     };
 
     MainWindow();
@@ -64,10 +67,11 @@ public:
     bool save_settings();
 
     // Short feedback: the status bar's state field and the floating label.
-    void toast(const QString& msg);
+    void toast(const QString& msg) override;
     void float_toast(const QString& msg, int msecs = 1200);
 
-    void update_status();
+    // The status bar's figures, then the start and stop buttons.
+    void update_status() override;
 
     // Intake: the toolbar's dialogs, and files or folders handed over by a drop or the command
     // line (directories go to the folder walk, everything else that exists to the files).
@@ -78,7 +82,7 @@ public:
     void add_dropped_paths(const QStringList& paths);
     // Paths given on the command line; they arrive as one drop once the window is shown.
     void open_when_shown(const QStringList& paths);
-    void refresh_table();
+    void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt) override;
     // The info dialog of one task; probes the file first when the background probe has not.
     void show_task_path(const QString& id);
 
@@ -88,11 +92,48 @@ public:
     QString _update_api_url() const;
     void _on_update_ready(const torvix::UpdateInfo& info);
 
+    // Batch runs: the commands of the toolbar, the footer and the rows.
+    void start_queue() { scheduler->start_queue(); }
+    void stop_queue() { scheduler->stop_queue(); }
+    void cancel_task(const QString& id) { scheduler->cancel_task(id); }
+    void requeue_tasks() { scheduler->requeue_tasks(); }
+    void clear_queue() { scheduler->clear_queue(); }
+    void jump_queue(const QString& id) { scheduler->jump_queue(id); }
+    // The toolbar's "打开目录" and the menu's "打开所在位置": the file behind the row in focus,
+    // else the output folder.
+    void on_open_dir();
+    void _reveal(const QString& path);
+
+    // The footer buttons and the run lock over the settings card.
+    void _sync_start_button();
+    void _set_params_enabled(bool enabled);
+    void _refresh_copy_mode_ui();
+    void _sync_switch_states();
+    void _sync_output_controls();
+
+    // RunView: how the scheduler reaches the table, the status bar and the panel.
+    void run_started() override;
+    void focus_changed() override;
+    void update_row(const QString& id) override;
+    void sync_row_buttons() override;
+    void apply_row_styles() override;
+    void sync_run_badges(bool renumber) override;
+    QSet<QString> selected_ids() const override;
+    void focus_row(const QString& id) override;
+    void play_jump_animation(int row) override;
+    void paint_progress(const QString& id, double value) override;
+    void set_target(const QString& id, double value) override;
+    void start_smooth() override;
+    void forget_rows() override;
+    void commit_panel() override;
+    void set_params_enabled(bool enabled) override { _set_params_enabled(enabled); }
+    void refresh_copy_mode_ui() override { _refresh_copy_mode_ui(); }
+    void sync_start_button() override { _sync_start_button(); }
+    void start_shutdown_countdown() override;
+
     Settings settings;
     RunState run;
     TaskList tasks;
-    // The live encode threads; the scheduler adds them, close cancels and waits for them.
-    QList<QPointer<EncodeWorker>> _workers;
     std::atomic<bool> _force_pending{false};
     bool _loading = false;
 
@@ -105,11 +146,17 @@ public:
     SortableHeader* _hdr = nullptr;
     QLabel* empty_label = nullptr;
     QFrame* _param_panel = nullptr;
+    // The shutdown row of the settings card: the one part the run lock leaves usable.
+    QWidget* w_shutdown = nullptr;
+    QPushButton* btn_start = nullptr;
+    QPushButton* btn_stop = nullptr;
+    QLabel* footer_hint = nullptr;
     StatusBar* status = nullptr;
     QTimer* _sb_timer = nullptr;
     TableController* tablectl = nullptr;
     Intake* intake = nullptr;
     Prober* prober = nullptr;
+    Scheduler* scheduler = nullptr;
 
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
@@ -134,6 +181,7 @@ private:
     void _apply_style();
     QWidget* _build_main_area();
     QWidget* _build_settings_panel();
+    QWidget* _build_footer(QWidget* parent);
     void _restore_window();
     void _on_boot_update_done();
     void _on_main_shown();
@@ -146,10 +194,13 @@ private:
     BootSequence* boot_ = nullptr;
     QStringList open_on_show_;
     QPointer<QDialog> info_dialog_;
+    QPointer<ShutdownCountdown> countdown_;
 
 public:
     // The info dialog while it is open (tests drive it from a timer).
     QDialog* info_dialog() const { return info_dialog_; }
+    // The shutdown countdown while it is shown.
+    ShutdownCountdown* countdown() const;
 };
 
 }  // namespace torvix

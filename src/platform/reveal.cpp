@@ -20,6 +20,11 @@ RevealHandler& handler() {
     return h;
 }
 
+OpenFolderHandler& folder_handler() {
+    static OpenFolderHandler h;
+    return h;
+}
+
 QString normalised(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
@@ -55,6 +60,8 @@ QString reveal_file(const QString& path) {
         QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"),
                           QStringLiteral("/org/freedesktop/FileManager1"),
                           QStringLiteral("org.freedesktop.FileManager1"), bus);
+        // The file manager answers at once or not at all; the window must not hang on it.
+        fm.setTimeout(3000);
         if (fm.isValid()) {
             const QDBusMessage reply =
                 fm.call(QStringLiteral("ShowItems"),
@@ -69,6 +76,29 @@ QString reveal_file(const QString& path) {
     }
     return {};
 #endif
+}
+
+void set_open_folder_handler(OpenFolderHandler h) {
+    folder_handler() = std::move(h);
+}
+
+QString open_folder(const QString& dir) {
+    if (folder_handler()) {
+        return folder_handler()(dir);
+    }
+    const QString native = QDir::toNativeSeparators(normalised(dir));
+#ifdef Q_OS_WIN
+    const QString program = QStringLiteral("explorer.exe");
+#else
+    const QString program = QStringLiteral("xdg-open");
+#endif
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({native});
+    if (!process.startDetached()) {
+        return process.errorString();
+    }
+    return {};
 }
 
 }  // namespace torvix::platform

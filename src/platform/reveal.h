@@ -16,6 +16,13 @@ QString reveal_file(const QString& path);
 using RevealHandler = std::function<QString(const QString& path)>;
 void set_reveal_handler(RevealHandler handler);
 
+// Opens a folder in the system's file manager (Explorer on Windows, xdg-open elsewhere) and
+// never waits for it. Returns an error text; empty on success.
+QString open_folder(const QString& dir);
+// Replaces what open_folder does (tests); an empty handler restores the real one.
+using OpenFolderHandler = std::function<QString(const QString& dir)>;
+void set_open_folder_handler(OpenFolderHandler handler);
+
 // The Windows command line's argument text for a path: /select,"C:\dir\file".
 QString explorer_select_arguments(const QString& path);
 

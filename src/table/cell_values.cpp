@@ -5,6 +5,7 @@
 #include "core/profiles.h"
 #include "core/timecode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace torvix {
@@ -28,24 +29,6 @@ const MediaInfo* media_of(const Task& t) {
 }
 
 }  // namespace
-
-bool _is_run_member(const Task& t, const RunState& run) {
-    return run._run_scope && t.run_index.value_or(0) != 0 && is_pending(t.status) &&
-           run._run_ids.contains(t.id);
-}
-
-void _number_run(TaskList& tasks, const RunState& run) {
-    int n = 0;
-    for (Task& t : tasks) {
-        t.run_index = is_pending(t.status) && _in_run(t, run) ? ++n : 0;
-    }
-}
-
-void _clear_run_numbers(TaskList& tasks) {
-    for (Task& t : tasks) {
-        t.run_index = 0;
-    }
-}
 
 QString status_color(const QString& status) {
     static const QHash<QString, QString> colors{
@@ -84,6 +67,21 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     b.bg = status_color(t.status);
     b.qss = _status_qss(t.status);
     return b;
+}
+
+BadgeLook jump_flash_badge(const QString& text, double alpha) {
+    const int b = static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255);
+    BadgeLook look;
+    look.text = text;
+    look.fg = QStringLiteral("#ffffff");
+    look.bg = QStringLiteral("#%1f59e0b").arg(b, 2, 16, QLatin1Char('0'));
+    look.weight = 700;
+    look.pad_y = 2;
+    look.qss = QStringLiteral(
+                   "background:rgba(245,158,11,%1);color:#fff;border-radius:12px;padding:2px 8px;"
+                   "font-weight:700;font-size:12px;")
+                   .arg(b);
+    return look;
 }
 
 QString _status_label(const Task& t, const RunState& run) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settings.h"
+#include "queue/run_members.h"
 #include "queue/run_state.h"
 #include "queue/task.h"
 #include "queue/task_list.h"
@@ -35,20 +36,14 @@ struct BadgeLook {
     QString qss;
 };
 
-// A task waits in the running batch under a run number.
-inline bool _in_run(const Task& t, const RunState& run) {
-    return !run._run_scope || run._run_ids.contains(t.id);
-}
-bool _is_run_member(const Task& t, const RunState& run);
-// Numbers the waiting members of the run from the top: 1, 2, 3, ...; every other task 0.
-void _number_run(TaskList& tasks, const RunState& run);
-void _clear_run_numbers(TaskList& tasks);
-
 QString status_color(const QString& status);
 QString _status_qss(const QString& status);
 QString _status_label(const Task& t, const RunState& run);
 QString _status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);
+// The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
+BadgeLook jump_flash_badge(const QString& text, double alpha);
+inline constexpr const char* JUMP_ACCENT = "#f59e0b";
 
 // The output column: real size once completed, else the estimate.
 QString _out_text(const Task& t, const Settings& s);

@@ -112,6 +112,17 @@ public:
     void _paint_row(const QString& tid, double disp);
     std::vector<StatusTask> status_tasks() const;
 
+    // The amber pulse that confirms a queue jump: two breaths over 1.2 s, then a restyle.
+    static constexpr int JUMP_STEPS = 8;
+    static constexpr int JUMP_PULSE_MS = 1200;
+    void _play_jump_animation(int row);
+    void _jump_tick();
+    void _set_row_flash(int row, double alpha);
+    int _jump_row = -1;
+    int _jump_step = 0;
+    int _jump_steps = JUMP_STEPS;
+    QTimer* _jump_timer = nullptr;
+
     ProgressMap _disp;
     ProgressMap _target;
     QTimer* _smooth_timer = nullptr;

@@ -92,6 +92,13 @@ void TaskDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     if (bg.isValid()) {
         p->fillRect(r, bg);
     }
+    // The queue jump's pulse lies over every cell but the status badge, which takes the colour
+    // itself unless it shows the jump button.
+    const double flash = view_->row_flash(row);
+    const bool jump_mode = selected && _is_run_member(*t, model->run());
+    if (flash > 0.01 && col != COL_STATUS) {
+        p->fillRect(r, QColor(245, 158, 11, static_cast<int>(std::min(1.0, flash) * 200)));
+    }
 
     p->save();
     if (col != COL_NAME && col != COL_SOURCE) {
@@ -103,10 +110,10 @@ void TaskDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             paint_name(p, r, index, selected, font);
             break;
         case COL_STATUS:
-            if (selected && _is_run_member(*t, model->run())) {
+            if (jump_mode) {
                 paint_jump(p, r, row, font);
             } else {
-                paint_badge(p, r, index, font);
+                paint_badge(p, r, index, font, flash);
             }
             break;
         case COL_SOURCE:
@@ -145,9 +152,12 @@ void TaskDelegate::paint_name(QPainter* p, const QRect& r, const QModelIndex& in
 }
 
 void TaskDelegate::paint_badge(QPainter* p, const QRect& r, const QModelIndex& index,
-                               const QFont& font) const {
+                               const QFont& font, double flash) const {
     const auto* model = static_cast<const TaskTableModel*>(index.model());
-    const BadgeLook b = status_badge(*model->task(index.row()), model->run());
+    BadgeLook b = status_badge(*model->task(index.row()), model->run());
+    if (flash > 0.01) {
+        b = jump_flash_badge(b.text, flash);
+    }
     const QFont f = sized(font, 12, b.weight);
     const QFontMetrics fm(f);
     const int w =

@@ -27,8 +27,8 @@ public:
 private:
     void paint_name(QPainter* p, const QRect& r, const QModelIndex& index, bool selected,
                     const QFont& font) const;
-    void paint_badge(QPainter* p, const QRect& r, const QModelIndex& index,
-                     const QFont& font) const;
+    void paint_badge(QPainter* p, const QRect& r, const QModelIndex& index, const QFont& font,
+                     double flash = 0.0) const;
     void paint_jump(QPainter* p, const QRect& r, int row, const QFont& font) const;
     void paint_text(QPainter* p, const QRect& r, const QModelIndex& index, bool selected,
                     int weight, const QFont& font) const;

@@ -355,6 +355,24 @@ void TaskTable::clear_drop_looks() {
     viewport()->update();
 }
 
+void TaskTable::set_row_flash(int row, double alpha) {
+    const int old_row = flash_row_;
+    if (alpha <= 0.01) {
+        flash_row_ = -1;
+        flash_alpha_ = 0.0;
+    } else {
+        flash_row_ = row;
+        flash_alpha_ = std::min(1.0, alpha);
+    }
+    for (int r : {old_row, row}) {
+        if (r >= 0 && model() != nullptr && r < model()->rowCount()) {
+            const QRect band = visualRect(model()->index(r, 0))
+                                   .united(visualRect(model()->index(r, model()->columnCount() - 1)));
+            viewport()->update(band.adjusted(0, 0, viewport()->width(), 0));
+        }
+    }
+}
+
 SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -71,6 +71,9 @@ public:
     QPoint pressed_button() const;
     double fade_opacity(const QString& id) const { return fade_.value(id, 1.0); }
     bool drop_highlighted(const QString& id) const { return drop_bg_.contains(id); }
+    // The amber pulse over one row after a queue jump: its intensity, 0 to 1 (0: no overlay).
+    double row_flash(int row) const { return row == flash_row_ ? flash_alpha_ : 0.0; }
+    void set_row_flash(int row, double alpha);
     // Clears the drop looks (the restyle after the animation).
     void clear_drop_looks();
     // The button under a viewport position as (column, row), or (-1, -1).
@@ -110,6 +113,8 @@ private:
     QString pressed_id_;  // the task whose button is held down
     QHash<QString, double> fade_;
     QSet<QString> drop_bg_;
+    int flash_row_ = -1;
+    double flash_alpha_ = 0.0;
     QVariantAnimation* fade_anim_ = nullptr;
 };
 

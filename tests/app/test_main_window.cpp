@@ -133,41 +133,40 @@ TEST(MainWindow, CloseStoresTheWindowSize) {
     EXPECT_EQ(saved["window"]["h"], 800);
 }
 
-TEST(MainWindow, ClosingDuringAnEncodeCancelsItAndWaits) {
+TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     TempApp app;
+    ASSERT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
     QTemporaryDir out;
-    Task task;
-    task.id = "t1.0001";
-    task.input_path = test::clips().long_clip;
-    task.input_name = QFileInfo(task.input_path).fileName();
-    task.output_path = QDir(out.path()).filePath("long_1.mp4");
-    MediaInfo media;
-    media.duration = 60.0;
-    task.media = media;
-    Settings s = default_settings();
-    auto* worker = new EncodeWorker(task, s);
-    std::optional<EncodeResult> result;
-    bool progressed = false;
-    QObject::connect(worker, &EncodeWorker::progress,
-                     [&](const QString&, double f) { progressed = progressed || f > 0; });
-    QObject::connect(worker, &EncodeWorker::encode_finished,
-                     [&](const QString&, const EncodeResult& r) { result = r; });
+    QPointer<EncodeWorker> worker;
+    QString output;
     {
         MainWindow w(quiet_options());
+        settings_set(w.settings, "output_dir", {{"enabled", true}, {"path", u8(out.path())}});
+        Task task = w.tasks.make_task(test::clips().long_clip, QString(), 1);
+        MediaInfo media;
+        media.duration = 60.0;
+        task.media = media;
+        const QString id = task.id;
+        w.tasks.append(task);
+        w.refresh_table();
         w.show();
         w.resize(1300, 700);
-        w._workers.append(worker);
-        worker->start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return progressed; }, 30000));
+        w.start_queue();
+        ASSERT_EQ(w.scheduler->workers().size(), 1);
+        worker = w.scheduler->workers().first();
+        output = w.tasks.find(id)->output_path.value_or(QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.find(id)->progress > 0; }, 30000));
+        ASSERT_TRUE(QFileInfo::exists(output));
         w.close();
+        ASSERT_NE(worker, nullptr);
         EXPECT_TRUE(worker->isFinished()) << "close returned before the worker ended";
         EXPECT_TRUE(worker->cancelled());
     }
-    // The result travels by a queued signal and arrives once the loop runs again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
-    EXPECT_TRUE(result->cancelled);
+    EXPECT_FALSE(QFileInfo::exists(output)) << "the half-written output was left behind";
+    EXPECT_TRUE(QFileInfo::exists(test::clips().long_clip));
     EXPECT_EQ(load_settings()["window"]["w"], 1300);
-    delete worker;
+    // The worker deletes itself once its thread has ended and the loop runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker == nullptr; }, 5000));
 }
 
 TEST(MainWindow, SaveDoesNothingWhileThePanelIsLoading) {

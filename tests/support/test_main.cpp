@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/platform_guard.h"
+
 #ifdef TORVIX_TEST_GUI
 #include <QApplication>
 using TestApplication = QApplication;
@@ -17,5 +19,6 @@ int main(int argc, char** argv) {
     }
     TestApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
+    torvix::test::install_platform_guards();
     return RUN_ALL_TESTS();
 }

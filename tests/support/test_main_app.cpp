@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/platform_guard.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     torvix::GuardedApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
+    torvix::test::install_platform_guards();
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,8 @@
 #include "platform/reveal.h"
 #include "table/task_info_dialog.h"
 
+#include "support/platform_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -225,7 +227,7 @@ struct DialogFixture : ::testing::Test {
             return QString();
         });
     }
-    ~DialogFixture() override { platform::set_reveal_handler({}); }
+    ~DialogFixture() override { test::install_platform_guards(); }
     TaskInfoDialog::Hooks hooks() {
         return {[this](const QString& m) { toasts << m; },
                 [this](const QString& m) { floats << m; }};

@@ -1,0 +1,80 @@
+#include "app/shutdown_countdown.h"
+
+#include "platform/power_off.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace torvix {
+
+ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("自动关机"));
+    setFixedSize(330, 240);
+    setWindowModality(Qt::ApplicationModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(22, 20, 22, 20);
+    col->setSpacing(10);
+    auto* text = new QLabel(
+        QStringLiteral("⏻  即将自动关机\n全部任务已完成。如无需关机，请点击取消。"), this);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
+    col->addWidget(text);
+
+    _sd_remain = seconds;
+    _sd_label = new QLabel(QString::number(_sd_remain), this);
+    _sd_label->setAlignment(Qt::AlignCenter);
+    _sd_label->setStyleSheet(QStringLiteral("font-size:38px;font-weight:800;color:#ef4444;"));
+    col->addWidget(_sd_label);
+
+    auto* row = new QHBoxLayout();
+    btn_now = new QPushButton(QStringLiteral("立即关机"), this);
+    btn_now->setCursor(Qt::PointingHandCursor);
+    btn_now->setStyleSheet(
+        QStringLiteral("background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
+                       "font-weight:700;"));
+    btn_cancel = new QPushButton(QStringLiteral("取消"), this);
+    btn_cancel->setCursor(Qt::PointingHandCursor);
+    btn_cancel->setStyleSheet(QStringLiteral(
+        "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
+    // Neither button may be the default one: Return must not power the machine off.
+    btn_now->setAutoDefault(false);
+    btn_cancel->setAutoDefault(false);
+    row->addWidget(btn_now);
+    row->addWidget(btn_cancel);
+    col->addLayout(row);
+    connect(btn_now, &QPushButton::clicked, this, &ShutdownCountdown::do_shutdown);
+    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    _sd_timer = new QTimer(this);
+    _sd_timer->setInterval(TICK_MS);
+    connect(_sd_timer, &QTimer::timeout, this, &ShutdownCountdown::_sd_tick);
+    _sd_timer->start();
+}
+
+void ShutdownCountdown::_sd_tick() {
+    --_sd_remain;
+    _sd_label->setText(QString::number(std::max(0, _sd_remain)));
+    if (_sd_remain <= 0) {
+        _sd_timer->stop();
+        do_shutdown();
+    }
+}
+
+void ShutdownCountdown::do_shutdown() {
+    _sd_timer->stop();
+    accept();
+    platform::power_off();
+}
+
+void ShutdownCountdown::done(int result) {
+    _sd_timer->stop();
+    QDialog::done(result);
+}
+
+}  // namespace torvix

@@ -1,0 +1,40 @@
+#include "platform/power_off.h"
+
+#include "platform/child_process.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace torvix::platform {
+
+namespace {
+
+PowerOffHandler& handler() {
+    static PowerOffHandler h;
+    return h;
+}
+
+}  // namespace
+
+void set_power_off_handler(PowerOffHandler h) {
+    handler() = std::move(h);
+}
+
+bool power_off() {
+    if (handler()) {
+        return handler()();
+    }
+    QProcess process;
+#ifdef Q_OS_WIN
+    // Hidden: the console window of shutdown.exe must not flash up.
+    prepare_child(process);
+    process.setProgram(QStringLiteral("shutdown"));
+    process.setArguments({QStringLiteral("/s"), QStringLiteral("/t"), QStringLiteral("0")});
+#else
+    process.setProgram(QStringLiteral("systemctl"));
+    process.setArguments({QStringLiteral("poweroff")});
+#endif
+    return process.startDetached();
+}
+
+}  // namespace torvix::platform

@@ -1,0 +1,294 @@
+// The scheduler headless, with real encode workers on the real ffmpeg and short clips made at
+// test time: whole batches, stops, cancels, clears, re-queues, failures and queue jumps.
+#include "core/formatting.h"
+#include "ffmpeg/runner_helpers.h"
+#include "queue/scheduler_fixture.h"
+
+#include <QDateTime>
+
+namespace torvix {
+namespace {
+
+using test::SchedulerTest;
+using test::wait_until;
+
+QString status_of(const Task& t) {
+    return t.status;
+}
+
+TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    const QString c = add(test::clips().mpeg4_mkv, "c.mkv");
+    sched.start_queue();
+    EXPECT_TRUE(run.running.load());
+    EXPECT_FALSE(view.params_enabled) << "the panel is locked during a run";
+    EXPECT_EQ(view.commits, 1);
+    // Every output is planned at the start, before the first encode ends.
+    EXPECT_EQ(task(c).output_path.value_or(""), out_file("c_1.mp4"));
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+    EXPECT_EQ(started, (QStringList{a, b, c}));
+    EXPECT_EQ(max_parallel, 1);
+    for (const QString& id : {a, b, c}) {
+        const Task& t = task(id);
+        EXPECT_EQ(status_of(t), "Completed") << t.error.value_or("").toStdString();
+        ASSERT_TRUE(t.output_size.has_value());
+        EXPECT_EQ(*t.output_size, QFileInfo(*t.output_path).size());
+        EXPECT_GT(*t.output_size, 0);
+        EXPECT_DOUBLE_EQ(t.progress, 1.0);
+        EXPECT_DOUBLE_EQ(view.disp.value(id), 1.0);
+        EXPECT_EQ(t.run_index.value_or(0), 0) << "run numbers are cleared at the end";
+    }
+    EXPECT_EQ(task(a).output_path.value_or(""), out_file("a_1.mp4"));
+    EXPECT_EQ(task(b).output_path.value_or(""), out_file("b_1.mp4"));
+    EXPECT_EQ(view.toasts.first(), QStringLiteral("完成：a.mp4（%1）")
+                                       .arg(fmt_mb(static_cast<double>(*task(a).output_size))));
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
+    EXPECT_EQ(view.countdowns, 0);
+    EXPECT_TRUE(view.params_enabled);
+    EXPECT_TRUE(run._run_ids.isEmpty());
+    EXPECT_FALSE(run._run_scope);
+    EXPECT_EQ(view.focused.first(), a) << "the first encode of a run takes the focus";
+    // A second start finds nothing left: completed files are never encoded again.
+    sched.start_queue();
+    EXPECT_EQ(view.toasts.last(), "没有可压缩的任务（已完成的不会重复压缩）");
+    EXPECT_FALSE(run.running.load());
+}
+
+TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
+    settings_set(settings, "gpu_enabled", true);
+    sched.processor_count = [] { return 2; };
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    const QString c = add(test::clips().clip, "c.mp4");
+    sched.start_queue();
+    EXPECT_EQ(sched.concurrency(), 2);
+    EXPECT_EQ(sched.workers().size(), 2) << "both slots fill at the start";
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(started, (QStringList{a, b, c}));
+    EXPECT_EQ(max_parallel, 2);
+    for (const QString& id : {a, b, c}) {
+        EXPECT_EQ(status_of(task(id)), "Completed");
+    }
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
+}
+
+TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
+    struct Case {
+        bool gpu;
+        int processors;
+        int limit;
+    };
+    for (const Case& c : {Case{false, 8, 1}, Case{true, 8, 4}, Case{true, 1, 2}, Case{true, 3, 3},
+                          Case{true, 0, 4}, Case{true, -1, 4}}) {
+        settings_set(settings, "gpu_enabled", c.gpu);
+        sched.processor_count = [&c] { return c.processors; };
+        EXPECT_EQ(sched._effective_concurrency(), c.limit)
+            << "gpu " << c.gpu << ", " << c.processors << " processors";
+    }
+}
+
+TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile) {
+    const QString done = add(test::clips().clip, "done.mp4");
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    const QString later = add(test::clips().clip, "later.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    const QString partial = task(lng).output_path.value_or("");
+    ASSERT_TRUE(QFileInfo::exists(partial));
+
+    sched.stop_queue();
+    EXPECT_EQ(view.toasts.last(), "正在停止…");
+    EXPECT_TRUE(view.params_enabled) << "the panel does not wait for the stop";
+    EXPECT_TRUE(run.running.load()) << "the run winds down until the encode reports";
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+    EXPECT_EQ(status_of(task(lng)), "Queued");
+    EXPECT_FALSE(task(lng).output_path.has_value());
+    EXPECT_FALSE(QFileInfo::exists(partial)) << "the partial output is gone";
+    EXPECT_TRUE(QFileInfo::exists(task(lng).input_path)) << "the source is untouched";
+    EXPECT_EQ(status_of(task(done)), "Completed");
+    EXPECT_EQ(status_of(task(later)), "Queued");
+    EXPECT_EQ(started, (QStringList{done, lng})) << "nothing starts during a stop";
+    EXPECT_EQ(view.toasts.last(), "已停止压缩（2 个未完成已回到排队，临时文件已清理）");
+    EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
+    EXPECT_EQ(view.countdowns, 0);
+    EXPECT_TRUE(run._run_ids.isEmpty());
+
+    // Stop with no run at all.
+    sched.stop_queue();
+    EXPECT_EQ(view.toasts.last(), "当前没有正在进行的压缩");
+}
+
+TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    const QString next = add(test::clips().clip, "next.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    const QString partial = task(lng).output_path.value_or("");
+    sched.cancel_task(lng);
+    EXPECT_EQ(view.toasts.last(), "正在取消当前文件的压缩…");
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+    EXPECT_EQ(status_of(task(lng)), "Cancelled");
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(view.toasts.contains("已取消：long.mp4"));
+    EXPECT_EQ(status_of(task(next)), "Completed");
+    EXPECT_EQ(started, (QStringList{lng, next}));
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
+
+    sched.start_queue();
+    EXPECT_TRUE(run._run_ids.contains(lng)) << "a cancelled file is pending for the next start";
+    EXPECT_EQ(started.last(), lng);
+    sched.stop_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+}
+
+TEST_F(SchedulerTest, ClearingDuringARunLeavesNoFfmpegAndNoPartialFile) {
+    test::ChildPids pids;
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    add(test::clips().clip, "other.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    const QString partial = task(lng).output_path.value_or("");
+    ASSERT_FALSE(pids.pids().isEmpty());
+
+    sched.clear_queue();
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_FALSE(run.running.load());
+    EXPECT_TRUE(sched.workers().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    for (qint64 pid : pids.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " outlived the clear";
+    }
+    EXPECT_EQ(view.toasts.last(), "已清空任务列表");
+    EXPECT_EQ(view.forgets, 1);
+    EXPECT_TRUE(view.params_enabled);
+    // The late result of the cancelled encode finds no task and starts nothing.
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_FALSE(run.running.load());
+}
+
+TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    ASSERT_EQ(status_of(task(a)), "Completed");
+    const QString first = task(a).output_path.value_or("");
+    const QByteArray first_bytes = test::read_file(first);
+    const QDateTime first_time = QFileInfo(first).lastModified();
+
+    view.selected = {a};
+    sched.requeue_tasks();
+    EXPECT_EQ(view.toasts.last(),
+              "已把选中的 1 个任务重新列队（进行中的任务不受影响，会自动接着压）");
+    EXPECT_EQ(status_of(task(a)), "Queued");
+    EXPECT_TRUE(task(a).requeued);
+    EXPECT_TRUE(task(a).log.isEmpty());
+    EXPECT_EQ(status_of(task(lng)), "Encoding") << "re-queueing never interrupts an encode";
+    EXPECT_TRUE(run._run_ids.contains(a));
+
+    // The long encode ends (here by a cancel); the re-queued task is next in this run.
+    sched.cancel_task(lng);
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(started, (QStringList{a, lng, a}));
+    EXPECT_EQ(status_of(task(a)), "Completed");
+    EXPECT_EQ(task(a).output_path.value_or(""), out_file("a_2.mp4"));
+    EXPECT_FALSE(task(a).requeued);
+    EXPECT_EQ(test::read_file(first), first_bytes) << "the old output is not overwritten";
+    EXPECT_EQ(QFileInfo(first).lastModified(), first_time);
+
+    // Nothing selected: every task that is not encoding; the run is over.
+    view.selected.clear();
+    sched.requeue_tasks();
+    EXPECT_EQ(view.toasts.last(), "已把全部任务重新列队，可调整参数后再次开始");
+    EXPECT_EQ(status_of(task(lng)), "Queued");
+}
+
+TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
+    const QString bad = add(test::clips().corrupt, "bad.mp4");
+    const QString good = add(test::clips().clip, "good.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(status_of(task(bad)), "Failed");
+    EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
+    EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
+    EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试")) << "the worker's lines reach the task";
+    EXPECT_EQ(status_of(task(good)), "Completed");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
+    EXPECT_FALSE(QFileInfo::exists(out_file("bad_1.mp4"))) << "no broken output is left";
+    EXPECT_TRUE(QFileInfo::exists(task(bad).input_path));
+
+    // A failed task is skipped by the next start until it is re-queued.
+    sched.start_queue();
+    EXPECT_EQ(view.toasts.last(), "没有可压缩的任务（已完成的不会重复压缩）");
+}
+
+TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
+    add(test::clips().clip, "a.mp4");
+    settings_set(settings, "compress_enabled", false);
+    sched.start_queue();
+    EXPECT_EQ(view.toasts.last(),
+              "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
+    EXPECT_FALSE(run.running.load());
+    EXPECT_EQ(view.commits, 0);
+
+    settings_set(settings, "compress_enabled", true);
+    sched.start_queue();
+    sched.start_queue();
+    EXPECT_EQ(view.toasts.last(), "正在压缩中…");
+    EXPECT_EQ(started.size(), 1);
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+}
+
+TEST_F(SchedulerTest, FilesAddedDuringARunWaitForTheNextStart) {
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    const QString added = add(test::clips().clip, "added.mp4");
+    sched.cancel_task(lng);
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(status_of(task(added)), "Queued");
+    EXPECT_EQ(started, QStringList{lng});
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(status_of(task(added)), "Completed");
+}
+
+TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    QStringList waiting;
+    for (const char* name : {"w1.mp4", "w2.mp4", "w3.mp4", "w4.mp4", "w5.mp4"}) {
+        waiting << add(test::clips().clip, name);
+    }
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
+    // Numbered at the start, while the first file still waited; not renumbered as it runs.
+    EXPECT_EQ(task(waiting[4]).run_index.value_or(0), 6);
+
+    sched.jump_queue(waiting[4]);
+    EXPECT_EQ(view.toasts.last(), "已插队：「w5.mp4」将紧接当前任务压缩");
+    EXPECT_EQ(tasks.index_of(waiting[4]), 1) << "directly below the encoding row";
+    EXPECT_EQ(task(waiting[4]).run_index.value_or(0), 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tasks.index_of(waiting[i]), i + 2) << "the others shift down in order";
+        EXPECT_EQ(task(waiting[i]).run_index.value_or(0), i + 2);
+    }
+    EXPECT_EQ(view.selected, QSet<QString>{waiting[4]});
+    EXPECT_EQ(view.pulses, QList<int>{1});
+
+    // Already next: a message, no move.
+    sched.jump_queue(waiting[4]);
+    EXPECT_EQ(view.toasts.last(), "「w5.mp4」已经是下一条，无需插队");
+
+    sched.cancel_task(lng);
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(started,
+              (QStringList{lng, waiting[4], waiting[0], waiting[1], waiting[2], waiting[3]}));
+}
+
+}  // namespace
+}  // namespace torvix

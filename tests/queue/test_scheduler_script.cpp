@@ -1,0 +1,267 @@
+// Orderings real ffmpeg cannot produce on demand: workers that report exactly when and what the
+// test says, on their own threads, through the same queued signals as real ones.
+#include "queue/scheduler_fixture.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QWaitCondition>
+
+namespace torvix {
+namespace {
+
+using test::wait_until;
+
+// Holds its thread until the test releases it with a result; a cancel only raises the flag.
+class ScriptedWorker : public EncodeWorker {
+public:
+    ScriptedWorker(const Task& t, const Settings& s) : EncodeWorker(t, s) {}
+    ~ScriptedWorker() override { release({}); wait(); }
+
+    void release(const EncodeResult& r) {
+        QMutexLocker lock(&mutex_);
+        if (!released_) {
+            result_ = r;
+            released_ = true;
+            cond_.wakeAll();
+        }
+    }
+
+protected:
+    void run() override {
+        EncodeResult r;
+        {
+            QMutexLocker lock(&mutex_);
+            while (!released_) {
+                cond_.wait(&mutex_);
+            }
+            r = result_;
+        }
+        emit encode_finished(task_id(), r);
+    }
+
+private:
+    QMutex mutex_;
+    QWaitCondition cond_;
+    bool released_ = false;
+    EncodeResult result_;
+};
+
+EncodeResult cancelled() {
+    EncodeResult r;
+    r.cancelled = true;
+    r.error = QStringLiteral("已取消");
+    return r;
+}
+
+EncodeResult ok(long long size) {
+    EncodeResult r;
+    r.ok = true;
+    r.output_size = size;
+    return r;
+}
+
+class ScriptedScheduler : public test::SchedulerTest {
+protected:
+    ScriptedScheduler() {
+        make_worker = [this](const Task& t, const Settings& s) {
+            auto* w = new ScriptedWorker(t, s);
+            workers[t.id] = w;
+            return w;
+        };
+    }
+    ~ScriptedScheduler() override {
+        for (const QPointer<ScriptedWorker>& w : workers) {
+            if (w != nullptr) {
+                w->release(cancelled());
+            }
+        }
+    }
+    // Lets a worker report and delivers its result.
+    void report(const QString& id, const EncodeResult& r) {
+        ASSERT_NE(workers.value(id), nullptr);
+        QPointer<ScriptedWorker> w = workers.value(id);
+        w->release(r);
+        w->wait();
+        QCoreApplication::processEvents();
+    }
+    // A file the scripted "encode" leaves behind, as a killed ffmpeg would.
+    QString leave_partial(const QString& id) {
+        const QString path = task(id).output_path.value_or("");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        return path;
+    }
+
+    QHash<QString, QPointer<ScriptedWorker>> workers;
+};
+
+TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
+    settings_set(settings, "gpu_enabled", true);
+    sched.processor_count = [] { return 8; };
+    QStringList ids;
+    for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) {
+        ids << add(test::clips().clip, name);
+    }
+    sched.start_queue();
+    ASSERT_EQ(sched.workers().size(), 4);
+    EXPECT_EQ(started, ids.mid(0, 4));
+    QStringList partials;
+    for (int i = 0; i < 4; ++i) {
+        partials << leave_partial(ids[i]);
+    }
+
+    sched.stop_queue();
+    EXPECT_EQ(view.toasts.last(), "正在停止…");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(workers[ids[i]]->cancelled()) << "every running worker is asked to stop";
+    }
+    // The third finishes its file anyway; the others report the cancel in the order 4, 1, 2.
+    report(ids[2], ok(1234));
+    report(ids[3], cancelled());
+    report(ids[0], cancelled());
+    EXPECT_TRUE(run.running.load());
+    EXPECT_FALSE(view.toasts.last().startsWith("已停止压缩")) << "the stop waits for the last";
+    report(ids[1], cancelled());
+
+    EXPECT_FALSE(run.running.load());
+    EXPECT_EQ(view.toasts.filter("已停止压缩").size(), 1);
+    EXPECT_EQ(view.toasts.last(), "已停止压缩（4 个未完成已回到排队，临时文件已清理）");
+    EXPECT_EQ(task(ids[2]).status, "Completed") << "a file finished during the stop keeps it";
+    EXPECT_EQ(task(ids[2]).output_size, 1234);
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(task(ids[i]).status, "Queued");
+        EXPECT_FALSE(QFileInfo::exists(partials[i]));
+    }
+    EXPECT_TRUE(QFileInfo::exists(partials[2])) << "a finished output is never deleted";
+    EXPECT_EQ(task(ids[4]).status, "Queued");
+    EXPECT_EQ(started.size(), 4) << "no file starts while a stop is pending";
+    EXPECT_EQ(task(ids[4]).output_path.value_or(""), out_file("5_1.mp4"))
+        << "a file that had not started keeps its planned output";
+}
+
+TEST_F(ScriptedScheduler, AResultArrivingAfterAStopIsRecordedAndStartsNothing) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    sched.start_queue();
+    // The worker ends, its result still on the way, when the stop comes.
+    workers[a]->release(ok(99));
+    workers[a]->wait();
+    sched.stop_queue();
+    EXPECT_EQ(view.toasts.last(), "已停止压缩");
+    EXPECT_FALSE(run.running.load());
+    EXPECT_TRUE(view.params_enabled);
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(task(a).status, "Completed");
+    EXPECT_EQ(task(a).output_size, 99);
+    EXPECT_EQ(task(b).status, "Queued");
+    EXPECT_EQ(started, QStringList{a});
+    EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
+}
+
+TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    sched.start_queue();
+    workers[a]->release(ok(42));
+    workers[a]->wait();
+
+    sched.cancel_task(a);
+    EXPECT_EQ(task(a).status, "Cancelled");
+    EXPECT_EQ(view.toasts.last(), "已取消：a.mp4");
+    EXPECT_FALSE(run._run_ids.contains(a));
+    EXPECT_EQ(started, QStringList{a}) << "the slot is free once the result has come";
+
+    // The result on its way is recorded over the cancel, and the next file starts.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(task(a).status, "Completed");
+    EXPECT_EQ(task(a).output_size, 42);
+    EXPECT_EQ(started, (QStringList{a, b}));
+    report(b, ok(7));
+    EXPECT_FALSE(run.running.load());
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 2 个）");
+}
+
+TEST_F(ScriptedScheduler, TheShutdownSwitchReadAtTheEndOfTheRun) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    sched.start_queue();
+    // Switched on during the run: the countdown comes instead of the summary.
+    settings_set(settings, "shutdown.enabled", true);
+    report(a, ok(5));
+    EXPECT_EQ(view.countdowns, 1);
+    EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
+}
+
+TEST_F(ScriptedScheduler, QueueJumpRefusals) {
+    const QString enc = add(test::clips().clip, "enc.mp4");
+    const QString next = add(test::clips().clip, "next.mp4");
+    const QString done = add(test::clips().clip, "done.mp4");
+    const QString failed = add(test::clips().clip, "failed.mp4");
+    const QString later = add(test::clips().clip, "later.mp4");
+
+    sched.jump_queue(later);
+    EXPECT_EQ(view.toasts.last(), "请先开始压缩，才能插队到「压缩中」下方");
+
+    task(done).status = STATUS_COMPLETED;
+    task(failed).status = STATUS_FAILED;
+    sched.start_queue();
+    ASSERT_EQ(task(enc).status, "Encoding");
+    const QString joined = add(test::clips().clip, "joined.mp4");  // pending, not in the run
+    const auto order = [this] {
+        QStringList ids;
+        for (const Task& t : tasks) {
+            ids << t.id;
+        }
+        return ids;
+    };
+    const QStringList order_before = order();
+
+    const int toasts = static_cast<int>(view.toasts.size());
+    sched.jump_queue(enc);
+    sched.jump_queue("t-no-such-task");
+    EXPECT_EQ(view.toasts.size(), toasts) << "its own row and an unknown id: nothing at all";
+    for (const QString& id : {done, failed, joined}) {
+        sched.jump_queue(id);
+        EXPECT_EQ(view.toasts.last(), "只有「排队中」的任务可以插队");
+    }
+    sched.jump_queue(next);
+    EXPECT_EQ(view.toasts.last(), "「next.mp4」已经是下一条，无需插队");
+    EXPECT_EQ(order(), order_before);
+    EXPECT_TRUE(view.pulses.isEmpty());
+
+    // The only encode has ended and was cancelled, its result still on the way: the run goes
+    // on with no encoding row to jump under.
+    workers[enc]->release(ok(1));
+    workers[enc]->wait();
+    sched.cancel_task(enc);
+    ASSERT_TRUE(run.running.load());
+    sched.jump_queue(later);
+    EXPECT_EQ(view.toasts.last(), "当前没有正在压缩的任务，无法插队");
+    EXPECT_EQ(order(), order_before);
+}
+
+TEST_F(ScriptedScheduler, PartialDeletionNeverTouchesTheSource) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    Task t = task(a);
+    // An unusual plan that points the output at the source itself, by name and through a link.
+    t.output_path = t.input_path;
+    _delete_partial(t, 2, 1);
+    EXPECT_TRUE(QFileInfo::exists(t.input_path));
+    const QString link = out_file("link.mp4");
+    ASSERT_TRUE(QFile::link(t.input_path, link));
+    t.output_path = link;
+    // The link names the source's file: the real file stays whatever happens to the name.
+    _delete_partial(t, 2, 1);
+    EXPECT_TRUE(QFileInfo::exists(t.input_path));
+    // The program's own partial output goes.
+    t.output_path = out_file("a_1.mp4");
+    QFile f(*t.output_path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    _delete_partial(t, 2, 1);
+    EXPECT_FALSE(QFileInfo::exists(*t.output_path));
+}
+
+}  // namespace
+}  // namespace torvix
