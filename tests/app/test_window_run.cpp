@@ -1,0 +1,297 @@
+// Batch runs in the real main window (offscreen): from adding files to the summary, a reorder
+// during a run, the open-folder command, the run lock and the shutdown countdown.
+#include "app/float_toast.h"
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/shutdown_countdown.h"
+#include "app/status_bar.h"
+#include "core/settings_store.h"
+#include "ffmpeg/media_fixture.h"
+#include "queue/intake.h"
+#include "support/platform_guard.h"
+#include "support/temp_app.h"
+#include "table/table_controller.h"
+#include "table/task_model.h"
+#include "table/task_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace torvix;
+using torvix::test::PlatformCalls;
+using torvix::test::quiet_options;
+using torvix::test::ScopedEnv;
+using torvix::test::TempApp;
+
+namespace {
+
+// A program root with ffmpeg, a home whose desktop is a temporary folder, and the platform's
+// reveal, open-folder and power-off calls recorded instead of carried out.
+struct WindowRun : ::testing::Test {
+    TempApp app;
+    QTemporaryDir home;
+    QTemporaryDir xdg;
+    QTemporaryDir src;
+    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
+    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    PlatformCalls calls;
+
+    WindowRun() {
+        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
+        EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
+    }
+    QString desktop(const QString& name) const {
+        return QDir(home.path()).filePath(QStringLiteral("Desktop/") + name);
+    }
+    QString copy(const QString& clip, const QString& name) const {
+        const QString path = QDir(src.path()).filePath(name);
+        EXPECT_TRUE(QFile::copy(clip, path));
+        return path;
+    }
+    static bool wait(const std::function<bool()>& done, int ms = 60000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    static QString status_cell(MainWindow& w, int row) {
+        return w.tablectl->model()->index(row, COL_STATUS).data().toString();
+    }
+    static void add_and_wait(MainWindow& w, const QStringList& paths) {
+        w.add_files(paths);
+        ASSERT_TRUE(wait([&] {
+            return w.tasks.size() == paths.size() && w.intake->pending() == 0;
+        }));
+    }
+    static void click_row(MainWindow& w, int row) {
+        const QRect r = w.table->visualRect(w.tablectl->model()->index(row, COL_NAME));
+        QTest::mouseClick(w.table->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().clip, "b.mp4"), copy(test::clips().clip, "a.mp4"),
+                     copy(test::clips().mpeg4_mkv, "c.mkv")});
+    EXPECT_TRUE(w.btn_start->isEnabled());
+    EXPECT_EQ(w.btn_start->text(), "▶  开始压缩");
+    EXPECT_FALSE(w.btn_stop->isEnabled());
+
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(w.run.running.load());
+    EXPECT_EQ(w.btn_start->text(), "▶  压缩中…");
+    EXPECT_FALSE(w.btn_start->isEnabled());
+    EXPECT_TRUE(w.btn_stop->isEnabled());
+    EXPECT_EQ(status_cell(w, 0), "压缩中");
+    EXPECT_EQ(status_cell(w, 1), "排队2") << "the waiting files carry their run numbers";
+    EXPECT_EQ(w.tablectl->_selected_ids(), QSet<QString>{w.tasks.at(0).id})
+        << "the first encode takes the focus";
+
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(status_cell(w, row), "完成") << w.tasks.at(row).error.value_or("").toStdString();
+    }
+    for (const char* name : {"a_1.mp4", "b_1.mp4", "c_1.mp4"}) {
+        EXPECT_TRUE(QFileInfo(desktop(name)).size() > 0) << name;
+    }
+    EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩完成（累计完成 3 个）");
+    EXPECT_EQ(w.btn_start->text(), "▶  开始压缩");
+    EXPECT_TRUE(w.btn_start->isEnabled());
+    EXPECT_FALSE(w.btn_stop->isEnabled());
+
+    click_row(w, 1);
+    QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
+    EXPECT_EQ(calls.revealed, QStringList{desktop("b_1.mp4")});
+}
+
+TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().long_clip, "long.mp4"), copy(test::clips().clip, "a.mp4"),
+                     copy(test::clips().clip, "b.mp4")});
+    ASSERT_TRUE(w.tablectl->handle_drop({2}, 0));  // long first
+    const QString lng = w.tasks.at(0).id;
+    const QString a = w.tasks.at(1).id;
+    const QString b = w.tasks.at(2).id;
+    w.start_queue();
+    ASSERT_TRUE(wait([&] { return w.tasks.find(lng)->progress > 0; }));
+
+    ASSERT_TRUE(w.tablectl->handle_drop({2}, 1));  // b above a
+    w.tablectl->_on_row_button(lng);               // the row's "取消"
+    ASSERT_TRUE(wait([&] { return w.tasks.find(b)->status != QLatin1String(STATUS_QUEUED); }));
+    EXPECT_EQ(w.tasks.find(a)->status, "Queued") << "b was taken before a";
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    EXPECT_EQ(w.tasks.find(lng)->status, "Cancelled");
+    EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩完成（累计完成 2 个）");
+}
+
+TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
+    MainWindow w(quiet_options());
+    w.show();
+    const QString source = copy(test::clips().clip, "a.mp4");
+    const QString output = desktop("a_1.mp4");
+    ASSERT_TRUE(QFile::copy(source, output));
+    const auto add = [&](const QString& path, const char* status, const QString& out) {
+        Task t = w.tasks.make_task(path, QString(), 1);
+        t.status = QString::fromLatin1(status);
+        t.output_path = out;
+        w.tasks.append(t);
+    };
+    add(source, STATUS_COMPLETED, output);                  // 0: finished, output on disk
+    add(source, STATUS_COMPLETED, desktop("gone_1.mp4"));   // 1: finished, output deleted
+    add(source, STATUS_QUEUED, QString());                  // 2: waiting, source on disk
+    add(src.filePath("missing.mp4"), STATUS_FAILED, QString());  // 3: source gone
+    w.refresh_table();
+
+    struct Case {
+        const char* name;
+        std::optional<int> row;
+        const char* patch;  // settings changed for the case
+        QString revealed;
+        QString opened;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"finished row", 0, "{}", output, {}, {}},
+        {"finished row, output deleted", 1, "{}", {}, {}, "被压缩文件不存在"},
+        {"waiting row", 2, "{}", source, {}, {}},
+        {"failed row, source gone", 3, "{}", {}, {}, "被压缩文件不存在"},
+        {"no row, source-folder mode", std::nullopt, R"({"output_to_source":true})", {}, {},
+         "当前为「源目录」模式：结果保存在各自源文件旁边"},
+        {"no row, custom folder gone", std::nullopt,
+         R"({"output_dir":{"enabled":true,"path":"/nonexistent/out"}})", {}, {},
+         "暂无可打开的输出目录"},
+        {"no row, the desktop", std::nullopt, "{}", {}, desktop(""), {}},
+    };
+    const Settings base = w.settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.settings = _deep_merge(base, Settings::parse(c.patch));
+        w.tablectl->_ctx_row = c.row;
+        calls.revealed.clear();
+        calls.opened.clear();
+        if (QLabel* label = w.float_toaster()->label()) {
+            label->clear();
+        }
+        w.on_open_dir();
+        EXPECT_EQ(calls.revealed, c.revealed.isEmpty() ? QStringList() : QStringList{c.revealed});
+        EXPECT_EQ(calls.opened.size(), c.opened.isEmpty() ? 0 : 1);
+        if (!c.opened.isEmpty() && !calls.opened.isEmpty()) {
+            EXPECT_EQ(QDir(calls.opened.first()), QDir(c.opened));
+        }
+        if (!c.message.isEmpty()) {
+            ASSERT_NE(w.float_toaster()->label(), nullptr);
+            EXPECT_EQ(w.float_toaster()->label()->text(), c.message);
+        }
+    }
+
+    // Failures of the file manager are reported with its own words.
+    w.settings = base;
+    calls.reveal_error = "没有文件管理器";
+    w.tablectl->_ctx_row = 0;
+    w.on_open_dir();
+    EXPECT_EQ(w.status->sb_state->text(), "打开失败：没有文件管理器");
+    calls.open_error = "xdg-open 不可用";
+    w.tablectl->_ctx_row.reset();
+    w.on_open_dir();
+    EXPECT_EQ(w.status->sb_state->text(), "打开目录失败：xdg-open 不可用");
+}
+
+TEST_F(WindowRun, TheRunLockLeavesOnlyTheShutdownRowUsable) {
+    MainWindow w(quiet_options());
+    // A card with an ordinary option and the shutdown row inside a container of its own.
+    auto* other = new QCheckBox(QStringLiteral("静音"), w._param_panel);
+    auto* holder = new QWidget(w._param_panel);
+    auto* holder_layout = new QVBoxLayout(holder);
+    w.w_shutdown = new QWidget(holder);
+    holder_layout->addWidget(w.w_shutdown);
+    auto* row = new QVBoxLayout(w.w_shutdown);
+    auto* chk = new QCheckBox(QStringLiteral("完成后自动关机"), w.w_shutdown);
+    auto* secs = new QSpinBox(w.w_shutdown);
+    row->addWidget(chk);
+    row->addWidget(secs);
+
+    w._set_params_enabled(false);
+    EXPECT_FALSE(other->isEnabled());
+    EXPECT_TRUE(w._param_panel->isEnabled()) << "the card itself still scrolls";
+    EXPECT_TRUE(holder->isEnabled()) << "no container of the shutdown row is disabled";
+    EXPECT_TRUE(chk->isEnabled());
+    EXPECT_TRUE(secs->isEnabled());
+    w._set_params_enabled(true);
+    EXPECT_TRUE(other->isEnabled());
+    EXPECT_TRUE(chk->isEnabled());
+}
+
+// ---- the shutdown countdown -------------------------------------------------------------------
+
+TEST(ShutdownCountdownDialog, CountsFiveToZeroAndPowersOff) {
+    PlatformCalls calls;
+    QWidget owner;
+    QPointer<ShutdownCountdown> d = new ShutdownCountdown(5, &owner);
+    d->show();
+    EXPECT_EQ(d->windowTitle(), "自动关机");
+    EXPECT_EQ(d->size(), QSize(330, 240));
+    EXPECT_TRUE(d->isModal());
+    EXPECT_EQ(d->_sd_timer->interval(), 1000);
+    EXPECT_TRUE(d->_sd_timer->isActive());
+    QStringList shown{d->_sd_label->text()};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls.power_offs, 0) << "not before zero";
+        d->_sd_tick();
+        shown << d->_sd_label->text();
+    }
+    EXPECT_EQ(shown, (QStringList{"5", "4", "3", "2", "1", "0"}));
+    EXPECT_EQ(calls.power_offs, 1);
+    EXPECT_FALSE(d->_sd_timer->isActive());
+    EXPECT_FALSE(d->isVisible());
+}
+
+TEST(ShutdownCountdownDialog, EveryWayToStopItAtThreeMeansNoShutdownEver) {
+    const QList<std::pair<const char*, std::function<void(ShutdownCountdown*)>>> ways{
+        {"取消", [](ShutdownCountdown* d) { QTest::mouseClick(d->btn_cancel, Qt::LeftButton); }},
+        {"Escape", [](ShutdownCountdown* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+        {"close button", [](ShutdownCountdown* d) { d->close(); }},
+    };
+    for (const auto& [name, stop] : ways) {
+        SCOPED_TRACE(name);
+        PlatformCalls calls;
+        QWidget owner;
+        QPointer<ShutdownCountdown> d = new ShutdownCountdown(5, &owner);
+        d->show();
+        d->_sd_tick();
+        d->_sd_tick();
+        ASSERT_EQ(d->_sd_label->text(), "3");
+        stop(d);
+        EXPECT_FALSE(d->_sd_timer->isActive());
+        EXPECT_FALSE(d->isVisible());
+        // The dialog and its timer are gone for good.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d == nullptr; }, 2000));
+        EXPECT_EQ(calls.power_offs, 0);
+    }
+}
+
+TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
+    PlatformCalls calls;
+    TempApp app;
+    MainWindow w(quiet_options());
+    settings_set(w.settings, "shutdown.countdown_secs", 1000);
+    w.start_shutdown_countdown();
+    ASSERT_NE(w.countdown(), nullptr);
+    EXPECT_TRUE(w.countdown()->isVisible());
+    EXPECT_EQ(w.countdown()->_sd_label->text(), "600") << "limited like the panel's box";
+    settings_set(w.settings, "shutdown.countdown_secs", "abc");
+    w.start_shutdown_countdown();
+    EXPECT_EQ(w.countdown()->_sd_label->text(), "60");
+    QTest::mouseClick(w.countdown()->btn_now, Qt::LeftButton);
+    EXPECT_EQ(calls.power_offs, 1);
+}
+
+}  // namespace
