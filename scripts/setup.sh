@@ -9,7 +9,7 @@ PACKAGES=(
   libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
-  fonts-wqy-microhei fonts-noto-color-emoji
+  fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   unzip zip python3
 )
 

@@ -46,7 +46,6 @@ public:
     static constexpr int DEFAULT_H = 740;
     static constexpr int _UPDATE_CHECK_INTERVAL = 21600;
     static constexpr int UPDATE_CHECK_DELAY_MS = 200;
-    static constexpr int WORKER_WAIT_MS = 3000;
 
     // What the start-up update check runs on its thread: the version request for an address.
     using UpdateChecker = std::function<UpdateInfo(const QString& url, const QString& version)>;

@@ -113,8 +113,8 @@ void MainWindow::_set_params_enabled(bool enabled) {
     // The shutdown row stays usable: neither it, nor anything in it, nor any container that
     // holds it is disabled (a disabled container disables all it holds).
     for (QWidget* w : inside) {
-        const bool kept = w_shutdown != nullptr &&
-                          (is_inside(w, w_shutdown) || is_inside(w_shutdown, w));
+        const bool kept =
+            w_shutdown != nullptr && (is_inside(w, w_shutdown) || is_inside(w_shutdown, w));
         if (!kept) {
             w->setEnabled(false);
         }

@@ -20,8 +20,10 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent) : QDialog(par
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 20, 22, 20);
     col->setSpacing(10);
-    auto* text = new QLabel(
-        QStringLiteral("⏻  即将自动关机\n全部任务已完成。如无需关机，请点击取消。"), this);
+    auto* text =
+        new QLabel(QStringLiteral("⏻  "
+                                  "即将自动关机\n全部任务已完成。如无需关机，请点击取消。"),
+                   this);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
     col->addWidget(text);
@@ -40,8 +42,8 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent) : QDialog(par
                        "font-weight:700;"));
     btn_cancel = new QPushButton(QStringLiteral("取消"), this);
     btn_cancel->setCursor(Qt::PointingHandCursor);
-    btn_cancel->setStyleSheet(QStringLiteral(
-        "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
+    btn_cancel->setStyleSheet(
+        QStringLiteral("border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
     // Neither button may be the default one: Return must not power the machine off.
     btn_now->setAutoDefault(false);
     btn_cancel->setAutoDefault(false);

@@ -26,6 +26,9 @@ int status_rank(const QString& status);
 // The statuses the scheduler takes work from, in order: Queued, Paused, Cancelled.
 const QStringList& pending_statuses();
 bool is_pending(const QString& status);
+inline bool is_encoding(const QString& status) {
+    return status == QLatin1String(STATUS_ENCODING);
+}
 
 // One file of the task list. Plain data: the GUI thread owns the list's records, and an encode
 // worker works on its own copy.

@@ -366,8 +366,9 @@ void TaskTable::set_row_flash(int row, double alpha) {
     }
     for (int r : {old_row, row}) {
         if (r >= 0 && model() != nullptr && r < model()->rowCount()) {
-            const QRect band = visualRect(model()->index(r, 0))
-                                   .united(visualRect(model()->index(r, model()->columnCount() - 1)));
+            const QRect band =
+                visualRect(model()->index(r, 0))
+                    .united(visualRect(model()->index(r, model()->columnCount() - 1)));
             viewport()->update(band.adjusted(0, 0, viewport()->width(), 0));
         }
     }

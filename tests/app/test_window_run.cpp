@@ -66,9 +66,12 @@ struct WindowRun : ::testing::Test {
     }
     static void add_and_wait(MainWindow& w, const QStringList& paths) {
         w.add_files(paths);
-        ASSERT_TRUE(wait([&] {
-            return w.tasks.size() == paths.size() && w.intake->pending() == 0;
-        }));
+        ASSERT_TRUE(
+            wait([&] { return w.tasks.size() == paths.size() && w.intake->pending() == 0; }));
+    }
+    static void save_shot(QWidget& w, const char* name) {
+        QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+        EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
     }
     static void click_row(MainWindow& w, int row) {
         const QRect r = w.table->visualRect(w.tablectl->model()->index(row, COL_NAME));
@@ -94,6 +97,7 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     EXPECT_EQ(status_cell(w, 1), "排队2") << "the waiting files carry their run numbers";
     EXPECT_EQ(w.tablectl->_selected_ids(), QSet<QString>{w.tasks.at(0).id})
         << "the first encode takes the focus";
+    save_shot(w, "window_run_started.png");
 
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
     for (int row = 0; row < 3; ++row) {
@@ -106,6 +110,7 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     EXPECT_EQ(w.btn_start->text(), "▶  开始压缩");
     EXPECT_TRUE(w.btn_start->isEnabled());
     EXPECT_FALSE(w.btn_stop->isEnabled());
+    save_shot(w, "window_run_done.png");
 
     click_row(w, 1);
     QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
@@ -125,7 +130,10 @@ TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
     ASSERT_TRUE(wait([&] { return w.tasks.find(lng)->progress > 0; }));
 
     ASSERT_TRUE(w.tablectl->handle_drop({2}, 1));  // b above a
-    w.tablectl->_on_row_button(lng);               // the row's "取消"
+    click_row(w, 2);  // a waiting file of the run offers its jump button
+    QTest::qWait(200);
+    save_shot(w, "window_run_jump_button.png");
+    w.tablectl->_on_row_button(lng);  // the row's "取消"
     ASSERT_TRUE(wait([&] { return w.tasks.find(b)->status != QLatin1String(STATUS_QUEUED); }));
     EXPECT_EQ(w.tasks.find(a)->status, "Queued") << "b was taken before a";
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
@@ -145,9 +153,9 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
         t.output_path = out;
         w.tasks.append(t);
     };
-    add(source, STATUS_COMPLETED, output);                  // 0: finished, output on disk
-    add(source, STATUS_COMPLETED, desktop("gone_1.mp4"));   // 1: finished, output deleted
-    add(source, STATUS_QUEUED, QString());                  // 2: waiting, source on disk
+    add(source, STATUS_COMPLETED, output);                       // 0: finished, output on disk
+    add(source, STATUS_COMPLETED, desktop("gone_1.mp4"));        // 1: finished, output deleted
+    add(source, STATUS_QUEUED, QString());                       // 2: waiting, source on disk
     add(src.filePath("missing.mp4"), STATUS_FAILED, QString());  // 3: source gone
     w.refresh_table();
 
@@ -164,10 +172,17 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
         {"finished row, output deleted", 1, "{}", {}, {}, "被压缩文件不存在"},
         {"waiting row", 2, "{}", source, {}, {}},
         {"failed row, source gone", 3, "{}", {}, {}, "被压缩文件不存在"},
-        {"no row, source-folder mode", std::nullopt, R"({"output_to_source":true})", {}, {},
+        {"no row, source-folder mode",
+         std::nullopt,
+         R"({"output_to_source":true})",
+         {},
+         {},
          "当前为「源目录」模式：结果保存在各自源文件旁边"},
-        {"no row, custom folder gone", std::nullopt,
-         R"({"output_dir":{"enabled":true,"path":"/nonexistent/out"}})", {}, {},
+        {"no row, custom folder gone",
+         std::nullopt,
+         R"({"output_dir":{"enabled":true,"path":"/nonexistent/out"}})",
+         {},
+         {},
          "暂无可打开的输出目录"},
         {"no row, the desktop", std::nullopt, "{}", {}, desktop(""), {}},
     };
@@ -252,6 +267,15 @@ TEST(ShutdownCountdownDialog, CountsFiveToZeroAndPowersOff) {
     EXPECT_EQ(calls.power_offs, 1);
     EXPECT_FALSE(d->_sd_timer->isActive());
     EXPECT_FALSE(d->isVisible());
+}
+
+TEST(ShutdownCountdownDialog, LooksAsDesigned) {
+    QWidget owner;
+    ShutdownCountdown d(60, &owner);
+    d.show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(d.grab().save(TORVIX_BUILD_DIR "/screens/shutdown_countdown.png"));
+    d.reject();
 }
 
 TEST(ShutdownCountdownDialog, EveryWayToStopItAtThreeMeansNoShutdownEver) {

@@ -146,8 +146,8 @@ protected:
     int max_parallel = 0;
     Scheduler sched{tasks, settings, run, view, [this](const Task& t, const Settings& s) {
                         started << t.id;
-                        max_parallel = std::max(max_parallel,
-                                                static_cast<int>(sched.workers().size()) + 1);
+                        max_parallel =
+                            std::max(max_parallel, static_cast<int>(sched.workers().size()) + 1);
                         return make_worker ? make_worker(t, s) : new EncodeWorker(t, s);
                     }};
 };

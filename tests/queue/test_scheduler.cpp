@@ -42,8 +42,9 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     }
     EXPECT_EQ(task(a).output_path.value_or(""), out_file("a_1.mp4"));
     EXPECT_EQ(task(b).output_path.value_or(""), out_file("b_1.mp4"));
-    EXPECT_EQ(view.toasts.first(), QStringLiteral("完成：a.mp4（%1）")
-                                       .arg(fmt_mb(static_cast<double>(*task(a).output_size))));
+    EXPECT_EQ(
+        view.toasts.first(),
+        QStringLiteral("完成：a.mp4（%1）").arg(fmt_mb(static_cast<double>(*task(a).output_size))));
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
     EXPECT_EQ(view.countdowns, 0);
     EXPECT_TRUE(view.params_enabled);
@@ -216,7 +217,8 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     EXPECT_EQ(status_of(task(bad)), "Failed");
     EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
     EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
-    EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试")) << "the worker's lines reach the task";
+    EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
+        << "the worker's lines reach the task";
     EXPECT_EQ(status_of(task(good)), "Completed");
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
     EXPECT_FALSE(QFileInfo::exists(out_file("bad_1.mp4"))) << "no broken output is left";
@@ -231,8 +233,7 @@ TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
     add(test::clips().clip, "a.mp4");
     settings_set(settings, "compress_enabled", false);
     sched.start_queue();
-    EXPECT_EQ(view.toasts.last(),
-              "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
+    EXPECT_EQ(view.toasts.last(), "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.commits, 0);
 

@@ -15,7 +15,10 @@ using test::wait_until;
 class ScriptedWorker : public EncodeWorker {
 public:
     ScriptedWorker(const Task& t, const Settings& s) : EncodeWorker(t, s) {}
-    ~ScriptedWorker() override { release({}); wait(); }
+    ~ScriptedWorker() override {
+        release({});
+        wait();
+    }
 
     void release(const EncodeResult& r) {
         QMutexLocker lock(&mutex_);

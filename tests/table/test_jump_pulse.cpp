@@ -2,6 +2,7 @@
 // leaves nothing behind.
 #include "table/table_fixture.h"
 
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -39,6 +40,8 @@ TEST_F(JumpPulse, TwoBreathsThenARestyle) {
             const QColor c = pixel_of(2, COL_NAME);
             EXPECT_GT(c.red() - c.blue(), 120) << c.name().toStdString();
             EXPECT_EQ(pixel_of(1, COL_NAME), before) << "only the jumped row pulses";
+            QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+            EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/jump_pulse.png"));
         }
     }
     const QList<double> expected{0, 0.5, 1, 0.5, 0, 0.5, 1, 0.5, 0};

@@ -1,0 +1,224 @@
+// A batch of short 720p clips through the real scheduler and encode workers, against the same
+// ffmpeg commands run one after another from a plain loop. Runs alternate; prints the median
+// wall times, their ratio, this process's CPU time during the scheduled batch (ffmpeg's own time
+// not included) and its peak memory. Then the same with acceleration on (two encodes at once).
+//   bench_batch [clips=10] [repetitions=3] [seconds per clip=3]
+#include "core/settings_store.h"
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "queue/scheduler.h"
+#include "queue/task_list.h"
+
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace torvix;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double self_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long peak_rss_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// A front end that shows nothing: the scheduler's own cost is what is measured.
+class NullView : public RunView {
+public:
+    void toast(const QString&) override {}
+    void update_status() override {}
+    void run_started() override {}
+    void focus_changed() override {}
+    void refresh_table(std::optional<QSet<QString>>) override {}
+    void update_row(const QString&) override {}
+    void sync_row_buttons() override {}
+    void apply_row_styles() override {}
+    void sync_run_badges(bool) override {}
+    QSet<QString> selected_ids() const override { return {}; }
+    void focus_row(const QString&) override {}
+    void play_jump_animation(int) override {}
+    void paint_progress(const QString&, double) override {}
+    void set_target(const QString&, double) override {}
+    void start_smooth() override {}
+    void forget_rows() override {}
+    void commit_panel() override {}
+    void set_params_enabled(bool) override {}
+    void refresh_copy_mode_ui() override {}
+    void sync_start_button() override {}
+    void start_shutdown_countdown() override {}
+};
+
+Settings settings_for(const QString& out_dir, bool accel) {
+    Settings s = default_settings();
+    settings_set(s, "output_dir", {{"enabled", true}, {"path", out_dir.toStdString()}});
+    settings_set(s, "gpu_enabled", accel);
+    return s;
+}
+
+double plain_loop(const QStringList& clips, double secs, const QString& ffmpeg,
+                  const QString& out_dir) {
+    const Settings s = settings_for(out_dir, false);
+    QElapsedTimer t;
+    t.start();
+    for (const QString& clip : clips) {
+        const QString out = QDir(out_dir).filePath(QFileInfo(clip).completeBaseName() + "_1.mp4");
+        const QStringList cmd = build_args(clip, out, s, secs, ffmpeg).cmd;
+        QProcess p;
+        p.start(cmd.first(), cmd.mid(1));
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "direct encode failed: %s\n", p.readAllStandardError().data());
+            std::exit(2);
+        }
+    }
+    return t.elapsed() / 1000.0;
+}
+
+struct Scheduled {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+Scheduled scheduled(const QStringList& clips, double secs, const QString& out_dir, bool accel) {
+    TaskList tasks;
+    for (const QString& clip : clips) {
+        Task t = tasks.make_task(clip, QString(), QFileInfo(clip).size());
+        MediaInfo m;
+        m.duration = secs;
+        m.vcodec = "h264";
+        m.pix_fmt = "yuv420p";
+        t.media = m;
+        tasks.append(t);
+    }
+    Settings s = settings_for(out_dir, accel);
+    RunState run;
+    NullView view;
+    Scheduler sched(tasks, s, run, view);
+    sched.processor_count = [] { return 2; };
+    const double cpu0 = self_cpu_seconds();
+    QElapsedTimer t;
+    t.start();
+    sched.start_queue();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!run.running.load() && sched.workers().isEmpty()) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    loop.exec();
+    Scheduled r{t.elapsed() / 1000.0, self_cpu_seconds() - cpu0};
+    for (const Task& task : tasks) {
+        if (task.status != QLatin1String(STATUS_COMPLETED)) {
+            std::fprintf(stderr, "scheduled encode failed: %s\n",
+                         qPrintable(task.error.value_or(task.status)));
+            std::exit(2);
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int reps = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const double secs = argc > 3 ? std::max(1, atoi(argv[3])) : 3;
+    QString ffmpeg;
+    try {
+        ffmpeg = find_ffmpeg();
+    } catch (...) {
+        std::fprintf(stderr, "ffmpeg not found\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    QStringList clips;
+    for (int i = 0; i < n; ++i) {
+        const QString clip = QDir(dir.path()).filePath(QStringLiteral("clip%1.mp4").arg(i));
+        QProcess gen;
+        gen.start(ffmpeg,
+                  {"-y",
+                   "-hide_banner",
+                   "-loglevel",
+                   "error",
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   QStringLiteral("testsrc2=size=1280x720:rate=30:duration=%1").arg(secs),
+                   "-f",
+                   "lavfi",
+                   "-i",
+                   QStringLiteral("sine=frequency=%1:duration=%2").arg(300 + i * 40).arg(secs),
+                   "-c:v",
+                   "libx264",
+                   "-preset",
+                   "veryfast",
+                   "-pix_fmt",
+                   "yuv420p",
+                   "-c:a",
+                   "aac",
+                   "-shortest",
+                   clip});
+        if (!gen.waitForFinished(300000) || gen.exitCode() != 0) {
+            std::fprintf(stderr, "clip generation failed\n");
+            return 2;
+        }
+        clips << clip;
+    }
+    std::printf("%d clips of %.0f s, 1280x720, %d alternating repetitions\n", n, secs, reps);
+    const long rss_before = peak_rss_kib();
+
+    std::vector<double> loop_t;
+    std::vector<double> one_t;
+    std::vector<double> two_t;
+    std::vector<double> one_cpu;
+    std::vector<double> two_cpu;
+    int round = 0;
+    const auto fresh = [&] {
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("out%1").arg(round++));
+        QDir().mkpath(out);
+        return out;
+    };
+    for (int i = 0; i < reps; ++i) {
+        loop_t.push_back(plain_loop(clips, secs, ffmpeg, fresh()));
+        const Scheduled one = scheduled(clips, secs, fresh(), false);
+        one_t.push_back(one.wall);
+        one_cpu.push_back(one.cpu);
+        const Scheduled two = scheduled(clips, secs, fresh(), true);
+        two_t.push_back(two.wall);
+        two_cpu.push_back(two.cpu);
+        std::printf("  round %d: loop %.2f s, scheduler %.2f s, scheduler x2 %.2f s\n", i + 1,
+                    loop_t.back(), one.wall, two.wall);
+    }
+    const double loop_m = median(loop_t);
+    std::printf("plain loop, one after another: %.2f s (median)\n", loop_m);
+    std::printf("scheduler, one at a time:      %.2f s  ratio %.3f  program CPU %.2f s\n",
+                median(one_t), median(one_t) / loop_m, median(one_cpu));
+    std::printf("scheduler, two at once:        %.2f s  ratio %.3f  program CPU %.2f s\n",
+                median(two_t), median(two_t) / loop_m, median(two_cpu));
+    std::printf("peak memory: %ld KiB before the batches, %ld KiB after\n", rss_before,
+                peak_rss_kib());
+    return 0;
+}

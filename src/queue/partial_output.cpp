@@ -1,0 +1,39 @@
+#include "core/output_paths.h"
+#include "queue/scheduler.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace torvix {
+
+void _delete_partial(const Task& t, int tries, int pause_ms) {
+    if (!t.output_path || t.output_path->isEmpty()) {
+        return;
+    }
+    const QString out = *t.output_path;
+    const QFileInfo out_info(out);
+    const QFileInfo in_info(t.input_path);
+    // Never the source: not by name in the platform's own comparison, and not through a link.
+    if (_norm_path(out_info.absoluteFilePath()) == _norm_path(in_info.absoluteFilePath())) {
+        return;
+    }
+    if (out_info.exists() && in_info.exists() &&
+        out_info.canonicalFilePath() == in_info.canonicalFilePath()) {
+        return;
+    }
+    for (int i = 0; i < tries; ++i) {
+        if (!QFileInfo::exists(out) && !QFileInfo(out).isSymLink()) {
+            return;
+        }
+        if (QFile::remove(out)) {
+            return;
+        }
+        // The killed ffmpeg may still hold the file for a moment.
+        if (i + 1 < tries) {
+            QThread::msleep(static_cast<unsigned long>(pause_ms));
+        }
+    }
+}
+
+}  // namespace torvix

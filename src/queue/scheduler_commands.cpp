@@ -1,0 +1,231 @@
+// The scheduler's run-level commands: stop, cancel one file, re-queue, clear, and queue jump.
+#include "queue/encode_worker.h"
+#include "queue/run_members.h"
+#include "queue/scheduler.h"
+
+#include <algorithm>
+
+namespace torvix {
+
+// ---- resets and stops -----------------------------------------------------------------------
+
+void Scheduler::_requeue_one(Task& t, const QString& status, bool mark) {
+    t.status = status;
+    t.progress = 0.0;
+    t.output_size.reset();
+    t.output_path.reset();
+    t.error.reset();
+    t.requeued = mark;
+    view_.set_target(t.id, 0.0);
+    view_.paint_progress(t.id, 0.0);
+    view_.update_row(t.id);
+}
+
+void Scheduler::_restore_after_stop() {
+    _stop_requested = false;
+    view_.set_params_enabled(true);
+    view_.refresh_copy_mode_ui();
+}
+
+void Scheduler::leave_run() {
+    run_._run_ids.clear();
+    run_._run_scope = false;
+    _clear_run_numbers(tasks_);
+    view_.sync_run_badges(false);
+}
+
+void Scheduler::complete_stop() {
+    _stop_requested = false;
+    run_.running.store(false);
+    leave_run();
+    view_.sync_row_buttons();
+    view_.apply_row_styles();
+    view_.update_status();
+    _restore_after_stop();
+    const auto left = std::count_if(tasks_.begin(), tasks_.end(),
+                                    [](const Task& t) { return is_pending(t.status); });
+    view_.toast(QStringLiteral("已停止压缩（%1 个未完成已回到排队，临时文件已清理）").arg(left));
+}
+
+void Scheduler::stop_queue() {
+    if (!run_.running.load()) {
+        view_.toast(QStringLiteral("当前没有正在进行的压缩"));
+        return;
+    }
+    _stop_requested = true;
+    if (any_worker_running()) {
+        cancel_all();
+        // The panel does not wait for the encodes to wind down.
+        view_.set_params_enabled(true);
+        view_.refresh_copy_mode_ui();
+        view_.toast(QStringLiteral("正在停止…"));
+        return;
+    }
+    _stop_requested = false;
+    run_.running.store(false);
+    leave_run();
+    view_.sync_row_buttons();
+    view_.sync_start_button();
+    view_.update_status();
+    view_.set_params_enabled(true);
+    view_.refresh_copy_mode_ui();
+    view_.toast(QStringLiteral("已停止压缩"));
+}
+
+bool Scheduler::_is_encoding(const QString& tid) const {
+    const Task* t = tasks_.find(tid);
+    return t != nullptr && is_encoding(t->status);
+}
+
+void Scheduler::cancel_task(const QString& tid) {
+    Task* t = tasks_.find(tid);
+    if (t == nullptr) {
+        return;
+    }
+    // During a stop the cancel joins it: the file goes back to the queue with the others.
+    if (EncodeWorker* w = worker_of(tid); w != nullptr && w->isRunning()) {
+        w->cancel();
+        view_.toast(QStringLiteral("正在取消当前文件的压缩…"));
+        return;
+    }
+    if (!is_encoding(t->status)) {
+        return;
+    }
+    // Marked as encoding but its worker has ended: its result is on the way and, when it
+    // arrives, is recorded over this.
+    run_._run_ids.remove(tid);
+    _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
+    view_.sync_row_buttons();
+    view_.apply_row_styles();
+    view_.update_status();
+    view_.toast(QStringLiteral("已取消：") + t->input_name);
+    process_next();
+}
+
+void Scheduler::requeue_tasks() {
+    if (tasks_.empty()) {
+        view_.toast(QStringLiteral("任务列表为空"));
+        return;
+    }
+    const QSet<QString> selected = view_.selected_ids();
+    const bool scoped = !selected.isEmpty();
+    QList<Task*> targets;
+    for (Task& t : tasks_) {
+        if ((!scoped || selected.contains(t.id)) && !is_encoding(t.status)) {
+            targets << &t;
+        }
+    }
+    if (targets.isEmpty()) {
+        view_.toast(QStringLiteral("选中的任务正在压缩中，请先「停止」再重新列队"));
+        return;
+    }
+    const bool was_running = run_.running.load();
+    for (Task* t : targets) {
+        t->log.clear();
+        _requeue_one(*t, QString::fromLatin1(STATUS_QUEUED), true);
+        if (run_._run_scope) {
+            run_._run_ids.insert(t->id);
+        }
+    }
+    view_.sync_row_buttons();
+    view_.apply_row_styles();
+    view_.sync_start_button();
+    view_.update_status();
+    const QString scope =
+        scoped ? QStringLiteral("选中的 %1 个").arg(targets.size()) : QStringLiteral("全部");
+    view_.toast(
+        was_running
+            ? QStringLiteral("已把%1任务重新列队（进行中的任务不受影响，会自动接着压）").arg(scope)
+            : QStringLiteral("已把%1任务重新列队，可调整参数后再次开始").arg(scope));
+}
+
+void Scheduler::clear_queue() {
+    const bool was_running = run_.running.load();
+    if (any_worker_running()) {
+        _stop_requested = false;
+        cancel_all();
+        for (const QPointer<EncodeWorker>& w : _workers) {
+            if (w != nullptr) {
+                w->wait(WORKER_WAIT_MS);
+            }
+        }
+        for (const Task& t : tasks_) {
+            if (is_encoding(t.status)) {
+                _delete_partial(t);
+            }
+        }
+    }
+    // A worker still winding down deletes itself when its thread ends; its late result finds
+    // no task.
+    _workers.clear();
+    run_.running.store(false);
+    _stop_requested = false;
+    tasks_.clear();
+    run_._run_ids.clear();
+    run_._run_scope = false;
+    run_._cur_tid.reset();
+    _planned.clear();
+    view_.forget_rows();
+    view_.refresh_table();
+    if (was_running) {
+        // The run is over: the panel is usable again at once, not only when a late result comes.
+        view_.set_params_enabled(true);
+        view_.refresh_copy_mode_ui();
+    }
+    view_.update_status();
+    view_.toast(QStringLiteral("已清空任务列表"));
+}
+
+// ---- queue jump -----------------------------------------------------------------------------
+
+void Scheduler::jump_queue(const QString& tid) {
+    if (!run_.running.load()) {
+        view_.toast(QStringLiteral("请先开始压缩，才能插队到「压缩中」下方"));
+        return;
+    }
+    const auto encoding = std::find_if(tasks_.begin(), tasks_.end(),
+                                       [](const Task& t) { return is_encoding(t.status); });
+    if (encoding == tasks_.end()) {
+        view_.toast(QStringLiteral("当前没有正在压缩的任务，无法插队"));
+        return;
+    }
+    const int enc_row = static_cast<int>(encoding - tasks_.begin());
+    if (encoding->id == tid) {
+        return;
+    }
+    const int row = tasks_.index_of(tid);
+    if (row < 0) {
+        return;
+    }
+    const Task& t = tasks_.at(row);
+    if (!is_pending(t.status) || !run_._run_ids.contains(tid)) {
+        view_.toast(QStringLiteral("只有「排队中」的任务可以插队"));
+        return;
+    }
+    const QString name = t.input_name;
+    if (row == enc_row + 1) {
+        view_.toast(QStringLiteral("「%1」已经是下一条，无需插队").arg(name));
+        return;
+    }
+    // Take the task out, then put it directly under the encoding row; the rest keep their order.
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(tasks_.size()));
+    for (int i = 0; i < tasks_.size(); ++i) {
+        if (i != row) {
+            order.push_back(i);
+        }
+    }
+    const auto at = std::find(order.begin(), order.end(), enc_row);
+    order.insert(at + 1, row);
+    tasks_.reorder_by_indices(order);
+
+    _number_run(tasks_, run_);
+    view_.refresh_table(QSet<QString>{tid});
+    view_.sync_run_badges(false);
+    view_.sync_row_buttons();
+    view_.apply_row_styles();
+    view_.play_jump_animation(tasks_.index_of(tid));
+    view_.toast(QStringLiteral("已插队：「%1」将紧接当前任务压缩").arg(name));
+}
+
+}  // namespace torvix
