@@ -7,8 +7,8 @@
 
 #ifndef Q_OS_WIN
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #endif
 
 namespace torvix::platform {
@@ -28,6 +28,15 @@ OpenFolderHandler& folder_handler() {
 QString normalised(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
+
+#ifndef Q_OS_WIN
+QString open_with_xdg(const QString& folder) {
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {folder})) {
+        return QStringLiteral("无法启动 xdg-open");
+    }
+    return {};
+}
+#endif
 
 }  // namespace
 
@@ -55,25 +64,25 @@ QString reveal_file(const QString& path) {
     return {};
 #else
     const QString file = normalised(path);
+    const QString folder = QFileInfo(file).absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusInterface fm(QStringLiteral("org.freedesktop.FileManager1"),
-                          QStringLiteral("/org/freedesktop/FileManager1"),
-                          QStringLiteral("org.freedesktop.FileManager1"), bus);
-        // The file manager answers at once or not at all; the window must not hang on it.
-        fm.setTimeout(3000);
-        if (fm.isValid()) {
-            const QDBusMessage reply =
-                fm.call(QStringLiteral("ShowItems"),
-                        QStringList{QUrl::fromLocalFile(file).toString()}, QString());
-            if (reply.type() != QDBusMessage::ErrorMessage) {
-                return {};
-            }
+    if (!bus.isConnected()) {
+        return open_with_xdg(folder);
+    }
+    // Asked without waiting: a file manager that is slow to start must not hold the window.
+    // When none answers the call, the folder opens with xdg-open instead.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+        if (watcher->isError()) {
+            open_with_xdg(folder);
         }
-    }
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QFileInfo(file).absolutePath()})) {
-        return QStringLiteral("无法启动 xdg-open");
-    }
+        watcher->deleteLater();
+    });
     return {};
 #endif
 }

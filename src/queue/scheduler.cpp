@@ -105,6 +105,9 @@ void Scheduler::_assign_output_paths() {
 // ---- filling slots --------------------------------------------------------------------------
 
 void Scheduler::process_next() {
+    if (closing_) {
+        return;
+    }
     if (!run_.running.load()) {
         if (!_stop_requested) {
             view_.set_params_enabled(true);
@@ -209,6 +212,9 @@ void Scheduler::on_worker_finished(const QString& tid, const EncodeResult& resul
 }
 
 void Scheduler::record_result_of(const QString& tid, const EncodeResult& result) {
+    if (closing_) {
+        return;
+    }
     Task* t = tasks_.find(tid);
     if (t == nullptr) {
         process_next();
@@ -340,6 +346,14 @@ void Scheduler::cancel_all() {
 }
 
 void Scheduler::shutdown() {
+    // From here on nothing is recorded and nothing new starts: the results still on their way
+    // would otherwise start the next file while the window closes.
+    closing_ = true;
+    for (const QPointer<EncodeWorker>& w : _workers) {
+        if (w != nullptr) {
+            w->disconnect(this);
+        }
+    }
     cancel_all();
     for (const QPointer<EncodeWorker>& w : _workers) {
         if (w != nullptr) {

@@ -62,7 +62,7 @@ public:
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
-    // Whether any encode thread still runs (also one whose result is on its way).
+    // Whether any encode thread still runs.
     bool workers_alive() const;
     // Asks every running encode to stop, without waiting.
     void cancel_all();
@@ -94,6 +94,7 @@ private:
     WorkerFactory factory_;
 
     bool _stop_requested = false;
+    bool closing_ = false;  // the window closes: late results change nothing and start nothing
     QList<QPointer<EncodeWorker>> _workers;
     int _concurrency = 1;
     // Every output path planned in this run, so a task that joins later gets a free name too.

@@ -131,7 +131,8 @@ TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
 
     ASSERT_TRUE(w.tablectl->handle_drop({2}, 1));  // b above a
     click_row(w, 2);  // a waiting file of the run offers its jump button
-    QTest::qWait(200);
+    const QRect status_cell = w.table->visualRect(w.tablectl->model()->index(2, COL_STATUS));
+    EXPECT_EQ(w.table->button_at(status_cell.center()), QPoint(COL_STATUS, 2));
     save_shot(w, "window_run_jump_button.png");
     w.tablectl->_on_row_button(lng);  // the row's "取消"
     ASSERT_TRUE(wait([&] { return w.tasks.find(b)->status != QLatin1String(STATUS_QUEUED); }));
@@ -269,10 +270,40 @@ TEST(ShutdownCountdownDialog, CountsFiveToZeroAndPowersOff) {
     EXPECT_FALSE(d->isVisible());
 }
 
-TEST(ShutdownCountdownDialog, LooksAsDesigned) {
+TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
     QWidget owner;
     ShutdownCountdown d(60, &owner);
     d.show();
+    const auto* col = qobject_cast<QVBoxLayout*>(d.layout());
+    ASSERT_NE(col, nullptr);
+    EXPECT_EQ(col->contentsMargins(), QMargins(22, 20, 22, 20));
+    EXPECT_EQ(col->spacing(), 10);
+    const auto* text = qobject_cast<QLabel*>(col->itemAt(0)->widget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(
+        text->text(),
+        "⏻  即将自动关机\n全部任务已完成。如无需关机，请点击取消。");
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_EQ(text->styleSheet(), "color:#334155;font-size:13px;");
+    EXPECT_EQ(col->itemAt(1)->widget(), d._sd_label);
+    EXPECT_EQ(d._sd_label->text(), "60");
+    EXPECT_EQ(d._sd_label->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(d._sd_label->styleSheet(), "font-size:38px;font-weight:800;color:#ef4444;");
+    const QLayout* row = col->itemAt(2)->layout();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->itemAt(0)->widget(), d.btn_now) << "立即关机 first, then 取消";
+    EXPECT_EQ(row->itemAt(1)->widget(), d.btn_cancel);
+    EXPECT_EQ(d.btn_now->text(), "立即关机");
+    EXPECT_EQ(d.btn_cancel->text(), "取消");
+    EXPECT_EQ(d.btn_now->styleSheet(),
+              "background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
+              "font-weight:700;");
+    EXPECT_EQ(d.btn_cancel->styleSheet(),
+              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;");
+    for (const QPushButton* b : {d.btn_now, d.btn_cancel}) {
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";
+    }
     QDir().mkpath(TORVIX_BUILD_DIR "/screens");
     EXPECT_TRUE(d.grab().save(TORVIX_BUILD_DIR "/screens/shutdown_countdown.png"));
     d.reject();

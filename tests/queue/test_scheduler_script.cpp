@@ -14,7 +14,8 @@ using test::wait_until;
 // Holds its thread until the test releases it with a result; a cancel only raises the flag.
 class ScriptedWorker : public EncodeWorker {
 public:
-    ScriptedWorker(const Task& t, const Settings& s) : EncodeWorker(t, s) {}
+    ScriptedWorker(const Task& t, const Settings& s, bool ends_on_cancel)
+        : EncodeWorker(t, s), ends_on_cancel_(ends_on_cancel) {}
     ~ScriptedWorker() override {
         release({});
         wait();
@@ -35,7 +36,12 @@ protected:
         {
             QMutexLocker lock(&mutex_);
             while (!released_) {
-                cond_.wait(&mutex_);
+                if (ends_on_cancel_ && cancelled()) {
+                    result_ = EncodeResult{};
+                    result_.cancelled = true;
+                    break;
+                }
+                cond_.wait(&mutex_, 10);
             }
             r = result_;
         }
@@ -47,6 +53,7 @@ private:
     QWaitCondition cond_;
     bool released_ = false;
     EncodeResult result_;
+    const bool ends_on_cancel_;
 };
 
 EncodeResult cancelled() {
@@ -67,7 +74,7 @@ class ScriptedScheduler : public test::SchedulerTest {
 protected:
     ScriptedScheduler() {
         make_worker = [this](const Task& t, const Settings& s) {
-            auto* w = new ScriptedWorker(t, s);
+            auto* w = new ScriptedWorker(t, s, cancel_ends_workers);
             workers[t.id] = w;
             return w;
         };
@@ -97,6 +104,7 @@ protected:
     }
 
     QHash<QString, QPointer<ScriptedWorker>> workers;
+    bool cancel_ends_workers = false;  // workers end at once when asked to cancel
 };
 
 TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
@@ -242,6 +250,43 @@ TEST_F(ScriptedScheduler, QueueJumpRefusals) {
     sched.jump_queue(later);
     EXPECT_EQ(view.toasts.last(), "当前没有正在压缩的任务，无法插队");
     EXPECT_EQ(order(), order_before);
+}
+
+TEST_F(ScriptedScheduler, ClosingMidRunStartsNothingMore) {
+    cancel_ends_workers = true;
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    sched.start_queue();
+    const QString partial = leave_partial(a);
+    sched.shutdown();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started, QStringList{a}) << "the cancelled result must not start the next file";
+    EXPECT_EQ(task(b).status, "Queued");
+    EXPECT_FALSE(QFileInfo::exists(partial)) << "the half-written output goes with the close";
+    EXPECT_FALSE(view.toasts.join('|').contains("已取消")) << "a close is not a cancel";
+    EXPECT_EQ(view.countdowns, 0);
+}
+
+TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
+    sched.requeue_tasks();
+    EXPECT_EQ(view.toasts.last(), "任务列表为空");
+
+    settings_set(settings, "gpu_enabled", true);
+    sched.processor_count = [] { return 2; };
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    sched.start_queue();
+    ASSERT_EQ(started, (QStringList{a, b}));
+    EXPECT_EQ(view.focused, QStringList{a}) << "only an encode that starts alone takes the focus";
+    EXPECT_EQ(run._cur_tid, b) << "the status bar follows the newest encode";
+
+    view.selected = {a, b};
+    sched.requeue_tasks();
+    EXPECT_EQ(view.toasts.last(), "选中的任务正在压缩中，请先「停止」再重新列队");
+    EXPECT_EQ(task(a).status, "Encoding");
+
+    report(b, ok(1));
+    EXPECT_EQ(run._cur_tid, a) << "the focus passes to the encode still running";
 }
 
 TEST_F(ScriptedScheduler, PartialDeletionNeverTouchesTheSource) {
