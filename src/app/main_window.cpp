@@ -2,6 +2,7 @@
 
 #include "app/float_toast.h"
 #include "app/resource_sampler.h"
+#include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "app/window_style.h"
 #include "core/app_info.h"
@@ -139,7 +140,7 @@ void MainWindow::_init_ui() {
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
     scheduler = new Scheduler(tasks, settings, run, *this, options_.worker_factory, this);
-    _sync_start_button();
+    panel->apply_settings_to_controls();
 }
 
 void MainWindow::_apply_style() {
@@ -221,32 +222,23 @@ QWidget* MainWindow::_build_main_area() {
 }
 
 QWidget* MainWindow::_build_settings_panel() {
-    // The column keeps its fixed width; the options themselves are added by the settings panel.
-    auto* column = new QWidget(this);
-    column->setFixedWidth(344);
-    auto* col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    auto* scroll = new QScrollArea(column);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _param_panel = new QFrame();
-    _param_panel->setObjectName(QStringLiteral("panel"));
-    auto* panel = new QVBoxLayout(_param_panel);
-    panel->setContentsMargins(18, 16, 18, 18);
-    panel->setSpacing(10);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("输出设置"), _param_panel);
-    title->setObjectName(QStringLiteral("panelheader"));
-    header->addWidget(title);
-    header->addStretch(1);
-    panel->addLayout(header);
-    panel->addStretch(1);
-    scroll->setWidget(_param_panel);
-    col->addWidget(scroll, 1);
-    col->addWidget(_build_footer(column), 0);
-    return column;
+    SettingsPanel::Hooks hooks;
+    hooks.save = [this] { return save_settings(); };
+    hooks.refresh_estimates = [this] { tablectl->refresh_estimates(); };
+    hooks.refresh_trim_badges = [this] { tablectl->_refresh_trim_badges(); };
+    hooks.assign_output_paths = [this] {
+        if (scheduler != nullptr) {
+            scheduler->_assign_output_paths();
+        }
+    };
+    hooks.start_queue = [this] { start_queue(); };
+    hooks.stop_queue = [this] { stop_queue(); };
+    hooks.toast = [this](const QString& msg) { toast(msg); };
+    panel = new SettingsPanel(settings, run, _loading, std::move(hooks), this);
+    _param_panel = panel->_param_panel;
+    btn_start = panel->btn_start;
+    btn_stop = panel->btn_stop;
+    return panel;
 }
 
 void MainWindow::_restore_window() {

@@ -30,6 +30,7 @@ class Intake;
 class Prober;
 class TableController;
 class ResourceSampler;
+class SettingsPanel;
 class ShutdownCountdown;
 class SortableHeader;
 class StatusBar;
@@ -144,12 +145,11 @@ public:
     TaskTable* table = nullptr;
     SortableHeader* _hdr = nullptr;
     QLabel* empty_label = nullptr;
+    SettingsPanel* panel = nullptr;
+    // The panel's card and footer buttons, as the window's own.
     QFrame* _param_panel = nullptr;
-    // The shutdown row of the settings card: the one part the run lock leaves usable.
-    QWidget* w_shutdown = nullptr;
     QPushButton* btn_start = nullptr;
     QPushButton* btn_stop = nullptr;
-    QLabel* footer_hint = nullptr;
     StatusBar* status = nullptr;
     QTimer* _sb_timer = nullptr;
     TableController* tablectl = nullptr;
@@ -180,7 +180,6 @@ private:
     void _apply_style();
     QWidget* _build_main_area();
     QWidget* _build_settings_panel();
-    QWidget* _build_footer(QWidget* parent);
     void _restore_window();
     void _on_boot_update_done();
     void _on_main_shown();

@@ -2,10 +2,10 @@
 // settings card, the open-folder command, the shutdown countdown, and the view the scheduler
 // drives.
 #include "app/main_window.h"
+#include "app/settings_panel.h"
 #include "app/shutdown_countdown.h"
 #include "app/status_bar.h"
 #include "core/app_paths.h"
-#include "core/profiles.h"
 #include "platform/reveal.h"
 #include "queue/run_members.h"
 #include "table/table_controller.h"
@@ -14,126 +14,38 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace torvix {
 
-namespace {
-
-const char* START_QSS =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:12px;"
-    "font-weight:800;font-size:15.5px;letter-spacing:1px;}"
-    "QPushButton:hover{background:#4338ca;}"
-    "QPushButton:pressed{background:#3730a3;}"
-    "QPushButton:disabled{background:#e5e9f2;color:#a7b0c0;}";
-
-const char* STOP_QSS =
-    "QPushButton{background:#fee2e2;color:#dc2626;border:none;border-radius:12px;"
-    "font-weight:800;font-size:14px;}"
-    "QPushButton:hover{background:#fecaca;}"
-    "QPushButton:pressed{background:#fca5a5;}"
-    "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
-
-bool is_inside(const QWidget* w, const QWidget* ancestor) {
-    for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
-        if (p == ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-QWidget* MainWindow::_build_footer(QWidget* parent) {
-    auto* footer = new QFrame(parent);
-    footer->setObjectName(QStringLiteral("footer"));
-    auto* col = new QVBoxLayout(footer);
-    col->setContentsMargins(14, 14, 14, 14);
-    col->setSpacing(8);
-    auto* row = new QHBoxLayout();
-    row->setSpacing(8);
-    btn_start = new QPushButton(QStringLiteral("▶  开始压缩"), footer);
-    btn_start->setFixedHeight(48);
-    btn_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    btn_start->setCursor(Qt::PointingHandCursor);
-    btn_start->setStyleSheet(QString::fromLatin1(START_QSS));
-    connect(btn_start, &QPushButton::clicked, this, &MainWindow::start_queue);
-    btn_stop = new QPushButton(QStringLiteral("■  停止"), footer);
-    btn_stop->setFixedSize(96, 48);
-    btn_stop->setCursor(Qt::PointingHandCursor);
-    btn_stop->setEnabled(false);
-    btn_stop->setToolTip(QStringLiteral("停止当前整批压缩；未完成文件的临时产物会被删除"));
-    btn_stop->setStyleSheet(QString::fromLatin1(STOP_QSS));
-    connect(btn_stop, &QPushButton::clicked, this, &MainWindow::stop_queue);
-    row->addWidget(btn_start, 1);
-    row->addWidget(btn_stop, 0);
-    col->addLayout(row);
-    footer_hint = new QLabel(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), footer);
-    footer_hint->setObjectName(QStringLiteral("hint"));
-    footer_hint->setAlignment(Qt::AlignCenter);
-    col->addWidget(footer_hint);
-    return footer;
-}
-
-// ---- start and stop buttons, run lock ---------------------------------------------------------
+// ---- the settings panel's rules, as the scheduler reaches them ---------------------------------
 
 void MainWindow::_sync_start_button() {
-    if (btn_start == nullptr || btn_stop == nullptr) {
-        return;  // still being built
+    if (panel != nullptr) {
+        panel->_sync_start_button();
     }
-    const bool busy = run.running.load();
-    const bool cut = is_copy_trim(settings);
-    btn_stop->setEnabled(busy);
-    btn_start->setEnabled(!busy && (settings_bool(settings, "compress_enabled", true) || cut));
-    btn_start->setText(busy  ? QStringLiteral("▶  压缩中…")
-                       : cut ? QStringLiteral("▶  极速剪切")
-                             : QStringLiteral("▶  开始压缩"));
 }
 
 void MainWindow::_set_params_enabled(bool enabled) {
-    if (_param_panel == nullptr) {
-        return;
-    }
-    const QList<QWidget*> inside = _param_panel->findChildren<QWidget*>();
-    if (enabled) {
-        _param_panel->setEnabled(true);
-        for (QWidget* w : inside) {
-            w->setEnabled(true);
-        }
-        _sync_output_controls();
-        return;
-    }
-    // The shutdown row stays usable: neither it, nor anything in it, nor any container that
-    // holds it is disabled (a disabled container disables all it holds).
-    for (QWidget* w : inside) {
-        const bool kept =
-            w_shutdown != nullptr && (is_inside(w, w_shutdown) || is_inside(w_shutdown, w));
-        if (!kept) {
-            w->setEnabled(false);
-        }
-    }
-    if (w_shutdown != nullptr) {
-        w_shutdown->setEnabled(true);
-        for (QWidget* w : w_shutdown->findChildren<QWidget*>()) {
-            w->setEnabled(true);
-        }
-    }
+    panel->_set_params_enabled(enabled);
 }
 
-// The fast-cut rule, the output-folder rule and the pre-run commit act on the option controls
-// of the settings card; with none of them on the card there is nothing to apply.
-void MainWindow::_refresh_copy_mode_ui() {}
-void MainWindow::_sync_output_controls() {}
-void MainWindow::_sync_switch_states() {}
+void MainWindow::_refresh_copy_mode_ui() {
+    panel->_refresh_copy_mode_ui();
+}
+
+void MainWindow::_sync_output_controls() {
+    panel->_sync_output_controls();
+}
+
+void MainWindow::_sync_switch_states() {
+    panel->_sync_switch_states();
+}
 
 void MainWindow::commit_panel() {
+    // A trim value still being typed counts, then every control goes into the document.
+    panel->commit_trim_fields();
     _sync_switch_states();
 }
 

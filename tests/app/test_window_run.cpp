@@ -16,12 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -219,31 +217,6 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     w.tablectl->_ctx_row.reset();
     w.on_open_dir();
     EXPECT_EQ(w.status->sb_state->text(), "打开目录失败：xdg-open 不可用");
-}
-
-TEST_F(WindowRun, TheRunLockLeavesOnlyTheShutdownRowUsable) {
-    MainWindow w(quiet_options());
-    // A card with an ordinary option and the shutdown row inside a container of its own.
-    auto* other = new QCheckBox(QStringLiteral("静音"), w._param_panel);
-    auto* holder = new QWidget(w._param_panel);
-    auto* holder_layout = new QVBoxLayout(holder);
-    w.w_shutdown = new QWidget(holder);
-    holder_layout->addWidget(w.w_shutdown);
-    auto* row = new QVBoxLayout(w.w_shutdown);
-    auto* chk = new QCheckBox(QStringLiteral("完成后自动关机"), w.w_shutdown);
-    auto* secs = new QSpinBox(w.w_shutdown);
-    row->addWidget(chk);
-    row->addWidget(secs);
-
-    w._set_params_enabled(false);
-    EXPECT_FALSE(other->isEnabled());
-    EXPECT_TRUE(w._param_panel->isEnabled()) << "the card itself still scrolls";
-    EXPECT_TRUE(holder->isEnabled()) << "no container of the shutdown row is disabled";
-    EXPECT_TRUE(chk->isEnabled());
-    EXPECT_TRUE(secs->isEnabled());
-    w._set_params_enabled(true);
-    EXPECT_TRUE(other->isEnabled());
-    EXPECT_TRUE(chk->isEnabled());
 }
 
 // ---- the shutdown countdown -------------------------------------------------------------------

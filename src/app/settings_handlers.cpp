@@ -1,0 +1,284 @@
+// What each control of the settings panel writes into the document.
+#include "app/settings_panel.h"
+
+#include "app/timecode_spin.h"
+#include "core/app_paths.h"
+#include "core/profiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSlider>
+#include <QSpinBox>
+
+namespace torvix {
+
+namespace {
+
+// Paths compared the way a user reads them: any letter case, either slash, "." and ".." resolved.
+QString path_key(const QString& path) {
+    QString p = path.trimmed();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(p).toCaseFolded();
+}
+
+bool is_desktop(const QString& path) {
+    return path_key(path) == path_key(desktop_dir());
+}
+
+}  // namespace
+
+void SettingsPanel::save() {
+    if (hooks_.save) {
+        hooks_.save();
+    }
+}
+
+void SettingsPanel::refresh() {
+    if (hooks_.refresh_estimates) {
+        hooks_.refresh_estimates();
+    }
+}
+
+void SettingsPanel::on_compress_toggled(bool on) {
+    settings_set(settings_, "compress_enabled", on);
+    reevaluate();
+    refresh();
+    save();
+}
+
+void SettingsPanel::set_preset_texts(const QString& key) {
+    const Preset* p = find_preset(key);
+    const QString warning = p != nullptr ? QString::fromUtf8(p->warning) : QString();
+    lbl_hevc_warn->setText(warning);
+    lbl_hevc_warn->setVisible(!warning.isEmpty());
+    const QString approx = p != nullptr ? QString::fromUtf8(p->approx) : QString();
+    lbl_preset_hint->setText(approx.isEmpty() ? QString() : QStringLiteral("参考：") + approx);
+}
+
+void SettingsPanel::on_preset_changed(int index) {
+    if (index < 0) {
+        return;
+    }
+    const QString key = cb_preset->itemData(index).toString();
+    if (key.isEmpty()) {
+        return;
+    }
+    const bool loading_on_entry = _loading;
+    settings_set(settings_, "preset", u8(key));
+    set_preset_texts(key);
+    if (!chk_quality->isChecked() && !loading_on_entry) {
+        const Preset* p = find_preset(key);
+        const int crf = p != nullptr && p->crf != 0 ? p->crf : 28;
+        // The slider follows the preset; its own handler must not save half of the change.
+        _loading = true;
+        crf_slider->setValue(crf);
+        crf_val->setText(QString::number(crf_slider->value()));
+        settings_set(settings_, "quality.crf", crf);
+        _loading = false;
+    }
+    save();
+    refresh();
+}
+
+void SettingsPanel::on_crf_changed(int value) {
+    crf_val->setText(QString::number(value));
+    settings_set(settings_, "quality.crf", value);
+    save();
+    refresh();
+}
+
+void SettingsPanel::on_res_changed(int index) {
+    if (index < 0) {
+        return;
+    }
+    QString key = cb_res->itemData(index).toString();
+    if (key.isEmpty()) {
+        key = QString::fromLatin1(DEFAULT_RESOLUTION_KEY);
+    }
+    settings_set(settings_, "resolution.value", u8(key));
+    _sync_custom_res_ui(key);
+    save();
+    refresh();
+}
+
+void SettingsPanel::_sync_custom_res_ui(const QString& key) {
+    const bool width = key == u"CustomW";
+    const bool height = key == u"CustomH";
+    custom_row->setVisible(width || height);
+    lbl_custom_hint->setVisible(width || height);
+    if (width) {
+        lbl_custom->setText(QStringLiteral("固定宽度"));
+        lbl_custom_hint->setText(
+            QStringLiteral("宽度固定为你输入的像素值，高度按每个视频的宽高比自动计算（编码时取偶数"
+                           "对齐）。允许放大。"));
+    } else if (height) {
+        lbl_custom->setText(QStringLiteral("固定高度"));
+        lbl_custom_hint->setText(QStringLiteral(
+            "高度固定为你输入的像素值，宽度按每个视频的宽高比自动计算（编码时取偶数对"
+            "齐）。允许放大。例如竖版视频输入 1080，2160×3840 会输出 608×1080。"));
+    }
+}
+
+void SettingsPanel::on_custom_res_changed(int value) {
+    settings_set(settings_, "resolution.custom", value);
+    save();
+    refresh();
+}
+
+void SettingsPanel::on_format_changed(int index) {
+    if (index < 0) {
+        return;
+    }
+    QString key = cb_format->itemData(index).toString();
+    if (key.isEmpty()) {
+        key = QString::fromLatin1(DEFAULT_FORMAT);
+    }
+    settings_set(settings_, "format", u8(key));
+    save();
+    // Queued files take the new extension; a running batch keeps the names it planned.
+    if (!run_.running.load() && hooks_.assign_output_paths) {
+        hooks_.assign_output_paths();
+    }
+    refresh();
+    reevaluate();
+}
+
+void SettingsPanel::on_trim_rule_changed() {
+    if (_loading) {
+        return;
+    }
+    settings_set(settings_, "trim.head_seconds", sp_head->value());
+    settings_set(settings_, "trim.tail_seconds", sp_tail->value());
+    settings_set(settings_, "trim.head_enabled", chk_head->isChecked());
+    settings_set(settings_, "trim.tail_enabled", chk_tail->isChecked());
+    save();
+    refresh();
+    if (hooks_.refresh_trim_badges) {
+        hooks_.refresh_trim_badges();
+    }
+    reevaluate();
+}
+
+void SettingsPanel::_on_switch_toggled() {
+    if (_loading) {
+        return;
+    }
+    settings_set(settings_, "quality.override_enabled", chk_quality->isChecked());
+    settings_set(settings_, "resolution.enabled", chk_res->isChecked());
+    settings_set(settings_, "trim.enabled", chk_trim->isChecked());
+    settings_set(settings_, "mute", chk_mute->isChecked());
+    settings_set(settings_, "shutdown.enabled", chk_shutdown->isChecked());
+    settings_set(settings_, "gpu_enabled", chk_gpu->isChecked());
+    save();
+    refresh();
+}
+
+void SettingsPanel::_on_trim_toggled(bool on) {
+    if (_loading) {
+        return;
+    }
+    settings_set(settings_, "trim.enabled", on);
+    save();
+    refresh();
+    reevaluate();
+    if (hooks_.refresh_trim_badges) {
+        hooks_.refresh_trim_badges();
+    }
+}
+
+void SettingsPanel::on_shutdown_changed(int value) {
+    settings_set(settings_, "shutdown.countdown_secs", value);
+    save();
+}
+
+void SettingsPanel::show_output_dir() {
+    ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(settings_)));
+}
+
+void SettingsPanel::set_output_dir(const QString& chosen) {
+    // The desktop is stored as "no folder", so the output follows the desktop of whatever
+    // computer the program runs on.
+    if (chosen.trimmed().isEmpty() || is_desktop(chosen)) {
+        settings_set(settings_, "output_dir", {{"enabled", false}, {"path", nullptr}});
+    } else {
+        settings_set(settings_, "output_dir", {{"enabled", true}, {"path", u8(chosen.trimmed())}});
+    }
+}
+
+void SettingsPanel::on_outdir_edited() {
+    set_output_dir(ed_out->text());
+    save();
+    show_output_dir();
+}
+
+void SettingsPanel::on_browse_out() {
+    const QString start = resolve_output_dir(settings_);
+    const QString chosen = choose_folder ? choose_folder(start)
+                                         : QFileDialog::getExistingDirectory(
+                                               this, QStringLiteral("选择输出目录"), start);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    set_output_dir(chosen);
+    save();
+    show_output_dir();
+}
+
+void SettingsPanel::on_reset_out() {
+    settings_set(settings_, "output_dir", {{"enabled", false}, {"path", nullptr}});
+    save();
+    show_output_dir();
+    if (hooks_.toast) {
+        hooks_.toast(QStringLiteral("输出目录已恢复为默认（桌面）"));
+    }
+}
+
+void SettingsPanel::on_source_dir_toggled(bool on) {
+    settings_set(settings_, "output_to_source", on);
+    save();
+    _sync_output_controls();
+}
+
+void SettingsPanel::on_keep_struct_toggled(bool on) {
+    settings_set(settings_, "keep_structure", on);
+    save();
+    _sync_output_controls();
+}
+
+void SettingsPanel::_bind_switch_state() {
+    if (_bound) {
+        return;
+    }
+    _bound = true;
+    for (QCheckBox* sw : {chk_quality, chk_res, chk_trim, chk_mute, chk_shutdown, chk_gpu}) {
+        connect(sw, &QCheckBox::toggled, this, &SettingsPanel::_on_switch_toggled);
+    }
+    connect(chk_trim, &QCheckBox::toggled, this, &SettingsPanel::_on_trim_toggled);
+    connect(chk_source_dir, &QCheckBox::toggled, this, &SettingsPanel::on_source_dir_toggled);
+    connect(chk_keep_struct, &QCheckBox::toggled, this, &SettingsPanel::on_keep_struct_toggled);
+}
+
+void SettingsPanel::show_ai_soon() {
+    try {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("AI 智能压缩"),
+                        QStringLiteral("AI 智能压缩 · 开发进行中"), QMessageBox::Ok, this);
+        box.setInformativeText(
+            QStringLiteral("即将支持：\n"
+                           "  · 智能推荐压缩参数（说目标体积，自动算码率）\n"
+                           "  · 自动检测片头片尾（不用手填时间）\n"
+                           "  · 对接自定义大模型（填自己的 API Key）\n"
+                           "\n"
+                           "敬请期待。"));
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("我知道了"));
+        box.exec();
+    } catch (...) {
+        // A placeholder; nothing depends on it having been shown.
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,403 @@
+// The settings column: the card with every option and the footer with start and stop.
+#include "app/settings_panel.h"
+
+#include "app/timecode_spin.h"
+#include "core/profiles.h"
+#include "core/timecode.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace torvix {
+
+namespace {
+
+const char* AI_QSS =
+    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #6366f1,stop:1 #a855f7);"
+    "color:#ffffff;font-weight:700;font-size:11.5px;border:none;border-radius:9px;"
+    "padding:5px 10px;}"
+    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4f46e5,"
+    "stop:1 #9333ea);}";
+
+const char* FOLDER_BUTTON_QSS =
+    "QPushButton{border:1px solid #e2e8f0;border-radius:10px;padding:0px 12px;min-height:34px;"
+    "max-height:34px;background:#ffffff;font-weight:600;color:#334155;font-size:12.5px;}"
+    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}"
+    "QPushButton:disabled{color:#b6bfcd;border-color:#eef1f7;background:#fafbfe;}";
+
+const char* START_QSS =
+    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:12px;"
+    "font-weight:800;font-size:15.5px;letter-spacing:1px;}"
+    "QPushButton:hover{background:#4338ca;}"
+    "QPushButton:pressed{background:#3730a3;}"
+    "QPushButton:disabled{background:#e5e9f2;color:#a7b0c0;}";
+
+const char* STOP_QSS =
+    "QPushButton{background:#fee2e2;color:#dc2626;border:none;border-radius:12px;"
+    "font-weight:800;font-size:14px;}"
+    "QPushButton:hover{background:#fecaca;}"
+    "QPushButton:pressed{background:#fca5a5;}"
+    "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
+
+// The resolution list's order.
+const char* const RES_ORDER[] = {"Original", "R1080", "R720", "R480", "CustomW", "CustomH"};
+
+QLabel* label(const QString& text, const char* object_name, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    if (object_name != nullptr) {
+        l->setObjectName(QString::fromLatin1(object_name));
+    }
+    return l;
+}
+
+QVBoxLayout* detail_layout(QWidget* detail, int spacing = 4) {
+    auto* col = new QVBoxLayout(detail);
+    col->setContentsMargins(14, 4, 0, 4);
+    col->setSpacing(spacing);
+    return col;
+}
+
+}  // namespace
+
+SettingsPanel::SettingsPanel(Settings& settings, const RunState& run, bool& loading, Hooks hooks,
+                             QWidget* parent)
+    : QWidget(parent), settings_(settings), run_(run), _loading(loading), hooks_(std::move(hooks)) {
+    setFixedWidth(WIDTH);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(build_card());
+    col->addWidget(scroll, 1);
+    col->addWidget(build_footer(), 0);
+}
+
+QWidget* SettingsPanel::build_card() {
+    _param_panel = new QFrame();
+    _param_panel->setObjectName(QStringLiteral("panel"));
+    auto* card = new QVBoxLayout(_param_panel);
+    card->setContentsMargins(18, 16, 18, 18);
+    card->setSpacing(10);
+
+    // 1. Header.
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    header->addWidget(label(QStringLiteral("输出设置"), "panelheader", _param_panel));
+    header->addStretch(1);
+    btn_ai = new QPushButton(QStringLiteral("✨ AI 智能压缩"), _param_panel);
+    btn_ai->setCursor(Qt::PointingHandCursor);
+    btn_ai->setToolTip(
+        QStringLiteral("AI 智能压缩 · 开发进行中\n"
+                       "接入后可智能推荐参数、自动检测片头片尾、对接自定义大模型"));
+    btn_ai->setStyleSheet(QString::fromLatin1(AI_QSS));
+    connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_soon);
+    header->addWidget(btn_ai);
+    lbl_header = label(QStringLiteral("对整批生效"), "pill", _param_panel);
+    header->addWidget(lbl_header);
+    card->addLayout(header);
+
+    // 2. Compression.
+    chk_compress = new QCheckBox(QStringLiteral("压缩"), _param_panel);
+    connect(chk_compress, &QCheckBox::toggled, this, &SettingsPanel::on_compress_toggled);
+    card->addWidget(chk_compress);
+
+    // 3-5. Preset, its hint and the H.265 warning.
+    auto* preset_row = new QHBoxLayout();
+    preset_row->addWidget(label(QStringLiteral("质量预设"), "fieldlabel", _param_panel));
+    preset_row->addStretch();
+    cb_preset = _polish_combo(new QComboBox(_param_panel));
+    for (const Preset& p : PRESETS()) {
+        cb_preset->addItem(QString::fromUtf8(p.label), QString::fromLatin1(p.key));
+    }
+    preset_row->addWidget(cb_preset, 1);
+    card->addLayout(preset_row);
+    auto* hint_row = new QHBoxLayout();
+    lbl_preset_hint = label(QString(), "hint", _param_panel);
+    hint_row->addWidget(lbl_preset_hint);
+    hint_row->addStretch();
+    card->addLayout(hint_row);
+    lbl_hevc_warn = new QLabel(_param_panel);
+    lbl_hevc_warn->setWordWrap(true);
+    lbl_hevc_warn->setStyleSheet(
+        QStringLiteral("color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;"
+                       "border-radius:10px;padding:8px 10px;font-size:11.5px;line-height:1.6;"));
+    lbl_hevc_warn->hide();
+    card->addWidget(lbl_hevc_warn);
+    connect(cb_preset, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_preset_changed);
+
+    card->addWidget(_divider());
+
+    // 7-9. The switch rows.
+    std::tie(chk_quality, w_quality) =
+        _make_switch_row(QStringLiteral("画质"), detail_quality = _build_quality_detail());
+    card->addWidget(w_quality);
+    std::tie(chk_res, w_res) =
+        _make_switch_row(QStringLiteral("分辨率"), detail_res = _build_res_detail());
+    card->addWidget(w_res);
+    std::tie(chk_trim, w_trim) =
+        _make_switch_row(QStringLiteral("去片头片尾"), detail_trim = _build_trim_detail());
+    card->addWidget(w_trim);
+
+    // 10. The fast-cut hint.
+    lbl_copy_hint = label(QString(), "copyhint", _param_panel);
+    lbl_copy_hint->setWordWrap(true);
+    lbl_copy_hint->setStyleSheet(
+        QStringLiteral("color:#5b6472;background:#f1f4f9;border:1px solid #e3e8f0;"
+                       "border-radius:10px;padding:8px 10px;font-size:11px;line-height:1.6;"));
+    lbl_copy_hint->hide();
+    card->addWidget(lbl_copy_hint);
+
+    // 11-13. Mute, shutdown, acceleration.
+    chk_mute = new QCheckBox(QStringLiteral("静音"), _param_panel);
+    card->addWidget(chk_mute);
+    std::tie(chk_shutdown, w_shutdown) = _make_switch_row(
+        QStringLiteral("完成后自动关机"), detail_shutdown = _build_shutdown_detail());
+    card->addWidget(w_shutdown);
+    chk_gpu = new QCheckBox(QStringLiteral("GPU/多线程加速"), _param_panel);
+    chk_gpu->setToolTip(
+        QStringLiteral("用显卡硬件编码（NVIDIA/Intel/AMD），速度可达 CPU 数倍；\n"
+                       "显卡不支持时自动回退 CPU 编码。仅 H.264/H.265 输出生效"
+                       "（WebM 恒用 CPU）。"));
+    card->addWidget(chk_gpu);
+
+    card->addWidget(_divider());
+
+    // 15-18. The output folder.
+    auto* out_head = new QHBoxLayout();
+    out_head->setContentsMargins(0, 0, 0, 0);
+    out_head->setSpacing(8);
+    out_head->addWidget(label(QStringLiteral("输出文件夹"), "fieldlabel", _param_panel));
+    out_head->addStretch();
+    chk_source_dir = new QCheckBox(QStringLiteral("源目录"), _param_panel);
+    chk_source_dir->setToolTip(
+        QStringLiteral("勾选后：结果直接输出到源文件所在目录，文件名加 ~1（不会覆盖源文件）"));
+    out_head->addWidget(chk_source_dir);
+    card->addLayout(out_head);
+    auto* out_row = new QHBoxLayout();
+    out_row->setSpacing(6);
+    ed_out = new QLineEdit(_param_panel);
+    ed_out->setToolTip(QStringLiteral("默认输出到「桌面」（自动识别本机桌面路径）"));
+    connect(ed_out, &QLineEdit::editingFinished, this, &SettingsPanel::on_outdir_edited);
+    out_row->addWidget(ed_out, 1);
+    btn_out = new QPushButton(QStringLiteral("浏览"), _param_panel);
+    btn_default_out = new QPushButton(QStringLiteral("默认"), _param_panel);
+    for (QPushButton* b : {btn_out, btn_default_out}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QString::fromLatin1(FOLDER_BUTTON_QSS));
+        out_row->addWidget(b);
+    }
+    connect(btn_out, &QPushButton::clicked, this, &SettingsPanel::on_browse_out);
+    connect(btn_default_out, &QPushButton::clicked, this, &SettingsPanel::on_reset_out);
+    card->addLayout(out_row);
+    auto* struct_row = new QHBoxLayout();
+    chk_keep_struct = new QCheckBox(QStringLiteral("保存目录结构"), _param_panel);
+    chk_keep_struct->setToolTip(
+        QStringLiteral("拖入文件夹时，在输出目录中保持原有的子目录结构，避免文件全部散落在一处"));
+    struct_row->addWidget(chk_keep_struct);
+    struct_row->addStretch();
+    card->addLayout(struct_row);
+    lbl_out_hint = label(QStringLiteral("默认：桌面（自动识别本机路径）"), "hint", _param_panel);
+    lbl_out_hint->setWordWrap(true);
+    card->addWidget(lbl_out_hint);
+
+    // 19. The container.
+    auto* format_row = new QHBoxLayout();
+    format_row->addWidget(label(QStringLiteral("输出格式"), "fieldlabel", _param_panel));
+    format_row->addStretch();
+    cb_format = _polish_combo(new QComboBox(_param_panel));
+    cb_format->setFixedWidth(180);
+    for (const Format& f : FORMATS()) {
+        cb_format->addItem(QString::fromUtf8(f.label), QString::fromLatin1(f.key));
+    }
+    cb_format->setToolTip(QStringLiteral(
+        "webm 会自动改用 VP9 + Opus 编码（容器要求）；其余格式统一 H.264 + AAC，兼容性最好"));
+    connect(cb_format, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
+    format_row->addWidget(cb_format);
+    card->addLayout(format_row);
+    card->addStretch(1);
+    return _param_panel;
+}
+
+QWidget* SettingsPanel::build_footer() {
+    auto* footer = new QFrame(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto* col = new QVBoxLayout(footer);
+    col->setContentsMargins(14, 14, 14, 14);
+    col->setSpacing(8);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    btn_start = new QPushButton(QStringLiteral("▶  开始压缩"), footer);
+    btn_start->setFixedHeight(48);
+    btn_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    btn_start->setCursor(Qt::PointingHandCursor);
+    btn_start->setStyleSheet(QString::fromLatin1(START_QSS));
+    connect(btn_start, &QPushButton::clicked, this, [this] {
+        if (hooks_.start_queue) {
+            hooks_.start_queue();
+        }
+    });
+    btn_stop = new QPushButton(QStringLiteral("■  停止"), footer);
+    btn_stop->setFixedSize(96, 48);
+    btn_stop->setCursor(Qt::PointingHandCursor);
+    btn_stop->setEnabled(false);
+    btn_stop->setToolTip(QStringLiteral("停止当前整批压缩；未完成文件的临时产物会被删除"));
+    btn_stop->setStyleSheet(QString::fromLatin1(STOP_QSS));
+    connect(btn_stop, &QPushButton::clicked, this, [this] {
+        if (hooks_.stop_queue) {
+            hooks_.stop_queue();
+        }
+    });
+    row->addWidget(btn_start, 1);
+    row->addWidget(btn_stop, 0);
+    col->addLayout(row);
+    footer_hint = label(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), "hint", footer);
+    footer_hint->setAlignment(Qt::AlignCenter);
+    col->addWidget(footer_hint);
+    return footer;
+}
+
+std::pair<QCheckBox*, QWidget*> SettingsPanel::_make_switch_row(const QString& title,
+                                                                QWidget* detail) {
+    auto* wrapper = new QWidget(_param_panel);
+    auto* col = new QVBoxLayout(wrapper);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(4);
+    auto* sw = new QCheckBox(title, wrapper);
+    detail->setParent(wrapper);
+    detail->hide();
+    // First connection of the switch: the detail has changed before any handler runs.
+    connect(sw, &QCheckBox::toggled, detail, &QWidget::setVisible);
+    col->addWidget(sw);
+    col->addWidget(detail);
+    return {sw, wrapper};
+}
+
+QWidget* SettingsPanel::_build_quality_detail() {
+    auto* detail = new QWidget();
+    auto* col = detail_layout(detail);
+    auto* row = new QHBoxLayout();
+    row->addWidget(label(QStringLiteral("画质 CRF"), "hint", detail));
+    row->addStretch();
+    crf_val = new QLabel(QStringLiteral("28"), detail);
+    crf_val->setStyleSheet(QStringLiteral("font-weight:800;color:#4f46e5;font-size:14px;"));
+    row->addWidget(crf_val);
+    col->addLayout(row);
+    crf_slider = new QSlider(Qt::Horizontal, detail);
+    crf_slider->setRange(18, 34);
+    crf_slider->setValue(28);
+    connect(crf_slider, &QSlider::valueChanged, this, &SettingsPanel::on_crf_changed);
+    col->addWidget(crf_slider);
+    col->addWidget(label(QStringLiteral("数字越小越清晰、体积越大（18–34）"), "hint", detail));
+    return detail;
+}
+
+QWidget* SettingsPanel::_build_res_detail() {
+    auto* detail = new QWidget();
+    auto* col = detail_layout(detail);
+    cb_res = _polish_combo(new QComboBox(detail));
+    for (const char* key : RES_ORDER) {
+        const Resolution* r = find_resolution(QString::fromLatin1(key));
+        cb_res->addItem(r != nullptr ? QString::fromUtf8(r->label) : QString::fromLatin1(key),
+                        QString::fromLatin1(key));
+    }
+    connect(cb_res, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_res_changed);
+    col->addWidget(cb_res);
+    custom_row = new QWidget(detail);
+    auto* row = new QHBoxLayout(custom_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    lbl_custom = label(QStringLiteral("固定宽度"), "hint", custom_row);
+    row->addWidget(lbl_custom);
+    sp_custom = new QSpinBox(custom_row);
+    sp_custom->setRange(CUSTOM_MIN_PX, CUSTOM_MAX_PX);
+    sp_custom->setValue(1080);
+    sp_custom->setFixedWidth(110);
+    connect(sp_custom, &QSpinBox::valueChanged, this, &SettingsPanel::on_custom_res_changed);
+    row->addWidget(sp_custom);
+    row->addStretch();
+    custom_row->hide();
+    col->addWidget(custom_row);
+    lbl_custom_hint = label(QString(), "hint", detail);
+    lbl_custom_hint->setWordWrap(true);
+    lbl_custom_hint->hide();
+    col->addWidget(lbl_custom_hint);
+    return detail;
+}
+
+QWidget* SettingsPanel::_build_trim_detail() {
+    auto* detail = new QWidget();
+    auto* col = detail_layout(detail, 6);
+    const auto trim_row = [&](const QString& text, const QString& tip, double value,
+                              QCheckBox*& box, TimeCodeSpin*& spin) {
+        auto* row = new QHBoxLayout();
+        box = new QCheckBox(text, detail);
+        box->setToolTip(tip);
+        row->addWidget(box);
+        row->addStretch();
+        spin = new TimeCodeSpin(detail, value);
+        row->addWidget(spin);
+        col->addLayout(row);
+        connect(box, &QCheckBox::toggled, this, &SettingsPanel::on_trim_rule_changed);
+        connect(spin, &TimeCodeSpin::valueChanged, this, &SettingsPanel::on_trim_rule_changed);
+    };
+    trim_row(QStringLiteral("去片头"),
+             QStringLiteral("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
+             0.32, chk_head, sp_head);
+    trim_row(QStringLiteral("去片尾"),
+             QStringLiteral("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
+             0.56, chk_tail, sp_tail);
+    auto* rule = new QLabel(QStringLiteral("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
+                                fmt_timecode(TIMECODE_MAX_SECS) + QStringLiteral("（99 分钟）"),
+                            detail);
+    rule->setWordWrap(true);
+    rule->setStyleSheet(QStringLiteral("color:#94a3b8;font-size:11.5px;"));
+    col->addWidget(rule);
+    return detail;
+}
+
+QWidget* SettingsPanel::_build_shutdown_detail() {
+    auto* detail = new QWidget();
+    auto* col = detail_layout(detail);
+    auto* row = new QHBoxLayout();
+    row->addWidget(label(QStringLiteral("倒计时（秒）"), "hint", detail));
+    row->addStretch();
+    sp_cd = new QSpinBox(detail);
+    sp_cd->setRange(5, 600);
+    sp_cd->setValue(60);
+    sp_cd->setSuffix(QStringLiteral(" 秒"));
+    connect(sp_cd, &QSpinBox::valueChanged, this, &SettingsPanel::on_shutdown_changed);
+    row->addWidget(sp_cd);
+    col->addLayout(row);
+    col->addWidget(label(QStringLiteral("倒计时内可点「取消」放弃关机"), "hint", detail));
+    return detail;
+}
+
+QFrame* SettingsPanel::_divider() {
+    auto* line = new QFrame(_param_panel);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:#eef1f7;border:none;"));
+    return line;
+}
+
+QComboBox* SettingsPanel::_polish_combo(QComboBox* combo) {
+    combo->setView(new QListView(combo));
+    QWidget* popup = combo->view()->window();
+    popup->setWindowFlag(Qt::NoDropShadowWindowHint, true);
+    popup->setAttribute(Qt::WA_TranslucentBackground, true);
+    return combo;
+}
+
+}  // namespace torvix

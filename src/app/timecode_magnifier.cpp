@@ -1,0 +1,175 @@
+// The magnifier of TimeCodeSpin: a large pop-up editor for the same value.
+#include "app/timecode_spin.h"
+
+#include "core/timecode.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+constexpr int MAG_GAP = 8;  // between the control and the window, and to the screen edges
+constexpr double MAG_MIN_POINTS = 11.0;
+
+const char* const MAG_LABEL_STYLE = "color:#8a93a6;font-size:12px;background:transparent;";
+const char* const MAG_MARK_STYLE =
+    "color:#8a93a6;font-size:12px;font-weight:600;background:transparent;";
+const char* const MAG_BUTTON_STYLE =
+    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:9px;"
+    "padding:5px 16px;font-weight:700;font-size:12.5px;}"
+    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+const char* const MAG_CARD_STYLE =
+    "QFrame#magCard{background:#ffffff;border:1px solid #d9def0;border-radius:14px;}"
+    "QLineEdit{border:2px solid #4f46e5;border-radius:10px;padding:6px 18px;color:#111827;"
+    "background:#f8f9ff;selection-background-color:#4f46e5;}";
+
+QLabel* mag_label(const QString& text, Qt::Alignment align, const char* style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(align);
+    label->setStyleSheet(QString::fromUtf8(style));
+    return label;
+}
+
+}  // namespace
+
+QLineEdit* TimeCodeSpin::magnifier_edit() const {
+    return _mag_edit;
+}
+
+void TimeCodeSpin::show_magnifier() {
+    if (_mag != nullptr) {
+        _mag->raise();
+        _mag->activateWindow();
+        return;
+    }
+    _mag_edit = nullptr;  // a window destroyed behind our back takes its field with it
+
+    double f = font().pointSizeF();
+    if (f <= 0.0) {
+        f = MAG_MIN_POINTS;
+    }
+    f = std::max(f, MAG_MIN_POINTS);
+
+    // No parent: the control's own style sheet must not reach the big field. The destructor of
+    // the control deletes a window still open.
+    auto* window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    auto* card = new QFrame(window);
+    card->setObjectName(QStringLiteral("magCard"));
+    card->setStyleSheet(QString::fromUtf8(MAG_CARD_STYLE));
+
+    auto* edit = new QLineEdit(card);
+    edit->setInputMask(QString::fromLatin1(TIMECODE_INPUT_MASK));
+    edit->setText(fmt_timecode(_value));
+    edit->setAlignment(Qt::AlignCenter);
+    QFont big = edit->font();
+    big.setPointSizeF(f * 5.0);
+    big.setBold(true);
+    edit->setFont(big);
+    edit->setFixedHeight(static_cast<int>(f * 9.0));
+    edit->selectAll();
+
+    // The marks sit under the three parts of the big field.
+    auto* marks = new QHBoxLayout;
+    marks->setContentsMargins(14, 0, 14, 0);
+    marks->setSpacing(0);
+    marks->addWidget(mag_label(QStringLiteral("分"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
+    marks->addWidget(mag_label(QStringLiteral("秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
+    marks->addWidget(mag_label(QStringLiteral("毫秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 26);
+
+    auto* hint = mag_label(QStringLiteral("回车或点外面确认 · Esc 取消"),
+                           Qt::AlignLeft | Qt::AlignVCenter, MAG_LABEL_STYLE, card);
+    auto* ok = new QPushButton(QStringLiteral("确定"), card);
+    ok->setCursor(Qt::PointingHandCursor);
+    ok->setStyleSheet(QString::fromUtf8(MAG_BUTTON_STYLE));
+    connect(ok, &QPushButton::clicked, this, [this] { hide_magnifier(true); });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 2, 0, 0);
+    bottom->setSpacing(8);
+    bottom->addWidget(hint, 1);
+    bottom->addWidget(ok);
+
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(22, 16, 22, 10);
+    column->setSpacing(6);
+    column->addWidget(edit);
+    column->addLayout(marks);
+    column->addLayout(bottom);
+
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(card);
+
+    // Return (or the field losing the focus) commits and leaves the window open. A window that
+    // is already closing is no longer the recorded one and commits nothing.
+    const QPointer<QWidget> this_window = window;
+    const QPointer<QLineEdit> this_edit = edit;
+    connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {
+        if (this_window == nullptr || this_edit == nullptr || _mag != this_window ||
+            _mag_edit != this_edit) {
+            return;
+        }
+        _commit_text(this_edit->text());
+    });
+
+    QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    window->adjustSize();
+    const QRect control(mapToGlobal(QPoint(0, 0)), size());
+    window->move(_magnifier_pos(control, window->size(), screen->geometry()));
+
+    _mag = window;
+    _mag_edit = edit;
+    window->installEventFilter(this);
+    edit->setFocus();
+    window->show();
+    edit->setFocus();
+    edit->selectAll();
+}
+
+void TimeCodeSpin::hide_magnifier(bool commit) {
+    // Forget both first: the late hide event of the dying window then matches nothing and
+    // cannot commit a second time.
+    const QPointer<QWidget> window = _mag;
+    const QPointer<QLineEdit> edit = _mag_edit;
+    _mag = nullptr;
+    _mag_edit = nullptr;
+    if (window == nullptr) {
+        return;
+    }
+    if (commit && edit != nullptr) {
+        _commit_text(edit->text());
+    }
+    if (window != nullptr) {
+        window->deleteLater();
+    }
+}
+
+QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& window,
+                                    const QRect& screen) {
+    const int screen_right = screen.x() + screen.width();
+    const int screen_bottom = screen.y() + screen.height();
+    int x = control_global.x() + control_global.width() / 2 - window.width() / 2;
+    int y = control_global.y() + control_global.height() + MAG_GAP;
+    if (y + window.height() > screen_bottom - MAG_GAP) {
+        y = control_global.y() - window.height() - MAG_GAP;
+    }
+    // A window wider than the screen keeps its left edge visible.
+    x = std::max(std::min(x, screen_right - window.width() - MAG_GAP), screen.x() + MAG_GAP);
+    y = std::max(y, screen.y() + MAG_GAP);
+    return {x, y};
+}
+
+}  // namespace torvix

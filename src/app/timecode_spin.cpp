@@ -1,0 +1,161 @@
+#include "app/timecode_spin.h"
+
+#include "core/timecode.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+constexpr int SPIN_WIDTH = 112;
+
+// Rules in order: the frame with the field's text, the states, the buttons, the arrows drawn as
+// border triangles (grey when the control is locked, or "off" at a bound where stepping that way
+// is not possible). Qt styles a spin box's own field through the spin box's rule and draws it
+// without a frame or background of its own, so the field's text settings sit in that rule.
+// The sides of a triangle are a clear white, not the keyword `transparent`: Qt does not mitre a
+// corner against a `transparent` edge and would draw a bar instead of a triangle.
+const char* const SPIN_STYLE =
+    "QAbstractSpinBox{border:1.5px solid #e2e8f0;border-radius:9px;background:#ffffff;"
+    "padding:2px 6px 2px 4px;min-height:30px;"
+    "font-size:13px;font-weight:600;color:#1e293b;}"
+    "QAbstractSpinBox:focus{border:1.5px solid #6366f1;}"
+    "QAbstractSpinBox:hover:!focus{border:1.5px solid #c7d2fe;}"
+    "QAbstractSpinBox:disabled{background:#f3f5f9;border:1.5px solid #eef1f7;color:#6b7480;}"
+    "QAbstractSpinBox::up-button,QAbstractSpinBox::down-button{width:17px;border:none;"
+    "background:transparent;}"
+    "QAbstractSpinBox::up-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
+    "border-right:4px solid rgba(255,255,255,0);border-bottom:5px solid #64748b;}"
+    "QAbstractSpinBox::down-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
+    "border-right:4px solid rgba(255,255,255,0);border-top:5px solid #64748b;}"
+    "QAbstractSpinBox::up-arrow:disabled,QAbstractSpinBox::up-arrow:off{"
+    "border-bottom-color:#cbd5e1;}"
+    "QAbstractSpinBox::down-arrow:disabled,QAbstractSpinBox::down-arrow:off{"
+    "border-top-color:#cbd5e1;}";
+
+// Through the formatter and back: clamps to 0..99:59:999 and rounds to whole milliseconds.
+double normalised(double seconds) {
+    const std::optional<double> parsed = parse_timecode(fmt_timecode(seconds));
+    const double v = parsed.value_or(0.0);
+    if (v == 0.0) {
+        return 0.0;
+    }
+    return std::round(v * 1000.0) / 1000.0;
+}
+
+}  // namespace
+
+TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(parent) {
+    auto* edit = new QLineEdit(this);
+    edit->setInputMask(QString::fromLatin1(TIMECODE_INPUT_MASK));
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setCursorPosition(0);
+    setLineEdit(edit);
+
+    setAccelerated(true);
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setFixedWidth(SPIN_WIDTH);
+    setToolTip(QStringLiteral("时间码 分:秒:毫秒（例 01:30:500 = 1 分 30.5 秒），最大 ") +
+               fmt_timecode(TIMECODE_MAX_SECS) +
+               QStringLiteral("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
+
+    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::_live_commit);
+    edit->installEventFilter(this);
+
+    setValue(value);
+    setStyleSheet(QString::fromUtf8(SPIN_STYLE));
+}
+
+TimeCodeSpin::~TimeCodeSpin() {
+    // The magnifier is a top-level window without a parent: it goes with its control, quietly.
+    QWidget* window = _mag;
+    _mag = nullptr;
+    _mag_edit = nullptr;
+    delete window;
+}
+
+void TimeCodeSpin::setValue(double seconds) {
+    const double v = normalised(seconds);
+    const bool changed = std::abs(v - _value) > 1e-9;
+    _value = v;
+    QLineEdit* edit = lineEdit();
+    const QString text = fmt_timecode(v);
+    if (edit->text() != text) {
+        const int cursor = edit->cursorPosition();
+        const QSignalBlocker block(edit);
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+    if (changed) {
+        emit valueChanged(_value);
+    }
+}
+
+void TimeCodeSpin::commit() {
+    _commit_text(lineEdit()->text());
+}
+
+void TimeCodeSpin::_commit_text(const QString& text) {
+    setValue(parse_timecode(text).value_or(_value));
+}
+
+void TimeCodeSpin::_live_commit(const QString& text) {
+    const std::optional<double> parsed = parse_timecode(text);
+    if (!parsed) {
+        return;  // half-typed nonsense keeps the value until it reads again
+    }
+    QLineEdit* edit = lineEdit();
+    const int cursor = edit->cursorPosition();
+    setValue(*parsed);
+    edit->setCursorPosition(cursor);
+}
+
+void TimeCodeSpin::stepBy(int steps) {
+    const int cursor = lineEdit()->cursorPosition();
+    const double step = cursor <= 2 ? 60.0 : (cursor <= 5 ? 1.0 : 0.1);
+    setValue(_value + steps * step);
+}
+
+QAbstractSpinBox::StepEnabled TimeCodeSpin::stepEnabled() const {
+    StepEnabled enabled = StepNone;
+    if (_value > 0.0) {
+        enabled |= StepDownEnabled;
+    }
+    if (_value < TIMECODE_MAX_SECS) {
+        enabled |= StepUpEnabled;
+    }
+    return enabled;
+}
+
+QValidator::State TimeCodeSpin::validate(QString& input, int& /*pos*/) const {
+    return parse_timecode(input) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TimeCodeSpin::fixup(QString& input) const {
+    input = fmt_timecode(parse_timecode(input).value_or(0.0));
+}
+
+bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
+            show_magnifier();  // the press still reaches the field
+        }
+    } else if (_mag != nullptr && watched == _mag.data()) {
+        if (event->type() == QEvent::Hide) {
+            // A pop-up hides when the user clicks outside it: that confirms.
+            hide_magnifier(true);
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            hide_magnifier(false);
+            return true;
+        }
+    }
+    return QAbstractSpinBox::eventFilter(watched, event);
+}
+
+}  // namespace torvix

@@ -1,0 +1,454 @@
+// The settings column in the real window (offscreen) over a real settings file in a temporary
+// folder, read back from disk after each change: the controls, their rules and the run lock.
+#include "app/float_toast.h"
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/settings_panel.h"
+#include "app/timecode_spin.h"
+#include "core/app_paths.h"
+#include "core/settings_store.h"
+#include "support/temp_app.h"
+#include "table/table_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace torvix;
+using torvix::test::quiet_options;
+using torvix::test::ScopedEnv;
+using torvix::test::TempApp;
+
+namespace {
+
+// A program root whose settings file is written before the window starts, and a home whose
+// desktop is a temporary folder.
+struct PanelTest : ::testing::Test {
+    TempApp app;
+    QTemporaryDir home;
+    QTemporaryDir xdg;
+    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
+    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    std::unique_ptr<MainWindow> w;
+
+    PanelTest() { EXPECT_TRUE(QDir(home.path()).mkpath("Desktop")); }
+
+    SettingsPanel& open(const char* document = nullptr) {
+        if (document != nullptr) {
+            QFile f(settings_path());
+            QDir().mkpath(QFileInfo(settings_path()).absolutePath());
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(document);
+        }
+        w = std::make_unique<MainWindow>(quiet_options());
+        w->resize(1180, 740);
+        w->show();
+        return *w->panel;
+    }
+    static Settings on_disk() { return load_settings(); }
+    QString desktop() const { return QDir(home.path()).filePath("Desktop"); }
+    static void save_shot(QWidget& widget, const char* name) {
+        QTest::qWait(50);  // the layouts settle first
+        QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+        EXPECT_TRUE(widget.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
+    }
+};
+
+TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
+    SettingsPanel& p = open();
+    EXPECT_TRUE(p.chk_compress->isChecked());
+    EXPECT_EQ(p.cb_preset->currentData().toString(), "compact");
+    EXPECT_EQ(p.crf_slider->value(), 28);
+    EXPECT_EQ(p.crf_val->text(), "28");
+    EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
+    EXPECT_EQ(p.cb_format->currentText(), "mp4（推荐）");
+    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.32);
+    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.56);
+    EXPECT_EQ(p.sp_cd->value(), 60);
+    EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
+    EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
+    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    save_shot(*w, "panel_defaults.png");
+
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+        const char* key;
+        Settings expected;
+    };
+    const QList<Change> changes{
+        {"mute", [&] { p.chk_mute->click(); }, "mute", true},
+        {"acceleration", [&] { p.chk_gpu->click(); }, "gpu_enabled", true},
+        {"quality switch", [&] { p.chk_quality->click(); }, "quality.override_enabled", true},
+        {"slider", [&] { p.crf_slider->setValue(20); }, "quality.crf", 20},
+        {"resolution", [&] { p.cb_res->setCurrentIndex(2); }, "resolution.value", "R720"},
+        {"container", [&] { p.cb_format->setCurrentIndex(2); }, "format", "mkv"},
+        {"countdown", [&] { p.sp_cd->setValue(120); }, "shutdown.countdown_secs", 120},
+        {"tail box", [&] { p.chk_tail->click(); }, "trim.tail_enabled", false},
+        {"structure", [&] { p.chk_keep_struct->click(); }, "keep_structure", false},
+        {"compression", [&] { p.chk_compress->click(); }, "compress_enabled", false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        const Settings saved = on_disk();
+        const Settings* stored = settings_find(saved, c.key);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(*stored, c.expected);
+    }
+    EXPECT_TRUE(p.detail_quality->isVisible());
+    EXPECT_EQ(p.crf_val->text(), "20");
+}
+
+TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
+    SettingsPanel& p = open();
+    p.cb_preset->setCurrentIndex(p.cb_preset->findData("extreme"));
+    EXPECT_EQ(p.crf_slider->value(), 30);
+    EXPECT_EQ(on_disk()["quality"]["crf"], 30);
+    EXPECT_EQ(on_disk()["preset"], "extreme");
+    EXPECT_FALSE(p.lbl_preset_hint->text().isEmpty());
+    EXPECT_TRUE(p.lbl_preset_hint->text().startsWith("参考："));
+
+    p.chk_quality->click();
+    p.crf_slider->setValue(24);
+    p.cb_preset->setCurrentIndex(p.cb_preset->findData("hevc"));
+    EXPECT_EQ(p.crf_slider->value(), 24) << "the user's own quality stays";
+    EXPECT_EQ(on_disk()["quality"]["crf"], 24);
+    EXPECT_TRUE(p.lbl_hevc_warn->isVisibleTo(&p)) << "the H.265 warning shows";
+    p.cb_preset->setCurrentIndex(p.cb_preset->findData("compat"));
+    EXPECT_FALSE(p.lbl_hevc_warn->isVisibleTo(&p));
+}
+
+TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
+    SettingsPanel& p = open();
+    QTemporaryDir custom;
+    struct Typed {
+        QString text;
+        bool enabled;
+    };
+    QString upper = desktop();
+    upper.replace("Desktop", "DESKTOP");
+    QString slashes = desktop() + "/./";
+    const QList<Typed> cases{{custom.path(), true},
+                             {upper, false},
+                             {slashes, false},
+                             {"  ", false},
+                             {custom.path() + "  ", true}};
+    for (const Typed& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        p.ed_out->setText(c.text);
+        p.on_outdir_edited();
+        const Settings stored = on_disk()["output_dir"];
+        EXPECT_EQ(stored["enabled"], c.enabled);
+        if (c.enabled) {
+            EXPECT_EQ(stored["path"], u8(custom.path()));
+            EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
+        } else {
+            EXPECT_TRUE(stored["path"].is_null());
+            EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
+        }
+    }
+    // The chooser: the desktop again gives no folder; cancelling changes nothing.
+    p.choose_folder = [&](const QString&) { return custom.path(); };
+    p.on_browse_out();
+    EXPECT_EQ(on_disk()["output_dir"]["enabled"], true);
+    p.choose_folder = [](const QString&) { return QString(); };
+    p.on_browse_out();
+    EXPECT_EQ(on_disk()["output_dir"]["enabled"], true);
+    p.btn_default_out->click();
+    EXPECT_EQ(on_disk()["output_dir"]["enabled"], false);
+    EXPECT_EQ(w->float_toaster()->label()->text(), "输出目录已恢复为默认（桌面）");
+}
+
+TEST_F(PanelTest, CustomSizesShowTheirLabelAndHint) {
+    SettingsPanel& p = open();
+    p.chk_res->click();
+    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
+    EXPECT_TRUE(p.custom_row->isVisible());
+    EXPECT_EQ(p.lbl_custom->text(), "固定高度");
+    EXPECT_TRUE(p.lbl_custom_hint->text().contains("2160×3840 会输出 608×1080"));
+    p.sp_custom->setValue(720);
+    EXPECT_EQ(on_disk()["resolution"]["custom"], 720);
+    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomW"));
+    EXPECT_EQ(p.lbl_custom->text(), "固定宽度");
+    p.cb_res->setCurrentIndex(p.cb_res->findData("R720"));
+    EXPECT_FALSE(p.custom_row->isVisible());
+    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
+    EXPECT_EQ(on_disk()["resolution"]["custom"], 720) << "the custom size is kept";
+    EXPECT_EQ(on_disk()["resolution"]["value"], "R720");
+}
+
+TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
+    SettingsPanel& p = open();
+    p.chk_res->click();  // on before the cut mode is armed
+    p.chk_compress->click();
+    EXPECT_FALSE(p.btn_start->isEnabled()) << "compression off and no cut";
+    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+
+    p.chk_trim->click();  // head and tail at their defaults, container mp4
+    EXPECT_FALSE(p.chk_res->isChecked()) << "the cut switches the resolution off";
+    EXPECT_EQ(on_disk()["resolution"]["enabled"], false);
+    for (QWidget* off : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
+                         static_cast<QWidget*>(p.cb_preset)}) {
+        EXPECT_FALSE(off->isEnabled());
+    }
+    EXPECT_TRUE(p.lbl_copy_hint->isVisible());
+    EXPECT_TRUE(p.lbl_copy_hint->text().startsWith("极速剪切已就绪"));
+    EXPECT_TRUE(p.btn_start->isEnabled());
+    EXPECT_EQ(p.btn_start->text(), "▶  极速剪切");
+    save_shot(*w, "panel_fast_cut.png");
+
+    p.cb_format->setCurrentIndex(p.cb_format->findData("webm"));
+    EXPECT_EQ(p.lbl_copy_hint->text(),
+              "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。");
+    EXPECT_FALSE(p.btn_start->isEnabled());
+    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    p.cb_format->setCurrentIndex(p.cb_format->findData("mp4"));
+    EXPECT_TRUE(p.lbl_copy_hint->text().startsWith("极速剪切已就绪"));
+    EXPECT_EQ(p.btn_start->text(), "▶  极速剪切");
+
+    // No cut in effect: both boxes off.
+    p.chk_head->click();
+    p.chk_tail->click();
+    EXPECT_FALSE(p.btn_start->isEnabled());
+    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    p.chk_head->click();
+
+    p.chk_compress->click();  // compression on again
+    for (QWidget* on : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
+                        static_cast<QWidget*>(p.cb_preset)}) {
+        EXPECT_TRUE(on->isEnabled());
+    }
+    EXPECT_FALSE(p.chk_res->isChecked()) << "a switch the rule turned off stays off";
+    EXPECT_FALSE(p.lbl_copy_hint->isVisible());
+    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    EXPECT_TRUE(p.btn_start->isEnabled());
+}
+
+TEST_F(PanelTest, TheSourceFolderModeDisablesTheFolderControls) {
+    SettingsPanel& p = open();
+    EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
+    p.chk_source_dir->click();
+    EXPECT_EQ(on_disk()["output_to_source"], true);
+    for (QWidget* off :
+         {static_cast<QWidget*>(p.ed_out), static_cast<QWidget*>(p.btn_out),
+          static_cast<QWidget*>(p.btn_default_out), static_cast<QWidget*>(p.chk_keep_struct)}) {
+        EXPECT_FALSE(off->isEnabled());
+    }
+    EXPECT_EQ(p.lbl_out_hint->objectName(), "hintmuted");
+    EXPECT_EQ(p.lbl_out_hint->text(),
+              "源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
+    save_shot(*w, "panel_source_folder.png");
+
+    // A run locks and unlocks the card; the source-folder rule still holds afterwards.
+    p._set_params_enabled(false);
+    p._set_params_enabled(true);
+    EXPECT_FALSE(p.ed_out->isEnabled());
+    EXPECT_FALSE(p.chk_keep_struct->isEnabled());
+    p.chk_source_dir->click();
+    EXPECT_TRUE(p.ed_out->isEnabled());
+    EXPECT_EQ(p.lbl_out_hint->objectName(), "hint");
+}
+
+TEST_F(PanelTest, TheRunLockLeavesOnlyTheShutdownSwitchAndItsSeconds) {
+    SettingsPanel& p = open();
+    w->run.running.store(true);
+    p._set_params_enabled(false);
+    p._sync_start_button();
+    QStringList usable;
+    for (QWidget* c : p._param_panel->findChildren<QWidget*>()) {
+        if (c->isEnabled() && (qobject_cast<QAbstractButton*>(c) != nullptr ||
+                               qobject_cast<QAbstractSpinBox*>(c) != nullptr ||
+                               qobject_cast<QComboBox*>(c) != nullptr ||
+                               qobject_cast<QAbstractSlider*>(c) != nullptr ||
+                               qobject_cast<QLineEdit*>(c) != nullptr)) {
+            if (qobject_cast<QLineEdit*>(c) != nullptr && c->parentWidget() == p.sp_cd) {
+                continue;  // the countdown box's own edit field
+            }
+            usable << c->objectName() + "/" + c->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(usable.size(), 2) << usable.join(", ").toStdString();
+    EXPECT_TRUE(p.chk_shutdown->isEnabled());
+    EXPECT_TRUE(p.sp_cd->isEnabled());
+    EXPECT_TRUE(p._param_panel->isEnabled()) << "the card still scrolls";
+    EXPECT_FALSE(p.sp_head->isEnabled());
+    EXPECT_FALSE(p.btn_ai->isEnabled());
+    EXPECT_EQ(p.btn_start->text(), "▶  压缩中…");
+    EXPECT_FALSE(p.btn_start->isEnabled());
+    EXPECT_TRUE(p.btn_stop->isEnabled());
+
+    // The shutdown switch still saves at once, and its seconds too.
+    p.chk_shutdown->click();
+    EXPECT_EQ(on_disk()["shutdown"]["enabled"], true);
+    p.sp_cd->setValue(30);
+    EXPECT_EQ(on_disk()["shutdown"]["countdown_secs"], 30);
+    save_shot(*w, "panel_locked.png");
+
+    // A press on a locked timecode box opens no magnifier.
+    QTest::mousePress(p.sp_head->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(p.sp_head->magnifier(), nullptr);
+    w->run.running.store(false);
+    p._set_params_enabled(true);
+    EXPECT_TRUE(p.sp_head->isEnabled());
+    EXPECT_TRUE(p.chk_mute->isEnabled());
+}
+
+TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
+    struct Doc {
+        const char* name;
+        const char* json;
+        std::function<void(SettingsPanel&, const Settings&)> check;
+    };
+    const QList<Doc> docs{
+        {"countdown 1000", R"({"shutdown":{"enabled":false,"countdown_secs":1000}})",
+         [](SettingsPanel& p, const Settings& saved) {
+             EXPECT_EQ(p.sp_cd->value(), 600);
+             EXPECT_EQ(saved["shutdown"]["countdown_secs"], 600);
+         }},
+        {"hevc with its own quality",
+         R"({"preset":"hevc","quality":{"override_enabled":true,"crf":22}})",
+         [](SettingsPanel& p, const Settings& saved) {
+             EXPECT_EQ(p.crf_slider->value(), 22);
+             EXPECT_EQ(p.crf_val->text(), "22");
+             EXPECT_TRUE(p.lbl_hevc_warn->isVisibleTo(&p));
+             EXPECT_TRUE(p.chk_quality->isChecked());
+             EXPECT_EQ(saved["quality"]["crf"], 22);
+         }},
+        {"nulls and texts in numbers",
+         R"({"quality":{"crf":null},"resolution":{"custom":"abc"},"shutdown":{"countdown_secs":"90"},
+             "trim":{"head_seconds":"x","tail_seconds":null}})",
+         [](SettingsPanel& p, const Settings& saved) {
+             EXPECT_EQ(p.crf_slider->value(), 28);
+             EXPECT_EQ(p.sp_custom->value(), 1080);
+             EXPECT_EQ(p.sp_cd->value(), 90);
+             EXPECT_EQ(saved["quality"]["crf"], 28);
+             EXPECT_EQ(saved["resolution"]["custom"], 1080);
+             EXPECT_EQ(saved["shutdown"]["countdown_secs"], 90);
+             EXPECT_TRUE(saved["trim"]["head_seconds"].is_number());
+         }},
+        {"out of range and unknown keys",
+         R"({"preset":"turbo","format":"MOV","quality":{"crf":99},"resolution":{"value":"8K",
+             "custom":5},"trim":{"head_seconds":1e9}})",
+         [](SettingsPanel& p, const Settings& saved) {
+             EXPECT_EQ(p.cb_preset->currentData().toString(), "compact");
+             EXPECT_EQ(p.crf_slider->value(), 34);
+             EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
+             EXPECT_EQ(p.sp_custom->value(), 16);
+             EXPECT_DOUBLE_EQ(p.sp_head->value(), 5999.999);
+             EXPECT_EQ(saved["preset"], "compact");
+             EXPECT_EQ(saved["quality"]["crf"], 34);
+             EXPECT_EQ(saved["resolution"]["custom"], 16);
+             EXPECT_EQ(saved["format"], u8(p.cb_format->currentData().toString()));
+         }},
+        {"wrong types everywhere",
+         R"({"compress_enabled":"yes","mute":[1],"quality":"high","trim":7,"shutdown":null})",
+         [](SettingsPanel& p, const Settings& saved) {
+             EXPECT_TRUE(p.chk_compress->isChecked());
+             EXPECT_FALSE(p.chk_mute->isChecked());
+             EXPECT_EQ(saved["mute"], false);
+             EXPECT_EQ(saved["quality"]["crf"], 28);
+             EXPECT_EQ(p.sp_cd->value(), 60);
+         }},
+    };
+    for (const Doc& d : docs) {
+        SCOPED_TRACE(d.name);
+        SettingsPanel& p = open(d.json);
+        ASSERT_TRUE(w->save_settings());
+        d.check(p, on_disk());
+        w.reset();
+    }
+}
+
+TEST_F(PanelTest, SettingsSurviveARestartExactlyAsShown) {
+    {
+        SettingsPanel& p = open();
+        p.chk_quality->click();
+        p.crf_slider->setValue(21);
+        p.chk_res->click();
+        p.cb_res->setCurrentIndex(p.cb_res->findData("CustomW"));
+        p.sp_custom->setValue(1280);
+        p.chk_trim->click();
+        p.sp_head->setValue(12.5);
+        p.chk_shutdown->click();
+        p.sp_cd->setValue(45);
+        p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
+        w->close();
+        w.reset();
+    }
+    SettingsPanel& p = open();
+    EXPECT_TRUE(p.chk_quality->isChecked());
+    EXPECT_EQ(p.crf_slider->value(), 21);
+    EXPECT_TRUE(p.chk_res->isChecked());
+    EXPECT_EQ(p.cb_res->currentData().toString(), "CustomW");
+    EXPECT_TRUE(p.custom_row->isVisible());
+    EXPECT_EQ(p.sp_custom->value(), 1280);
+    EXPECT_TRUE(p.chk_trim->isChecked());
+    EXPECT_DOUBLE_EQ(p.sp_head->value(), 12.5);
+    EXPECT_TRUE(p.chk_shutdown->isChecked());
+    EXPECT_EQ(p.sp_cd->value(), 45);
+    EXPECT_EQ(p.cb_format->currentData().toString(), "mkv");
+}
+
+TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {
+    SettingsPanel& p = open();
+    Task t = w->tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
+    w->tasks.append(t);
+    w->scheduler->_assign_output_paths();
+    ASSERT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mp4"));
+    p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
+    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"));
+    w->run.running.store(true);
+    p.cb_format->setCurrentIndex(p.cb_format->findData("mov"));
+    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"))
+        << "a running batch keeps the names it planned";
+    w->run.running.store(false);
+}
+
+TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
+    SettingsPanel& p = open();
+    // Text in the field that has not been committed yet (no edit signal): the pre-run commit
+    // takes it.
+    p.sp_head->lineEdit()->setText("00:02:250");
+    w->commit_panel();
+    EXPECT_DOUBLE_EQ(settings_number(w->settings, "trim.head_seconds", 0), 2.25);
+}
+
+TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {
+    SettingsPanel& p = open();
+    for (QCheckBox* sw : {p.chk_quality, p.chk_res, p.chk_trim, p.chk_shutdown}) {
+        sw->click();
+    }
+    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
+    p.chk_compress->click();  // the fast-cut hint too
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.width(), SettingsPanel::WIDTH);
+    auto* scroll = p.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(p._param_panel->minimumSizeHint().width(), scroll->viewport()->width());
+    EXPECT_EQ(p._param_panel->width(), scroll->viewport()->width());
+    // No text is cut: every label and box gets at least the width its text needs.
+    for (QWidget* c : p._param_panel->findChildren<QWidget*>()) {
+        auto* l = qobject_cast<QLabel*>(c);
+        auto* b = qobject_cast<QAbstractButton*>(c);
+        if ((l != nullptr && !l->wordWrap() && l->isVisible()) ||
+            (b != nullptr && b->isVisible())) {
+            EXPECT_GE(c->width(), c->minimumSizeHint().width())
+                << (l != nullptr ? l->text() : b->text()).toStdString();
+        }
+    }
+    save_shot(*w, "panel_all_open.png");
+}
+
+}  // namespace
