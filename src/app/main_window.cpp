@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -57,7 +58,9 @@ int window_entry(const Settings& s, const char* key, int fallback) {
 
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
-MainWindow::MainWindow(Options options) : options_(std::move(options)) {
+MainWindow::MainWindow(Options options)
+    : options_(std::move(options)), check_link_(std::make_shared<CheckLink>()) {
+    check_link_->window = this;
     qRegisterMetaType<torvix::UpdateInfo>();
     setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
                    QString::fromUtf8(APP_VERSION));
@@ -86,10 +89,15 @@ MainWindow::~MainWindow() {
     stop_background_work();
     sampler_->stop();
     sampler_->wait();
-    // The check thread reports to this window; it ends at the latest with its request time-out.
+    // A check still running reports to nobody from now on; it is waited for a short while only
+    // (its request ends by itself at its deadline, and the thread then deletes itself).
+    {
+        QMutexLocker lock(&check_link_->mutex);
+        check_link_->window = nullptr;
+    }
     for (const QPointer<QThread>& thread : update_threads_) {
         if (thread != nullptr) {
-            thread->wait();
+            thread->wait(Scheduler::WORKER_WAIT_MS);
         }
     }
 }
@@ -407,19 +415,29 @@ void MainWindow::_start_update_check(bool force_check) {
         };
     }
     const QString url = _update_api_url();
-    QThread* thread = QThread::create([checker, url, this] {
+    QThread* thread = QThread::create([checker, url, link = check_link_] {
+        std::optional<UpdateInfo> offer;
         try {
             const UpdateInfo info = checker(url, QString::fromUtf8(APP_VERSION));
             if (info.update) {
-                const QString mode = info.upgrade_mode.value_or(QString()).trimmed().toLower();
-                if (mode == u"force") {
-                    _force_pending.store(true);
-                }
-                Q_EMIT update_ready(info);
+                offer = info;
             }
         } catch (...) {
         }
-        Q_EMIT boot_update_done();
+        // The window may have closed while the request ran.
+        QMutexLocker lock(&link->mutex);
+        MainWindow* w = link->window;
+        if (w == nullptr) {
+            return;
+        }
+        if (offer) {
+            const QString mode = offer->upgrade_mode.value_or(QString()).trimmed().toLower();
+            if (mode == u"force") {
+                w->_force_pending.store(true);
+            }
+            Q_EMIT w->update_ready(*offer);
+        }
+        Q_EMIT w->boot_update_done();
     });
     if (thread == nullptr) {
         boot_->set_update_checked(true);

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMainWindow>
+#include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -187,6 +188,13 @@ private:
 
     Options options_;
     QList<QPointer<QThread>> update_threads_;
+    // How a check thread reaches the window; cut when the window goes, so a late answer lands
+    // nowhere instead of on a destroyed window.
+    struct CheckLink {
+        QMutex mutex;
+        MainWindow* window = nullptr;
+    };
+    std::shared_ptr<CheckLink> check_link_;
     std::unique_ptr<ResourceSampler> sampler_;
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;

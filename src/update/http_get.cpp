@@ -12,6 +12,9 @@ namespace torvix {
 namespace {
 
 constexpr qint64 READ_PIECE = 262144;
+// What the reply may hold unread: the body streams through instead of piling up in memory.
+constexpr qint64 READ_BUFFER = 4 * READ_PIECE;
+constexpr int CANCEL_POLL_MS = 100;
 
 QString failure_kind(QNetworkReply::NetworkError error, int status) {
     if (status >= 400) {
@@ -71,14 +74,20 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.get(req));
+    reply->setReadBufferSize(READ_BUFFER);
 
     QEventLoop loop;
     QTimer idle;
     idle.setSingleShot(true);
     idle.setInterval(request.timeout);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QTimer poll;
+    poll.setInterval(CANCEL_POLL_MS);
 
     bool timed_out = false;
     bool stopped = false;
+    bool too_large = false;
     bool headers_seen = false;
     int bad_status = 0;
     qint64 received = 0;
@@ -88,10 +97,12 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     };
     auto stop = [&] {
         idle.stop();
+        deadline.stop();
+        poll.stop();
         reply->abort();
     };
     auto drain = [&] {
-        if (stopped || timed_out) {
+        if (stopped || timed_out || too_large) {
             return;
         }
         if (bad_status != 0) {
@@ -109,6 +120,11 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
             }
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             result.content_length = length.isValid() ? length.toLongLong() : -1;
+            if (request.max_body >= 0 && result.content_length > request.max_body) {
+                too_large = true;
+                stop();
+                return;
+            }
             if (on_headers) {
                 on_headers(result.content_length);
             }
@@ -116,6 +132,11 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
         while (reply->bytesAvailable() > 0) {
             const QByteArray piece = reply->read(READ_PIECE);
             received += piece.size();
+            if (request.max_body >= 0 && received > request.max_body) {
+                too_large = true;
+                stop();
+                return;
+            }
             if (!sink(piece)) {
                 stopped = true;
                 stop();
@@ -126,7 +147,17 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
 
     QObject::connect(&idle, &QTimer::timeout, &loop, [&] {
         timed_out = true;
-        reply->abort();
+        stop();
+    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timed_out = true;
+        stop();
+    });
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (request.keep_going && !request.keep_going()) {
+            stopped = true;
+            stop();
+        }
     });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] { idle.start(); });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
@@ -136,14 +167,24 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
 
     idle.start();
+    if (request.deadline.count() > 0) {
+        deadline.start(request.deadline);
+    }
+    if (request.keep_going) {
+        poll.start();
+    }
     if (!reply->isFinished()) {
         loop.exec();
     }
     idle.stop();
+    deadline.stop();
+    poll.stop();
 
     result.status = status_of();
     if (timed_out) {
         result.failure = QStringLiteral("timeout");
+    } else if (too_large) {
+        result.failure = QStringLiteral("too_large");
     } else if (stopped) {
         result.failure = QStringLiteral("cancelled");
     } else if (bad_status != 0) {
@@ -153,7 +194,9 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
         result.failure = failure_kind(reply->error(), result.status);
     } else {
         drain();  // whatever arrived together with the end of the reply
-        if (stopped) {
+        if (too_large) {
+            result.failure = QStringLiteral("too_large");
+        } else if (stopped) {
             result.failure = QStringLiteral("cancelled");
         } else if (bad_status != 0) {
             result.status = bad_status;

@@ -12,18 +12,30 @@ namespace torvix {
 // local event loop until the reply ends, so it works on any thread that has no event loop of its
 // own. TLS errors are never ignored and no redirect may go from https to http.
 struct HttpRequest {
+    HttpRequest() = default;
+    HttpRequest(QUrl u, QByteArray agent, std::chrono::milliseconds idle)
+        : url(std::move(u)), user_agent(std::move(agent)), timeout(idle) {}
+
     QUrl url;
     QByteArray user_agent;
     // Aborts when nothing arrives for this long (connecting, waiting for headers, between
     // pieces of the body), like a socket read time-out.
     std::chrono::milliseconds timeout{0};
+    // Aborts the whole request after this long however steadily bytes arrive (failure
+    // "timeout"); 0: no limit.
+    std::chrono::milliseconds deadline{0};
+    // A body longer than this is refused (failure "too_large"), by its announced length before
+    // a byte is read or as soon as it grows past it; negative: no limit.
+    qint64 max_body = -1;
+    // Asked a few times a second; false stops the transfer (failure "cancelled").
+    std::function<bool()> keep_going;
 };
 
 struct HttpResult {
     bool ok = false;
     // Kind of failure when not ok: "bad_url", "timeout", "connection", "tls", "redirect",
     // "http_<status>", "protocol", "incomplete" (closed before the announced length),
-    // "cancelled" or "network".
+    // "too_large", "cancelled" or "network".
     QString failure;
     int status = 0;
     qint64 content_length = -1;  // -1 when the response had no Content-Length

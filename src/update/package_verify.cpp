@@ -73,13 +73,18 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
 
         // The sidecars always come from the package's own address, whatever the version answer
         // named, so a package and its proof cannot be taken from different places.
-        const HttpResult sig =
-            http_get({QUrl(package_url + QStringLiteral(".sig")), user_agent, timeout});
+        const auto sidecar = [&](const char* suffix, qint64 limit) {
+            HttpRequest request{QUrl(package_url + QString::fromLatin1(suffix)), user_agent,
+                                timeout};
+            request.deadline = SIDECAR_DEADLINE;
+            request.max_body = limit;
+            return http_get(request);
+        };
+        const HttpResult sig = sidecar(".sig", MAX_SIGNATURE);
         if (!sig.ok) {
             return rejected(QStringLiteral("fetch_sig:") + sig.failure);
         }
-        const HttpResult manifest_reply =
-            http_get({QUrl(package_url + QStringLiteral(".manifest.json")), user_agent, timeout});
+        const HttpResult manifest_reply = sidecar(".manifest.json", MAX_MANIFEST);
         if (!manifest_reply.ok) {
             return rejected(QStringLiteral("fetch_sig:") + manifest_reply.failure);
         }

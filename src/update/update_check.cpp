@@ -132,8 +132,12 @@ UpdateInfo parse_version_response(const QByteArray& body, const QString& current
 
 UpdateInfo check_for_update(const QString& url, const QString& current_version,
                             const QString& /*channel: the address already carries it*/,
-                            std::chrono::milliseconds timeout, const QByteArray& user_agent) {
-    const HttpResult reply = http_get({QUrl(url), user_agent, timeout});
+                            std::chrono::milliseconds timeout, const QByteArray& user_agent,
+                            std::chrono::milliseconds deadline) {
+    HttpRequest request{QUrl(url), user_agent, timeout};
+    request.deadline = deadline;
+    request.max_body = MAX_VERSION_ANSWER;
+    const HttpResult reply = http_get(request);
     if (!reply.ok) {
         return failed_check();
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -19,6 +20,16 @@ namespace torvix {
 inline constexpr std::chrono::milliseconds CHECK_TIMEOUT{6000};
 inline constexpr std::chrono::milliseconds DOWNLOAD_TIMEOUT{60000};
 inline constexpr std::chrono::milliseconds VERIFY_TIMEOUT{30000};
+// Whole-request limits: a server that sends a byte now and then cannot hold a request open.
+inline constexpr std::chrono::milliseconds CHECK_DEADLINE{15000};
+inline constexpr std::chrono::milliseconds SIDECAR_DEADLINE{30000};
+inline constexpr std::chrono::milliseconds DOWNLOAD_DEADLINE{2 * 3600 * 1000};
+// Size limits of the answers: nothing the service sends may grow the process without bound.
+inline constexpr qint64 MAX_VERSION_ANSWER = 1 << 20;
+inline constexpr qint64 MAX_MANIFEST = 64 << 10;
+inline constexpr qint64 MAX_SIGNATURE = 4 << 10;
+// The largest package taken when the service announced no size.
+inline constexpr qint64 PACKAGE_CEILING = qint64(1) << 30;
 inline constexpr qint64 DOWNLOAD_CHUNK = 262144;
 inline constexpr const char* USER_AGENT = "Torvix/upd";
 inline constexpr const char* UPDATE_CHANNEL = "stable";
@@ -76,7 +87,8 @@ QString version_request_url();
 UpdateInfo check_for_update(const QString& url, const QString& current_version,
                             const QString& channel = UPDATE_CHANNEL,
                             std::chrono::milliseconds timeout = CHECK_TIMEOUT,
-                            const QByteArray& user_agent = USER_AGENT);
+                            const QByteArray& user_agent = USER_AGENT,
+                            std::chrono::milliseconds deadline = CHECK_DEADLINE);
 
 // The update info record for a version response body, compared with the running version.
 // check_for_update is this plus the request.
@@ -91,10 +103,15 @@ bool _is_newer(const QString& a, const QString& b);
 // the server sent no Content-Length). Returning false cancels the download at once.
 using DownloadProgress = std::function<bool(qint64 done, qint64 total)>;
 
+// `cancel`, when given, is watched a few times a second, so a cancel takes effect at once even
+// when the server sends slowly. `max_size` is the size the service announced (0: none, then
+// PACKAGE_CEILING applies): a longer body is refused ("download:too_large").
 UpdateResult download_update(const QString& url, const QString& destination,
                              std::chrono::milliseconds timeout = DOWNLOAD_TIMEOUT,
                              const QByteArray& user_agent = USER_AGENT,
-                             const DownloadProgress& progress = {});
+                             const DownloadProgress& progress = {},
+                             const std::atomic<bool>* cancel = nullptr, qint64 max_size = 0,
+                             std::chrono::milliseconds deadline = DOWNLOAD_DEADLINE);
 
 // Checks a downloaded package against its sidecars (package address + ".sig" and
 // + ".manifest.json"): the manifest's sha256 first, then the RSA PKCS#1 v1.5 SHA-256 signature

@@ -16,7 +16,8 @@ UpdateResult download_failed(const QString& kind) {
 
 UpdateResult download_update(const QString& url, const QString& destination,
                              std::chrono::milliseconds timeout, const QByteArray& user_agent,
-                             const DownloadProgress& progress) {
+                             const DownloadProgress& progress, const std::atomic<bool>* cancel,
+                             qint64 max_size, std::chrono::milliseconds deadline) {
     QFile file(destination);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         return download_failed(QStringLiteral("open_file"));
@@ -53,8 +54,14 @@ UpdateResult download_update(const QString& url, const QString& destination,
         return true;
     };
 
+    HttpRequest request{QUrl(url), user_agent, timeout};
+    request.deadline = deadline;
+    request.max_body = max_size > 0 ? max_size : PACKAGE_CEILING;
+    if (cancel != nullptr) {
+        request.keep_going = [cancel] { return !cancel->load(); };
+    }
     const HttpResult reply = http_get_streamed(
-        {QUrl(url), user_agent, timeout}, [&](qint64 length) { total = length > 0 ? length : 0; },
+        request, [&](qint64 length) { total = length > 0 ? length : 0; },
         [&](const QByteArray& piece) {
             qsizetype at = 0;
             while (at < piece.size()) {
@@ -69,7 +76,7 @@ UpdateResult download_update(const QString& url, const QString& destination,
             return true;
         });
 
-    if (cancelled) {
+    if (cancelled || reply.failure == QLatin1String("cancelled")) {
         return download_failed(QStringLiteral("cancelled"));
     }
     if (write_failed) {

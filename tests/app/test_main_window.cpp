@@ -18,6 +18,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -167,6 +168,33 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     EXPECT_EQ(load_settings()["window"]["w"], 1300);
     // The worker deletes itself once its thread has ended and the loop runs.
     EXPECT_TRUE(QTest::qWaitFor([&] { return worker == nullptr; }, 5000));
+}
+
+TEST(MainWindow, ClosingDoesNotWaitForAStuckUpdateCheckAndItsLateAnswerLandsNowhere) {
+    TempApp app;
+    QSemaphore answer;
+    std::atomic<bool> asked{false};
+    std::atomic<bool> returned{false};
+    MainWindow::Options o = quiet_options();
+    o.update_checker = [&](const QString&, const QString&) {
+        asked.store(true);
+        answer.acquire();  // a server that never answers, as far as the window can tell
+        UpdateInfo info;
+        info.update = true;
+        info.latest = QStringLiteral("9.0");
+        info.upgrade_mode = QStringLiteral("force");
+        returned.store(true);
+        return info;
+    };
+    {
+        MainWindow w(o);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.load(); }, 5000));
+        w.close();
+    }  // without a bound this would wait for the answer for ever
+    EXPECT_FALSE(returned.load());
+    answer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned.load(); }, 5000));
+    QTest::qWait(50);  // the late answer has nowhere to go, and nothing breaks
 }
 
 TEST(MainWindow, SaveDoesNothingWhileThePanelIsLoading) {

@@ -5,6 +5,8 @@
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 #include <stdexcept>
 
 namespace torvix::test {
@@ -110,8 +112,8 @@ void LoopbackHttpServer::run() {
                 record(seen);
 
                 const QByteArray path = seen.target.split('?').value(0);
-                CannedReply reply = reply_for(path).value_or(
-                    CannedReply{404, "not found", "text/plain", true, std::nullopt, false});
+                CannedReply reply = reply_for(path).value_or(CannedReply{
+                    404, "not found", "text/plain", true, std::nullopt, false, 0, false});
                 if (reply.stall) {
                     return;
                 }
@@ -123,6 +125,25 @@ void LoopbackHttpServer::run() {
                 }
                 head += "Connection: close\r\n\r\n";
                 socket->write(head);
+                if (reply.drip_ms > 0) {
+                    // A slow server: a byte at a time, for as long as the client listens.
+                    auto* drip = new QTimer(socket);
+                    auto sent = std::make_shared<qsizetype>(0);
+                    QObject::connect(drip, &QTimer::timeout, socket, [socket, drip, sent, reply] {
+                        if (*sent < reply.body.size()) {
+                            socket->write(reply.body.mid(*sent, 1));
+                        } else if (reply.endless) {
+                            socket->write("x");
+                        } else {
+                            drip->stop();
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        ++*sent;
+                    });
+                    drip->start(reply.drip_ms);
+                    return;
+                }
                 socket->write(reply.cut_after ? reply.body.left(*reply.cut_after) : reply.body);
                 socket->disconnectFromHost();
             });

@@ -22,6 +22,10 @@ struct CannedReply {
     std::optional<qsizetype> cut_after;
     // Reads the request and never answers.
     bool stall = false;
+    // Sends the body one byte every this many milliseconds (0: all at once); with `endless`,
+    // then goes on sending "x" for ever (announce no length for that).
+    int drip_ms = 0;
+    bool endless = false;
 };
 
 struct SeenRequest {

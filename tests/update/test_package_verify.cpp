@@ -210,6 +210,30 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"PackageMissing", RejectCase::PackageMissing, "verify:read_package"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PackageVerify, OversizedSidecarsAreRefused) {
+    const QByteArray data = package_bytes();
+    const QByteArray good_sig = key_->sign(data);
+    const QByteArray good_manifest = manifest_for(test::sha256_hex(data));
+    struct Case {
+        const char* name;
+        QByteArray signature;
+        QByteArray manifest;
+    };
+    const QList<Case> cases{
+        {"signature", good_sig + QByteArray(MAX_SIGNATURE, '\0'), good_manifest},
+        {"manifest", good_sig,
+         good_manifest.left(good_manifest.size() - 1) + R"(, "pad": ")" +
+             QByteArray(MAX_MANIFEST, 'a') + R"("})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString zip = publish(data, c.signature, c.manifest);
+        const UpdateResult r = verify(zip, key_->public_pem());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.reason, QStringLiteral("fetch_sig:too_large"));
+    }
+}
+
 TEST_F(PackageVerify, SidecarServerUnreachable) {
     const QByteArray data = package_bytes();
     const QString zip = publish(data, std::nullopt, std::nullopt);

@@ -252,6 +252,34 @@ TEST_F(UpdateCheck, TimeOutIsAFailedCheck) {
     EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
 }
 
+TEST_F(UpdateCheck, ASteadyDripEndsAtTheDeadlineAndAHugeAnswerIsRefused) {
+    // A byte every 20 ms never trips the idle time-out; only the whole-request deadline ends it.
+    CannedReply drip;
+    drip.drip_ms = 20;
+    drip.endless = true;
+    drip.send_content_length = false;
+    drip.body = R"({"enabled": true, "version": "9", "notes": ")";
+    server.set(path, drip);
+    UpdateInfo info = check_for_update(server.url(path), QStringLiteral("2.10"),
+                                       QStringLiteral("stable"), std::chrono::milliseconds(3000),
+                                       USER_AGENT, std::chrono::milliseconds(500));
+    EXPECT_FALSE(info.update);
+    EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
+
+    // An answer far larger than any version record: refused, not parsed.
+    for (const bool announced : {true, false}) {
+        QByteArray big = R"({"enabled": true, "version": "9", "notes": ")";
+        big.append(QByteArray(MAX_VERSION_ANSWER + 10, 'a'));
+        big.append(R"("})");
+        CannedReply reply = json_reply(big);
+        reply.send_content_length = announced;
+        server.set(path, reply);
+        info = check_for_update(server.url(path), QStringLiteral("2.10"));
+        EXPECT_FALSE(info.update) << "announced " << announced;
+        EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
+    }
+}
+
 TEST(UpdateCheckNoServer, ConnectionRefusedAndBadAddressesAreFailedChecks) {
     const QString refused =
         QStringLiteral("http://127.0.0.1:%1/tvx/api/version.php").arg(test::closed_loopback_port());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -111,6 +113,60 @@ TEST_F(DownloadUpdate, CancelFromTheCallbackStopsAtOnce) {
     ASSERT_EQ(progress.calls.size(), 1u);
     // The partial file stays for the caller's temporary folder.
     EXPECT_EQ(QFileInfo(dest()).size(), 262144);
+}
+
+TEST_F(DownloadUpdate, ACancelTakesEffectWhileTheServerDrips) {
+    // Ten bytes a second: without watching the flag the first 256 KiB chunk would take hours.
+    CannedReply drip;
+    drip.drip_ms = 100;
+    drip.endless = true;
+    drip.send_content_length = false;
+    server.set("/pkg/update.zip", drip);
+    std::atomic<bool> cancel{false};
+    std::thread user([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel.store(true);
+    });
+    const UpdateResult r =
+        download_update(server.url("/pkg/update.zip"), dest(), std::chrono::milliseconds(5000),
+                        USER_AGENT, {}, &cancel);
+    user.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, QStringLiteral("download:cancelled"));
+    EXPECT_LT(QFileInfo(dest()).size(), 1000);
+}
+
+TEST_F(DownloadUpdate, ASteadyDripEndsAtTheDeadline) {
+    CannedReply drip;
+    drip.drip_ms = 20;
+    drip.endless = true;
+    drip.send_content_length = false;
+    server.set("/pkg/update.zip", drip);
+    const UpdateResult r =
+        download_update(server.url("/pkg/update.zip"), dest(), std::chrono::milliseconds(3000),
+                        USER_AGENT, {}, nullptr, 0, std::chrono::milliseconds(400));
+    EXPECT_EQ(r.reason, QStringLiteral("download:timeout"));
+}
+
+TEST_F(DownloadUpdate, APackageLargerThanAnnouncedIsRefused) {
+    for (const bool length : {true, false}) {
+        SCOPED_TRACE(length ? "with Content-Length" : "without Content-Length");
+        CannedReply reply;
+        reply.body = pattern(262144 * 3);
+        reply.send_content_length = length;
+        server.set("/pkg/update.zip", reply);
+        const UpdateResult r = download_update(server.url("/pkg/update.zip"), dest(), SHORT_TIMEOUT,
+                                               USER_AGENT, {}, nullptr, 300000);
+        EXPECT_EQ(r.reason, QStringLiteral("download:too_large"));
+        EXPECT_LE(QFileInfo(dest()).size(), 300000) << "nothing past the announced size";
+    }
+    // Exactly the announced size is fine.
+    CannedReply exact;
+    exact.body = pattern(300000);
+    server.set("/pkg/update.zip", exact);
+    EXPECT_TRUE(download_update(server.url("/pkg/update.zip"), dest(), SHORT_TIMEOUT, USER_AGENT,
+                                {}, nullptr, 300000)
+                    .ok);
 }
 
 TEST_F(DownloadUpdate, AnErrorInsideTheCallbackIsIgnored) {
