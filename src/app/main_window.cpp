@@ -6,6 +6,7 @@
 #include "app/status_bar.h"
 #include "app/window_style.h"
 #include "core/app_info.h"
+#include "core/app_paths.h"
 #include "core/settings_store.h"
 #include "queue/encode_worker.h"
 #include "queue/intake.h"
@@ -14,8 +15,10 @@
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
 #include "table/task_table.h"
+#include "update/update_flow.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -80,6 +83,19 @@ MainWindow::MainWindow(Options options)
         },
         _force_pending, options_.boot_times, this);
 
+    UpdateFlow::Hooks flow_hooks;
+    flow_hooks.window = this;
+    flow_hooks.toast = [this](const QString& msg) { toast(msg); };
+    flow_hooks.save_settings = [this] { return ::torvix::save_settings(settings); };
+    flow_hooks.close_splash = [this] { boot_->close_splash(); };
+    flow_hooks.close_window = [this] { close(); };
+    flow_hooks.quit = [] { QCoreApplication::quit(); };
+    flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
+    update_flow = new UpdateFlow(settings, _force_pending, std::move(flow_hooks),
+                                 UpdateFlow::Options{}, this);
+    if (options_.configure_update_flow) {
+        options_.configure_update_flow(*update_flow);
+    }
     connect(this, &MainWindow::update_ready, this, &MainWindow::_on_update_ready);
     connect(this, &MainWindow::boot_update_done, this, &MainWindow::_on_boot_update_done);
     QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
@@ -452,15 +468,7 @@ void MainWindow::_start_update_check(bool force_check) {
 }
 
 void MainWindow::_on_update_ready(const UpdateInfo& info) {
-    if (info.check_interval) {
-        settings_set(settings, "update_check.interval", std::max(0LL, *info.check_interval));
-        ::torvix::save_settings(settings);
-    }
-    const QString mode = info.upgrade_mode.value_or(QString()).trimmed().toLower();
-    if (mode == u"force") {
-        _force_pending.store(true);
-    }
-    // The notice, automatic and forced-update dialogs join here with the update flow.
+    update_flow->_on_update_ready(info);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

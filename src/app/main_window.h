@@ -33,6 +33,7 @@ class TableController;
 class ResourceSampler;
 class SettingsPanel;
 class ShutdownCountdown;
+class UpdateFlow;
 class SortableHeader;
 class StatusBar;
 class TaskTable;
@@ -57,6 +58,8 @@ public:
         UpdateChecker update_checker;  // empty: the real service client
         bool start_resource_sampler = true;
         WorkerFactory worker_factory;  // empty: real encode workers
+        // The update flow's replaceable parts (a test key, the installer start, ...).
+        std::function<void(UpdateFlow&)> configure_update_flow;
     };
 
     MainWindow();
@@ -157,6 +160,7 @@ public:
     Intake* intake = nullptr;
     Prober* prober = nullptr;
     Scheduler* scheduler = nullptr;
+    UpdateFlow* update_flow = nullptr;
 
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
@@ -164,11 +168,7 @@ public:
 
 Q_SIGNALS:
     void update_ready(const torvix::UpdateInfo& info);
-    void auto_ready(const torvix::UpdateInfo& info);
-    void update_progress(int percent, const QString& text);
-    void update_failed(const QString& text);
     void boot_update_done();
-    void request_quit();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

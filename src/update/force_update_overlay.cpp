@@ -1,0 +1,227 @@
+#include "update/force_update_overlay.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+const char* OVERLAY_QSS =
+    "QFrame#foCard{background:#ffffff;border-radius:16px;border:1px solid rgba(15,23,42,0.06);}"
+    "QFrame#foCard QLabel, QFrame#foCard QPushButton{font-family:'Microsoft YaHei UI';}"
+    "QProgressBar{background:#e2e8f0;border:none;border-radius:5px;}"
+    "QProgressBar::chunk{border-radius:5px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
+    "stop:0 #4f46e5,stop:1 #06b6d4);}";
+
+const char* QUIT_QSS =
+    "QPushButton{background:#f1f5f9;color:#334155;border:none;border-radius:10px;font-size:14px;"
+    "font-weight:600;}"
+    "QPushButton:hover{background:#e2e8f0;}"
+    "QPushButton:disabled{color:#94a3b8;background:#f1f5f9;}";
+
+const char* UPGRADE_QSS =
+    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4f46e5,stop:1 #06b6d4);"
+    "color:#ffffff;border:none;border-radius:10px;font-size:14px;font-weight:700;}"
+    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4338ca,"
+    "stop:1 #0891b2);}"
+    "QPushButton:disabled{background:#cbd5e1;}";
+
+}  // namespace
+
+QRect _overlay_geometry(const QWidget* target) {
+    QRect area(0, 0, 1280, 800);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        if (screen->availableGeometry().isValid()) {
+            area = screen->availableGeometry();
+        }
+    }
+    if (target != nullptr && target->isVisible()) {
+        const QRect frame = target->frameGeometry();
+        if (frame.width() >= 480 && frame.height() >= 360) {
+            return frame;
+        }
+    }
+    QSize size = target != nullptr ? target->size() : QSize();
+    if (!size.isValid() || size.width() < 480 || size.height() < 360) {
+        size = QSize(std::min(1180, std::max(1100, static_cast<int>(area.width() * 0.7))),
+                     std::min(740, std::max(620, static_cast<int>(area.height() * 0.7))));
+    }
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(area.center());
+    return r;
+}
+
+ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<void()> on_upgrade,
+                                       std::function<void()> on_quit, QWidget* target)
+    : QDialog(nullptr),
+      info_(info),
+      on_upgrade_(std::move(on_upgrade)),
+      on_quit_(std::move(on_quit)) {
+    // No parent: it stays usable while the main window is disabled.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("需要更新"));
+    setObjectName(QStringLiteral("foOverlay"));
+    // A veil: the program shows through, darkened, around the card.
+    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(QString::fromLatin1(OVERLAY_QSS));
+    setGeometry(_overlay_geometry(target));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("foCard"));
+    card->setFixedWidth(440);
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(40);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    shadow->setOffset(0, 10);
+    card->setGraphicsEffect(shadow);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+
+    auto* col = new QVBoxLayout(card);
+    col->setContentsMargins(28, 28, 28, 24);
+    col->setSpacing(14);
+    auto* rocket = new QLabel(QStringLiteral("🚀"), card);
+    rocket->setAlignment(Qt::AlignCenter);
+    rocket->setStyleSheet(QStringLiteral("font-size:46px;"));
+    col->addWidget(rocket);
+    const QString latest = info.latest.value_or(QString()).trimmed();
+    title_label = new QLabel(
+        QStringLiteral("需要更新到 v%1").arg(latest.isEmpty() ? QStringLiteral("最新版") : latest),
+        card);
+    title_label->setAlignment(Qt::AlignCenter);
+    title_label->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#0f172a;"));
+    col->addWidget(title_label);
+    const QString notes = info.release_notes.trimmed();
+    notes_label =
+        new QLabel(notes.isEmpty() ? QStringLiteral("我们发布了重要更新，请升级后继续使用。")
+                                   : info.release_notes,
+                   card);
+    notes_label->setWordWrap(true);
+    notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notes_label->setStyleSheet(QStringLiteral("font-size:13px;color:#475569;line-height:1.6;"));
+    notes_label->setMinimumHeight(56);
+    notes_label->setMaximumHeight(170);
+    col->addWidget(notes_label);
+    bar = new QProgressBar(card);
+    bar->setRange(0, 100);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(10);
+    bar->hide();
+    col->addWidget(bar);
+    percent_label = new QLabel(card);
+    percent_label->setAlignment(Qt::AlignCenter);
+    percent_label->setStyleSheet(QStringLiteral("font-size:12px;color:#64748b;"));
+    percent_label->hide();
+    col->addWidget(percent_label);
+    col->addStretch(1);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    btn_quit = new QPushButton(QStringLiteral("退出软件"), card);
+    btn_upgrade = new QPushButton(QStringLiteral("立即升级"), card);
+    btn_quit->setStyleSheet(QString::fromLatin1(QUIT_QSS));
+    btn_upgrade->setStyleSheet(QString::fromLatin1(UPGRADE_QSS));
+    for (QPushButton* b : {btn_quit, btn_upgrade}) {
+        b->setFixedHeight(44);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+        row->addWidget(b);
+    }
+    col->addLayout(row);
+    connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_upgrade);
+    connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_quit);
+}
+
+void ForceUpdateOverlay::_on_click_upgrade() {
+    if (_upgrading) {
+        return;
+    }
+    _upgrading = true;
+    btn_upgrade->setEnabled(false);
+    btn_quit->setEnabled(false);
+    btn_upgrade->setText(QStringLiteral("正在升级…"));
+    bar->show();
+    percent_label->show();
+    try {
+        if (on_upgrade_) {
+            on_upgrade_();
+        }
+    } catch (...) {
+        reset_state();
+    }
+}
+
+void ForceUpdateOverlay::_on_click_quit() {
+    try {
+        if (on_quit_) {
+            on_quit_();
+        }
+    } catch (...) {
+    }
+}
+
+void ForceUpdateOverlay::set_progress(double percent, const QString& text) {
+    bar->show();
+    percent_label->show();
+    const int value = static_cast<int>(std::clamp(std::round(percent), 0.0, 100.0));
+    bar->setValue(value);
+    percent_label->setText(text.isEmpty() ? QStringLiteral("%1%").arg(value) : text);
+}
+
+void ForceUpdateOverlay::reset_state() {
+    _upgrading = false;
+    btn_upgrade->setEnabled(true);
+    btn_quit->setEnabled(true);
+    btn_upgrade->setText(QStringLiteral("立即升级"));
+    bar->hide();
+    bar->setValue(0);
+    percent_label->hide();
+    percent_label->clear();
+}
+
+void ForceUpdateOverlay::paintEvent(QPaintEvent* event) {
+    // The veil: rgba(15,23,42,0.82) over whatever lies underneath.
+    QPainter p(this);
+    p.fillRect(rect(), QColor(15, 23, 42, 209));
+    QDialog::paintEvent(event);
+}
+
+void ForceUpdateOverlay::reject() {
+    if (_allow_close) {
+        QDialog::reject();
+    }
+}
+
+void ForceUpdateOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ForceUpdateOverlay::closeEvent(QCloseEvent* event) {
+    if (!_allow_close) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace torvix

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "update/update_client.h"
+
+#include <QDialog>
+#include <QRect>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace torvix {
+
+// Where the forced-update screen goes: the target window's frame when it is shown and at least
+// 480 x 360, else a window-sized rectangle centred on the primary screen. Never the whole screen.
+QRect _overlay_geometry(const QWidget* target);
+
+// The screen that covers the program while an update is required: a dark veil with a card that
+// offers only "立即升级" and "退出软件". It refuses Escape and every close until allowed.
+class ForceUpdateOverlay : public QDialog {
+    Q_OBJECT
+public:
+    ForceUpdateOverlay(const UpdateInfo& info, std::function<void()> on_upgrade,
+                       std::function<void()> on_quit, QWidget* target);
+
+    void set_progress(double percent, const QString& text);
+    void reset_state();
+    void allow_close() { _allow_close = true; }
+    void _on_click_upgrade();
+    void _on_click_quit();
+    void reject() override;
+
+    bool upgrading() const { return _upgrading; }
+    QLabel* title_label = nullptr;
+    QLabel* notes_label = nullptr;
+    QProgressBar* bar = nullptr;
+    QLabel* percent_label = nullptr;
+    QPushButton* btn_quit = nullptr;
+    QPushButton* btn_upgrade = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UpdateInfo info_;
+    std::function<void()> on_upgrade_;
+    std::function<void()> on_quit_;
+    bool _allow_close = false;
+    bool _upgrading = false;
+};
+
+}  // namespace torvix

@@ -1,0 +1,453 @@
+#include "update/update_flow.h"
+
+#include "core/app_info.h"
+#include "platform/child_process.h"
+#include "update/force_update_overlay.h"
+#include "update/installer_script.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+constexpr int FORCE_RETRY_MS = 600;
+
+QString mode_of(const UpdateInfo& info) {
+    const QString mode = info.upgrade_mode.value_or(QString()).trimmed().toLower();
+    return mode.isEmpty() ? QStringLiteral("notice") : mode;
+}
+
+// A new folder for one upgrade; kept after the program has quit (the installer reads it).
+QString make_upgrade_dir(const QString& root, const char* prefix) {
+    QTemporaryDir dir(QDir(root).filePath(QString::fromLatin1(prefix) + QStringLiteral("XXXXXX")));
+    if (!dir.isValid()) {
+        return {};
+    }
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QString package_name(const QString& url) {
+    const QString name = QFileInfo(QUrl(url).path()).fileName();
+    return name.isEmpty() ? QStringLiteral("update.zip") : name;
+}
+
+bool start_detached_hidden(const InstallerCommand& cmd) {
+    QProcess process;
+    platform::prepare_child(process);
+    process.setProgram(cmd.program);
+    process.setArguments(cmd.arguments);
+    return process.startDetached();
+}
+
+}  // namespace
+
+template <typename F>
+void UpdateFlow::post(const std::shared_ptr<Link>& link, F&& emit_on_flow) {
+    QMutexLocker lock(&link->mutex);
+    if (link->flow != nullptr) {
+        emit_on_flow(link->flow);
+    }
+}
+
+UpdateFlow::UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hooks hooks,
+                       Options options, QObject* parent)
+    : QObject(parent),
+      link_(std::make_shared<Link>()),
+      _upd_cancel(link_->cancel),
+      settings_(settings),
+      force_pending_(force_pending),
+      hooks_(std::move(hooks)),
+      options_(std::move(options)) {
+    qRegisterMetaType<torvix::UpdateInfo>("torvix::UpdateInfo");
+    link_->flow = this;
+
+    connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::_show_ready_dialog);
+    connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::_on_update_progress);
+    connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::_on_update_failed);
+    connect(this, &UpdateFlow::request_quit, this, &UpdateFlow::_on_request_quit);
+}
+
+UpdateFlow::~UpdateFlow() {
+    QMutexLocker lock(&link_->mutex);
+    link_->flow = nullptr;
+    lock.unlock();
+    if (_force_overlay != nullptr) {
+        _force_overlay->allow_close();
+        delete _force_overlay;
+    }
+}
+
+void UpdateFlow::toast(const QString& msg) const {
+    if (hooks_.toast) {
+        hooks_.toast(msg);
+    }
+}
+
+QString UpdateFlow::temp_root() const {
+    return options_.temp_dir.isEmpty() ? QDir::tempPath() : options_.temp_dir;
+}
+
+// ---- the offer ------------------------------------------------------------------------------
+
+void UpdateFlow::_on_update_ready(const UpdateInfo& info) {
+    if (info.check_interval) {
+        settings_set(settings_, "update_check.interval", std::max(0LL, *info.check_interval));
+        if (hooks_.save_settings) {
+            hooks_.save_settings();
+        }
+    }
+    const QString mode = mode_of(info);
+    if (mode == u"force") {
+        force_pending_.store(true);
+        _show_force_dialog(info);
+    } else if (mode == u"auto") {
+        _auto_prepare_update(info);
+    } else {
+        _show_update_dialog(info);
+    }
+}
+
+QString UpdateFlow::notice_text(const UpdateInfo& info) {
+    return QStringLiteral("发现新版本 %1（当前 %2）")
+        .arg(info.latest.value_or(QString()), QString::fromUtf8(APP_VERSION));
+}
+
+QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
+    QStringList parts;
+    if (info.size > 0) {
+        parts << QStringLiteral("安装包大小：%1 MB")
+                     .arg(static_cast<double>(info.size) / 1048576.0, 0, 'f', 1);
+    }
+    if (!info.release_notes.trimmed().isEmpty()) {
+        parts << QStringLiteral("更新内容：\n") + info.release_notes;
+    }
+    return parts.isEmpty() ? QStringLiteral("是否立即升级？") : parts.join(QStringLiteral("\n\n"));
+}
+
+void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
+    try {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("发现新版本"), notice_text(info),
+                        QMessageBox::NoButton, hooks_.window);
+        box.setInformativeText(notice_informative_text(info));
+        QPushButton* now = box.addButton(QStringLiteral("立即升级"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == now) {
+            _do_update(info);
+        }
+    } catch (...) {
+    }
+}
+
+void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
+    if (hooks_.development_run && hooks_.development_run()) {
+        _show_update_dialog(info);
+        return;
+    }
+    toast(
+        QStringLiteral("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
+    _auto_zip.reset();
+    _auto_info = info;
+    const QString root = temp_root();
+    const QByteArray pem = options_.public_pem;
+    QThread* thread = QThread::create([link = link_, info, root, pem] {
+        try {
+            const QString dir = make_upgrade_dir(root, "tvx_upd_auto_");
+            if (info.download_url.isEmpty()) {
+                post(link, [](UpdateFlow* f) {
+                    Q_EMIT f->update_failed(QStringLiteral("升级包地址缺失"));
+                });
+                return;
+            }
+            if (dir.isEmpty()) {
+                return;
+            }
+            const QString zip = QDir(dir).filePath(package_name(info.download_url));
+            const UpdateResult got = download_update(info.download_url, zip, DOWNLOAD_TIMEOUT,
+                                                     USER_AGENT, {}, nullptr, info.size);
+            if (!got.ok) {
+                post(link, [](UpdateFlow* f) {
+                    Q_EMIT f->update_failed(QStringLiteral("后台下载升级包失败，请稍后重试"));
+                });
+                return;
+            }
+            const UpdateResult checked =
+                verify_update_package(zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
+            if (!checked.ok) {
+                post(link, [](UpdateFlow* f) {
+                    Q_EMIT f->update_failed(QStringLiteral("升级包校验失败，已拒绝安装"));
+                });
+                return;
+            }
+            post(link, [&](UpdateFlow* f) {
+                f->_auto_zip = zip;  // read on the GUI thread only after auto_ready arrives
+                Q_EMIT f->auto_ready(info);
+            });
+        } catch (...) {
+        }
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
+    if (auto_offered_) {
+        return;
+    }
+    auto_offered_ = true;
+    try {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("升级包已就绪"),
+                        QStringLiteral("新版本 %1 已下载完成，是否立即安装？")
+                            .arg(info.latest.value_or(QString())),
+                        QMessageBox::NoButton, hooks_.window);
+        box.setInformativeText(QStringLiteral("安装时程序会自动重启，你的设置会保留。"));
+        QPushButton* now = box.addButton(QStringLiteral("立即安装"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == now) {
+            _do_update(info, _auto_zip);
+        }
+    } catch (...) {
+    }
+}
+
+// ---- force mode -----------------------------------------------------------------------------
+
+void UpdateFlow::_limit_app_for_force(bool on) {
+    if (hooks_.window != nullptr) {
+        hooks_.window->setEnabled(!on);
+    }
+}
+
+void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
+    _limit_app_for_force(true);
+    _force_mode = true;
+    _force_info = info;
+    if (hooks_.close_splash) {
+        hooks_.close_splash();
+    }
+    if (_force_overlay == nullptr || !_force_overlay->isVisible()) {
+        if (_force_overlay != nullptr) {
+            _force_overlay->allow_close();
+            _force_overlay->deleteLater();
+        }
+        _force_overlay = new ForceUpdateOverlay(
+            info, [this, info] { _force_begin_upgrade(info); }, [this] { _force_quit(); },
+            hooks_.window);
+    }
+    if (!_force_overlay->isVisible()) {
+        _force_overlay->show();
+    }
+    _force_overlay->raise();
+    _force_overlay->activateWindow();
+}
+
+void UpdateFlow::_force_begin_upgrade(const UpdateInfo& info) {
+    _do_update(info);
+}
+
+void UpdateFlow::_force_quit() {
+    try {
+        _force_mode = false;
+        _force_info.reset();
+        if (_force_overlay != nullptr) {
+            _force_overlay->allow_close();
+            _force_overlay->close();
+            _force_overlay->deleteLater();
+            _force_overlay = nullptr;
+        }
+        _limit_app_for_force(false);
+        if (hooks_.close_window) {
+            hooks_.close_window();
+        }
+    } catch (...) {
+    }
+    if (hooks_.quit) {
+        hooks_.quit();
+    }
+}
+
+// ---- the upgrade ----------------------------------------------------------------------------
+
+void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
+    if (hooks_.development_run && hooks_.development_run()) {
+        _on_update_failed(QStringLiteral("开发模式不支持自动升级"));
+        return;
+    }
+    if (info.download_url.isEmpty()) {
+        _on_update_failed(QStringLiteral("升级包地址缺失"));
+        return;
+    }
+    _upd_cancel.store(false);
+    if (!_force_mode) {
+        auto* dlg = new QProgressDialog(QStringLiteral("正在下载升级包… 0%"),
+                                        QStringLiteral("取消"), 0, 100, hooks_.window);
+        dlg->setAttribute(Qt::WA_DeleteOnClose);
+        dlg->setWindowTitle(QStringLiteral("正在升级"));
+        dlg->setWindowModality(Qt::WindowModal);
+        dlg->setMinimumDuration(0);
+        dlg->setAutoClose(false);
+        dlg->setAutoReset(false);
+        dlg->setValue(0);
+        dlg->setMinimumWidth(360);
+        connect(dlg, &QProgressDialog::canceled, this, &UpdateFlow::_on_upd_cancel);
+        dlg->show();
+        _upd_dlg = dlg;
+    }
+
+    InstallerParams params;
+    const QString exe =
+        options_.exe_path.isEmpty() ? QCoreApplication::applicationFilePath() : options_.exe_path;
+    params.dst_dir = QFileInfo(exe).absolutePath();
+    params.exe_path = QFileInfo(exe).absoluteFilePath();
+    params.exe_name = QFileInfo(exe).fileName();
+    params.old_pid = options_.pid != 0 ? options_.pid : QCoreApplication::applicationPid();
+    params.marker_path = QDir(temp_root()).filePath(QStringLiteral("tvx_upd_marker.txt"));
+    set_program_texts(params);
+
+    const QString root = temp_root();
+    const QByteArray pem = options_.public_pem;
+    const auto start = options_.start_installer
+                           ? options_.start_installer
+                           : std::function<bool(const InstallerCommand&)>(start_detached_hidden);
+    QThread* thread =
+        QThread::create([link = link_, info, preloaded_zip, root, pem, params, start]() mutable {
+            const auto progress = [&link](int percent, const QString& text) {
+                post(link, [&](UpdateFlow* f) { Q_EMIT f->update_progress(percent, text); });
+            };
+            const auto fail = [&link](const QString& text) {
+                post(link, [&](UpdateFlow* f) { Q_EMIT f->update_failed(text); });
+            };
+            try {
+                const QString dir = make_upgrade_dir(root, "tvx_upd_");
+                if (dir.isEmpty()) {
+                    throw std::runtime_error("no temporary folder");
+                }
+                QString zip = QDir(dir).filePath(package_name(info.download_url));
+                if (preloaded_zip && QFileInfo(*preloaded_zip).isFile()) {
+                    // Verified when it was downloaded in the background.
+                    zip = *preloaded_zip;
+                    progress(96, QStringLiteral("正在准备安装…"));
+                } else {
+                    const UpdateResult got = download_update(
+                        info.download_url, zip, DOWNLOAD_TIMEOUT, USER_AGENT,
+                        [&link, &progress](qint64 done, qint64 total) {
+                            if (link->cancel.load()) {
+                                return false;
+                            }
+                            const int percent = total > 0 ? static_cast<int>(std::clamp<qint64>(
+                                                                done * 100 / total, 0, 92))
+                                                          : 0;
+                            progress(percent, QStringLiteral("正在下载升级包… %1%").arg(percent));
+                            return true;
+                        },
+                        &link->cancel, info.size);
+                    if (!got.ok) {
+                        fail(link->cancel.load() ? QStringLiteral("已取消升级")
+                                                 : QStringLiteral("下载失败：") + got.reason);
+                        return;
+                    }
+                    progress(94, QStringLiteral("正在校验升级包…"));
+                    const UpdateResult checked = verify_update_package(
+                        zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
+                    if (!checked.ok) {
+                        fail(QStringLiteral("升级包校验失败，已拒绝安装"));
+                        return;
+                    }
+                }
+                progress(98, QStringLiteral("正在启动安装程序…"));
+                params.zip_path = zip;
+                const QString script_path = QDir(dir).filePath(installer_script_name());
+                QFile script(script_path);
+                if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    throw std::runtime_error("installer script not written");
+                }
+                const QByteArray text = "\xEF\xBB\xBF" + build_installer_script(params).toUtf8();
+                if (script.write(text) != text.size() || !script.flush()) {
+                    throw std::runtime_error("installer script not written");
+                }
+                script.close();
+                if (!start(installer_command(script_path))) {
+                    throw std::runtime_error("installer not started");
+                }
+                progress(100, QStringLiteral("正在关闭并安装…"));
+                post(link, [](UpdateFlow* f) { Q_EMIT f->request_quit(); });
+            } catch (...) {
+                fail(link->cancel.load() ? QStringLiteral("已取消升级")
+                                         : QStringLiteral("升级启动失败"));
+            }
+        });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void UpdateFlow::_on_upd_cancel() {
+    _upd_cancel.store(true);
+    toast(QStringLiteral("正在取消升级…"));
+}
+
+void UpdateFlow::_on_update_progress(int percent, const QString& text) {
+    if (_force_overlay != nullptr && _force_overlay->isVisible()) {
+        _force_overlay->set_progress(percent, text);
+        return;
+    }
+    if (_upd_dlg != nullptr) {
+        _upd_dlg->setLabelText(text);
+        _upd_dlg->setValue(percent);
+    }
+}
+
+void UpdateFlow::_on_update_failed(const QString& text) {
+    if (_upd_dlg != nullptr) {
+        _upd_dlg->close();
+        _upd_dlg = nullptr;
+    }
+    toast(text);
+    if (_force_mode && _force_info) {
+        if (_force_overlay != nullptr) {
+            _force_overlay->reset_state();
+        }
+        const UpdateInfo info = *_force_info;
+        QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] { _show_force_dialog(info); });
+    }
+}
+
+void UpdateFlow::_on_request_quit() {
+    if (_upd_dlg != nullptr) {
+        _upd_dlg->close();
+        _upd_dlg = nullptr;
+    }
+    if (_force_overlay != nullptr) {
+        _force_overlay->allow_close();
+        _force_overlay->close();
+        _force_overlay->deleteLater();
+        _force_overlay = nullptr;
+    }
+    _force_mode = false;
+    _force_info.reset();
+    _limit_app_for_force(false);
+    if (hooks_.close_window) {
+        hooks_.close_window();
+    }
+    if (hooks_.quit) {
+        hooks_.quit();
+    }
+}
+
+}  // namespace torvix

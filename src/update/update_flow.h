@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/settings.h"
+#include "update/update_client.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QProgressDialog;
+class QWidget;
+
+namespace torvix {
+
+class ForceUpdateOverlay;
+struct InstallerCommand;
+
+// What the user sees of an offered update: the notice, the silent download of auto mode, the
+// forced-update screen, and the upgrade itself (download with progress, verification, the
+// installer script started, the program closed so that the script can replace it). The version
+// check that offers an update is the window's; its answer arrives at `_on_update_ready`.
+class UpdateFlow : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        QWidget* window = nullptr;  // owner of the dialogs, the overlay's target
+        std::function<void(const QString&)> toast;
+        std::function<bool()> save_settings;
+        std::function<void()> close_splash;  // the boot splash goes when the overlay comes
+        std::function<void()> close_window;  // the window's own close (saves, stops encodes)
+        std::function<void()> quit;
+        std::function<bool()> development_run;
+    };
+    // What tests replace; the defaults are the program's own.
+    struct Options {
+        QByteArray public_pem = PUB_PEM;
+        // Starts the installer without waiting for it; false when it could not start.
+        std::function<bool(const InstallerCommand&)> start_installer;
+        QString exe_path;  // empty: this program
+        qint64 pid = 0;    // 0: this process
+        QString temp_dir;  // empty: the system's temporary folder
+    };
+
+    UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hooks hooks, Options options,
+               QObject* parent = nullptr);
+    ~UpdateFlow() override;
+
+    // The replaceable parts, for tests: set before an upgrade starts.
+    Options& options() { return options_; }
+
+    void _on_update_ready(const UpdateInfo& info);
+    void _show_update_dialog(const UpdateInfo& info);
+    void _auto_prepare_update(const UpdateInfo& info);
+    void _show_ready_dialog(const UpdateInfo& info);
+    void _show_force_dialog(const UpdateInfo& info);
+    void _force_begin_upgrade(const UpdateInfo& info);
+    void _force_quit();
+    void _limit_app_for_force(bool on);
+    void _do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip = std::nullopt);
+    void _on_upd_cancel();
+    void _on_update_progress(int percent, const QString& text);
+    void _on_update_failed(const QString& text);
+    void _on_request_quit();
+
+    // The notice texts for an offer.
+    static QString notice_text(const UpdateInfo& info);
+    static QString notice_informative_text(const UpdateInfo& info);
+
+private:
+    // How a background step reaches the flow; cut when the flow goes. The cancel flag lives
+    // here so a download still running after the flow has gone reads valid memory.
+    struct Link {
+        QMutex mutex;
+        UpdateFlow* flow = nullptr;
+        std::atomic<bool> cancel{false};
+    };
+    std::shared_ptr<Link> link_;
+
+public:
+    bool _force_mode = false;
+    std::optional<UpdateInfo> _force_info;
+    QPointer<ForceUpdateOverlay> _force_overlay;
+    std::optional<UpdateInfo> _auto_info;
+    std::optional<QString> _auto_zip;
+    std::atomic<bool>& _upd_cancel;
+    QPointer<QProgressDialog> _upd_dlg;
+
+Q_SIGNALS:
+    void auto_ready(const torvix::UpdateInfo& info);
+    void update_progress(int percent, const QString& text);
+    void update_failed(const QString& text);
+    void request_quit();
+
+private:
+    template <typename F>
+    static void post(const std::shared_ptr<Link>& link, F&& emit_on_flow);
+    QString temp_root() const;
+    void toast(const QString& msg) const;
+
+    Settings& settings_;
+    std::atomic<bool>& force_pending_;
+    Hooks hooks_;
+    Options options_;
+    bool auto_offered_ = false;
+};
+
+}  // namespace torvix
