@@ -8,6 +8,8 @@
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/task_table.h"
+#include "update/force_update_overlay.h"
+#include "update/update_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -267,11 +269,23 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     o.boot_times = {50, 5000};
     MainWindow w(o);
     w.start_boot();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.boot()->finished(); }, 5000));
+    // The forced-update screen takes over from the splash; the window itself is never shown.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.update_flow->_force_overlay != nullptr &&
+                   w.update_flow->_force_overlay->isVisible();
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.boot()->update_checked(); }, 5000));
     EXPECT_TRUE(w._force_pending.load());
+    EXPECT_EQ(w.boot()->splash(), nullptr);
+    QTest::qWait(100);  // past the boot's floor
     EXPECT_FALSE(w.isVisible());
-    EXPECT_TRUE(w.boot()->update_checked());
+    EXPECT_FALSE(w.isEnabled());
     EXPECT_FALSE(w.boot()->ceiling_released());
+    // "退出软件" closes the window and quits.
+    w.update_flow->_force_overlay->btn_quit->click();
+    EXPECT_TRUE(w.isEnabled());
     const Settings saved = load_settings();
     EXPECT_EQ(saved["update_check"]["interval"], 7200);
     EXPECT_GT(saved["update_check"]["last"].get<double>(), 1.7e9);
