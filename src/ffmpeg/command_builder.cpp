@@ -5,6 +5,7 @@
 #include "ffmpeg/ffmpeg_locate.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace torvix {
 
@@ -12,6 +13,21 @@ namespace {
 
 QStringList common_head(const QString& ffmpeg) {
     return {ffmpeg, "-y", "-hide_banner", "-loglevel", "error", "-nostats", "-progress", "pipe:1"};
+}
+
+// Drops the last column and row of an odd-sized picture and leaves an even one untouched.
+const char* const EVEN_CROP = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
+
+// The nearest even number, ties to the even neighbour, as the size estimate rounds.
+int even_px(int px) {
+    return 2 * static_cast<int>(std::nearbyint(px / 2.0));
+}
+
+// libx265 writes its banner, settings and summary on its own, past ffmpeg's -loglevel; they
+// would fill the error lines of every encode. Further x265 options belong in this one list:
+// ffmpeg takes only the last -x265-params.
+QStringList x265_params() {
+    return {"-x265-params", "log-level=error"};
 }
 
 QString secs(double v) {
@@ -77,7 +93,7 @@ QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoi
         } else {
             out << "-c:v"
                 << "libx265"
-                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset;
+                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset << x265_params();
         }
         out << "-tag:v"
             << "hvc1";
@@ -86,9 +102,15 @@ QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoi
     throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
 }
 
-QStringList picture_size(const Settings& s, bool hwscale) {
+// x264 and x265 refuse odd sides in 4:2:0 (`even_sides`); VP9 takes them. The preset boxes are
+// even, a custom side is rounded, and an unchanged picture is cropped by at most one pixel per
+// side, unless its frames stay in GPU memory (zero-copy), out of reach of a software filter.
+QStringList picture_size(const Settings& s, bool hwscale, bool even_sides, bool zerocopy) {
+    const QStringList keep_size = even_sides && !zerocopy
+                                      ? QStringList{"-vf", QString::fromLatin1(EVEN_CROP)}
+                                      : QStringList{};
     if (!settings_bool(s, "resolution.enabled", false)) {
-        return {};
+        return keep_size;
     }
     const QString key =
         settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY));
@@ -106,14 +128,18 @@ QStringList picture_size(const Settings& s, bool hwscale) {
         return {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + pad};
     }
     const Settings* custom = settings_find(s, "resolution.custom");
-    const int px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
+    int px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
+    if (px > 0 && even_sides) {
+        px = even_px(px);
+    }
+    // The other side follows the proportions, made even by ffmpeg ("-2").
     if (px > 0 && key == QLatin1String("CustomW")) {
         return {"-vf", "scale=" + QString::number(px) + ":-2"};
     }
     if (px > 0 && key == QLatin1String("CustomH")) {
         return {"-vf", "scale=-2:" + QString::number(px)};
     }
-    return {};
+    return keep_size;
 }
 
 QStringList audio_group(const Settings& s) {
@@ -165,7 +191,7 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     }
     cmd << "-b:v"
         << "0";
-    cmd << picture_size(s, c.hwscale);
+    cmd << picture_size(s, c.hwscale, !webm, c.zerocopy);
     const QString fmt = output_format(s);
     if (fmt == QLatin1String("mp4") || fmt == QLatin1String("mov")) {
         cmd << "-movflags"

@@ -11,6 +11,18 @@ namespace {
 
 using RE = QRegularExpression;
 
+// ffmpeg prints the input description with every line indented, and the further lines of a
+// multi-line tag value as "<indent>: text". So tag text never opens a line with "Duration:" or
+// "Stream #0:0...: Video:", whatever it says, and these anchors tell the real lines from it.
+const RE& DURATION_LINE_RE() {
+    static const RE re(QStringLiteral(R"(^\s*Duration:)"));
+    return re;
+}
+// "Stream #0:0", then optionally the stream id and the language ("[0x1](und)"), then the kind.
+const RE& STREAM_LINE_RE() {
+    static const RE re(QStringLiteral(R"(^\s*Stream #\d+:\d+[^:\s]*:\s*(Video|Audio):)"));
+    return re;
+}
 const RE& DURATION_RE() {
     static const RE re(QStringLiteral(R"(Duration:\s*(\d+):(\d+):(\d+(?:\.\d+)?))"));
     return re;
@@ -145,9 +157,20 @@ std::optional<long long> kbps(const std::optional<QString>& t) {
     return *v * 1000;
 }
 
-QString first_line_with(const QStringList& lines, const QString& needle) {
+// The first stream line of that kind ("Video" or "Audio"), or a null text.
+QString first_stream_line(const QStringList& lines, QLatin1String kind) {
     for (const QString& line : lines) {
-        if (line.contains(needle)) {
+        if (const auto m = STREAM_LINE_RE().match(line); m.hasMatch() && m.captured(1) == kind) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// The container's "Duration: ..., start: ..., bitrate: ..." line, or a null text.
+QString duration_line(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (DURATION_LINE_RE().match(line).hasMatch()) {
             return line;
         }
     }
@@ -222,32 +245,51 @@ void parse_audio(const QString& line, MediaInfo& m) {
     }
 }
 
+std::optional<double> duration_seconds(const QString& line) {
+    const auto d = DURATION_RE().match(line);
+    if (!d.hasMatch()) {
+        return std::nullopt;
+    }
+    const auto h = as_double(d.captured(1));
+    const auto mi = as_double(d.captured(2));
+    const auto s = as_double(d.captured(3));
+    if (!h || !mi || !s) {
+        return std::nullopt;
+    }
+    return *h * 3600 + *mi * 60 + *s;
+}
+
+QStringList split_lines(const QString& text) {
+    static const RE eol(QStringLiteral("\r\n|\r|\n"));
+    return text.split(eol);
+}
+
 }  // namespace
+
+std::optional<double> _parse_duration(const QString& text) {
+    return duration_seconds(duration_line(split_lines(text)));
+}
 
 MediaInfo parse_media_info(const QString& text) {
     MediaInfo m;
     if (text.isEmpty()) {
         return m;
     }
-    if (const auto d = DURATION_RE().match(text); d.hasMatch()) {
-        const auto h = as_double(d.captured(1));
-        const auto mi = as_double(d.captured(2));
-        const auto s = as_double(d.captured(3));
-        if (h && mi && s) {
-            m.duration = round3(*h * 3600 + *mi * 60 + *s);
-        }
+    const QStringList lines = split_lines(text);
+    const QString duration = duration_line(lines);
+    if (const auto d = duration_seconds(duration)) {
+        m.duration = round3(*d);
     }
     if (const auto c = first(CONTAINER_RE(), text)) {
         m.container = c->trimmed().toStdString();
     }
-    const QStringList lines = text.split(RE(QStringLiteral("\r\n|\r|\n")));
-    if (const QString video = first_line_with(lines, QStringLiteral("Video:")); !video.isNull()) {
+    if (const QString video = first_stream_line(lines, QLatin1String("Video")); !video.isNull()) {
         parse_video(video, m);
     }
-    if (const QString audio = first_line_with(lines, QStringLiteral("Audio:")); !audio.isNull()) {
+    if (const QString audio = first_stream_line(lines, QLatin1String("Audio")); !audio.isNull()) {
         parse_audio(audio, m);
     }
-    if (const auto bps = kbps(first(OVERALL_BR_RE(), text))) {
+    if (const auto bps = kbps(first(OVERALL_BR_RE(), duration))) {
         m.overall_bps = *bps;
     }
     return m;

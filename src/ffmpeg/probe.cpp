@@ -6,8 +6,6 @@
 #include "ffmpeg/output_lines.h"
 #include "platform/child_process.h"
 
-#include <QRegularExpression>
-
 namespace torvix {
 
 QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
@@ -51,15 +49,12 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
 
 double probe_duration(const QString& path, const QString& ffmpeg) {
     const QString text = _probe_text(path, ffmpeg);
-    static const QRegularExpression re(
-        QStringLiteral(R"(Duration:\s*(\d+):(\d+):(\d+(?:\.\d+)?))"));
-    const auto m = re.match(text);
-    if (!m.hasMatch()) {
+    const auto seconds = _parse_duration(text);
+    if (!seconds) {
         throw FfmpegError(QStringLiteral("无法解析视频时长：") + path + QLatin1Char('\n') +
                           text.right(500));
     }
-    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 +
-           m.captured(3).toDouble();
+    return *seconds;
 }
 
 }  // namespace torvix

@@ -85,6 +85,22 @@ const Clips& clips() {
         if (f.open(QIODevice::WriteOnly)) {
             f.write(QByteArray("this is not a video file at all\n").repeated(64));
         }
+        // 4:4:4 lets the source itself have odd sides; a 4:2:0 encode of it must make them even.
+        out.odd_size = d.filePath("odd_size.mp4");
+        make({"-f",      "lavfi",     "-i",        "testsrc=size=321x241:rate=25:duration=2",
+              "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
+              "-ac",     "2",         "-c:v",      "libx264",
+              "-preset", "ultrafast", "-pix_fmt",  "yuv444p",
+              "-c:a",    "aac",       "-shortest", out.odd_size});
+        // ffmpeg prints each further line of a tag value on a line of its own, inside the
+        // input description.
+        out.tagged = d.filePath("tagged.mp4");
+        make({"-i", out.clip, "-c", "copy", "-metadata",
+              "description=Credits\n"
+              "Video: Alice 9999x9998, 7 fps, 88 kb/s\n"
+              "Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
+              "Duration: 01:00:00.00, start: 0.000000, bitrate: 1 kb/s",
+              "-metadata", "comment=Stream #0:0: Video: Carol 640x480, 9 fps", out.tagged});
         return out;
     }();
     return c;

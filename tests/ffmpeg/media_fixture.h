@@ -23,6 +23,9 @@ struct Clips {
     QString odd_name;   // a copy of `clip` under a folder and name with blanks, quotes, brackets
                         // and Chinese characters
     QString corrupt;    // bytes that are no media at all, named .mp4
+    QString odd_size;   // 2 s, 321x241 (odd sides), H.264 4:4:4 + stereo AAC, mp4
+    QString tagged;     // `clip` with a description and a comment whose lines look like
+                        // "Video:", "Audio:", "Stream #0:0:" and "Duration:" lines
 };
 const Clips& clips();
 

@@ -12,9 +12,11 @@ const QStringList HEAD = {"FF",    "-y",       "-hide_banner", "-loglevel",
                           "error", "-nostats", "-progress",    "pipe:1"};
 const QStringList X264_28 = {"-c:v",    "libx264", "-crf",       "28",
                              "-preset", "medium",  "-profile:v", "high"};
-const QStringList TAIL_MP4 = {"-pix_fmt",   "yuv420p", "-b:v",   "0",    "-movflags",
-                              "+faststart", "-c:a",    "aac",    "-b:a", "128k",
-                              "-ar",        "44100",   "out.mp4"};
+// Without a resize, 4:2:0 H.264 and H.265 drop the last column and row of an odd-sized source.
+const QString EVEN = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
+const QStringList TAIL_MP4 = {"-pix_fmt", "yuv420p",   "-b:v",       "0",     "-vf",
+                              EVEN,       "-movflags", "+faststart", "-c:a",  "aac",
+                              "-b:a",     "128k",      "-ar",        "44100", "out.mp4"};
 const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
 
 QStringList cat(std::initializer_list<QStringList> parts) {
@@ -159,8 +161,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   cat({HEAD,
                        {"-i", "in.mp4", "-c:v", "libx265", "-crf", "30", "-preset", "medium",
-                        "-tag:v", "hvc1"},
+                        "-x265-params", "log-level=error", "-tag:v", "hvc1"},
                        TAIL_MP4})},
+        // libx265's banner and summary stay out of the error lines; the odd width is rounded.
+        BuildCase{"hevc_software_odd_custom_width",
+                  R"({"preset":"hevc","format":"mkv",
+                      "resolution":{"enabled":true,"value":"CustomW","custom":321}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4", "-c:v", "libx265", "-crf", "30", "-preset", "medium",
+                        "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p",
+                        "-b:v", "0", "-vf", "scale=320:-2"},
+                       AAC,
+                       {"out.mp4"}})},
+        // Zero-copy frames stay in GPU memory, where no software filter can reach them.
         BuildCase{
             "nvenc_hevc_zero_copy", R"({"preset":"hevc"})", 10, nvenc(true, false),
             cat({HEAD,
@@ -175,6 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
                  AAC,
                  {"out.mp4"}}),
             QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), true, false},
+        // Decoded frames come back to system memory: odd sides are cropped as on the processor.
+        BuildCase{"nvenc_decoder_without_zero_copy", "{}", 10, nvenc(false, false),
+                  cat({HEAD,
+                       {"-hwaccel", "cuda", "-c:v", "h264_cuvid", "-i", "in.mp4", "-c:v",
+                        "h264_nvenc", "-preset", "p4", "-rc", "vbr", "-cq", "34"},
+                       TAIL_MP4}),
+                  QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid")},
         BuildCase{"nvenc_720p_gpu_scaling", R"({"resolution":{"enabled":true,"value":"R720"}})", 10,
                   nvenc(false, true),
                   cat({HEAD,
@@ -250,8 +272,9 @@ INSTANTIATE_TEST_SUITE_P(
             10,
             {QStringLiteral("h264_amf"), std::nullopt, false, false},
             cat({HEAD,
-                 {"-i", "in.mp4", "-c:v", "hevc_amf", "-quality", "balanced", "-rc", "cqp", "-qp_i",
-                  "36", "-qp_p", "36", "-tag:v", "hvc1", "-pix_fmt", "yuv420p", "-b:v", "0"},
+                 {"-i",       "in.mp4",  "-c:v", "hevc_amf", "-quality", "balanced", "-rc",
+                  "cqp",      "-qp_i",   "36",   "-qp_p",    "36",       "-tag:v",   "hvc1",
+                  "-pix_fmt", "yuv420p", "-b:v", "0",        "-vf",      EVEN},
                  AAC,
                  {"out.mp4"}}),
             QStringLiteral("h264_amf")},
@@ -279,6 +302,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "2:(oh-ih)/2:color=black"},
                        AAC,
                        {"out.mp4"}})},
+        // An odd custom side goes to the nearest even number, ties to the even neighbour (as
+        // the size estimate rounds): 1279 gives 1280, 321 gives 320, 241 gives 240, 243 gives 244.
         BuildCase{
             "custom_width",
             R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomW","custom":"1279"}})",
@@ -287,9 +312,53 @@ INSTANTIATE_TEST_SUITE_P(
             cat({HEAD,
                  {"-i", "in.mp4"},
                  X264_28,
-                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=1279:-2"},
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=1280:-2"},
                  AAC,
                  {"out.mp4"}})},
+        BuildCase{
+            "odd_custom_width",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomW","custom":321}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i", "in.mp4"},
+                 X264_28,
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=320:-2"},
+                 AAC,
+                 {"out.mp4"}})},
+        BuildCase{
+            "odd_custom_height",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":241}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i", "in.mp4"},
+                 X264_28,
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:240"},
+                 AAC,
+                 {"out.mp4"}})},
+        BuildCase{
+            "odd_custom_height_rounds_up_qsv",
+            R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":243}})",
+            10,
+            {QStringLiteral("h264_qsv"), std::nullopt, false, false},
+            cat({HEAD,
+                 {"-i", "in.mp4", "-c:v", "h264_qsv", "-preset", "medium", "-global_quality", "34",
+                  "-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:244"},
+                 AAC,
+                 {"out.mp4"}}),
+            QStringLiteral("h264_qsv")},
+        // VP9 takes odd sides as they are.
+        BuildCase{
+            "odd_custom_width_webm",
+            R"({"format":"webm","resolution":{"enabled":true,"value":"CustomW","custom":321}})",
+            10,
+            {},
+            cat({HEAD,
+                 {"-i",    "in.mp4",       "-c:v", "libvpx-vp9", "-crf",    "36",   "-deadline",
+                  "good",  "-cpu-used",    "4",    "-pix_fmt",   "yuv420p", "-b:v", "0",
+                  "-vf",   "scale=321:-2", "-c:a", "libopus",    "-b:a",    "128k", "-ar",
+                  "48000", "out.mp4"}})},
         BuildCase{
             "custom_height",
             R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":360}})",
@@ -309,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
             cat({HEAD,
                  {"-i", "in.mp4"},
                  X264_28,
-                 {"-pix_fmt", "yuv420p", "-b:v", "0"},
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN},
                  AAC,
                  {"out.mp4"}})},
         BuildCase{"resolution_switched_off",
@@ -324,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
                   cat({HEAD,
                        {"-i", "in.mp4"},
                        X264_28,
-                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-movflags", "+faststart", "-an",
-                        "out.mp4"}})}));
+                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN, "-movflags", "+faststart",
+                        "-an", "out.mp4"}})}));
 
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     Settings s = default_settings();

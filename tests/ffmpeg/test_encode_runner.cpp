@@ -42,7 +42,7 @@ EncodeResult encode(const QString& in, const QString& out, const Settings& s, do
         [&](const QString& l) { rec.log << l; }, ffmpeg, cancel);
 }
 
-enum class Source { Clip, Mpeg4Mkv, OddName };
+enum class Source { Clip, Mpeg4Mkv, OddName, OddSize };
 
 struct EncodeCase {
     const char* name;
@@ -70,6 +70,7 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     const EncodeCase& c = GetParam();
     const QString in = c.source == Source::Clip       ? clips().clip
                        : c.source == Source::Mpeg4Mkv ? clips().mpeg4_mkv
+                       : c.source == Source::OddSize  ? clips().odd_size
                                                       : clips().odd_name;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     Recorded rec;
@@ -83,13 +84,9 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     if (!copy) {
         EXPECT_GT(r.speed, 0.0);  // a stream copy may end before ffmpeg can tell a speed
     }
-    // -loglevel error silences ffmpeg, but libx265 prints its own banner and summary, which
-    // are logged like any other line.
-    for (const QString& line : rec.log) {
-        EXPECT_TRUE(QByteArray(c.vcodec) == "hevc" &&
-                    (line.startsWith("x265 [") || line.startsWith("encoded ")))
-            << line.toStdString();
-    }
+    // A successful encode has nothing to report: neither ffmpeg nor libx265 (whose banner and
+    // summary are its own, outside ffmpeg's log level) may fill the error lines.
+    EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
 
     ASSERT_FALSE(rec.progress.isEmpty());
     for (qsizetype i = 0; i < rec.progress.size(); ++i) {
@@ -160,7 +157,35 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
             Source::Clip, "out.avi", "h264", "aac", 250, 0, 2.0},
         EncodeCase{"odd_paths", "{}", Source::OddName,
-                   "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4", "h264", "aac", 320, 240, 2.0}));
+                   "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4", "h264", "aac", 320, 240, 2.0},
+        // 4:2:0 H.264 and H.265 need even sides: a 321x241 source loses one column and one row.
+        EncodeCase{"odd_source_default", "{}", Source::OddSize, "odd.mp4", "h264", "aac", 320, 240,
+                   2.0},
+        EncodeCase{"odd_source_hevc_mkv", R"({"preset":"hevc","format":"mkv"})", Source::OddSize,
+                   "odd.mkv", "hevc", "aac", 320, 240, 2.0},
+        EncodeCase{"odd_source_cut", R"({"trim":{"enabled":true,"head_seconds":0.5,
+                                         "tail_seconds":0.5}})",
+                   Source::OddSize, "odd_cut.mp4", "h264", "aac", 320, 240, 1.0},
+        EncodeCase{"odd_source_custom_height",
+                   R"({"resolution":{"enabled":true,"value":"CustomH","custom":120}})",
+                   Source::OddSize, "odd_small.mp4", "h264", "aac", 160, 120, 2.0},
+        EncodeCase{"odd_source_r480_padded", R"({"resolution":{"enabled":true,"value":"R480"}})",
+                   Source::OddSize, "odd_480.mp4", "h264", "aac", 854, 480, 2.0},
+        // VP9 takes odd sides: the picture is left as it is.
+        EncodeCase{"odd_source_webm", R"({"format":"webm"})", Source::OddSize, "odd.webm", "vp9",
+                   "opus", 321, 241, 2.0},
+        // An odd custom side is rounded to the nearest even number (ties to even).
+        EncodeCase{"odd_custom_width", R"({"resolution":{"enabled":true,"value":"CustomW",
+                                           "custom":321}})",
+                   Source::Clip, "odd_w.mp4", "h264", "aac", 320, 240, 2.0},
+        EncodeCase{"odd_custom_height_hevc",
+                   R"({"preset":"hevc","resolution":{"enabled":true,"value":"CustomH",
+                       "custom":243}})",
+                   Source::Clip, "odd_h.mp4", "hevc", "aac", 326, 244, 2.0, "hvc1"},
+        EncodeCase{"odd_custom_width_webm",
+                   R"({"format":"webm","resolution":{"enabled":true,"value":"CustomW",
+                       "custom":161}})",
+                   Source::Clip, "odd_w.webm", "vp9", "opus", 161, 120, 2.0}));
 
 class RunnerFailureTest : public ::testing::Test {
 protected:

@@ -182,6 +182,14 @@ MediaInfo ten_bit_mkv() {
     return m;
 }
 
+// Tag values with several lines whose text looks like stream and duration lines.
+MediaInfo tagged_mp4() {
+    MediaInfo m = mp4_clip(279000);
+    m.vprofile = "Constrained Baseline";
+    m.video_bps = 138000;
+    return m;
+}
+
 class TranscriptTest : public ::testing::TestWithParam<TranscriptCase> {};
 
 TEST_P(TranscriptTest, ParsesEveryField) {
@@ -201,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TranscriptCase{"probe_surround_ac3.txt", surround_ac3()},
                       TranscriptCase{"probe_surround_mov.txt", surround_mov()},
                       TranscriptCase{"probe_cover_mp3.txt", cover_mp3()},
-                      TranscriptCase{"probe_ten_mkv.txt", ten_bit_mkv()}));
+                      TranscriptCase{"probe_ten_mkv.txt", ten_bit_mkv()},
+                      TranscriptCase{"probe_tagged_mp4.txt", tagged_mp4()}));
 
 // Single lines: which fields each one sets; every other field must keep its empty value.
 struct LineCase {
@@ -273,6 +282,37 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"width":640,"height":360,"fps":23.976,"has_video":true,"vcodec":"h264",
                      "vprofile":"Main","pix_fmt":"yuv420p","color_space":"BT709",
                      "vlevel":"4.1"})"},
+        // Further lines of a tag value are printed as ": text" under the tag; none of them is
+        // a stream or the duration line, whatever the text says.
+        LineCase{"tag_lines_only",
+                 "    description     : Video: Alice 9999x9998, 7 fps, 88 kb/s\n"
+                 "                    : Video: Carol 640x480, yuv420p, 9 fps\n"
+                 "                    : Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
+                 "                    : Duration: 01:00:00.00, start: 0.0, bitrate: 1 kb/s\n"
+                 "    comment         : Stream #0:0: Video: Dave 64x48, 3 fps",
+                 "{}"},
+        LineCase{"tag_lines_before_streams",
+                 "    description     : Credits\n"
+                 "                    : Video: Alice 9999x9998, 7 fps, 88 kb/s\n"
+                 "                    : Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
+                 "                    : Duration: 01:00:00.00, start: 0.0, bitrate: 1 kb/s\n"
+                 "  Duration: 00:00:02.00, start: 0.000000, bitrate: 279 kb/s\n"
+                 "  Stream #0:0(eng): Video: vp9, yuv420p, 640x360, 30 fps\n"
+                 "  Stream #0:1(eng): Audio: opus, 48000 Hz, mono, fltp",
+                 R"({"duration":2.0,"width":640,"height":360,"fps":30.0,"has_video":true,
+                     "has_audio":true,"audio_bps":128000,"overall_bps":279000,"vcodec":"vp9",
+                     "pix_fmt":"yuv420p","acodec":"opus","sample_rate":48000,"channels":1})"},
+        // A tag whose name pads out to a "Stream #0:0" look-alike.
+        LineCase{"tag_named_like_a_stream", "    Stream #0:0     : Video: Eve 64x48, 3 fps", "{}"},
+        // Streams of a transport stream are listed under their program, one level deeper.
+        LineCase{"stream_inside_program",
+                 "  Program 1 \n"
+                 "    Metadata:\n"
+                 "      service_name    : Video: Frank 99x99\n"
+                 "    Stream #0:0[0x100]: Video: h264 (High) ([27][0][0][0] / 0x001B), "
+                 "yuv420p(progressive), 320x240, 25 fps, 25 tbr, 90k tbn",
+                 R"({"width":320,"height":240,"fps":25.0,"has_video":true,"vcodec":"h264",
+                     "vprofile":"High","pix_fmt":"yuv420p"})"},
         // A number that does not fit leaves its own field empty and nothing else.
         LineCase{"overflowing_rate",
                  "Stream #0:0: Video: h264, yuv420p, 320x240, 99999999999999999999999 kb/s, 25 "
@@ -292,6 +332,21 @@ TEST(ProbeMedia, ReadsAGeneratedClip) {
     EXPECT_EQ(m.channels, 2);
 }
 
+TEST(ProbeMedia, TagTextIsNotReadAsStreams) {
+    const MediaInfo m = probe_media(test::clips().tagged, test::real_ffmpeg());
+    EXPECT_NEAR(m.duration, 2.0, 0.1);
+    EXPECT_EQ(m.width, 320);
+    EXPECT_EQ(m.height, 240);
+    EXPECT_EQ(m.fps, 25.0);
+    EXPECT_EQ(m.vcodec, "h264");
+    EXPECT_EQ(m.pix_fmt, "yuv420p");
+    EXPECT_EQ(m.acodec, "aac");
+    EXPECT_EQ(m.sample_rate, 44100);
+    EXPECT_EQ(m.channels, 2);
+    EXPECT_LT(m.overall_bps, 1000000);
+    EXPECT_GT(m.overall_bps, 50000);
+}
+
 TEST(ProbeMedia, OddPathReachesFfmpegIntact) {
     const MediaInfo m = probe_media(test::clips().odd_name, test::real_ffmpeg());
     EXPECT_NEAR(m.duration, 2.0, 0.1);
@@ -305,6 +360,10 @@ TEST(ProbeMedia, NeverFails) {
 
 TEST(ProbeDuration, ReturnsUnroundedSeconds) {
     EXPECT_NEAR(probe_duration(test::clips().clip, test::real_ffmpeg()), 2.0, 0.1);
+}
+
+TEST(ProbeDuration, TagTextIsNotTheDuration) {
+    EXPECT_NEAR(probe_duration(test::clips().tagged, test::real_ffmpeg()), 2.0, 0.1);
 }
 
 TEST(ProbeDuration, NoDurationIsAnError) {
