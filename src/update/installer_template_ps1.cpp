@@ -194,7 +194,20 @@ try {
 }
 
 # ---- 3. marker -------------------------------------------------------------------------------
-try { [IO.File]::WriteAllText($Marker, 'ready', [System.Text.Encoding]::ASCII) } catch {}
+# The marker lives in a shared folder where anyone may have put a link at its name. Deleting the
+# name removes a link itself, never its target, and CreateNew makes a new file or fails: it never
+# writes through a link put back in between.
+try { [IO.File]::Delete($Marker) } catch {}
+try {
+    $stream = New-Object IO.FileStream($Marker, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write,
+                                       [IO.FileShare]::None)
+    try {
+        $bytes = [System.Text.Encoding]::ASCII.GetBytes('ready')
+        $stream.Write($bytes, 0, $bytes.Length)
+    } finally {
+        $stream.Dispose()
+    }
+} catch {}
 Write-Log 'marker written'
 
 # ---- 4. wait for the old program -------------------------------------------------------------
@@ -288,8 +301,13 @@ try {
 Set-Progress 50 $TInstall
 $files = 0
 $fail = 0
+$k = 0
 try {
-    $items = @(Get-ChildItem -LiteralPath $Src -Recurse -Force -ErrorAction SilentlyContinue)
+    # A folder that cannot be listed counts as a failure: its files are missing from the count.
+    $listErr = @()
+    $items = @(Get-ChildItem -LiteralPath $Src -Recurse -Force -ErrorAction SilentlyContinue `
+                   -ErrorVariable listErr)
+    $fail += @($listErr).Count
     $dirs = @($items | Where-Object { $_.PSIsContainer })
     $fileItems = @($items | Where-Object { -not $_.PSIsContainer })
     $files = $fileItems.Count
@@ -302,7 +320,6 @@ try {
             [IO.Directory]::CreateDirectory([IO.Path]::Combine($Dst, $rel)) | Out-Null
         } catch {}
     }
-    $k = 0
     foreach ($f in $fileItems) {
         $k++
         try {
@@ -316,11 +333,16 @@ try {
             Set-Progress $pct ($TInstall + ' ' + $pct + '%')
         }
     }
-} catch {}
+} catch {
+    # The files not yet handled are not installed.
+    $fail += [Math]::Max(1, $files - $k)
+}
 Write-Log ('copy done files=' + $files + ' fail=' + $fail)
 
 # ---- 10. verify ------------------------------------------------------------------------------
-$good = (Test-Path -LiteralPath $ExePath -PathType Leaf) -and (
+# A file that failed to copy may be missing, empty or cut short (a full disk), whatever the
+# folder looks like: any copy failure fails the install.
+$good = ($fail -eq 0) -and (Test-Path -LiteralPath $ExePath -PathType Leaf) -and (
     (Test-Path -LiteralPath ([IO.Path]::Combine($Dst, $Contents)) -PathType Container) -or
     (Test-Path -LiteralPath ([IO.Path]::Combine($Dst, '_internal')) -PathType Container))
 Write-Log ('verify good=' + $good)
@@ -351,6 +373,11 @@ if (-not $good) {
 }
 
 # ---- 12. user data ---------------------------------------------------------------------------
+# A user file that fails to reach the new folder (a full disk) then exists only in the backup. The
+# install stands all the same: the new program is complete and verified, and rolling it back over
+# a settings or data file would undo a good update that the next attempt would redo. Instead the
+# backup is kept, and the log names it and says why, so nothing of the user's is lost.
+$keepBackup = @()
 try {
     $oldData = $null
     $candidates = @([IO.Path]::Combine([IO.Path]::Combine($Bak, $Contents), 'data'),
@@ -362,15 +389,24 @@ try {
     if ($null -ne $oldData) {
         $newData = [IO.Path]::Combine([IO.Path]::Combine($Dst, $Contents), 'data')
         [IO.Directory]::CreateDirectory($newData) | Out-Null
+        $dataFailed = 0
         foreach ($e in @(Get-ChildItem -LiteralPath $oldData -Force)) {
             try {
                 Copy-Item -LiteralPath $e.FullName -Destination $newData -Recurse -Force -ErrorAction Stop
-            } catch {}
+            } catch {
+                $dataFailed++
+                Write-Log ('data restore err: ' + $_.Exception.Message)
+            }
         }
-        Write-Log ('user data restored from ' + $oldData)
+        if ($dataFailed -eq 0) {
+            Write-Log ('user data restored from ' + $oldData)
+        } else {
+            $keepBackup += ('user data not fully restored, ' + $dataFailed + ' failed')
+        }
     }
 } catch {
     Write-Log ('data restore err: ' + $_.Exception.Message)
+    $keepBackup += 'user data not restored'
 }
 
 # ---- 13. local-only files --------------------------------------------------------------------
@@ -381,23 +417,41 @@ try {
         (Test-Path -LiteralPath $newContents -PathType Container)) {
         $programExt = @('.dll', '.pyd', '.exe', '.zip', '.ico', '.pdb', '.so', '.dylib')
         $kept = 0
+        $keepFailed = 0
         foreach ($f in @(Get-ChildItem -LiteralPath $oldContents -Force -File)) {
             if ($programExt -contains $f.Extension.ToLowerInvariant()) { continue }
             if ($f.Name -ceq 'README.txt') { continue }
             $target = [IO.Path]::Combine($newContents, $f.Name)
+            # A file the new package brings is never overwritten.
             if (Test-Path -LiteralPath $target) { continue }
-            [IO.File]::Copy($f.FullName, $target, $false)
-            $kept++
+            # Each file on its own: one that fails must not keep the others from coming along.
+            try {
+                [IO.File]::Copy($f.FullName, $target, $false)
+                $kept++
+            } catch {
+                $keepFailed++
+                Write-Log ('local-only err: ' + $_.Exception.Message)
+                # The name was free: whatever the failed copy left there is half a file.
+                try { [IO.File]::Delete($target) } catch {}
+            }
         }
         Write-Log ('local-only kept: ' + $kept)
+        if ($keepFailed -gt 0) {
+            $keepBackup += ('local-only files not carried over, ' + $keepFailed + ' failed')
+        }
     }
 } catch {
     Write-Log ('local-only err: ' + $_.Exception.Message)
+    $keepBackup += 'local-only files not carried over'
 }
 
 # ---- 14. clean up ----------------------------------------------------------------------------
 if ($renamed) {
-    try { Remove-Item -LiteralPath $Bak -Recurse -Force -ErrorAction SilentlyContinue } catch {}
+    if ($keepBackup.Count -gt 0) {
+        Write-Log ('backup kept: ' + $Bak + ' (' + ($keepBackup -join '; ') + ')')
+    } else {
+        try { Remove-Item -LiteralPath $Bak -Recurse -Force -ErrorAction SilentlyContinue } catch {}
+    }
     # The old layout's data folder was carried into the contents folder above.
     try {
         $legacy = [IO.Path]::Combine($Dst, 'data')

@@ -98,6 +98,7 @@ start_program() {
 }
 
 remove_traces() {
+    if [ -n "$PKG" ]; then rm -f -- "$PKG" 2>/dev/null; fi
     rm -f -- "$MARKER" 2>/dev/null
     rm -f -- "$SELF" 2>/dev/null
 }
@@ -114,7 +115,17 @@ log "oldpid=$OLD_PID"
 log 'ui FAIL: no progress window in the shell installer'
 
 # ---- 3. marker -------------------------------------------------------------------------------
-printf 'ready' >"$MARKER" 2>/dev/null || :
+# The marker lives in a shared folder where anyone may have put a link at its name, so the text is
+# written to a new file made exclusively beside it and renamed over the name: a rename replaces
+# a link itself and never writes through it.
+write_marker() {
+    tmp_marker=$(mktemp -- "$MARKER.XXXXXXXX" 2>/dev/null) || return
+    if printf 'ready' >"$tmp_marker" && mv -f -T -- "$tmp_marker" "$MARKER"; then
+        return
+    fi
+    rm -f -- "$tmp_marker"
+}
+write_marker 2>/dev/null
 log 'marker written'
 
 # ---- 4. wait for the old program -------------------------------------------------------------
@@ -125,12 +136,29 @@ log 'old process exited'
 
 # ---- 5. extract ------------------------------------------------------------------------------
 EXT="$TMP_ROOT/tvx_upd_$(new_hex)"
-extract_ok=0
-if ! out=$(mkdir -m 700 -- "$EXT" 2>&1); then
-    log "extract FAIL: $(one_line "$out")"
-elif ! listing=$(unzip -Z1 "$ZIP" 2>&1); then
-    log "extract FAIL: $(one_line "$listing")"
-else
+PKG=
+# unzip reads wildcard characters in the archive's file name as a pattern: given "update[1].zip"
+# it opens a neighbouring "update1.zip". So it only ever sees a private copy with a plain name
+# (made exclusively by mktemp; unzip takes the folder part as it is). The copy also keeps the
+# package from changing between the listing and the extraction.
+extract_package() {
+    if ! out=$(mkdir -m 700 -- "$EXT" 2>&1); then
+        log "extract FAIL: $(one_line "$out")"
+        return 1
+    fi
+    if ! out=$(mktemp -- "$TMP_ROOT/tvx_upd_pkg_XXXXXXXX" 2>&1); then
+        log "extract FAIL: $(one_line "$out")"
+        return 1
+    fi
+    PKG=$out
+    if ! out=$(cp -- "$ZIP" "$PKG" 2>&1); then
+        log "extract FAIL: $(one_line "$out")"
+        return 1
+    fi
+    if ! listing=$(unzip -Z1 "$PKG" 2>&1); then
+        log "extract FAIL: $(one_line "$listing")"
+        return 1
+    fi
     # Entries that would leave the extraction folder are left out and logged.
     set --
     old_ifs=$IFS
@@ -146,16 +174,17 @@ else
     set +f
     IFS=$old_ifs
     if [ $# -gt 0 ]; then set -- -x "$@"; fi
-    out=$(unzip -qq -o -d "$EXT" "$ZIP" "$@" 2>&1)
+    out=$(unzip -qq -o -d "$EXT" "$PKG" "$@" 2>&1)
     rc=$?
     # 1 is unzip's "completed with warnings" (an excluded name not found, a stripped "../").
-    if [ "$rc" -le 1 ]; then
-        extract_ok=1
-        log 'extract ok'
-    else
+    if [ "$rc" -gt 1 ]; then
         log "extract FAIL: unzip exit $rc: $(one_line "$out")"
+        return 1
     fi
-fi
+    log 'extract ok'
+}
+extract_ok=0
+if extract_package; then extract_ok=1; fi
 
 # ---- 6. abort after a failed extraction ------------------------------------------------------
 if [ "$extract_ok" != 1 ]; then
@@ -189,21 +218,26 @@ else
 fi
 
 # ---- 9. install ------------------------------------------------------------------------------
-# Symbolic links in a package are not copied: find lists only real folders and files.
+# Symbolic links in a package are not copied: find lists only real folders and files. Each file
+# reports o (copied) or x (failed); a folder find could not read reports e, as its files are
+# missing from the count.
 mkdir -p -- "$DST" 2>/dev/null
-copied=$(cd "$SRC" && {
+copied=$(cd "$SRC" 2>/dev/null || { echo e; exit; }
     find . -type d -exec sh -c 'for d do mkdir -p "$0/$d"; done' "$DST" {} + 2>/dev/null
     find . -type f -exec sh -c 'for f do
         if cp -f "$f" "$0/$f" 2>/dev/null; then echo o; else echo x; fi
-    done' "$DST" {} +
-})
+    done' "$DST" {} + 2>/dev/null || echo e
+)
 files=$(printf '%s\n' "$copied" | grep -c '[ox]')
-fail=$(printf '%s\n' "$copied" | grep -c 'x')
+fail=$(printf '%s\n' "$copied" | grep -c '[xe]')
 log "copy done files=$files fail=$fail"
 
 # ---- 10. verify ------------------------------------------------------------------------------
+# A file that failed to copy may be missing, empty or cut short (a full disk), whatever the
+# folder looks like: any copy failure fails the install.
 good=False
-if [ -e "$EXE_PATH" ] && { [ -d "$DST/$CONTENTS" ] || [ -d "$DST/_internal" ]; }; then
+if [ "$fail" -eq 0 ] && [ -e "$EXE_PATH" ] &&
+    { [ -d "$DST/$CONTENTS" ] || [ -d "$DST/_internal" ]; }; then
     good=True
 fi
 log "verify good=$good"
@@ -228,6 +262,11 @@ if [ "$good" != True ]; then
 fi
 
 # ---- 12. user data ---------------------------------------------------------------------------
+# A user file that fails to reach the new folder (a full disk) then exists only in the backup. The
+# install stands all the same: the new program is complete and verified, and rolling it back over
+# a settings or data file would undo a good update that the next attempt would redo. Instead the
+# backup is kept, and the log names it and says why, so nothing of the user's is lost.
+keep_backup=
 old_data=
 for c in "$BAK/$CONTENTS/data" "$BAK/_internal/data" "$BAK/data"; do
     if [ -d "$c" ]; then
@@ -238,18 +277,29 @@ done
 if [ -n "$old_data" ]; then
     new_data="$DST/$CONTENTS/data"
     if out=$(mkdir -p -- "$new_data" 2>&1); then
-        copy_data() { cp -Rf -- "$1" "$new_data/" 2>/dev/null; }
+        data_failed=0
+        copy_data() {
+            if ! err=$(cp -Rf -- "$1" "$new_data/" 2>&1); then
+                data_failed=$((data_failed + 1))
+                log "data restore err: $(one_line "${err:-cannot copy $1}")"
+            fi
+        }
         for_each_entry "$old_data" copy_data
-        log "user data restored from $old_data"
+        if [ "$data_failed" -eq 0 ]; then
+            log "user data restored from $old_data"
+        else
+            keep_backup="user data not fully restored, $data_failed failed"
+        fi
     else
         log "data restore err: $(one_line "$out")"
+        keep_backup="user data not restored from $old_data"
     fi
 fi
 
 # ---- 13. local-only files --------------------------------------------------------------------
 if [ -d "$BAK/$CONTENTS" ] && [ -d "$DST/$CONTENTS" ]; then
     kept=0
-    keep_err=
+    keep_failed=0
     keep_local() {
         [ -f "$1" ] && [ ! -L "$1" ] || return 0
         name=${1##*/}
@@ -263,17 +313,26 @@ if [ -d "$BAK/$CONTENTS" ] && [ -d "$DST/$CONTENTS" ]; then
         if err=$(cp -- "$1" "$target" 2>&1); then
             kept=$((kept + 1))
         else
-            keep_err=$err
+            keep_failed=$((keep_failed + 1))
+            log "local-only err: $(one_line "${err:-cannot copy $1}")"
+            # The name was free: whatever the failed copy left there is half a file.
+            rm -f -- "$target"
         fi
     }
     for_each_entry "$BAK/$CONTENTS" keep_local
-    if [ -n "$keep_err" ]; then log "local-only err: $(one_line "$keep_err")"; fi
     log "local-only kept: $kept"
+    if [ "$keep_failed" -gt 0 ]; then
+        keep_backup="${keep_backup:+$keep_backup; }local-only files not carried over, $keep_failed failed"
+    fi
 fi
 
 # ---- 14. clean up ----------------------------------------------------------------------------
 if [ "$renamed" = 1 ]; then
-    rm -rf -- "$BAK" 2>/dev/null
+    if [ -n "$keep_backup" ]; then
+        log "backup kept: $BAK ($keep_backup)"
+    else
+        rm -rf -- "$BAK" 2>/dev/null
+    fi
     # The old layout's data folder was carried into the contents folder above.
     rm -rf -- "$DST/data" 2>/dev/null
 fi

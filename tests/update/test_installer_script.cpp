@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace torvix {
 namespace {
@@ -170,6 +171,138 @@ TEST(InstallerScript, ThisSystemGetsTheShellScript) {
     const InstallerCommand cmd = installer_command(QStringLiteral("/tmp/x y/tvx_upgrade.sh"));
     EXPECT_EQ(cmd.program, QStringLiteral("/bin/sh"));
     EXPECT_EQ(cmd.arguments, QStringList{QStringLiteral("/tmp/x y/tvx_upgrade.sh")});
+}
+
+// PowerShell cannot run here, so the Windows installer's guards are checked in its text: the
+// steps that match the shell installer's, which the tests of test_installer_sh run for real.
+
+// One numbered step of the PowerShell template, from its "# ---- N." heading to the next heading.
+QString ps1_step(int n) {
+    const QString tmpl = QString::fromUtf8(TMPL_PS1);
+    const QString heading = QStringLiteral("# ---- %1. ").arg(n);
+    const qsizetype from = tmpl.indexOf(heading);
+    if (from < 0) {
+        return {};
+    }
+    const qsizetype to = tmpl.indexOf(QStringLiteral("# ---- "), from + heading.size());
+    return tmpl.mid(from, to < 0 ? -1 : to - from);
+}
+
+struct Ps1Guard {
+    const char* name;
+    int step;
+    const char* pattern;  // a regular expression over the step's text
+    bool present;         // whether it must match or must not
+};
+
+void PrintTo(const Ps1Guard& g, std::ostream* os) {
+    *os << g.name;
+}
+
+class InstallerScriptPs1Guards : public ::testing::TestWithParam<Ps1Guard> {};
+
+TEST_P(InstallerScriptPs1Guards, HoldInTheTemplate) {
+    const Ps1Guard& g = GetParam();
+    const QString step = ps1_step(g.step);
+    ASSERT_FALSE(step.isEmpty()) << "no step " << g.step;
+    const QRegularExpression re(QString::fromUtf8(g.pattern));
+    ASSERT_TRUE(re.isValid()) << re.errorString().toStdString();
+    EXPECT_EQ(re.match(step).hasMatch(), g.present) << g.pattern << "\nin:\n" << step.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InstallerScriptPs1Guards,
+    ::testing::Values(
+        // The marker: the name deleted (a link itself, never its target), then a new file made.
+        Ps1Guard{
+            "MarkerDeletedThenMadeNew", 3,
+            R"(\[IO\.File\]::Delete\(\$Marker\)[\s\S]*\(\$Marker, \[IO\.FileMode\]::CreateNew,)",
+            true},
+        Ps1Guard{"MarkerNeverWrittenThroughAnExistingName", 3,
+                 R"(WriteAllText|Set-Content|Out-File|>)", false},
+        // The install: every failure is counted, listing errors and unhandled files included.
+        Ps1Guard{"ListingErrorsCount", 9,
+                 R"(-ErrorVariable listErr\)\s*\$fail \+= @\(\$listErr\)\.Count)", true},
+        Ps1Guard{"EachFailedCopyCounts", 9,
+                 R"(try \{[^{}]*\[IO\.File\]::Copy\([^\n]*\n\s*\} catch \{\s*\$fail\+\+)", true},
+        Ps1Guard{"FilesNotReachedCount", 9,
+                 R"(\} catch \{\s*(#[^\n]*\n\s*)?\$fail \+= \[Math\]::Max\(1, \$files - \$k\))",
+                 true},
+        Ps1Guard{"AnyCopyFailureFailsVerification", 10, R"(\$good = \(\$fail -eq 0\) -and )", true},
+        // The carry-over: each entry and each file on its own, every failure logged and keeping
+        // the backup.
+        Ps1Guard{"EachDataEntryLogsItsFailure", 12,
+                 R"(foreach \(\$e in [^\n]*\{\s*try \{\s*Copy-Item [^\n]*\n\s*\} catch \{\s*)"
+                 R"(\$dataFailed\+\+\s*Write-Log \('data restore err: ')",
+                 true},
+        Ps1Guard{"DataFailuresKeepTheBackup", 12,
+                 R"(if \(\$dataFailed -eq 0\) \{[^{}]*\} else \{\s*\$keepBackup \+= )", true},
+        Ps1Guard{"EachLocalFileHasItsOwnTry", 13,
+                 R"(foreach \(\$f in [^\n]*\{[^{}]*(\{[^{}]*\}[^{}]*)*try \{\s*)"
+                 R"(\[IO\.File\]::Copy\(\$f\.FullName, \$target, \$false\)\s*\$kept\+\+\s*)"
+                 R"(\} catch \{\s*\$keepFailed\+\+\s*Write-Log \('local-only err: ')",
+                 true},
+        Ps1Guard{"LocalFailuresKeepTheBackup", 13,
+                 R"(if \(\$keepFailed -gt 0\) \{\s*\$keepBackup \+= )", true},
+        Ps1Guard{"BackupDeletedOnlyWhenNothingIsMissing", 14,
+                 R"(if \(\$keepBackup\.Count -gt 0\) \{\s*Write-Log \('backup kept: ' \+ \$Bak)"
+                 R"([^\n]*\n\s*\} else \{\s*try \{ Remove-Item -LiteralPath \$Bak )",
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The two installers write the same log lines for the same failures.
+TEST(InstallerTemplates, LogTheSameFailures) {
+    const QString ps1 = QString::fromUtf8(TMPL_PS1);
+    const QString sh = QString::fromUtf8(TMPL_SH);
+    for (const char* line :
+         {"'copy done files=", "'verify good=", "'data restore err: ", "'local-only err: ",
+          "'backup kept: ", "'rollback done'", "'ROLLBACK'"}) {
+        const QString text = QString::fromUtf8(line).mid(1);
+        EXPECT_TRUE(ps1.contains(QString::fromUtf8(line))) << line;
+        EXPECT_TRUE(sh.contains(QLatin1Char('"') + text) || sh.contains(QLatin1Char('\'') + text))
+            << line;
+    }
+}
+
+// Without a PowerShell to parse it, at least every bracket of the template is closed in order
+// (strings and comments skipped), so an edit that drops a brace cannot go unnoticed.
+TEST(InstallerScriptPs1, BracketsPair) {
+    const QString tmpl = QString::fromUtf8(TMPL_PS1);
+    QString open;
+    int line = 1;
+    for (qsizetype i = 0; i < tmpl.size(); ++i) {
+        const QChar c = tmpl[i];
+        if (c == u'\n') {
+            ++line;
+        } else if (c == u'#') {
+            while (i + 1 < tmpl.size() && tmpl[i + 1] != u'\n') {
+                ++i;
+            }
+        } else if (c == u'\'' || c == u'"') {
+            // '' inside a single-quoted string and `" inside a double-quoted one do not end it.
+            for (++i; i < tmpl.size(); ++i) {
+                if (c == u'"' && tmpl[i] == u'`') {
+                    ++i;
+                } else if (tmpl[i] == c) {
+                    if (c == u'\'' && i + 1 < tmpl.size() && tmpl[i + 1] == u'\'') {
+                        ++i;
+                    } else {
+                        break;
+                    }
+                } else if (tmpl[i] == u'\n') {
+                    ++line;
+                }
+            }
+        } else if (c == u'(' || c == u'{' || c == u'[') {
+            open += c;
+        } else if (c == u')' || c == u'}' || c == u']') {
+            const QChar want = c == u')' ? u'(' : c == u'}' ? u'{' : u'[';
+            ASSERT_FALSE(open.isEmpty()) << "unopened " << c.toLatin1() << " at line " << line;
+            ASSERT_EQ(open.back(), want) << "mismatched " << c.toLatin1() << " at line " << line;
+            open.chop(1);
+        }
+    }
+    EXPECT_TRUE(open.isEmpty()) << "unclosed: " << open.toStdString();
 }
 
 }  // namespace

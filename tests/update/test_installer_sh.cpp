@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <map>
+#include <ostream>
 
 namespace torvix {
 namespace {
@@ -32,6 +33,20 @@ const QByteArray NEW_EXE =
     "#!/bin/sh\n"
     "if [ -e \"$TVX_TEST_OUT/old_ended\" ]; then w=after; else w=before; fi\n"
     "printf 'new %s %s' \"$w\" \"$(pwd)\" > \"$TVX_TEST_OUT/restarted\"\n";
+
+// Stands in for cp, first on PATH: for one file name it fails the way a full disk does (the target
+// left empty, an error, a non-zero exit); every other call goes to the real cp.
+const QByteArray FAILING_CP =
+    "#!/bin/sh\n"
+    "for a do\n"
+    "    if [ \"${a##*/}\" = \"$TVX_FAIL_CP\" ]; then\n"
+    "        for last do :; done\n"
+    "        if [ ! -d \"$last\" ]; then : >\"$last\"; fi\n"
+    "        echo \"cp: error writing '$last': No space left on device\" >&2\n"
+    "        exit 1\n"
+    "    fi\n"
+    "done\n"
+    "exec /bin/cp \"$@\"\n";
 
 // Every file below a folder (hidden ones included) with its content.
 Tree snapshot(const QString& root) {
@@ -83,7 +98,10 @@ class ShellInstaller : public ::testing::Test {
 protected:
     QTemporaryDir root;
     QString base, dst, exe, tmp, out, zip, marker, script;
-    QString dst_arg;  // the program folder as given to the installer; dst when empty
+    QString dst_arg;      // the program folder as given to the installer; dst when empty
+    QString fail_cp_for;  // a file name that cp fails to copy; none when empty
+    // What the "old program" does before it ends ($1 the out folder, $2 the marker path).
+    QString old_process_body = QStringLiteral("sleep 0.3");
 
     // The program folder and the temporary folder live inside `folder_name`.
     void make_program(const QString& folder_name) {
@@ -115,9 +133,10 @@ protected:
 
         // The "old program": it ends a moment after the installer starts.
         QProcess old_process;
-        old_process.start(QStringLiteral("/bin/sh"),
-                          {QStringLiteral("-c"), QStringLiteral("sleep 0.3; : > \"$1/old_ended\""),
-                           QStringLiteral("sh"), out});
+        old_process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), old_process_body + QStringLiteral("; : > \"$1/old_ended\""),
+             QStringLiteral("sh"), out, marker});
         EXPECT_TRUE(old_process.waitForStarted(5000));
 
         InstallerParams p;
@@ -134,6 +153,13 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), tmp);
         env.insert(QStringLiteral("TVX_TEST_OUT"), out);
+        if (!fail_cp_for.isEmpty()) {
+            const QString bin = root.filePath(QStringLiteral("bin"));
+            write_file(bin + QStringLiteral("/cp"), FAILING_CP, true);
+            env.insert(QStringLiteral("PATH"),
+                       bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+            env.insert(QStringLiteral("TVX_FAIL_CP"), fail_cp_for);
+        }
         installer.setProcessEnvironment(env);
         const InstallerCommand cmd = installer_command(script);
         installer.start(cmd.program, cmd.arguments);
@@ -159,11 +185,17 @@ protected:
         return result;
     }
 
-    // The installer leaves no marker, no script, no backup and no extraction folder behind.
+    // The installer leaves no marker, no script, no private copy of the package and no backup.
     void expect_no_traces() const {
-        EXPECT_FALSE(QFileInfo::exists(marker));
-        EXPECT_FALSE(QFileInfo::exists(script));
+        expect_no_temp_files();
         EXPECT_TRUE(siblings_matching(base, QStringLiteral("*.bak_*")).isEmpty());
+    }
+    void expect_no_temp_files() const {
+        EXPECT_FALSE(QFileInfo::exists(marker));
+        EXPECT_FALSE(QFileInfo(marker).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(script));
+        EXPECT_EQ(siblings_matching(tmp, QStringLiteral("tvx_upd_pkg_*")), QStringList());
+        EXPECT_EQ(siblings_matching(tmp, QStringLiteral("tvx_upd_marker.txt.*")), QStringList());
     }
 };
 
@@ -362,6 +394,172 @@ TEST_F(ShellInstaller, FailedRenameNeverDeletesTheProgramFolder) {
                         {QStringLiteral("rename FAIL: "), QStringLiteral("verify good=False"),
                          QStringLiteral("ROLLBACK"), QStringLiteral("rollback FAIL: no backup")});
 }
+
+// A program file that fails to copy (a full disk, a failing cp) leaves a broken install even when
+// the executable and the contents folder exist: the old folder must come back.
+struct ProgramCopyFailure {
+    const char* name;
+    const char* file;
+};
+
+void PrintTo(const ProgramCopyFailure& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class ShellInstallerProgramCopyFails : public ShellInstaller,
+                                       public ::testing::WithParamInterface<ProgramCopyFailure> {};
+
+TEST_P(ShellInstallerProgramCopyFails, RollsBackAndRestartsTheOldProgram) {
+    make_program(QStringLiteral("full disk"));
+    const Tree before = snapshot(dst);
+    fail_cp_for = QString::fromUtf8(GetParam().file);
+    const RunResult r = run(make_zip(good_package()));
+
+    EXPECT_EQ(r.exit_code, 1) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("old ") + dst);
+    EXPECT_EQ(snapshot(dst), before) << "the old program is back, untouched";
+    EXPECT_TRUE(QFileInfo::exists(zip)) << "a failed package stays for inspection";
+    expect_no_traces();
+    expect_log_in_order(
+        r.log, {QStringLiteral("copy done files=6 fail=1"), QStringLiteral("verify good=False"),
+                QStringLiteral("ROLLBACK"), QStringLiteral("rollback done"),
+                QStringLiteral("restart ok: ") + exe});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ShellInstallerProgramCopyFails,
+                         ::testing::Values(ProgramCopyFailure{"Executable", "torvix-compressor"},
+                                           ProgramCopyFailure{"Ffmpeg", "ffmpeg.exe"},
+                                           ProgramCopyFailure{"LibraryInASubfolder", "libx.so"},
+                                           ProgramCopyFailure{"HiddenFile", ".hidden_new"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user file that fails to reach the new folder: the new program stays (it is complete), but the
+// backup, which still holds the file, is kept and the log says why. The other user files still
+// come along.
+struct UserFileCopyFailure {
+    const char* name;
+    const char* file;        // the name cp fails on
+    const char* path;        // where it lives below the program folder
+    const char* content;     // its content in the old folder
+    const char* error_line;  // the log line of the failure
+    const char* other_path;  // another user file, carried over all the same
+    const char* other_content;
+};
+
+void PrintTo(const UserFileCopyFailure& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class ShellInstallerUserFileCopyFails : public ShellInstaller,
+                                        public ::testing::WithParamInterface<UserFileCopyFailure> {
+};
+
+TEST_P(ShellInstallerUserFileCopyFails, KeepsTheNewProgramAndTheBackup) {
+    const UserFileCopyFailure& c = GetParam();
+    make_program(QStringLiteral("user files"));
+    fail_cp_for = QString::fromUtf8(c.file);
+    const RunResult r = run(make_zip(good_package()));
+
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("new after ") + dst);
+    EXPECT_EQ(test::read_file(exe), NEW_EXE);
+    EXPECT_EQ(test::read_file(dst + QStringLiteral("/torvix/ffmpeg.exe")), "new ffmpeg");
+    EXPECT_EQ(test::read_file(dst + QLatin1Char('/') + QString::fromUtf8(c.other_path)),
+              c.other_content);
+    EXPECT_FALSE(QFileInfo::exists(dst + QLatin1Char('/') + QString::fromUtf8(c.path)))
+        << "no half-written copy is left in the new folder";
+
+    const QStringList backups = siblings_matching(base, QStringLiteral("*.bak_*"));
+    ASSERT_EQ(backups.size(), 1) << "the backup holding the user's file is kept\n"
+                                 << r.log.toStdString();
+    const QString backup = base + QLatin1Char('/') + backups.first();
+    EXPECT_EQ(test::read_file(backup + QLatin1Char('/') + QString::fromUtf8(c.path)), c.content);
+    EXPECT_EQ(test::read_file(backup + QLatin1Char('/') + EXE_NAME), OLD_EXE);
+    expect_no_temp_files();
+    expect_log_in_order(r.log,
+                        {QStringLiteral("verify good=True"),
+                         QString::fromUtf8(c.error_line) + QStringLiteral("cp: error writing '"),
+                         QStringLiteral("backup kept: ") + backup + QStringLiteral(" ("),
+                         QStringLiteral("restart ok: ") + exe});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShellInstallerUserFileCopyFails,
+    ::testing::Values(UserFileCopyFailure{"Settings", "settings.json", "torvix/settings.json",
+                                          R"({"theme": "mine"})", "local-only err: ",
+                                          "torvix/.hidden_state", "hidden state"},
+                      UserFileCopyFailure{
+                          "DataFile", "user.txt", "torvix/data/user.txt", "user data",
+                          "data restore err: ", "torvix/data/sub/deep.txt", "deep data"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// unzip reads wildcard characters in an archive's name as a pattern; "update[1].zip" matches
+// "update1.zip" and not itself. Only the verified package may be installed.
+TEST_F(ShellInstaller, InstallsTheVerifiedPackageNotANameMatchingIt) {
+    make_program(QStringLiteral("brackets"));
+    zip = tmp + QStringLiteral("/tvx_upd_1/update[1].zip");
+    const QString other = tmp + QStringLiteral("/tvx_upd_1/update1.zip");
+    const QByteArray unverified =
+        make_zip({{"torvix-compressor",
+                   "#!/bin/sh\nprintf unverified > \"$TVX_TEST_OUT/restarted\"\n", 0755},
+                  {"torvix/", {}, 0755},
+                  {"torvix/ffmpeg.exe", "unverified ffmpeg", 0755}});
+    write_file(other, unverified);
+    const RunResult r = run(make_zip(good_package()));
+
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("new after ") + dst);
+    EXPECT_EQ(test::read_file(exe), NEW_EXE);
+    EXPECT_EQ(test::read_file(dst + QStringLiteral("/torvix/ffmpeg.exe")), "new ffmpeg");
+    EXPECT_EQ(test::read_file(other), unverified) << "the other file is left alone";
+    EXPECT_FALSE(QFileInfo::exists(zip)) << "the installed package is deleted";
+    expect_no_traces();
+}
+
+// The marker's folder is shared, so a link may wait at its name. The installer writes its own
+// file there (the old program, waiting for the marker, reads it) and never writes through the link.
+struct PlantedLink {
+    const char* name;
+    bool victim_exists;
+};
+
+void PrintTo(const PlantedLink& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShellInstallerMarker : public ShellInstaller,
+                             public ::testing::WithParamInterface<PlantedLink> {};
+
+TEST_P(ShellInstallerMarker, NeverWritesThroughALinkAtTheMarkerPath) {
+    make_program(QStringLiteral("marker"));
+    const QString victim = root.filePath(QStringLiteral("victim.txt"));
+    if (GetParam().victim_exists) {
+        write_file(victim, "the victim's own text");
+    }
+    ASSERT_TRUE(QFile::link(victim, marker));
+    // Ends once the marker is a file of its own (bounded: it gives up after ten seconds).
+    old_process_body = QStringLiteral(
+        "i=0; while { [ -L \"$2\" ] || [ ! -f \"$2\" ]; } && [ $i -lt 200 ]; do "
+        "sleep 0.05; i=$((i + 1)); done; cat \"$2\" > \"$1/marker_seen\"");
+    const RunResult r = run(make_zip(good_package()));
+
+    EXPECT_EQ(r.exit_code, 0) << r.log.toStdString();
+    if (GetParam().victim_exists) {
+        EXPECT_EQ(test::read_file(victim), "the victim's own text");
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(victim));
+    }
+    EXPECT_EQ(test::read_file(out + QStringLiteral("/marker_seen")), "ready");
+    expect_no_traces();
+    expect_log_in_order(r.log,
+                        {QStringLiteral("marker written"), QStringLiteral("old process exited"),
+                         QStringLiteral("restart ok: ") + exe});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ShellInstallerMarker,
+                         ::testing::Values(PlantedLink{"ToAFile", true},
+                                           PlantedLink{"ToAMissingFile", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace torvix
