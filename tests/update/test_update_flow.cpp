@@ -5,6 +5,7 @@
 #include "update/installer_script.h"
 #include "update/loopback_http_server.h"
 #include "update/test_keys.h"
+#include "update/zip_writer.h"
 #include "update/update_flow.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -436,6 +438,66 @@ TEST_F(UpdateFlowTest, AutoModeFailuresAreToasts) {
     ASSERT_TRUE(wait([&] { return toasts.contains("后台下载升级包失败，请稍后重试"); }));
     EXPECT_FALSE(flow->_auto_zip.has_value());
     EXPECT_TRUE(steps.isEmpty());
+}
+
+// The whole hand-over on this system: the program installed with `cmake --install`, a package
+// whose program leaves a note when it starts, served and signed here; the flow downloads and
+// verifies it, writes and starts the real installer, "the program" (a stand-in process whose id
+// the installer waits for) quits, and the installer swaps the folder and starts the new program.
+TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
+    const QString installed = QDir(tmp.path()).filePath("installed");
+    QProcess install;
+    install.start("cmake", {"--install", TORVIX_BUILD_DIR, "--prefix", installed});
+    ASSERT_TRUE(install.waitForFinished(120000));
+    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
+    const QString exe = QDir(installed).filePath("torvix-compressor");
+    ASSERT_TRUE(QFileInfo(exe).isExecutable());
+    const QString settings_file = QDir(installed).filePath("torvix/settings.json");
+    {
+        QFile f(settings_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"preset": "hevc"})");
+    }
+    const QString notes = QDir(tmp.path()).filePath("notes");
+    QDir().mkpath(notes);
+    test::ScopedEnv out_env("TVX_HANDOVER_OUT", notes.toUtf8());
+
+    const QByteArray new_exe =
+        "#!/bin/sh\nprintf started > \"$TVX_HANDOVER_OUT/new_program\"\n";
+    const QByteArray package = test::make_zip({{"torvix-compressor", new_exe, 0755},
+                                               {"torvix/", {}, 0755},
+                                               {"torvix/VERSION", "2.11", 0644}});
+    // The running program, as far as the installer can tell.
+    QProcess program;
+    program.start("sleep", {"600"});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    flow->options().exe_path = exe;
+    flow->options().pid = program.processId();
+    flow->options().start_installer = {};  // the real, detached start
+    auto& hooks_steps = steps;
+    QObject::connect(flow.get(), &UpdateFlow::request_quit, &window, [&program, &hooks_steps] {
+        hooks_steps << "program quits";
+        program.kill();
+    });
+
+    // A damaged package first: nothing is installed and the program goes on.
+    publish(package, true);
+    flow->_do_update(offer("notice", package.size()));
+    ASSERT_TRUE(wait([&] { return toasts.contains("升级包校验失败，已拒绝安装"); }));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_NE(test::read_file(exe), new_exe);
+    EXPECT_TRUE(scripts().isEmpty());
+
+    publish(package);
+    flow->_do_update(offer("notice", package.size()));
+    ASSERT_TRUE(wait([&] { return steps.contains("quit"); }, 60000)) << toasts.join('|').toStdString();
+    const QString note = QDir(notes).filePath("new_program");
+    ASSERT_TRUE(wait([&] { return QFileInfo::exists(note); }, 60000))
+        << "the installer did not start the new program";
+    EXPECT_EQ(test::read_file(exe), new_exe) << "the program folder holds the new version";
+    EXPECT_EQ(test::read_file(QDir(installed).filePath("torvix/VERSION")), "2.11");
+    EXPECT_EQ(test::read_file(settings_file), R"({"preset": "hevc"})")
+        << "the user's settings are carried over";
 }
 
 }  // namespace
