@@ -61,9 +61,7 @@ int window_entry(const Settings& s, const char* key, int fallback) {
 
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
-MainWindow::MainWindow(Options options)
-    : options_(std::move(options)), check_link_(std::make_shared<CheckLink>()) {
-    check_link_->window = this;
+MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     qRegisterMetaType<torvix::UpdateInfo>();
     setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
                    QString::fromUtf8(APP_VERSION));
@@ -91,13 +89,15 @@ MainWindow::MainWindow(Options options)
     flow_hooks.close_window = [this] { close(); };
     flow_hooks.quit = [] { QCoreApplication::quit(); };
     flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
-    update_flow = new UpdateFlow(settings, _force_pending, std::move(flow_hooks),
-                                 UpdateFlow::Options{}, this);
+    flow_hooks.set_update_checked = [this](bool checked) { boot_->set_update_checked(checked); };
+    UpdateFlow::Options flow_options;
+    flow_options.checker = options_.update_checker;
+    update_flow =
+        new UpdateFlow(settings, _force_pending, std::move(flow_hooks), flow_options, this);
     if (options_.configure_update_flow) {
         options_.configure_update_flow(*update_flow);
     }
-    connect(this, &MainWindow::update_ready, this, &MainWindow::_on_update_ready);
-    connect(this, &MainWindow::boot_update_done, this, &MainWindow::_on_boot_update_done);
+    connect(update_flow, &UpdateFlow::boot_update_done, this, &MainWindow::_on_boot_update_done);
     QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
 }
 
@@ -105,17 +105,9 @@ MainWindow::~MainWindow() {
     stop_background_work();
     sampler_->stop();
     sampler_->wait();
-    // A check still running reports to nobody from now on; it is waited for a short while only
-    // (its request ends by itself at its deadline, and the thread then deletes itself).
-    {
-        QMutexLocker lock(&check_link_->mutex);
-        check_link_->window = nullptr;
-    }
-    for (const QPointer<QThread>& thread : update_threads_) {
-        if (thread != nullptr) {
-            thread->wait(Scheduler::WORKER_WAIT_MS);
-        }
-    }
+    // The update flow (a child) cuts its link to a check still running and waits only briefly.
+    delete update_flow;
+    update_flow = nullptr;
 }
 
 void MainWindow::_init_ui() {
@@ -397,74 +389,15 @@ void MainWindow::_on_boot_update_done() {
 }
 
 QString MainWindow::_update_api_url() const {
-    return version_request_url();
+    return update_flow->_update_api_url();
 }
 
 long long MainWindow::_get_check_interval() const {
-    const Settings* v = settings_find(settings, "update_check.interval");
-    if (v != nullptr && v->is_number_integer()) {
-        const auto n = to_integer(*v);
-        if (n && *n >= 0) {
-            return *n;
-        }
-    }
-    return _UPDATE_CHECK_INTERVAL;
+    return update_flow->_get_check_interval();
 }
 
 void MainWindow::_start_update_check(bool force_check) {
-    boot_->set_update_checked(false);
-    const double last = settings_number(settings, "update_check.last", 0.0);
-    const long long interval = _get_check_interval();
-    const double now = now_secs();
-    if (!force_check && interval > 0 && now - last < static_cast<double>(interval)) {
-        boot_->set_update_checked(true);
-        Q_EMIT boot_update_done();
-        return;
-    }
-    settings_set(settings, "update_check.last", now);
-    ::torvix::save_settings(settings);
-
-    UpdateChecker checker = options_.update_checker;
-    if (!checker) {
-        checker = [](const QString& url, const QString& version) {
-            return check_for_update(url, version);
-        };
-    }
-    const QString url = _update_api_url();
-    QThread* thread = QThread::create([checker, url, link = check_link_] {
-        std::optional<UpdateInfo> offer;
-        try {
-            const UpdateInfo info = checker(url, QString::fromUtf8(APP_VERSION));
-            if (info.update) {
-                offer = info;
-            }
-        } catch (...) {
-        }
-        // The window may have closed while the request ran.
-        QMutexLocker lock(&link->mutex);
-        MainWindow* w = link->window;
-        if (w == nullptr) {
-            return;
-        }
-        if (offer) {
-            const QString mode = offer->upgrade_mode.value_or(QString()).trimmed().toLower();
-            if (mode == u"force") {
-                w->_force_pending.store(true);
-            }
-            Q_EMIT w->update_ready(*offer);
-        }
-        Q_EMIT w->boot_update_done();
-    });
-    if (thread == nullptr) {
-        boot_->set_update_checked(true);
-        Q_EMIT boot_update_done();
-        return;
-    }
-    thread->setObjectName(QStringLiteral("update-check"));
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    update_threads_.removeAll(nullptr);
-    update_threads_.append(thread);
-    thread->start();
+    update_flow->_start_update_check(force_check);
 }
 
 void MainWindow::_on_update_ready(const UpdateInfo& info) {

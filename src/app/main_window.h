@@ -7,6 +7,7 @@
 #include "queue/scheduler.h"
 #include "queue/task_list.h"
 #include "update/update_client.h"
+#include "update/update_flow.h"
 
 #include <QDialog>
 #include <QList>
@@ -33,7 +34,6 @@ class TableController;
 class ResourceSampler;
 class SettingsPanel;
 class ShutdownCountdown;
-class UpdateFlow;
 class SortableHeader;
 class StatusBar;
 class TaskTable;
@@ -47,11 +47,12 @@ public:
     static constexpr int MIN_H = 620;
     static constexpr int DEFAULT_W = 1180;
     static constexpr int DEFAULT_H = 740;
-    static constexpr int _UPDATE_CHECK_INTERVAL = 21600;
+    static constexpr long long _UPDATE_CHECK_INTERVAL = UpdateFlow::_UPDATE_CHECK_INTERVAL;
     static constexpr int UPDATE_CHECK_DELAY_MS = 200;
 
     // What the start-up update check runs on its thread: the version request for an address.
     using UpdateChecker = std::function<UpdateInfo(const QString& url, const QString& version)>;
+    static_assert(std::is_same_v<UpdateChecker, UpdateFlow::UpdateChecker>);
 
     struct Options {
         BootSequence::Times boot_times;
@@ -166,10 +167,6 @@ public:
     FloatToast* float_toaster() const { return float_; }
     ResourceSampler* sampler() const { return sampler_.get(); }
 
-Q_SIGNALS:
-    void update_ready(const torvix::UpdateInfo& info);
-    void boot_update_done();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -187,14 +184,7 @@ private:
     void stop_background_work();
 
     Options options_;
-    QList<QPointer<QThread>> update_threads_;
-    // How a check thread reaches the window; cut when the window goes, so a late answer lands
-    // nowhere instead of on a destroyed window.
-    struct CheckLink {
-        QMutex mutex;
-        MainWindow* window = nullptr;
-    };
-    std::shared_ptr<CheckLink> check_link_;
+
     std::unique_ptr<ResourceSampler> sampler_;
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;

@@ -6,6 +6,7 @@
 #include "update/installer_script.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,7 @@ UpdateFlow::UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hoo
     qRegisterMetaType<torvix::UpdateInfo>("torvix::UpdateInfo");
     link_->flow = this;
 
+    connect(this, &UpdateFlow::update_ready, this, &UpdateFlow::_on_update_ready);
     connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::_show_ready_dialog);
     connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::_on_update_progress);
     connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::_on_update_failed);
@@ -87,6 +89,13 @@ UpdateFlow::~UpdateFlow() {
     QMutexLocker lock(&link_->mutex);
     link_->flow = nullptr;
     lock.unlock();
+    // A check still running reports to nobody now; it is waited for a short while only (its
+    // request ends by itself at its deadline, and the thread then deletes itself).
+    for (const QPointer<QThread>& thread : check_threads_) {
+        if (thread != nullptr) {
+            thread->wait(CHECK_WAIT_MS);
+        }
+    }
     if (_force_overlay != nullptr) {
         _force_overlay->allow_close();
         delete _force_overlay;
@@ -101,6 +110,80 @@ void UpdateFlow::toast(const QString& msg) const {
 
 QString UpdateFlow::temp_root() const {
     return options_.temp_dir.isEmpty() ? QDir::tempPath() : options_.temp_dir;
+}
+
+// ---- the check ------------------------------------------------------------------------------
+
+QString UpdateFlow::_update_api_url() const {
+    return version_request_url();
+}
+
+long long UpdateFlow::_get_check_interval() const {
+    const Settings* v = settings_find(settings_, "update_check.interval");
+    if (v != nullptr && v->is_number_integer()) {
+        const auto n = to_integer(*v);
+        if (n && *n >= 0) {
+            return *n;
+        }
+    }
+    return _UPDATE_CHECK_INTERVAL;
+}
+
+void UpdateFlow::_start_update_check(bool force_check) {
+    const auto checked = [this](bool done) {
+        if (hooks_.set_update_checked) {
+            hooks_.set_update_checked(done);
+        }
+    };
+    checked(false);
+    const double last = settings_number(settings_, "update_check.last", 0.0);
+    const long long interval = _get_check_interval();
+    const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    if (!force_check && interval > 0 && now - last < static_cast<double>(interval)) {
+        checked(true);
+        Q_EMIT boot_update_done();
+        return;
+    }
+    settings_set(settings_, "update_check.last", now);
+    if (hooks_.save_settings) {
+        hooks_.save_settings();
+    }
+    UpdateChecker checker = options_.checker;
+    if (!checker) {
+        checker = [](const QString& url, const QString& version) {
+            return check_for_update(url, version);
+        };
+    }
+    const QString url = _update_api_url();
+    QThread* thread = QThread::create([checker, url, link = link_] {
+        std::optional<UpdateInfo> offer;
+        try {
+            const UpdateInfo info = checker(url, QString::fromUtf8(APP_VERSION));
+            if (info.update) {
+                offer = info;
+            }
+        } catch (...) {
+        }
+        post(link, [&offer](UpdateFlow* f) {
+            if (offer) {
+                if (mode_of(*offer) == u"force") {
+                    f->force_pending_.store(true);
+                }
+                Q_EMIT f->update_ready(*offer);
+            }
+            Q_EMIT f->boot_update_done();
+        });
+    });
+    if (thread == nullptr) {
+        checked(true);
+        Q_EMIT boot_update_done();
+        return;
+    }
+    thread->setObjectName(QStringLiteral("update-check"));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    check_threads_.removeAll(nullptr);
+    check_threads_.append(thread);
+    thread->start();
 }
 
 // ---- the offer ------------------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "core/settings.h"
 #include "update/update_client.h"
 
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -35,7 +37,10 @@ public:
         std::function<void()> close_window;  // the window's own close (saves, stops encodes)
         std::function<void()> quit;
         std::function<bool()> development_run;
+        std::function<void(bool)> set_update_checked;  // the boot sequence waits for the check
     };
+    // The version request for an address; the default asks the real service.
+    using UpdateChecker = std::function<UpdateInfo(const QString& url, const QString& version)>;
     // What tests replace; the defaults are the program's own.
     struct Options {
         QByteArray public_pem = PUB_PEM;
@@ -44,7 +49,10 @@ public:
         QString exe_path;  // empty: this program
         qint64 pid = 0;    // 0: this process
         QString temp_dir;  // empty: the system's temporary folder
+        UpdateChecker checker;
     };
+    static constexpr long long _UPDATE_CHECK_INTERVAL = 21600;
+    static constexpr int CHECK_WAIT_MS = 3000;
 
     UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hooks hooks, Options options,
                QObject* parent = nullptr);
@@ -52,6 +60,12 @@ public:
 
     // The replaceable parts, for tests: set before an upgrade starts.
     Options& options() { return options_; }
+
+    // The check: throttled by the stored interval unless forced; its answer comes back as
+    // `update_ready` (only when an update is offered) and always `boot_update_done`.
+    void _start_update_check(bool force_check);
+    long long _get_check_interval() const;
+    QString _update_api_url() const;
 
     void _on_update_ready(const UpdateInfo& info);
     void _show_update_dialog(const UpdateInfo& info);
@@ -91,6 +105,8 @@ public:
     QPointer<QProgressDialog> _upd_dlg;
 
 Q_SIGNALS:
+    void update_ready(const torvix::UpdateInfo& info);
+    void boot_update_done();
     void auto_ready(const torvix::UpdateInfo& info);
     void update_progress(int percent, const QString& text);
     void update_failed(const QString& text);
@@ -107,6 +123,7 @@ private:
     Hooks hooks_;
     Options options_;
     bool auto_offered_ = false;
+    QList<QPointer<QThread>> check_threads_;
 };
 
 }  // namespace torvix

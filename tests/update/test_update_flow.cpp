@@ -5,8 +5,8 @@
 #include "update/installer_script.h"
 #include "update/loopback_http_server.h"
 #include "update/test_keys.h"
-#include "update/zip_writer.h"
 #include "update/update_flow.h"
+#include "update/zip_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -462,8 +462,7 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     QDir().mkpath(notes);
     test::ScopedEnv out_env("TVX_HANDOVER_OUT", notes.toUtf8());
 
-    const QByteArray new_exe =
-        "#!/bin/sh\nprintf started > \"$TVX_HANDOVER_OUT/new_program\"\n";
+    const QByteArray new_exe = "#!/bin/sh\nprintf started > \"$TVX_HANDOVER_OUT/new_program\"\n";
     const QByteArray package = test::make_zip({{"torvix-compressor", new_exe, 0755},
                                                {"torvix/", {}, 0755},
                                                {"torvix/VERSION", "2.11", 0644}});
@@ -490,7 +489,8 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
 
     publish(package);
     flow->_do_update(offer("notice", package.size()));
-    ASSERT_TRUE(wait([&] { return steps.contains("quit"); }, 60000)) << toasts.join('|').toStdString();
+    ASSERT_TRUE(wait([&] { return steps.contains("quit"); }, 60000))
+        << toasts.join('|').toStdString();
     const QString note = QDir(notes).filePath("new_program");
     ASSERT_TRUE(wait([&] { return QFileInfo::exists(note); }, 60000))
         << "the installer did not start the new program";
