@@ -11,6 +11,7 @@ PACKAGES=(
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   unzip zip python3
+  g++-mingw-w64-x86-64-posix  # scripts/windows_syntax_check.sh: the Windows branches compile
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test.
 # Usage: scripts/test.sh [ctest arguments...]   (for example: -R SettingsStore)
+# A full run (no arguments) then checks that every source also compiles for Windows.
 # Under CI (CI=true), or with TORVIX_SANITIZE_PASS=1, the tests then run a second time in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
@@ -19,6 +20,11 @@ run_suite() {
 
 ctest_args=("$@")
 run_suite "${TORVIX_BUILD_DIR:-$root/build/test}"
+
+if [ ${#ctest_args[@]} -eq 0 ]; then
+  echo "== every source compiled for Windows (syntax only) =="
+  bash "$root/scripts/windows_syntax_check.sh"
+fi
 
 if [ "${CI:-}" = "true" ] || [ "${TORVIX_SANITIZE_PASS:-}" = "1" ]; then
   echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="

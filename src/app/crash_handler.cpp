@@ -22,6 +22,7 @@
 #else
 #include <execinfo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +76,11 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* info) {
 #else
 // Fixed at installation, so the signal handler needs no allocation to find the file.
 char g_crash_log_path[4096] = {};
+
+// The fatal-signal handlers run on this stack: when the crash is a stack overflow, the thread's
+// own stack has no room left for even the handler's first frame. Room enough for the report,
+// including the unwinder behind backtrace().
+alignas(16) char g_signal_stack[256 * 1024];
 
 void on_fatal_signal(int sig) {
     const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -188,8 +194,18 @@ void _install_crash_handler() {
     // The first backtrace() loads the unwinder; do it now, not inside a signal handler.
     void* warm[2];
     backtrace(warm, 2);
+    // Signal stacks belong to a thread: this one serves the main thread, where start-up (the
+    // settings load included) and the event loop run.
+    stack_t alternate{};
+    alternate.ss_sp = g_signal_stack;
+    alternate.ss_size = sizeof g_signal_stack;
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
-        std::signal(sig, on_fatal_signal);
+        sigaction(sig, &action, nullptr);
     }
 #endif
 }

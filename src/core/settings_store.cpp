@@ -64,9 +64,21 @@ std::optional<Settings> parse_json_file(const QString& path) {
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd(), nullptr,
+    // The parser keeps its own stack of open arrays and records, so it reads any depth without
+    // recursing; a container opened too deep is dropped there and then, and the file with it.
+    bool too_deep = false;
+    const Settings::parser_callback_t limit_depth =
+        [&too_deep](int depth, Settings::parse_event_t event, Settings&) {
+            if ((event == Settings::parse_event_t::object_start ||
+                 event == Settings::parse_event_t::array_start) &&
+                depth >= SETTINGS_MAX_DEPTH) {
+                too_deep = true;
+            }
+            return !too_deep;
+        };
+    Settings parsed = Settings::parse(bytes.constBegin(), bytes.constEnd(), limit_depth,
                                       /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
+    if (too_deep || parsed.is_discarded()) {
         return std::nullopt;
     }
     return parsed;

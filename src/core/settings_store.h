@@ -9,6 +9,12 @@ namespace torvix {
 // Schema version written into every document.
 inline constexpr int SETTINGS_VERSION = 2;
 
+// A settings document nested deeper than this (arrays and records inside one another) is treated
+// as unreadable, like any other corrupt file. The real document is two records deep; the merge,
+// comparisons and the save all recurse once per level, so a deeper file would cost time, memory
+// and in the end the stack.
+inline constexpr int SETTINGS_MAX_DEPTH = 64;
+
 // Every key with its default, in the order the file lists them.
 const Settings& default_settings();
 
@@ -30,7 +36,8 @@ Settings load_settings();
 // previous file whole. Returns false on any failure; never throws.
 bool save_settings(const Settings& s);
 
-// Parses JSON text (UTF-8); nothing on any error. Shared by the readers above.
+// Parses JSON text (UTF-8); nothing on any error, and nothing for a document nested deeper than
+// SETTINGS_MAX_DEPTH. Shared by the readers above.
 std::optional<Settings> parse_json_file(const QString& path);
 
 }  // namespace torvix

@@ -1,5 +1,8 @@
 #include "platform/system_load.h"
 
+// Defines Q_OS_WIN; system_load.h includes no Qt header that would.
+#include <QtGlobal>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else

@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <stdexcept>
 
 using namespace torvix;
@@ -44,6 +51,18 @@ public:
         return QObject::event(e);
     }
 };
+
+volatile bool g_stop_recursing = false;
+
+// Recurses until the stack runs out; the buffer makes every level cost real stack.
+[[gnu::noinline]] int exhaust_stack(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_stop_recursing) {
+        return frame[0];
+    }
+    return exhaust_stack(depth + 1) + frame[0];
+}
 
 }  // namespace
 
@@ -105,6 +124,35 @@ TEST(CrashHandler, RunGuardedReturnsTheFallback) {
     EXPECT_FALSE(run_guarded([]() -> bool { throw 42; }));
     ASSERT_EQ(box.texts.size(), 1);
     EXPECT_TRUE(box.texts[0].contains("int: (no message)"));
+}
+
+TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
+    TempApp app;
+    const QString log_path = crash_log_path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log_path).absolutePath()));
+
+    // A child process installs the handlers as main() does and overflows its stack. The handler
+    // cannot run on the overflowed stack itself, so only a stack of its own gets the report out.
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);  // the handler also writes the report there
+        _install_crash_handler();
+        _exit(exhaust_stack(0) == 0 ? 10 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die of its crash, status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the handler re-raises the signal";
+
+    const QByteArray log = read_file(log_path);
+    ASSERT_FALSE(log.isEmpty()) << "no crash.log was written";
+    EXPECT_TRUE(log.startsWith("Fatal signal: SIGSEGV\nCall chain (innermost first):\n"))
+        << log.toStdString();
+    EXPECT_GE(log.count('\n'), 4) << "the call chain has frames: " << log.toStdString();
 }
 
 TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {

@@ -45,6 +45,17 @@ const std::vector<std::string> DEFAULT_KEYS = {"version",
                                                "skip_compressed",
                                                "window"};
 
+// `levels` records one inside the other: {"d": {"d": ... {}}}.
+QByteArray nested_records(int levels) {
+    return QByteArray("{\"d\": ").repeated(levels - 1) + "{}" +
+           QByteArray("}").repeated(levels - 1);
+}
+
+// `levels` arrays one inside the other: [[...[]]].
+QByteArray nested_arrays(int levels) {
+    return QByteArray("[").repeated(levels) + QByteArray("]").repeated(levels);
+}
+
 }  // namespace
 
 TEST(AppPaths, LayoutFollowsTheMarkerBesideTheExecutable) {
@@ -235,8 +246,63 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Settings& e) { e["window"]["h"] = 1.2345678901234568e23; }},
         // A number beyond the range of a double makes the file unreadable as a whole.
         LoadCase{"OverflowingNumber", R"({"preset": "hevc", "quality": {"crf": 1e400}})",
+                 [](Settings&) {}},
+        // The whole document may hold SETTINGS_MAX_DEPTH containers one inside the other; one
+        // more makes the file unreadable as a whole, whether records or arrays.
+        LoadCase{"NestedAsDeepAsAllowed",
+                 "{\"preset\": \"hevc\", \"d\": " + nested_records(SETTINGS_MAX_DEPTH - 1) + "}",
+                 [](Settings& e) {
+                     e["preset"] = "hevc";
+                     e["d"] = Settings::parse(nested_records(SETTINGS_MAX_DEPTH - 1).toStdString());
+                 }},
+        LoadCase{"RecordsNestedTooDeep",
+                 "{\"preset\": \"hevc\", \"d\": " + nested_records(SETTINGS_MAX_DEPTH) + "}",
+                 [](Settings&) {}},
+        LoadCase{"ArraysNestedTooDeep",
+                 "{\"preset\": \"hevc\", \"list\": " + nested_arrays(SETTINGS_MAX_DEPTH) + "}",
+                 [](Settings&) {}},
+        LoadCase{"TooDeepInsideAKnownRecord",
+                 "{\"quality\": {\"crf\": " + nested_arrays(SETTINGS_MAX_DEPTH - 1) + "}}",
                  [](Settings&) {}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+struct DeepCase {
+    const char* name;
+    QByteArray file;
+};
+
+void PrintTo(const DeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeeplyNestedFile : public ::testing::TestWithParam<DeepCase> {};
+
+// Merged, compared or saved, such a file would overflow the stack at start-up (200,000 levels)
+// or turn into a save of hundreds of megabytes of indentation (20,000 levels).
+TEST_P(DeeplyNestedFile, LoadsAsTheDefaultsAndSavesSmall) {
+    TempApp app;
+    app.write("torvix/settings.json", GetParam().file);
+
+    const Settings s = load_settings();
+    // Compared without printing: a failure would otherwise print the whole nested document.
+    EXPECT_TRUE(s == default_settings()) << "the file counts as corrupt";
+    EXPECT_EQ(keys_of(s), DEFAULT_KEYS);
+
+    ASSERT_TRUE(save_settings(s));
+    const qint64 saved = QFileInfo(settings_path()).size();
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, 4096) << "the next save writes the defaults, not the nesting";
+    EXPECT_TRUE(Settings::parse(read_file(settings_path()).toStdString()) == default_settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DeeplyNestedFile,
+    ::testing::Values(
+        DeepCase{"Records200000", "{\"preset\": \"hevc\", \"d\": " + nested_records(200'000) + "}"},
+        DeepCase{"Arrays200000",
+                 "{\"preset\": \"hevc\", \"list\": " + nested_arrays(200'000) + "}"},
+        DeepCase{"Records20000", "{\"preset\": \"hevc\", \"d\": " + nested_records(20'000) + "}"}),
+    [](const ::testing::TestParamInfo<DeepCase>& info) { return info.param.name; });
 
 TEST(SettingsStore, MergeSharesNothingWithItsInputs) {
     Settings defaults = {{"a", {{"b", 1}}}, {"list", {1, 2}}};
