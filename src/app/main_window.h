@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QList>
 #include <QMainWindow>
-#include <QMutex>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
@@ -114,7 +113,6 @@ public:
     void _set_params_enabled(bool enabled);
     void _refresh_copy_mode_ui();
     void _sync_switch_states();
-    void _sync_output_controls();
 
     // RunView: how the scheduler reaches the table, the status bar and the panel.
     void run_started() override;

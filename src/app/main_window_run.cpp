@@ -35,10 +35,6 @@ void MainWindow::_refresh_copy_mode_ui() {
     panel->_refresh_copy_mode_ui();
 }
 
-void MainWindow::_sync_output_controls() {
-    panel->_sync_output_controls();
-}
-
 void MainWindow::_sync_switch_states() {
     panel->_sync_switch_states();
 }

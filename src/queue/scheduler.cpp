@@ -316,14 +316,10 @@ EncodeWorker* Scheduler::worker_of(const QString& tid) const {
     return nullptr;
 }
 
-bool Scheduler::any_worker_running() const {
+bool Scheduler::workers_alive() const {
     return std::any_of(_workers.begin(), _workers.end(), [](const QPointer<EncodeWorker>& w) {
         return w != nullptr && w->isRunning();
     });
-}
-
-bool Scheduler::workers_alive() const {
-    return any_worker_running();
 }
 
 void Scheduler::forget_worker(EncodeWorker* w) {
@@ -354,13 +350,17 @@ void Scheduler::shutdown() {
             w->disconnect(this);
         }
     }
+    // Closing in the middle of a run leaves no half-written output behind.
+    end_encodes();
+}
+
+void Scheduler::end_encodes() {
     cancel_all();
     for (const QPointer<EncodeWorker>& w : _workers) {
         if (w != nullptr) {
             w->wait(WORKER_WAIT_MS);
         }
     }
-    // Closing in the middle of a run leaves no half-written output behind.
     for (const Task& t : tasks_) {
         if (is_encoding(t.status)) {
             _delete_partial(t);

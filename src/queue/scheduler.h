@@ -84,7 +84,9 @@ private:
     void leave_run();
     void refresh_rows();
     EncodeWorker* worker_of(const QString& tid) const;
-    bool any_worker_running() const;
+    // Cancels every encode, waits for each at most WORKER_WAIT_MS and deletes the outputs they
+    // left half-written.
+    void end_encodes();
     void forget_worker(EncodeWorker* w);
 
     TaskList& tasks_;

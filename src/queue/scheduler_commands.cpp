@@ -53,7 +53,7 @@ void Scheduler::stop_queue() {
         return;
     }
     _stop_requested = true;
-    if (any_worker_running()) {
+    if (workers_alive()) {
         cancel_all();
         // The panel does not wait for the encodes to wind down.
         view_.set_params_enabled(true);
@@ -141,19 +141,9 @@ void Scheduler::requeue_tasks() {
 
 void Scheduler::clear_queue() {
     const bool was_running = run_.running.load();
-    if (any_worker_running()) {
+    if (workers_alive()) {
         _stop_requested = false;
-        cancel_all();
-        for (const QPointer<EncodeWorker>& w : _workers) {
-            if (w != nullptr) {
-                w->wait(WORKER_WAIT_MS);
-            }
-        }
-        for (const Task& t : tasks_) {
-            if (is_encoding(t.status)) {
-                _delete_partial(t);
-            }
-        }
+        end_encodes();
     }
     // A worker still winding down deletes itself when its thread ends; its late result finds
     // no task.
