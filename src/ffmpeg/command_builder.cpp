@@ -207,6 +207,14 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     return r;
 }
 
+QStringList without_subtitles_and_data(QStringList cmd) {
+    if (!cmd.isEmpty()) {
+        const QString output = cmd.takeLast();
+        cmd << QStringLiteral("-sn") << QStringLiteral("-dn") << output;
+    }
+    return cmd;
+}
+
 BuildResult build_args(const QString& input_path, const QString& output_path, const Settings& s,
                        double duration, const QString& ffmpeg, const QString& vcodec,
                        const QString& pix_fmt) {

@@ -31,4 +31,8 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
                             const Settings& s, double duration, const QString& ffmpeg,
                             const HwChoice& choice);
 
+// The same command without any subtitle or data stream ("-sn -dn" before the output path), for
+// a container that refuses the ones the source carries.
+QStringList without_subtitles_and_data(QStringList cmd);
+
 }  // namespace torvix

@@ -1,5 +1,6 @@
 #include "ffmpeg/encode_runner.h"
 
+#include "core/profiles.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -59,7 +61,20 @@ struct Attempt {
     int exit_code = 0;
     double speed = 0.0;
     QString error_tail;
+    bool wrote_media = false;     // ffmpeg reported output time past zero
+    bool stream_refused = false;  // an error line refused a subtitle or data stream
 };
+
+// What ffmpeg prints when the output container cannot take a subtitle or data stream of the
+// source: Matroska's and WebM's own refusals, a subtitle that cannot be converted, or a stream
+// whose codec has no tag in MP4, MOV or AVI (data streams show as codec "none").
+bool refuses_extra_stream(const QString& line) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(subtitle|data stream|tag for codec (?:none|mov_text|subrip|srt|ass|ssa|)"
+                       R"(webvtt|text|ttml|eia_608|bin_data|timed_id3|klv|scte_35|smpte_2038)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(line).hasMatch();
+}
 
 Attempt run_child(const QString& program, const QStringList& args, double duration,
                   const ProgressCallback& progress_cb, const LogCallback& log_cb,
@@ -85,10 +100,16 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
         }
         if (next < pending.size()) {
             const auto line = parser.feed(pending.at(next++));
-            if (line.kind == ProgressParser::Kind::Progress && line.fraction && progress_cb) {
-                progress_cb(*line.fraction);
-            } else if (line.kind == ProgressParser::Kind::Error && log_cb) {
-                log_cb(line.text);
+            if (line.kind == ProgressParser::Kind::Progress && line.fraction) {
+                a.wrote_media = a.wrote_media || *line.fraction > 0.0;
+                if (progress_cb) {
+                    progress_cb(*line.fraction);
+                }
+            } else if (line.kind == ProgressParser::Kind::Error) {
+                a.stream_refused = a.stream_refused || refuses_extra_stream(line.text);
+                if (log_cb) {
+                    log_cb(line.text);
+                }
             }
             continue;
         }
@@ -178,21 +199,36 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path, c
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
                         const QString& pix_fmt) {
-    // Each failed hardware feature is turned off for good, so this loop ends after at most a
-    // handful of restarts (zero-copy or GPU scaling, one decoder, three encoders).
+    // Each failed hardware feature is turned off for good and the extra streams are dropped at
+    // most once, so this loop ends after at most a handful of restarts (the extra streams,
+    // zero-copy or GPU scaling, one decoder, three encoders).
+    bool drop_extra_streams = false;
     for (;;) {
         const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
         if (const auto why = create_output_dir(output_path)) {
             return failure(QStringLiteral("无法创建输出目录：") + *why, 0.0);
         }
-        const BuildResult b =
-            build_args(input_path, output_path, s, duration, program, vcodec, pix_fmt);
+        BuildResult b = build_args(input_path, output_path, s, duration, program, vcodec, pix_fmt);
+        if (drop_extra_streams) {
+            b.cmd = without_subtitles_and_data(b.cmd);
+        }
         const Attempt a =
             run_child(b.cmd.first(), b.cmd.mid(1), duration, progress_cb, log_cb, cancel);
         if (a.outcome == Outcome::Cancelled) {
             return failure(QStringLiteral("已取消"), a.speed, true);
         }
         if (a.failed) {
+            // A refused subtitle or data stream stops ffmpeg before it writes any media; the
+            // picture and the sound are still wanted. Checked before the hardware fallback, so
+            // the hardware is not blamed for the container.
+            if (a.stream_refused && !a.wrote_media && !drop_extra_streams) {
+                drop_extra_streams = true;
+                if (log_cb) {
+                    log_cb(output_format(s).toUpper() +
+                           QStringLiteral(" 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"));
+                }
+                continue;
+            }
             if (const auto line = take_fallback(b)) {
                 if (log_cb) {
                     log_cb(*line);

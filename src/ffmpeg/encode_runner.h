@@ -37,7 +37,9 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // Runs one encode of one file on the calling thread: builds the command, starts ffmpeg hidden,
 // reads its merged output line by line, reports progress (output time over `duration`, 0..1) and
 // error lines, honours `cancel` within READ_WAIT_MS even while ffmpeg is silent, and on a failure
-// with a hardware feature in use marks that feature failed and starts over without it. Never
+// with a hardware feature in use marks that feature failed and starts over without it. When the
+// container refuses a subtitle or data stream before any media is written, starts over once
+// without those streams and logs it. Never
 // deletes the output file. Throws FfmpegError when ffmpeg is missing or cannot be started, or the
 // codec is unsupported.
 EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,

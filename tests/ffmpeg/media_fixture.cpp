@@ -54,6 +54,9 @@ QString fake_hw_ffmpeg() {
 QString fake_exit_ffmpeg() {
     return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_exit_ffmpeg.sh");
 }
+QString fake_refusing_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_refusing_ffmpeg.sh");
+}
 
 const Clips& clips() {
     static std::unique_ptr<QTemporaryDir> dir;
@@ -101,6 +104,15 @@ const Clips& clips() {
               "Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
               "Duration: 01:00:00.00, start: 0.000000, bitrate: 1 kb/s",
               "-metadata", "comment=Stream #0:0: Video: Carol 640x480, 9 fps", out.tagged});
+        const QString srt = d.filePath("subtitle.srt");
+        QFile sub(srt);
+        if (sub.open(QIODevice::WriteOnly)) {
+            sub.write("1\n00:00:00,000 --> 00:00:01,500\n你好，字幕\n\n");
+            sub.close();
+        }
+        out.subtitled = d.filePath("subtitled.mp4");
+        make({"-i", out.mpeg4_mkv, "-i", srt, "-map", "0", "-map", "1", "-c:v", "copy", "-c:a",
+              "copy", "-c:s", "mov_text", out.subtitled});
         return out;
     }();
     return c;

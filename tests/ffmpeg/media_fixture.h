@@ -13,6 +13,7 @@ QString real_ffprobe();
 // The scripted stand-ins in the source tree (see the scripts for what each one does).
 QString fake_hw_ffmpeg();
 QString fake_exit_ffmpeg();
+QString fake_refusing_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
 struct Clips {
@@ -26,6 +27,8 @@ struct Clips {
     QString odd_size;   // 2 s, 321x241 (odd sides), H.264 4:4:4 + stereo AAC, mp4
     QString tagged;     // `clip` with a description and a comment whose lines look like
                         // "Video:", "Audio:", "Stream #0:0:" and "Duration:" lines
+    QString subtitled;  // `mpeg4_mkv`'s streams in an mp4 plus a mov_text subtitle track (MP4's
+                        // own, which Matroska cannot hold)
 };
 const Clips& clips();
 

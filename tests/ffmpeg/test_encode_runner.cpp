@@ -259,6 +259,116 @@ TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
     }
 }
 
+// Subtitle and data streams the output container cannot hold: the file is still made, without
+// them, and the log says so.
+class ExtraStreamsTest : public ::testing::Test {
+protected:
+    QString out(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    QStringList calls() const {
+        QFile f(calls_path_);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+    QTemporaryDir dir_;
+    QString calls_path_ = QDir(dir_.path()).filePath("calls.log");
+};
+
+TEST_F(ExtraStreamsTest, AFastCutIntoMatroskaDropsTheMp4Subtitle) {
+    Recorded rec;
+    const EncodeResult r = encode(clips().subtitled, out("cut.mkv"), settings(FAST_CUT), 2.0, rec);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(r.output_size, QFileInfo(out("cut.mkv")).size());
+
+    const test::FileInfo probe = test::ffprobe(out("cut.mkv"));
+    ASSERT_EQ(probe.streams.size(), 2);
+    EXPECT_EQ(probe.first("video")->codec, "mpeg4");
+    EXPECT_EQ(probe.first("audio")->codec, "mp3");
+    EXPECT_NEAR(probe.duration, 1.0, 0.25);
+    // ffmpeg's refusal, then the runner's own line.
+    ASSERT_GE(rec.log.size(), 2);
+    EXPECT_EQ(rec.log.last(), "MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑");
+    EXPECT_TRUE(rec.log.first().contains("Subtitle codec")) << rec.log.first().toStdString();
+    ASSERT_FALSE(rec.progress.isEmpty());
+    EXPECT_NEAR(rec.progress.last(), 0.5, 0.13);
+}
+
+TEST_F(ExtraStreamsTest, AContainerThatTakesTheSubtitleKeepsIt) {
+    Recorded rec;
+    const EncodeResult r =
+        encode(clips().subtitled, out("full.mkv"), settings(R"({"format":"mkv"})"), 2.0, rec);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
+    const auto sub = test::ffprobe(out("full.mkv")).first("subtitle");
+    ASSERT_TRUE(sub.has_value()) << "a re-encode converts the text subtitle for Matroska";
+    EXPECT_EQ(sub->codec, "ass");
+}
+
+// Refusals the installed ffmpeg does not print on demand, from a scripted stand-in that fails
+// every encode keeping its subtitles.
+struct RefusalCase {
+    const char* name;
+    const char* refusal;
+    const char* refuse_after_us;  // "" : before any media is written
+    bool dropped;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusalTest : public ExtraStreamsTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, OnlyARefusedSubtitleOrDataStreamIsDropped) {
+    const RefusalCase& c = GetParam();
+    ScopedEnv log("FAKE_REFUSING_LOG", calls_path_.toUtf8());
+    ScopedEnv next("NEXT_FFMPEG", real_ffmpeg().toUtf8());
+    ScopedEnv refusal("FAKE_REFUSAL", c.refusal);  // empty: the picture-subtitle refusal
+    ScopedEnv after("FAKE_REFUSE_AFTER", c.refuse_after_us);
+    Recorded rec;
+    const EncodeResult r =
+        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_refusing_ffmpeg());
+    const QString line = "MP4 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑";
+    if (c.dropped) {
+        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        ASSERT_EQ(calls().size(), 2);
+        EXPECT_FALSE(calls()[0].contains("-sn"));
+        EXPECT_TRUE(calls()[1].endsWith("-sn -dn " + out("x.mp4"))) << calls()[1].toStdString();
+        EXPECT_EQ(rec.log.count(line), 1);
+        EXPECT_TRUE(test::ffprobe(out("x.mp4")).first("video").has_value());
+    } else {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(calls().size(), 1);
+        EXPECT_FALSE(rec.log.contains(line));
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_TRUE(r.error->startsWith("ffmpeg 退出码 1\n")) << r.error->toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand_in, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"picture_subtitle_into_mp4", "", "", true},
+        RefusalCase{"data_stream_into_matroska",
+                    "[matroska @ 0x5611] Only audio, video, and subtitles are supported for "
+                    "Matroska.",
+                    "", true},
+        RefusalCase{"data_stream_without_codec",
+                    "[mp4 @ 0x5611] Could not find tag for codec none in stream #2, codec not "
+                    "currently supported in container",
+                    "", true},
+        RefusalCase{"subtitle_conversion",
+                    "Subtitle encoding currently only possible from text to text or bitmap to "
+                    "bitmap",
+                    "", true},
+        // The picture or the sound cannot be dropped: the failure stands.
+        RefusalCase{"audio_codec",
+                    "[mp4 @ 0x5611] Could not find tag for codec pcm_s16le in stream #1, codec "
+                    "not currently supported in container",
+                    "", false},
+        // Once media is written a failure is not the container refusing a stream.
+        RefusalCase{"after_media_was_written", "", "500000", false}));
+
 // Cancel from another thread; the result must come (bounded wait) and the child must be gone.
 class CancelTest : public ::testing::Test {
 protected:

@@ -146,6 +146,35 @@ TEST_F(FallbackTest, AmdHevcFallsBackToLibx265) {
     EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("d.mp4")).first("video")->codec, "hevc");
 }
 
+// A container refusing a subtitle says nothing about the hardware: the streams are dropped
+// first, and each hardware feature is given up only after a refusal of its own.
+TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
+    ScopedEnv next("NEXT_FFMPEG", test::fake_hw_ffmpeg().toUtf8());
+    Run run;
+    const Settings s = _deep_merge(default_settings(), Settings::parse(R"({"gpu_enabled":true})"));
+    run.result = run_encode(
+        test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
+        [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
+        "yuv420p");
+    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    QStringList runner;
+    for (const QString& l : run.log) {
+        if (l.contains("重跑")) {
+            runner << l;
+        }
+    }
+    EXPECT_EQ(runner,
+              QStringList({"MP4 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑", ZERO_COPY,
+                           decoder_line("h264_cuvid"), encoder_line("h264_nvenc")}));
+    for (qsizetype i = 1; i < run.log.size(); ++i) {
+        if (run.log[i].startsWith("硬件") || run.log[i].startsWith("显存")) {
+            EXPECT_TRUE(run.log[i - 1].startsWith("fake_hw_ffmpeg: hardware feature refused"))
+                << run.log[i].toStdString();
+        }
+    }
+}
+
 TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     ScopedEnv pass("FAKE_HW_PASS", "");
     Run run;
