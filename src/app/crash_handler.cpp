@@ -82,6 +82,30 @@ char g_crash_log_path[4096] = {};
 // including the unwinder behind backtrace().
 alignas(16) char g_signal_stack[256 * 1024];
 
+// The program that shows the crash box after a fatal signal, fixed beforehand like the log path.
+char g_box_program[4096] = {};
+
+// Starts the crash box for crash.log in a process of its own and does not wait for it: the
+// crashed process ends, the box stays. Only calls that are safe inside a signal handler.
+void start_crash_box() {
+    if (g_box_program[0] == '\0') {
+        return;
+    }
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
+    const pid_t pid = _Fork();  // fork() without the at-fork handlers, which may take locks
+#else
+    const pid_t pid = fork();
+#endif
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);  // the signal being handled is blocked here
+        char* const argv[] = {g_box_program, const_cast<char*>(CRASH_BOX_ARG), nullptr};
+        execve(g_box_program, argv, environ);
+        _exit(127);
+    }
+}
+
 void on_fatal_signal(int sig) {
     const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const char* name = sig == SIGSEGV ? "SIGSEGV"
@@ -104,6 +128,7 @@ void on_fatal_signal(int sig) {
     if (fd >= 0) {
         ::close(fd);
     }
+    start_crash_box();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
@@ -153,9 +178,26 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
         }
     } catch (...) {
     }
-    _crash_box(QString::fromUtf8(APP_NAME) + QStringLiteral(" - 出错了"),
-               QStringLiteral("程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
-                   report.left(CRASH_REPORT_IN_BOX));
+    _crash_box(crash_box_title(), crash_box_text(report));
+}
+
+QString crash_box_title() {
+    return QString::fromUtf8(APP_NAME) + QStringLiteral(" - 出错了");
+}
+
+QString crash_box_text(const QString& report) {
+    return QStringLiteral("程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
+           report.left(CRASH_REPORT_IN_BOX);
+}
+
+void set_crash_box_program(const QString& program) {
+    platform::set_box_program(program);
+#ifndef Q_OS_WIN
+    const QByteArray path = QFile::encodeName(program);
+    if (path.size() < static_cast<qsizetype>(sizeof g_box_program)) {
+        std::memcpy(g_box_program, path.constData(), static_cast<size_t>(path.size()) + 1);
+    }
+#endif
 }
 
 void report_current_exception() {

@@ -19,6 +19,10 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
 QString format_crash_report(const QString& error_type, const QString& error,
                             const QString& call_chain);
 
+// The crash box's title, and its text for a report (the report cut to CRASH_REPORT_IN_BOX).
+QString crash_box_title();
+QString crash_box_text(const QString& report);
+
 // Shows the native box with the title and the first CRASH_BOX_MAX characters of the text.
 void _crash_box(const QString& title, const QString& text);
 
@@ -28,6 +32,15 @@ void set_crash_box(std::function<void(const QString&, const QString&)> box);
 // Routes exceptions escaping start-up, the event loop's handlers and fatal signals to hook().
 // Called once by main() before the application object exists.
 void _install_crash_handler();
+
+// Started with this argument alone, the program shows the crash box for its crash.log.
+inline constexpr char CRASH_BOX_ARG[] = "--crash-box";
+
+// This executable, which shows the crash box in a process of its own: on Linux where the desktop
+// has no dialog tool (platform::set_box_program), and after a fatal signal, which leaves the
+// crashed process nothing it could safely draw with; it is then started with CRASH_BOX_ARG and
+// shows the box for crash.log. Called by main() after _install_crash_handler().
+void set_crash_box_program(const QString& program);
 
 // Hands the exception being handled (call from a catch block) to hook().
 void report_current_exception();

@@ -1,4 +1,5 @@
 #include "app/crash_handler.h"
+#include "app/error_box.h"
 #include "app/main_window.h"
 #include "app/selftest.h"
 #include "app/tip_filter.h"
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     const QString exe_dir = torvix::platform::executable_dir(argv[0]);
     torvix::configure_paths(exe_dir, torvix::detect_layout(exe_dir));
 
+    if (const auto status = torvix::run_box_mode(argc, argv)) {
+        return *status;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--selftest") == 0) {
             return torvix::_run_selftest();
@@ -26,6 +30,7 @@ int main(int argc, char* argv[]) {
     }
 
     torvix::_install_crash_handler();
+    torvix::set_crash_box_program(torvix::platform::executable_file(argv[0]));
     int status = 1;
     try {
         torvix::GuardedApplication app(argc, argv);

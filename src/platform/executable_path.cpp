@@ -10,20 +10,24 @@
 
 namespace torvix::platform {
 
-QString executable_dir(const char* argv0) {
+QString executable_file(const char* argv0) {
 #ifdef Q_OS_WIN
     wchar_t buffer[32768];
     const DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
     if (n > 0 && n < 32768) {
-        return QFileInfo(QString::fromWCharArray(buffer, static_cast<int>(n))).absolutePath();
+        return QFileInfo(QString::fromWCharArray(buffer, static_cast<int>(n))).absoluteFilePath();
     }
 #else
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!exe.isEmpty()) {
-        return QFileInfo(exe).absolutePath();
+        return exe;
     }
 #endif
-    return QFileInfo(QFile::decodeName(argv0)).absoluteDir().absolutePath();
+    return QFileInfo(QFile::decodeName(argv0)).absoluteFilePath();
+}
+
+QString executable_dir(const char* argv0) {
+    return QFileInfo(executable_file(argv0)).absolutePath();
 }
 
 }  // namespace torvix::platform

@@ -4,8 +4,11 @@
 
 namespace torvix::platform {
 
-// The absolute folder of the running executable, known before any application object exists:
+// The absolute path of the running executable, known before any application object exists:
 // GetModuleFileNameW on Windows, /proc/self/exe on Linux. `argv0` is the fallback.
+QString executable_file(const char* argv0);
+
+// The folder of executable_file().
 QString executable_dir(const char* argv0);
 
 }  // namespace torvix::platform

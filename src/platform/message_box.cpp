@@ -1,6 +1,7 @@
 #include "platform/message_box.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -16,6 +17,18 @@
 
 namespace torvix::platform {
 
+namespace {
+
+QMutex g_program_lock;
+QString g_box_program;
+
+}  // namespace
+
+void set_box_program(const QString& program) {
+    QMutexLocker lock(&g_program_lock);
+    g_box_program = program;
+}
+
 void native_error_box(const QString& title, const QString& text) {
     try {
 #ifdef Q_OS_WIN
@@ -26,22 +39,33 @@ void native_error_box(const QString& title, const QString& text) {
                                  !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
         if (has_display) {
             struct Tool {
-                const char* name;
+                QString program;
                 QStringList args;
+                bool any_status;  // the desktop tools report the button, not whether they showed
+            };
+            QString own_box;
+            {
+                QMutexLocker lock(&g_program_lock);
+                own_box = g_box_program;
+            }
+            const auto on_path = [](const char* name) {
+                return QStandardPaths::findExecutable(QString::fromLatin1(name));
             };
             const Tool tools[] = {
-                {"zenity", {"--error", "--no-markup", "--title", title, "--text", text}},
-                {"kdialog", {"--title", title, "--error", text}},
-                {"xmessage", {"-center", "-title", title, title + "\n\n" + text}},
+                {on_path("zenity"),
+                 {"--error", "--no-markup", "--title", title, "--text", text},
+                 true},
+                {on_path("kdialog"), {"--title", title, "--error", text}, true},
+                {own_box, {QString::fromLatin1(ERROR_BOX_ARG), title, text}, false},
+                {on_path("xmessage"), {"-center", "-title", title, title + "\n\n" + text}, true},
             };
             for (const Tool& tool : tools) {
-                const QString program =
-                    QStandardPaths::findExecutable(QString::fromLatin1(tool.name));
-                if (program.isEmpty()) {
+                if (tool.program.isEmpty()) {
                     continue;
                 }
                 // Blocks until the box is closed, like the Windows call does.
-                if (QProcess::execute(program, tool.args) >= 0) {
+                const int status = QProcess::execute(tool.program, tool.args);
+                if (tool.any_status ? status >= 0 : status == 0) {
                     return;
                 }
             }

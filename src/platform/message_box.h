@@ -4,11 +4,19 @@
 
 namespace torvix::platform {
 
-// A modal error box that does not need the widget toolkit, for the moment the toolkit itself may
-// be what failed. Windows: MessageBoxW with the error icon and one OK button. Linux: the first of
-// zenity, kdialog and xmessage found on PATH while a display is set; otherwise the text goes to
-// standard error. Returns when the user closes the box; every failure is swallowed.
+// A modal error box that does not need the crashed process's widget toolkit. Windows:
+// MessageBoxW with the error icon and one OK button. Linux, while a display is set: the first of
+// zenity and kdialog found on PATH, else the box program (below), else xmessage, which cannot
+// draw Chinese; without a display, or when all of them fail, the text goes to standard error.
+// Returns when the user closes the box; every failure is swallowed.
 void native_error_box(const QString& title, const QString& text);
+
+// The box program is started as `program --error-box TITLE TEXT`, in a process of its own, and
+// ends with status 0 once it has shown the box and the user has closed it.
+inline constexpr char ERROR_BOX_ARG[] = "--error-box";
+
+// Sets the box program (this executable); an empty path means none.
+void set_box_program(const QString& program);
 
 // The call chain of the calling thread, one frame a line, innermost first (as far as the
 // platform can tell; empty when it cannot). Only the innermost frames are kept, so that the

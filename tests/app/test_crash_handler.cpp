@@ -1,4 +1,5 @@
 #include "app/crash_handler.h"
+#include "app/error_box.h"
 #include "platform/message_box.h"
 #include "support/temp_app.h"
 
@@ -13,8 +14,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <csignal>
 #include <stdexcept>
 
@@ -51,6 +56,75 @@ public:
         return QObject::event(e);
     }
 };
+
+// An executable shell script in `dir`; returns its path.
+QString write_script(const QString& dir, const QString& name, const QString& body) {
+    const QString path = QDir(dir).filePath(name);
+    QFile tool(path);
+    EXPECT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(("#!/bin/sh\n" + body).toUtf8());
+    tool.close();
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+QString write_script(const QTemporaryDir& dir, const QString& name, const QString& body) {
+    return write_script(dir.path(), name, body);
+}
+
+// A box tool stand-in that records its arguments, one a line, in NAME.args and exits with
+// `status`; returns the record's path.
+QString recording_tool(const QString& dir, const QString& name, int status) {
+    const QString record = QDir(dir).filePath(name + ".args");
+    write_script(dir, name,
+                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\nexit " +
+                     QString::number(status) + "\n");
+    return record;
+}
+QString recording_tool(const QTemporaryDir& dir, const QString& name, int status) {
+    return recording_tool(dir.path(), name, status);
+}
+
+// The first child process of `parent`, or 0.
+qint64 child_pid(qint64 parent) {
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric) {
+            continue;
+        }
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // "pid (name) state ppid ...": the name may hold blanks, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toLongLong() == parent) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+// The command line of the first child of `parent`, or nothing.
+QStringList child_command(qint64 parent) {
+    const qint64 pid = child_pid(parent);
+    if (pid == 0) {
+        return {};
+    }
+    QFile cmdline("/proc/" + QString::number(pid) + "/cmdline");
+    if (!cmdline.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList args;
+    for (const QByteArray& a : cmdline.readAll().split('\0')) {
+        args << QString::fromUtf8(a);
+    }
+    if (!args.isEmpty() && args.last().isEmpty()) {
+        args.removeLast();
+    }
+    return args;
+}
 
 volatile bool g_stop_recursing = false;
 
@@ -155,15 +229,48 @@ TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
     EXPECT_GE(log.count('\n'), 4) << "the call chain has frames: " << log.toStdString();
 }
 
+TEST(CrashHandler, AFatalSignalLeavesTheBoxToAProcessOfItsOwn) {
+    TempApp app;
+    const QString log_path = crash_log_path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log_path).absolutePath()));
+    QTemporaryDir bin;
+    const QString record = bin.filePath("box.txt");
+    // The box program records its arguments and the crash.log it finds when it starts.
+    const QString box = write_script(bin, "torvix-box",
+                                     "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                                     "/bin/cat '" +
+                                         log_path + "'; } > '" + record + ".part'\n/bin/mv '" +
+                                         record + ".part' '" + record + "'\n");
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        _install_crash_handler();
+        set_crash_box_program(box);
+        std::raise(SIGSEGV);
+        _exit(10);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the crashed process still dies, status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    // The box outlives the crashed process.
+    for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i) {
+        QTest::qWait(50);
+    }
+    const QString seen = QString::fromUtf8(read_file(record));
+    EXPECT_TRUE(seen.startsWith("--crash-box\nFatal signal: SIGSEGV\nCall chain"))
+        << "the box must start with crash.log already written: " << seen.toStdString();
+}
+
 TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {
     QTemporaryDir bin;
-    const QString record = bin.filePath("args.txt");
-    QFile tool(bin.filePath("zenity"));
-    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
-    tool.write(("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\n")
-                   .toUtf8());
-    tool.close();
-    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    const QString record = recording_tool(bin, "zenity", 0);
     ScopedEnv path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
     ScopedEnv display("DISPLAY", ":1234");
 
@@ -172,4 +279,111 @@ TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {
     EXPECT_EQ(args,
               "--error\n--no-markup\n--title\n托维视频压缩器 - 出错了\n--text\n第一行\n"
               "$(echo not run) `x`\n");
+}
+
+// xmessage cannot draw Chinese: without zenity or kdialog the program's own box comes first, and
+// xmessage only when that box could not be shown.
+TEST(NativeErrorBox, WithoutADesktopToolTheProgramsOwnBoxComesBeforeXmessage) {
+    for (const int own_status : {0, 1}) {
+        QTemporaryDir bin;
+        const QString own = recording_tool(bin, "torvix-box", own_status);
+        const QString xmessage = recording_tool(bin, "xmessage", 0);
+        ScopedEnv path("PATH", bin.path().toLocal8Bit());  // nothing else: no desktop tool
+        ScopedEnv display("DISPLAY", ":1234");
+        platform::set_box_program(bin.filePath("torvix-box"));
+        platform::native_error_box("托维视频压缩器 - 出错了", "第一行\n<b>第二行</b>");
+        platform::set_box_program({});
+
+        EXPECT_EQ(QString::fromUtf8(read_file(own)),
+                  "--error-box\n托维视频压缩器 - 出错了\n第一行\n<b>第二行</b>\n");
+        EXPECT_EQ(QFileInfo::exists(xmessage), own_status != 0) << own_status;
+    }
+}
+
+TEST(ErrorBox, ShowsThePlainTextWithTheErrorIconAndOneButton) {
+    const QString text = "程序发生意外错误，详情已保存到同目录 crash.log：\n\n<b>E</b>: " +
+                         QString(2500, QChar(u'错'));
+    const auto box = make_error_box("托维视频压缩器 - 出错了", text);
+    EXPECT_EQ(box->windowTitle(), "托维视频压缩器 - 出错了");
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText) << "report text is never read as markup";
+    EXPECT_EQ(box->text(), text.left(CRASH_BOX_MAX));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().first()->text(), "确定");
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTimer::singleShot(0, box.get(), [&box] { box->buttons().first()->click(); });
+    EXPECT_EQ(box->exec(), QMessageBox::Ok);
+
+    const auto small =
+        make_error_box("托维视频压缩器 - 出错了",
+                       "程序发生意外错误，详情已保存到同目录 crash.log：\n\n"
+                       "Fatal signal: SIGSEGV\nCall chain (innermost first):\n  #0 ✓");
+    small->show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(small->grab().save(TORVIX_BUILD_DIR "/screens/error_box.png"));
+}
+
+// The installed program in its box modes, with only the stand-ins below on its PATH.
+class BoxModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
+        ASSERT_TRUE(QDir().mkpath(root_.filePath("torvix")));
+        ASSERT_TRUE(QDir().mkpath(bin_));
+    }
+    void start(QProcess& p) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", bin_);
+        env.insert("DISPLAY", ":1234");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", root_.path());
+        p.setProcessEnvironment(env);
+        p.start(exe_, {"--crash-box"});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    QString write_log(const QString& report) const {
+        QFile log(root_.filePath("torvix/crash.log"));
+        EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(report.toUtf8());
+        return report;
+    }
+
+    QTemporaryDir root_;
+    QString exe_ = root_.filePath("torvix-compressor");
+    QString bin_ = root_.filePath("bin");
+};
+
+TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogThroughTheDesktopTool) {
+    const QString report = write_log("Fatal signal: SIGSEGV\nCall chain (innermost first):\n" +
+                                     QString(3000, QChar(u'栈')));
+    const QString record = recording_tool(bin_, "zenity", 0);
+    QProcess p;
+    start(p);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(read_file(record)),
+              "--error\n--no-markup\n--title\n托维视频压缩器 - 出错了\n--text\n" +
+                  crash_box_text(report) + "\n");
+}
+
+TEST_F(BoxModeTest, WithoutADesktopToolTheProgramStartsItselfAsTheBox) {
+    const QString report =
+        write_log("Fatal signal: SIGBUS\nCall chain (innermost first):\n  #0 x\n");
+    QProcess p;
+    start(p);
+    // The box is up, waiting for its button, in a process of its own.
+    QStringList box;
+    // (Until its exec the child still shows the parent's command line.)
+    for (int i = 0; i < 400 && !box.contains("--error-box"); ++i) {
+        QTest::qWait(50);
+        box = child_command(p.processId());
+    }
+    ASSERT_EQ(box.size(), 4) << box.join(' ').toStdString();
+    EXPECT_EQ(box.mid(1),
+              QStringList({"--error-box", "托维视频压缩器 - 出错了", crash_box_text(report)}));
+    EXPECT_EQ(QFileInfo(box[0]).canonicalFilePath(), QFileInfo(exe_).canonicalFilePath());
+    ASSERT_EQ(p.state(), QProcess::Running) << "the crash box waits while its box is shown";
+    ::kill(static_cast<pid_t>(child_pid(p.processId())), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
 }

@@ -1,0 +1,64 @@
+#include "app/error_box.h"
+
+#include "app/crash_handler.h"
+#include "core/app_paths.h"
+#include "platform/executable_path.h"
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstring>
+
+namespace torvix {
+
+namespace {
+
+// More than the box shows, so a damaged or huge file costs nothing.
+constexpr qint64 CRASH_LOG_READ_MAX = 64 * 1024;
+
+int show_error_box(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const auto box = make_error_box(args.value(2), args.value(3));
+    box->exec();
+    return 0;
+}
+
+int show_crash_box(const char* argv0) {
+    QString report;
+    QFile log(crash_log_path());
+    if (log.open(QIODevice::ReadOnly)) {
+        report = QString::fromUtf8(log.read(CRASH_LOG_READ_MAX));
+    }
+    platform::set_box_program(platform::executable_file(argv0));
+    _crash_box(crash_box_title(), crash_box_text(report));
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> make_error_box(const QString& title, const QString& text) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Critical);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text.left(CRASH_BOX_MAX));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    return box;
+}
+
+std::optional<int> run_box_mode(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], platform::ERROR_BOX_ARG) == 0) {
+        return show_error_box(argc, argv);
+    }
+    if (argc == 2 && std::strcmp(argv[1], CRASH_BOX_ARG) == 0) {
+        return show_crash_box(argv[0]);
+    }
+    return std::nullopt;
+}
+
+}  // namespace torvix
