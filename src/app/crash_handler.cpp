@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -85,14 +86,23 @@ alignas(16) char g_signal_stack[256 * 1024];
 // The program that shows the crash box after a fatal signal, fixed beforehand like the log path.
 char g_box_program[4096] = {};
 
+// Set by the first fatal signal, so that threads crashing together start one box.
+std::atomic_flag g_box_started = ATOMIC_FLAG_INIT;
+
 // Starts the crash box for crash.log in a process of its own and does not wait for it: the
 // crashed process ends, the box stays. Only calls that are safe inside a signal handler.
-void start_crash_box() {
-    if (g_box_program[0] == '\0') {
+void start_crash_box(bool log_written) {
+    if (g_box_program[0] == '\0' || g_box_started.test_and_set()) {
         return;
     }
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
-    const pid_t pid = _Fork();  // fork() without the at-fork handlers, which may take locks
+    // fork() without the at-fork handlers, which may take locks the crash left held.
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 34)
+#define TORVIX_HAS_FORK_WITHOUT_HANDLERS
+#endif
+#endif
+#ifdef TORVIX_HAS_FORK_WITHOUT_HANDLERS
+    const pid_t pid = _Fork();
 #else
     const pid_t pid = fork();
 #endif
@@ -100,14 +110,19 @@ void start_crash_box() {
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);  // the signal being handled is blocked here
-        char* const argv[] = {g_box_program, const_cast<char*>(CRASH_BOX_ARG), nullptr};
+#ifdef TORVIX_HAS_FORK_WITHOUT_HANDLERS
+        close_range(3, ~0U, 0);  // the box needs none of the crashed program's files
+#endif
+        char* const argv[] = {g_box_program, const_cast<char*>(CRASH_BOX_ARG),
+                              log_written ? nullptr : const_cast<char*>(CRASH_BOX_NO_LOG_ARG),
+                              nullptr};
         execve(g_box_program, argv, environ);
         _exit(127);
     }
 }
 
 void on_fatal_signal(int sig) {
-    const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const char* name = sig == SIGSEGV ? "SIGSEGV"
                        : sig == SIGBUS ? "SIGBUS"
                        : sig == SIGFPE ? "SIGFPE"
@@ -128,7 +143,7 @@ void on_fatal_signal(int sig) {
     if (fd >= 0) {
         ::close(fd);
     }
-    start_crash_box();
+    start_crash_box(fd >= 0);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

@@ -33,8 +33,10 @@ void set_crash_box(std::function<void(const QString&, const QString&)> box);
 // Called once by main() before the application object exists.
 void _install_crash_handler();
 
-// Started with this argument alone, the program shows the crash box for its crash.log.
+// Started with this argument alone, the program shows the crash box for its crash.log; with
+// CRASH_BOX_NO_LOG_ARG after it, for a crash that could not be written there.
 inline constexpr char CRASH_BOX_ARG[] = "--crash-box";
+inline constexpr char CRASH_BOX_NO_LOG_ARG[] = "--no-log";
 
 // This executable, which shows the crash box in a process of its own: on Linux where the desktop
 // has no dialog tool (platform::set_box_program), and after a fatal signal, which leaves the

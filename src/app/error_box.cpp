@@ -18,18 +18,23 @@ namespace {
 // More than the box shows, so a damaged or huge file costs nothing.
 constexpr qint64 CRASH_LOG_READ_MAX = 64 * 1024;
 
-int show_error_box(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    const auto box = make_error_box(args.value(2), args.value(3));
+int show_error_box(char** argv) {
+    // The title and the text are not for Qt: with an argument count of one, none of them can be
+    // taken for one of its options.
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    const auto box =
+        make_error_box(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     box->exec();
     return 0;
 }
 
-int show_crash_box(const char* argv0) {
+// The report in crash.log, or nothing when the crash could not be written there (an older
+// report is not this crash's).
+int show_crash_box(const char* argv0, bool log_written) {
     QString report;
     QFile log(crash_log_path());
-    if (log.open(QIODevice::ReadOnly)) {
+    if (log_written && log.open(QIODevice::ReadOnly)) {
         report = QString::fromUtf8(log.read(CRASH_LOG_READ_MAX));
     }
     platform::set_box_program(platform::executable_file(argv0));
@@ -53,10 +58,13 @@ std::unique_ptr<QMessageBox> make_error_box(const QString& title, const QString&
 
 std::optional<int> run_box_mode(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], platform::ERROR_BOX_ARG) == 0) {
-        return show_error_box(argc, argv);
+        return show_error_box(argv);
     }
-    if (argc == 2 && std::strcmp(argv[1], CRASH_BOX_ARG) == 0) {
-        return show_crash_box(argv[0]);
+    if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], CRASH_BOX_ARG) == 0) {
+        const bool no_log = argc == 3 && std::strcmp(argv[2], CRASH_BOX_NO_LOG_ARG) == 0;
+        if (argc == 2 || no_log) {
+            return show_crash_box(argv[0], !no_log);
+        }
     }
     return std::nullopt;
 }

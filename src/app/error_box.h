@@ -10,8 +10,9 @@ namespace torvix {
 
 // The program's two box modes, for when the process that failed cannot show a box itself:
 //   --error-box TITLE TEXT   the error box itself (the Linux stand-in for the native box)
-//   --crash-box              the crash box for the crash.log in the contents folder, shown like
-//                            any crash box (platform::native_error_box)
+//   --crash-box [--no-log]   the crash box for the crash.log in the contents folder (without a
+//                            report when the crash could not be written there), shown like any
+//                            crash box (platform::native_error_box)
 // The status the process ends with, or nothing when the arguments ask for neither. Paths must
 // be configured; no crash handler is installed, so a failing box cannot start another one.
 std::optional<int> run_box_mode(int argc, char** argv);

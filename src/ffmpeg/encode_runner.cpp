@@ -66,13 +66,24 @@ struct Attempt {
 };
 
 // What ffmpeg prints when the output container cannot take a subtitle or data stream of the
-// source: Matroska's and WebM's own refusals, a subtitle that cannot be converted, or a stream
-// whose codec has no tag in MP4, MOV or AVI (data streams show as codec "none").
+// source: Matroska's and WebM's refusals (a WebM encode makes only VP9 and Opus, so there the
+// refused stream is always one of those), a subtitle that cannot be converted, or a stream whose
+// codec has no tag in MP4, MOV or AVI (data streams show as codec "none"). Only whole messages
+// count: a path or a decoder name with "subtitle" in it is no refusal.
 bool refuses_extra_stream(const QString& line) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(subtitle|data stream|tag for codec (?:none|mov_text|subrip|srt|ass|ssa|)"
-                       R"(webvtt|text|ttml|eia_608|bin_data|timed_id3|klv|scte_35|smpte_2038)\b)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral(
+        R"(Subtitle codec \d+ is not supported|Subtitle encoding currently only possible|)"
+        R"(Only audio, video, and subtitles are supported for Matroska|)"
+        R"(WebVTT subtitles are supported for WebM|)"
+        R"(Could not find tag for codec (?:none|mov_text|subrip|srt|ass|ssa|webvtt|text|ttml|)"
+        R"(eia_608|bin_data|timed_id3|klv|scte_35|smpte_2038|\w+_subtitle) in stream #)"));
+    return re.match(line).hasMatch();
+}
+
+// Whether a line of the -progress stream reports output time past zero, with or without a
+// known duration.
+bool reports_output_time(const QString& line) {
+    static const QRegularExpression re(QStringLiteral(R"(^out_time_(?:us|ms)=0*[1-9])"));
     return re.match(line).hasMatch();
 }
 
@@ -99,12 +110,11 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
             break;
         }
         if (next < pending.size()) {
-            const auto line = parser.feed(pending.at(next++));
-            if (line.kind == ProgressParser::Kind::Progress && line.fraction) {
-                a.wrote_media = a.wrote_media || *line.fraction > 0.0;
-                if (progress_cb) {
-                    progress_cb(*line.fraction);
-                }
+            const QString& raw = pending.at(next++);
+            a.wrote_media = a.wrote_media || reports_output_time(raw);
+            const auto line = parser.feed(raw);
+            if (line.kind == ProgressParser::Kind::Progress && line.fraction && progress_cb) {
+                progress_cb(*line.fraction);
             } else if (line.kind == ProgressParser::Kind::Error) {
                 a.stream_refused = a.stream_refused || refuses_extra_stream(line.text);
                 if (log_cb) {

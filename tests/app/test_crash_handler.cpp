@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +87,9 @@ QString recording_tool(const QTemporaryDir& dir, const QString& name, int status
 
 // The first child process of `parent`, or 0.
 qint64 child_pid(qint64 parent) {
+    if (parent <= 1) {
+        return 0;
+    }
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
@@ -106,10 +110,9 @@ qint64 child_pid(qint64 parent) {
     return 0;
 }
 
-// The command line of the first child of `parent`, or nothing.
-QStringList child_command(qint64 parent) {
-    const qint64 pid = child_pid(parent);
-    if (pid == 0) {
+// The command line of a process, or nothing.
+QStringList command_of(qint64 pid) {
+    if (pid <= 1) {
         return {};
     }
     QFile cmdline("/proc/" + QString::number(pid) + "/cmdline");
@@ -229,21 +232,19 @@ TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
     EXPECT_GE(log.count('\n'), 4) << "the call chain has frames: " << log.toStdString();
 }
 
-TEST(CrashHandler, AFatalSignalLeavesTheBoxToAProcessOfItsOwn) {
-    TempApp app;
+// A child process installs the handlers as main() does and dies of a fatal signal; the box
+// program it leaves behind records its arguments and the crash.log it finds when it starts.
+QString crash_and_record_the_box() {
     const QString log_path = crash_log_path();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(log_path).absolutePath()));
     QTemporaryDir bin;
     const QString record = bin.filePath("box.txt");
-    // The box program records its arguments and the crash.log it finds when it starts.
-    const QString box = write_script(bin, "torvix-box",
-                                     "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
-                                     "/bin/cat '" +
-                                         log_path + "'; } > '" + record + ".part'\n/bin/mv '" +
-                                         record + ".part' '" + record + "'\n");
-
+    const QString box =
+        write_script(bin, "torvix-box",
+                     "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                     "/bin/cat '" +
+                         log_path + "' 2>/dev/null; } > '" + record + ".part'\n/bin/mv '" + record +
+                         ".part' '" + record + "'\n");
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
@@ -255,17 +256,29 @@ TEST(CrashHandler, AFatalSignalLeavesTheBoxToAProcessOfItsOwn) {
         _exit(10);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the crashed process still dies, status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
+        << "the crashed process still dies of its signal, status " << status;
     // The box outlives the crashed process.
     for (int i = 0; i < 200 && !QFileInfo::exists(record); ++i) {
         QTest::qWait(50);
     }
-    const QString seen = QString::fromUtf8(read_file(record));
+    return QString::fromUtf8(read_file(record));
+}
+
+TEST(CrashHandler, AFatalSignalLeavesTheBoxToAProcessOfItsOwn) {
+    TempApp app;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(crash_log_path()).absolutePath()));
+    const QString seen = crash_and_record_the_box();
     EXPECT_TRUE(seen.startsWith("--crash-box\nFatal signal: SIGSEGV\nCall chain"))
         << "the box must start with crash.log already written: " << seen.toStdString();
+}
+
+TEST(CrashHandler, AFatalSignalThatCouldNotBeWrittenShowsNoOlderReport) {
+    TempApp app;
+    // A file where the contents folder belongs: crash.log cannot be opened.
+    app.write("torvix", "not a folder");
+    EXPECT_EQ(crash_and_record_the_box(), "--crash-box\n--no-log\n");
 }
 
 TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {
@@ -331,14 +344,15 @@ protected:
         ASSERT_TRUE(QDir().mkpath(root_.filePath("torvix")));
         ASSERT_TRUE(QDir().mkpath(bin_));
     }
-    void start(QProcess& p) const {
+    void start(QProcess& p, const QStringList& args = {"--crash-box"}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("TORVIX_DEV_RUN");
         env.insert("PATH", bin_);
         env.insert("DISPLAY", ":1234");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", root_.path());
         p.setProcessEnvironment(env);
-        p.start(exe_, {"--crash-box"});
+        p.start(exe_, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
     QString write_log(const QString& report) const {
@@ -357,13 +371,16 @@ TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogThroughTheDesktopTool) {
     const QString report = write_log("Fatal signal: SIGSEGV\nCall chain (innermost first):\n" +
                                      QString(3000, QChar(u'栈')));
     const QString record = recording_tool(bin_, "zenity", 0);
-    QProcess p;
-    start(p);
-    ASSERT_TRUE(p.waitForFinished(30000));
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(read_file(record)),
-              "--error\n--no-markup\n--title\n托维视频压缩器 - 出错了\n--text\n" +
-                  crash_box_text(report) + "\n");
+    // Without the log of this crash, the older one is not shown.
+    for (const bool written : {true, false}) {
+        QProcess p;
+        start(p, written ? QStringList{"--crash-box"} : QStringList{"--crash-box", "--no-log"});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(read_file(record)),
+                  "--error\n--no-markup\n--title\n托维视频压缩器 - 出错了\n--text\n" +
+                      crash_box_text(written ? report : QString()) + "\n");
+    }
 }
 
 TEST_F(BoxModeTest, WithoutADesktopToolTheProgramStartsItselfAsTheBox) {
@@ -371,19 +388,27 @@ TEST_F(BoxModeTest, WithoutADesktopToolTheProgramStartsItselfAsTheBox) {
         write_log("Fatal signal: SIGBUS\nCall chain (innermost first):\n  #0 x\n");
     QProcess p;
     start(p);
-    // The box is up, waiting for its button, in a process of its own.
+    // The box is up, waiting for its button, in a process of its own; a failed check below must
+    // not leave it waiting for ever.
+    qint64 box_pid = 0;
+    const auto close_box = qScopeGuard([&box_pid] {
+        if (box_pid > 1) {
+            ::kill(static_cast<pid_t>(box_pid), SIGKILL);
+        }
+    });
     QStringList box;
     // (Until its exec the child still shows the parent's command line.)
     for (int i = 0; i < 400 && !box.contains("--error-box"); ++i) {
         QTest::qWait(50);
-        box = child_command(p.processId());
+        box_pid = child_pid(p.processId());
+        box = command_of(box_pid);
     }
     ASSERT_EQ(box.size(), 4) << box.join(' ').toStdString();
     EXPECT_EQ(box.mid(1),
               QStringList({"--error-box", "托维视频压缩器 - 出错了", crash_box_text(report)}));
     EXPECT_EQ(QFileInfo(box[0]).canonicalFilePath(), QFileInfo(exe_).canonicalFilePath());
     ASSERT_EQ(p.state(), QProcess::Running) << "the crash box waits while its box is shown";
-    ::kill(static_cast<pid_t>(child_pid(p.processId())), SIGTERM);
+    ::kill(static_cast<pid_t>(box_pid), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
 }

@@ -288,7 +288,6 @@ TEST_F(ExtraStreamsTest, AFastCutIntoMatroskaDropsTheMp4Subtitle) {
     // ffmpeg's refusal, then the runner's own line.
     ASSERT_GE(rec.log.size(), 2);
     EXPECT_EQ(rec.log.last(), "MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑");
-    EXPECT_TRUE(rec.log.first().contains("Subtitle codec")) << rec.log.first().toStdString();
     ASSERT_FALSE(rec.progress.isEmpty());
     EXPECT_NEAR(rec.progress.last(), 0.5, 0.13);
 }
@@ -311,6 +310,7 @@ struct RefusalCase {
     const char* refusal;
     const char* refuse_after_us;  // "" : before any media is written
     bool dropped;
+    double duration = 2.0;  // 0: a source whose length ffmpeg could not tell
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -326,8 +326,8 @@ TEST_P(RefusalTest, OnlyARefusedSubtitleOrDataStreamIsDropped) {
     ScopedEnv refusal("FAKE_REFUSAL", c.refusal);  // empty: the picture-subtitle refusal
     ScopedEnv after("FAKE_REFUSE_AFTER", c.refuse_after_us);
     Recorded rec;
-    const EncodeResult r =
-        encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_refusing_ffmpeg());
+    const EncodeResult r = encode(clips().clip, out("x.mp4"), settings("{}"), c.duration, rec,
+                                  test::fake_refusing_ffmpeg());
     const QString line = "MP4 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑";
     if (c.dropped) {
         ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
@@ -366,8 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "[mp4 @ 0x5611] Could not find tag for codec pcm_s16le in stream #1, codec "
                     "not currently supported in container",
                     "", false},
+        // A folder or file named after subtitles is no refusal.
+        RefusalCase{"path_with_subtitle_in_it", "/home/u/Subtitles/x.mp4: Permission denied", "",
+                    false},
         // Once media is written a failure is not the container refusing a stream.
-        RefusalCase{"after_media_was_written", "", "500000", false}));
+        RefusalCase{"after_media_was_written", "", "500000", false},
+        RefusalCase{"after_media_of_unknown_length", "", "500000", false, 0.0}));
 
 // Cancel from another thread; the result must come (bounded wait) and the child must be gone.
 class CancelTest : public ::testing::Test {
