@@ -229,6 +229,26 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     EXPECT_EQ(view.toasts.last(), "没有可压缩的任务（已完成的不会重复压缩）");
 }
 
+// A subtitle track Matroska cannot hold no longer fails the file twice: it completes without it.
+TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
+    const QString id = add(test::clips().subtitled, "sub.mp4");
+    settings_set(settings, "compress_enabled", false);
+    settings_set(settings, "format", "mkv");
+    settings_set(settings, "trim",
+                 {{"enabled", true}, {"head_seconds", 0.5}, {"tail_seconds", 0.5}});
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(status_of(task(id)), "Completed") << task(id).error.value_or("").toStdString();
+    const QStringList log = task(id).log;
+    EXPECT_TRUE(log.contains("MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("自动重试"));
+    const test::FileInfo out = test::ffprobe(out_file("sub_1.mkv"));
+    EXPECT_TRUE(out.first("video").has_value());
+    EXPECT_TRUE(out.first("audio").has_value());
+    EXPECT_FALSE(out.first("subtitle").has_value());
+}
+
 TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
     add(test::clips().clip, "a.mp4");
     settings_set(settings, "compress_enabled", false);
