@@ -3,6 +3,7 @@
 // wall times, their ratio, this process's CPU time during the scheduled batch (ffmpeg's own time
 // not included) and its peak memory. Then the same with acceleration on (two encodes at once).
 //   bench_batch [clips=10] [repetitions=3] [seconds per clip=3]
+#include "bench_measure.h"
 #include "core/settings_store.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -24,24 +25,11 @@
 
 namespace {
 
+using torvix::bench::median;
+using torvix::bench::peak_rss_kib;
+using torvix::bench::self_cpu_seconds;
+
 using namespace torvix;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double self_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 // A front end that shows nothing: the scheduler's own cost is what is measured.
 class NullView : public RunView {

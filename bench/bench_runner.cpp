@@ -1,6 +1,7 @@
 // Encode through the runner against the same ffmpeg command started directly, on a 10 s 720p
 // clip made with lavfi. Prints the median wall times, their ratio and this process's peak memory.
 //   bench_runner [repetitions=3] [ffmpeg=ffmpeg on PATH]
+#include "bench_measure.h"
 #include "core/settings_store.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/encode_runner.h"
@@ -18,22 +19,9 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double self_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
+using torvix::bench::median;
+using torvix::bench::peak_rss_kib;
+using torvix::bench::self_cpu_seconds;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 //   ./bench_task_list probes   ffmpeg from PATH: probes run on the pool throughout; the close
 //                              drops the ones still waiting
 #include "app/main_window.h"
+#include "bench_measure.h"
 #include "core/app_paths.h"
 #include "core/natural_sort.h"
 #include "queue/intake.h"
@@ -46,6 +47,9 @@
 
 namespace {
 
+using torvix::bench::median;
+using torvix::bench::peak_rss_kib;
+
 using namespace torvix;
 
 constexpr int FOLDERS = 100;
@@ -60,19 +64,8 @@ double ms_since(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double max_of(const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
-}
-
-long peak_rss_kib() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
 }
 
 long minor_faults() {
