@@ -2,7 +2,6 @@
 
 #include "app/crash_handler.h"
 #include "core/app_paths.h"
-#include "platform/executable_path.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
@@ -31,13 +30,13 @@ int show_error_box(char** argv) {
 
 // The report in crash.log, or nothing when the crash could not be written there (an older
 // report is not this crash's).
-int show_crash_box(const char* argv0, bool log_written) {
+int show_crash_box(const QString& program, bool log_written) {
     QString report;
     QFile log(crash_log_path());
     if (log_written && log.open(QIODevice::ReadOnly)) {
         report = QString::fromUtf8(log.read(CRASH_LOG_READ_MAX));
     }
-    platform::set_box_program(platform::executable_file(argv0));
+    platform::set_box_program(program);
     _crash_box(crash_box_title(), crash_box_text(report));
     return 0;
 }
@@ -56,14 +55,14 @@ std::unique_ptr<QMessageBox> make_error_box(const QString& title, const QString&
     return box;
 }
 
-std::optional<int> run_box_mode(int argc, char** argv) {
+std::optional<int> run_box_mode(int argc, char** argv, const QString& program) {
     if (argc == 4 && std::strcmp(argv[1], platform::ERROR_BOX_ARG) == 0) {
         return show_error_box(argv);
     }
     if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], CRASH_BOX_ARG) == 0) {
         const bool no_log = argc == 3 && std::strcmp(argv[2], CRASH_BOX_NO_LOG_ARG) == 0;
         if (argc == 2 || no_log) {
-            return show_crash_box(argv[0], !no_log);
+            return show_crash_box(program, !no_log);
         }
     }
     return std::nullopt;

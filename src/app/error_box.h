@@ -14,8 +14,9 @@ namespace torvix {
 //                            report when the crash could not be written there), shown like any
 //                            crash box (platform::native_error_box)
 // The status the process ends with, or nothing when the arguments ask for neither. Paths must
-// be configured; no crash handler is installed, so a failing box cannot start another one.
-std::optional<int> run_box_mode(int argc, char** argv);
+// be configured; `program` is this executable. No crash handler is installed, so a failing box
+// cannot start another one.
+std::optional<int> run_box_mode(int argc, char** argv, const QString& program);
 
 // The error box, not yet shown: the error icon, the title, the text as plain text (at most
 // CRASH_BOX_MAX characters), one "确定" button, above other windows.

@@ -17,10 +17,11 @@
 
 int main(int argc, char* argv[]) {
     // The self-test runs without an application object, so the folder comes from the system.
-    const QString exe_dir = torvix::platform::executable_dir(argv[0]);
+    const QString exe = torvix::platform::executable_file(argv[0]);
+    const QString exe_dir = QFileInfo(exe).absolutePath();
     torvix::configure_paths(exe_dir, torvix::detect_layout(exe_dir));
 
-    if (const auto status = torvix::run_box_mode(argc, argv)) {
+    if (const auto status = torvix::run_box_mode(argc, argv, exe)) {
         return *status;
     }
     for (int i = 1; i < argc; ++i) {
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     }
 
     torvix::_install_crash_handler();
-    torvix::set_crash_box_program(torvix::platform::executable_file(argv[0]));
+    torvix::set_crash_box_program(exe);
     int status = 1;
     try {
         torvix::GuardedApplication app(argc, argv);

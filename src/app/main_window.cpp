@@ -11,6 +11,7 @@
 #include "queue/encode_worker.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
+#include "queue/run_state.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
@@ -39,10 +40,6 @@
 namespace torvix {
 
 namespace {
-
-double now_secs() {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
 
 // A window size entry: a missing, zero or unreadable value gives the default.
 int window_entry(const Settings& s, const char* key, int fallback) {

@@ -89,11 +89,14 @@ void MainWindow::start_shutdown_countdown() {
     if (countdown_ != nullptr) {
         countdown_->close();
     }
-    // The panel's box allows 5 to 600 seconds; a hand-edited value outside that is limited the
-    // same way, so there is always time to cancel.
+    // A hand-edited value outside the panel's range is limited the same way, so there is always
+    // time to cancel.
     const Settings* stored = settings_find(settings, "shutdown.countdown_secs");
-    const long long wanted = stored != nullptr ? to_integer(*stored).value_or(60) : 60;
-    const int secs = static_cast<int>(std::clamp<long long>(wanted, 5, 600));
+    const long long wanted = stored != nullptr
+                                 ? to_integer(*stored).value_or(SettingsPanel::COUNTDOWN_DEFAULT)
+                                 : SettingsPanel::COUNTDOWN_DEFAULT;
+    const int secs = static_cast<int>(
+        std::clamp<long long>(wanted, SettingsPanel::COUNTDOWN_MIN, SettingsPanel::COUNTDOWN_MAX));
     countdown_ = new ShutdownCountdown(secs, this);
     countdown_->show();
 }

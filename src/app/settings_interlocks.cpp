@@ -80,7 +80,8 @@ void SettingsPanel::apply_settings_to_controls() {
     chk_mute->setChecked(settings_bool(s, "mute", false));
     chk_gpu->setChecked(settings_bool(s, "gpu_enabled", false));
     chk_shutdown->setChecked(settings_bool(s, "shutdown.enabled", false));
-    sp_cd->setValue(number_or(s, "shutdown.countdown_secs", 60, 5, 600));
+    sp_cd->setValue(
+        number_or(s, "shutdown.countdown_secs", COUNTDOWN_DEFAULT, COUNTDOWN_MIN, COUNTDOWN_MAX));
 
     ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(s)));
     chk_source_dir->setChecked(settings_bool(s, "output_to_source", false));

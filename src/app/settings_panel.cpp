@@ -375,8 +375,8 @@ QWidget* SettingsPanel::_build_shutdown_detail() {
     row->addWidget(label(QStringLiteral("倒计时（秒）"), "hint", detail));
     row->addStretch();
     sp_cd = new QSpinBox(detail);
-    sp_cd->setRange(5, 600);
-    sp_cd->setValue(60);
+    sp_cd->setRange(COUNTDOWN_MIN, COUNTDOWN_MAX);
+    sp_cd->setValue(COUNTDOWN_DEFAULT);
     sp_cd->setSuffix(QStringLiteral(" 秒"));
     connect(sp_cd, &QSpinBox::valueChanged, this, &SettingsPanel::on_shutdown_changed);
     row->addWidget(sp_cd);

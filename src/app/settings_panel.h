@@ -27,6 +27,10 @@ class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int WIDTH = 344;
+    // The shutdown countdown's seconds: the box's range and its default.
+    static constexpr int COUNTDOWN_MIN = 5;
+    static constexpr int COUNTDOWN_MAX = 600;
+    static constexpr int COUNTDOWN_DEFAULT = 60;
 
     // What the panel asks of the rest of the window.
     struct Hooks {

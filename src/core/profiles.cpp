@@ -165,11 +165,11 @@ std::pair<int, int> scaled_resolution(int w, int h, const Settings& s) {
     } else {
         return {w, h};
     }
-    // Round half to even, as the encoder's own even-size arithmetic does.
-    const auto side = [scale](int v) {
-        return std::max(2, 2 * static_cast<int>(std::nearbyint(v * scale / 2.0)));
-    };
-    return {side(w), side(h)};
+    return {even_side(w * scale), even_side(h * scale)};
+}
+
+int even_side(double px) {
+    return std::max(2, 2 * static_cast<int>(std::nearbyint(px / 2.0)));
 }
 
 std::pair<double, double> trim_offsets(const Settings& s) {

@@ -71,6 +71,10 @@ struct VideoParams {
 std::pair<int, QString> resolve_crf_codec(const Settings& s);
 VideoParams _resolve_video_params(const Settings& s);
 
+// The nearest even picture side, at least 2, ties to the even neighbour (as the encoders'
+// even-size arithmetic rounds).
+int even_side(double px);
+
 // The custom pixel size when it lies in 16..8192, else 0 (no custom size applies).
 int _clamp_custom_px(const Settings& v);
 

@@ -18,11 +18,6 @@ QStringList common_head(const QString& ffmpeg) {
 // Drops the last column and row of an odd-sized picture and leaves an even one untouched.
 const char* const EVEN_CROP = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
 
-// The nearest even number, ties to the even neighbour, as the size estimate rounds.
-int even_px(int px) {
-    return 2 * static_cast<int>(std::nearbyint(px / 2.0));
-}
-
 // libx265 writes its banner, settings and summary on its own, past ffmpeg's -loglevel; they
 // would fill the error lines of every encode. Further x265 options belong in this one list:
 // ffmpeg takes only the last -x265-params.
@@ -130,7 +125,7 @@ QStringList picture_size(const Settings& s, bool hwscale, bool even_sides, bool 
     const Settings* custom = settings_find(s, "resolution.custom");
     int px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
     if (px > 0 && even_sides) {
-        px = even_px(px);
+        px = even_side(px);
     }
     // The other side follows the proportions, made even by ffmpeg ("-2").
     if (px > 0 && key == QLatin1String("CustomW")) {

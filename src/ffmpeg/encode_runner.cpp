@@ -80,13 +80,6 @@ bool refuses_extra_stream(const QString& line) {
     return re.match(line).hasMatch();
 }
 
-// Whether a line of the -progress stream reports output time past zero, with or without a
-// known duration.
-bool reports_output_time(const QString& line) {
-    static const QRegularExpression re(QStringLiteral(R"(^out_time_(?:us|ms)=0*[1-9])"));
-    return re.match(line).hasMatch();
-}
-
 Attempt run_child(const QString& program, const QStringList& args, double duration,
                   const ProgressCallback& progress_cb, const LogCallback& log_cb,
                   const std::atomic_bool* cancel) {
@@ -110,9 +103,7 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
             break;
         }
         if (next < pending.size()) {
-            const QString& raw = pending.at(next++);
-            a.wrote_media = a.wrote_media || reports_output_time(raw);
-            const auto line = parser.feed(raw);
+            const auto line = parser.feed(pending.at(next++));
             if (line.kind == ProgressParser::Kind::Progress && line.fraction && progress_cb) {
                 progress_cb(*line.fraction);
             } else if (line.kind == ProgressParser::Kind::Error) {
@@ -143,6 +134,7 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
         process->waitForReadyRead(READ_WAIT_MS);
     }
     a.speed = parser.last_speed();
+    a.wrote_media = parser.wrote_output();
     if (a.outcome == Outcome::Cancelled) {
         return a;  // the guard kills and reaps the child
     }

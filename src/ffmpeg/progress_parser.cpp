@@ -31,14 +31,18 @@ ProgressParser::Line ProgressParser::feed(const QString& raw) {
     if (line.isEmpty()) {
         return {};
     }
-    if (const auto m = OUT_TIME_RE().match(line); m.hasMatch() && duration_ != 0.0) {
-        Line out{Kind::Progress, std::nullopt, {}};
+    const auto time = OUT_TIME_RE().match(line);
+    if (time.hasMatch()) {
         bool ok = false;
-        const double us = m.captured(1).toDouble(&ok);
-        if (ok && std::isfinite(us)) {
-            out.fraction = std::clamp(us / 1'000'000.0 / duration_, 0.0, 1.0);
+        const double us = time.captured(1).toDouble(&ok);
+        wrote_output_ = wrote_output_ || (ok && us > 0.0);
+        if (duration_ != 0.0) {
+            Line out{Kind::Progress, std::nullopt, {}};
+            if (ok && std::isfinite(us)) {
+                out.fraction = std::clamp(us / 1'000'000.0 / duration_, 0.0, 1.0);
+            }
+            return out;
         }
-        return out;
     }
     if (const auto m = SPEED_RE().match(line); m.hasMatch()) {
         bool ok = false;

@@ -28,6 +28,9 @@ public:
     Line feed(const QString& raw);
 
     double last_speed() const { return speed_; }
+    // Whether an output time past zero was read, with or without a known duration: ffmpeg has
+    // written media.
+    bool wrote_output() const { return wrote_output_; }
     const std::deque<QString>& error_lines() const { return errors_; }
     // The last `n` error lines joined by line feeds and trimmed.
     QString tail(int n = ERROR_LINES_SHOWN) const;
@@ -35,6 +38,7 @@ public:
 private:
     double duration_;
     double speed_ = 0.0;
+    bool wrote_output_ = false;
     std::deque<QString> errors_;
 };
 

@@ -1,6 +1,5 @@
 #include "platform/executable_path.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,10 +23,6 @@ QString executable_file(const char* argv0) {
     }
 #endif
     return QFileInfo(QFile::decodeName(argv0)).absoluteFilePath();
-}
-
-QString executable_dir(const char* argv0) {
-    return QFileInfo(executable_file(argv0)).absolutePath();
 }
 
 }  // namespace torvix::platform

@@ -8,7 +8,4 @@ namespace torvix::platform {
 // GetModuleFileNameW on Windows, /proc/self/exe on Linux. `argv0` is the fallback.
 QString executable_file(const char* argv0);
 
-// The folder of executable_file().
-QString executable_dir(const char* argv0);
-
 }  // namespace torvix::platform

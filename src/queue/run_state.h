@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -21,6 +22,11 @@ struct RunState {
     double _job_t0 = 0.0;             // start of the focus encode, epoch seconds
     double _run_t0 = 0.0;             // start of the run, epoch seconds
 };
+
+// The clock of `_job_t0` and `_run_t0`: seconds since the epoch.
+inline double now_secs() {
+    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
 // What the status bar needs to know of one task, in list order.
 struct StatusTask {

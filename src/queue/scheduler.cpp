@@ -12,14 +12,6 @@
 
 namespace torvix {
 
-namespace {
-
-double now_secs() {
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-}
-
-}  // namespace
-
 Scheduler::Scheduler(TaskList& tasks, Settings& settings, RunState& run, RunView& view,
                      WorkerFactory factory, QObject* parent)
     : QObject(parent),
@@ -110,8 +102,7 @@ void Scheduler::process_next() {
     }
     if (!run_.running.load()) {
         if (!_stop_requested) {
-            view_.set_params_enabled(true);
-            view_.refresh_copy_mode_ui();
+            unlock_panel();
         }
         return;
     }
@@ -293,8 +284,7 @@ void Scheduler::finish_queue() {
     view_.sync_row_buttons();
     view_.sync_start_button();
     view_.update_status();
-    view_.set_params_enabled(true);
-    view_.refresh_copy_mode_ui();
+    unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
         return t.status == QLatin1String(STATUS_COMPLETED);
     });

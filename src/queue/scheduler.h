@@ -51,7 +51,6 @@ public:
     void _assign_output_paths();
     void process_next();
     bool _is_encoding(const QString& tid) const;
-    bool stop_requested() const { return _stop_requested; }
     int concurrency() const { return _concurrency; }
 
     // The four signals of every worker.
@@ -78,11 +77,12 @@ private:
     void record_result_of(const QString& tid, const EncodeResult& result);
     void _requeue_one(Task& t, const QString& status, bool mark);
     void _restore_after_stop();
+    // The settings card usable again, with the fast-cut rule applied.
+    void unlock_panel();
     void complete_stop();
     void finish_queue();
     // Leaves the run: flags down, run set emptied, run numbers cleared, badges repainted.
     void leave_run();
-    void refresh_rows();
     EncodeWorker* worker_of(const QString& tid) const;
     // Cancels every encode, waits for each at most WORKER_WAIT_MS and deletes the outputs they
     // left half-written.

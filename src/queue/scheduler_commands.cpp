@@ -21,10 +21,14 @@ void Scheduler::_requeue_one(Task& t, const QString& status, bool mark) {
     view_.update_row(t.id);
 }
 
-void Scheduler::_restore_after_stop() {
-    _stop_requested = false;
+void Scheduler::unlock_panel() {
     view_.set_params_enabled(true);
     view_.refresh_copy_mode_ui();
+}
+
+void Scheduler::_restore_after_stop() {
+    _stop_requested = false;
+    unlock_panel();
 }
 
 void Scheduler::leave_run() {
@@ -56,8 +60,7 @@ void Scheduler::stop_queue() {
     if (workers_alive()) {
         cancel_all();
         // The panel does not wait for the encodes to wind down.
-        view_.set_params_enabled(true);
-        view_.refresh_copy_mode_ui();
+        unlock_panel();
         view_.toast(QStringLiteral("正在停止…"));
         return;
     }
@@ -67,8 +70,7 @@ void Scheduler::stop_queue() {
     view_.sync_row_buttons();
     view_.sync_start_button();
     view_.update_status();
-    view_.set_params_enabled(true);
-    view_.refresh_copy_mode_ui();
+    unlock_panel();
     view_.toast(QStringLiteral("已停止压缩"));
 }
 
@@ -142,7 +144,6 @@ void Scheduler::requeue_tasks() {
 void Scheduler::clear_queue() {
     const bool was_running = run_.running.load();
     if (workers_alive()) {
-        _stop_requested = false;
         end_encodes();
     }
     // A worker still winding down deletes itself when its thread ends; its late result finds
@@ -159,8 +160,7 @@ void Scheduler::clear_queue() {
     view_.refresh_table();
     if (was_running) {
         // The run is over: the panel is usable again at once, not only when a late result comes.
-        view_.set_params_enabled(true);
-        view_.refresh_copy_mode_ui();
+        unlock_panel();
     }
     view_.update_status();
     view_.toast(QStringLiteral("已清空任务列表"));

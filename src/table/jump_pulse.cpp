@@ -9,15 +9,21 @@
 
 namespace torvix {
 
+void TableController::drop_jump_timer() {
+    if (_jump_timer != nullptr) {
+        _jump_timer->stop();
+        _jump_timer->deleteLater();
+        _jump_timer = nullptr;
+    }
+}
+
 void TableController::_play_jump_animation(int row) {
     if (!tasks_.valid_row(row)) {
         return;
     }
     if (_jump_timer != nullptr) {
         // A new jump ends the pulse of the previous one where it stands.
-        _jump_timer->stop();
-        _jump_timer->deleteLater();
-        _jump_timer = nullptr;
+        drop_jump_timer();
         _set_row_flash(_jump_row, 0.0);
     }
     _jump_row = row;
@@ -31,13 +37,8 @@ void TableController::_play_jump_animation(int row) {
 
 void TableController::_jump_tick() {
     if (_jump_step > _jump_steps) {
-        if (_jump_timer != nullptr) {
-            _jump_timer->stop();
-            _jump_timer->deleteLater();
-            _jump_timer = nullptr;
-        }
+        drop_jump_timer();
         _set_row_flash(_jump_row, 0.0);
-        _sync_run_badges(false);
         _sync_status_badges();
         _apply_row_styles(true);
         return;

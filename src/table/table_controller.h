@@ -118,6 +118,7 @@ public:
     void _play_jump_animation(int row);
     void _jump_tick();
     void _set_row_flash(int row, double alpha);
+    void drop_jump_timer();  // stops and releases the pulse's timer, if any
     int _jump_row = -1;
     int _jump_step = 0;
     int _jump_steps = JUMP_STEPS;

@@ -364,14 +364,8 @@ void TaskTable::set_row_flash(int row, double alpha) {
         flash_row_ = row;
         flash_alpha_ = std::min(1.0, alpha);
     }
-    for (int r : {old_row, row}) {
-        if (r >= 0 && model() != nullptr && r < model()->rowCount()) {
-            const QRect band =
-                visualRect(model()->index(r, 0))
-                    .united(visualRect(model()->index(r, model()->columnCount() - 1)));
-            viewport()->update(band.adjusted(0, 0, viewport()->width(), 0));
-        }
-    }
+    repaint_row(old_row);
+    repaint_row(row);
 }
 
 SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
