@@ -75,6 +75,14 @@ void prepare_child(QProcess& process) {
 #endif
 }
 
+bool start_detached_hidden(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    prepare_child(process);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    return process.startDetached();
+}
+
 bool start_child(QProcess& process, const QString& program, const QStringList& arguments,
                  int start_timeout_ms) {
     process.start(program, arguments, QIODevice::ReadWrite);

@@ -14,6 +14,10 @@ namespace torvix::platform {
 // leaves an ffmpeg behind. Must be applied before start().
 void prepare_child(QProcess& process);
 
+// Starts `program` with `arguments` (never through a shell) prepared as above but detached: it
+// lives on after the program. False when it could not be started.
+bool start_detached_hidden(const QString& program, const QStringList& arguments);
+
 // Starts `program` with `arguments` (never through a shell) and waits for the start. On Windows
 // the started child joins a job object that kills it when the program ends. Returns false when
 // the program could not be started; process.errorString() says why.

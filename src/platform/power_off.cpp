@@ -24,17 +24,16 @@ bool power_off() {
     if (handler()) {
         return handler()();
     }
-    QProcess process;
 #ifdef Q_OS_WIN
     // Hidden: the console window of shutdown.exe must not flash up.
-    prepare_child(process);
-    process.setProgram(QStringLiteral("shutdown"));
-    process.setArguments({QStringLiteral("/s"), QStringLiteral("/t"), QStringLiteral("0")});
+    return start_detached_hidden(QStringLiteral("shutdown"),
+                                 {QStringLiteral("/s"), QStringLiteral("/t"), QStringLiteral("0")});
 #else
+    QProcess process;
     process.setProgram(QStringLiteral("systemctl"));
     process.setArguments({QStringLiteral("poweroff")});
-#endif
     return process.startDetached();
+#endif
 }
 
 }  // namespace torvix::platform

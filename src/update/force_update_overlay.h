@@ -31,7 +31,6 @@ public:
     void _on_click_quit();
     void reject() override;
 
-    bool upgrading() const { return _upgrading; }
     QLabel* title_label = nullptr;
     QLabel* notes_label = nullptr;
     QProgressBar* bar = nullptr;

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutexLocker>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -48,12 +47,8 @@ QString package_name(const QString& url) {
     return name.isEmpty() ? QStringLiteral("update.zip") : name;
 }
 
-bool start_detached_hidden(const InstallerCommand& cmd) {
-    QProcess process;
-    platform::prepare_child(process);
-    process.setProgram(cmd.program);
-    process.setArguments(cmd.arguments);
-    return process.startDetached();
+bool start_installer_hidden(const InstallerCommand& cmd) {
+    return platform::start_detached_hidden(cmd.program, cmd.arguments);
 }
 
 }  // namespace
@@ -408,7 +403,7 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
     const QByteArray pem = options_.public_pem;
     const auto start = options_.start_installer
                            ? options_.start_installer
-                           : std::function<bool(const InstallerCommand&)>(start_detached_hidden);
+                           : std::function<bool(const InstallerCommand&)>(start_installer_hidden);
     QThread* thread =
         QThread::create([link = link_, info, preloaded_zip, root, pem, params, start]() mutable {
             const auto progress = [&link](int percent, const QString& text) {
