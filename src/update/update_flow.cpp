@@ -340,17 +340,21 @@ void UpdateFlow::_force_begin_upgrade(const UpdateInfo& info) {
     _do_update(info);
 }
 
+void UpdateFlow::leave_force_mode() {
+    _force_mode = false;
+    _force_info.reset();
+    if (_force_overlay != nullptr) {
+        _force_overlay->allow_close();
+        _force_overlay->close();
+        _force_overlay->deleteLater();
+        _force_overlay = nullptr;
+    }
+    _limit_app_for_force(false);
+}
+
 void UpdateFlow::_force_quit() {
     try {
-        _force_mode = false;
-        _force_info.reset();
-        if (_force_overlay != nullptr) {
-            _force_overlay->allow_close();
-            _force_overlay->close();
-            _force_overlay->deleteLater();
-            _force_overlay = nullptr;
-        }
-        _limit_app_for_force(false);
+        leave_force_mode();
         if (hooks_.close_window) {
             hooks_.close_window();
         }
@@ -511,15 +515,7 @@ void UpdateFlow::_on_request_quit() {
         _upd_dlg->close();
         _upd_dlg = nullptr;
     }
-    if (_force_overlay != nullptr) {
-        _force_overlay->allow_close();
-        _force_overlay->close();
-        _force_overlay->deleteLater();
-        _force_overlay = nullptr;
-    }
-    _force_mode = false;
-    _force_info.reset();
-    _limit_app_for_force(false);
+    leave_force_mode();
     if (hooks_.close_window) {
         hooks_.close_window();
     }

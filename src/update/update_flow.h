@@ -75,6 +75,8 @@ public:
     void _force_begin_upgrade(const UpdateInfo& info);
     void _force_quit();
     void _limit_app_for_force(bool on);
+    // Force mode off: the overlay released and closed, the window's limits lifted.
+    void leave_force_mode();
     void _do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip = std::nullopt);
     void _on_upd_cancel();
     void _on_update_progress(int percent, const QString& text);
