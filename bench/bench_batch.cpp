@@ -4,7 +4,7 @@
 // not included) and its peak memory. Then the same with acceleration on (two encodes at once).
 //   bench_batch [clips=10] [repetitions=3] [seconds per clip=3]
 #include "bench_measure.h"
-#include "core/settings_store.h"
+#include "core/batch_options.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "queue/scheduler.h"
@@ -57,16 +57,16 @@ public:
     void start_shutdown_countdown() override {}
 };
 
-Settings settings_for(const QString& out_dir, bool accel) {
-    Settings s = default_settings();
-    settings_set(s, "output_dir", {{"enabled", true}, {"path", out_dir.toStdString()}});
-    settings_set(s, "gpu_enabled", accel);
+BatchOptions settings_for(const QString& out_dir, bool accel) {
+    BatchOptions s;
+    s.output_dir = out_dir;
+    s.gpu = accel;
     return s;
 }
 
 double plain_loop(const QStringList& clips, double secs, const QString& ffmpeg,
                   const QString& out_dir) {
-    const Settings s = settings_for(out_dir, false);
+    const BatchOptions s = settings_for(out_dir, false);
     QElapsedTimer t;
     t.start();
     for (const QString& clip : clips) {
@@ -98,7 +98,7 @@ Scheduled scheduled(const QStringList& clips, double secs, const QString& out_di
         t.media = m;
         tasks.append(t);
     }
-    Settings s = settings_for(out_dir, accel);
+    const BatchOptions s = settings_for(out_dir, accel);
     RunState run;
     NullView view;
     Scheduler sched(tasks, s, run, view);

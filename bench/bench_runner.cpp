@@ -2,7 +2,7 @@
 // clip made with lavfi. Prints the median wall times, their ratio and this process's peak memory.
 //   bench_runner [repetitions=3] [ffmpeg=ffmpeg on PATH]
 #include "bench_measure.h"
-#include "core/settings_store.h"
+#include "core/batch_options.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/encode_runner.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "clip generation failed\n");
         return 2;
     }
-    const torvix::Settings s = torvix::default_settings();
+    const torvix::BatchOptions s;
     const QString out = QDir(dir.path()).filePath("out.mp4");
     const QStringList cmd = torvix::build_args(clip, out, s, 10.0, ffmpeg).cmd;
     std::printf("command: %s\n", qPrintable(cmd.join(' ')));

@@ -39,23 +39,6 @@
 
 namespace torvix {
 
-namespace {
-
-// A window size entry: a missing, zero or unreadable value gives the default.
-int window_entry(const Settings& s, const char* key, int fallback) {
-    const Settings* v = settings_find(s, key);
-    if (v == nullptr) {
-        return fallback;
-    }
-    const auto n = to_integer(*v);
-    if (!n || *n == 0 || *n > 100000 || *n < -100000) {
-        return fallback;
-    }
-    return static_cast<int>(*n);
-}
-
-}  // namespace
-
 MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(Options options) : options_(std::move(options)) {
@@ -63,7 +46,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
                    QString::fromUtf8(APP_VERSION));
     setMinimumSize(MIN_W, MIN_H);
-    settings = load_settings();
+    store = SettingsStore::load();
     sampler_ = std::make_unique<ResourceSampler>(run.running);
     _init_ui();
     _restore_window();
@@ -81,7 +64,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     UpdateFlow::Hooks flow_hooks;
     flow_hooks.window = this;
     flow_hooks.toast = [this](const QString& msg) { toast(msg); };
-    flow_hooks.save_settings = [this] { return ::torvix::save_settings(settings); };
+    flow_hooks.save_settings = [this] { return save_settings(); };
     flow_hooks.close_splash = [this] { boot_->close_splash(); };
     flow_hooks.close_window = [this] { close(); };
     flow_hooks.quit = [] { QCoreApplication::quit(); };
@@ -89,8 +72,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     flow_hooks.set_update_checked = [this](bool checked) { boot_->set_update_checked(checked); };
     UpdateFlow::Options flow_options;
     flow_options.checker = options_.update_checker;
-    update_flow =
-        new UpdateFlow(settings, _force_pending, std::move(flow_hooks), flow_options, this);
+    update_flow = new UpdateFlow(store, _force_pending, std::move(flow_hooks), flow_options, this);
     if (options_.configure_update_flow) {
         options_.configure_update_flow(*update_flow);
     }
@@ -152,8 +134,8 @@ void MainWindow::_init_ui() {
     intake_hooks.update_status = [this] { update_status(); };
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
-    scheduler = new Scheduler(tasks, settings, run, *this, options_.worker_factory, this);
-    panel->apply_settings_to_controls();
+    scheduler = new Scheduler(tasks, store.options(), run, *this, options_.worker_factory, this);
+    panel->apply_options_to_controls(store.options());
 }
 
 void MainWindow::_apply_style() {
@@ -224,8 +206,8 @@ QWidget* MainWindow::_build_main_area() {
     hooks.on_open_dir = [this] { on_open_dir(); };
     hooks.jump_queue = [this](const QString& id) { jump_queue(id); };
     hooks.cancel_task = [this](const QString& id) { cancel_task(id); };
-    tablectl =
-        new TableController(tasks, settings, run, table, empty_label, std::move(hooks), this);
+    tablectl = new TableController(tasks, store.options(), run, table, empty_label,
+                                   std::move(hooks), this);
     _hdr = tablectl->header();
     card_layout->addWidget(table);
     card_layout->addWidget(empty_label);
@@ -236,7 +218,6 @@ QWidget* MainWindow::_build_main_area() {
 
 QWidget* MainWindow::_build_settings_panel() {
     SettingsPanel::Hooks hooks;
-    hooks.save = [this] { return save_settings(); };
     hooks.refresh_estimates = [this] { tablectl->refresh_estimates(); };
     hooks.refresh_trim_badges = [this] { tablectl->_refresh_trim_badges(); };
     hooks.assign_output_paths = [this] {
@@ -247,7 +228,11 @@ QWidget* MainWindow::_build_settings_panel() {
     hooks.start_queue = [this] { start_queue(); };
     hooks.stop_queue = [this] { stop_queue(); };
     hooks.toast = [this](const QString& msg) { toast(msg); };
-    panel = new SettingsPanel(settings, run, _loading, std::move(hooks), this);
+    panel = new SettingsPanel(store.options(), run, std::move(hooks), this);
+    connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
+        store.set_options(o);
+        save_settings();
+    });
     _param_panel = panel->_param_panel;
     btn_start = panel->btn_start;
     btn_stop = panel->btn_stop;
@@ -255,8 +240,7 @@ QWidget* MainWindow::_build_settings_panel() {
 }
 
 void MainWindow::_restore_window() {
-    int w = window_entry(settings, "window.w", DEFAULT_W);
-    int h = window_entry(settings, "window.h", DEFAULT_H);
+    auto [w, h] = store.window_size();
     // A stored size larger than the screen (a hand-edited file) is limited to the screen's
     // available area; the minimum size still applies.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -287,7 +271,7 @@ void MainWindow::show_task_path(const QString& id) {
     hooks.toast = [this](const QString& msg) { toast(msg); };
     hooks.float_toast = [this](const QString& msg) { float_toast(msg); };
     // The dialog works on a copy: the list may change while it is open.
-    TaskInfoDialog dialog(*t, settings, run, std::move(hooks), this);
+    TaskInfoDialog dialog(*t, store.options(), run, std::move(hooks), this);
     info_dialog_ = &dialog;
     dialog.exec();
     info_dialog_ = nullptr;
@@ -362,10 +346,15 @@ void MainWindow::update_status() {
 }
 
 bool MainWindow::save_settings() {
-    if (_loading) {
-        return false;
-    }
-    return ::torvix::save_settings(settings);
+    return store.save();
+}
+
+void MainWindow::set_batch_options(const BatchOptions& options) {
+    store.set_options(options);
+    save_settings();
+    panel->apply_options_to_controls(store.options());
+    tablectl->refresh_estimates();
+    tablectl->_refresh_trim_badges();
 }
 
 void MainWindow::toast(const QString& msg) {
@@ -408,8 +397,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     scheduler->cancel_all();
     stop_background_work();
     scheduler->shutdown();
-    settings_set(settings, "window.w", width());
-    settings_set(settings, "window.h", height());
+    store.set_window_size({width(), height()});
     save_settings();
     QMainWindow::closeEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/boot_sequence.h"
-#include "core/settings.h"
+#include "core/settings_store.h"
 #include "queue/run_state.h"
 #include "queue/run_view.h"
 #include "queue/scheduler.h"
@@ -44,8 +44,6 @@ class MainWindow : public QMainWindow, public RunView {
 public:
     static constexpr int MIN_W = 1120;
     static constexpr int MIN_H = 620;
-    static constexpr int DEFAULT_W = 1180;
-    static constexpr int DEFAULT_H = 740;
     static constexpr long long _UPDATE_CHECK_INTERVAL = UpdateFlow::_UPDATE_CHECK_INTERVAL;
     static constexpr int UPDATE_CHECK_DELAY_MS = 200;
 
@@ -67,8 +65,11 @@ public:
     ~MainWindow() override;
 
     void start_boot();
-    // Saves the settings document unless the panel is being filled from it.
+    // Saves the settings document.
     bool save_settings();
+    // Changes the batch options from outside the panel: stored, saved, shown in the panel and in
+    // the table's estimates.
+    void set_batch_options(const BatchOptions& options);
 
     // Short feedback: the status bar's state field and the floating label.
     void toast(const QString& msg) override;
@@ -134,11 +135,11 @@ public:
     void sync_start_button() override { _sync_start_button(); }
     void start_shutdown_countdown() override;
 
-    Settings settings;
+    // settings.json and the typed options read from it.
+    SettingsStore store;
     RunState run;
     TaskList tasks;
     std::atomic<bool> _force_pending{false};
-    bool _loading = false;
 
     QPushButton* btn_add = nullptr;
     QPushButton* btn_add_folder = nullptr;

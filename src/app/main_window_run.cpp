@@ -58,11 +58,11 @@ void MainWindow::on_open_dir() {
         }
         return;
     }
-    if (settings_bool(settings, "output_to_source", false)) {
+    if (store.options().output_to_source) {
         toast(QStringLiteral("当前为「源目录」模式：结果保存在各自源文件旁边"));
         return;
     }
-    const QString dir = resolve_output_dir(settings);
+    const QString dir = resolve_output_dir(store.options());
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
         toast(QStringLiteral("暂无可打开的输出目录"));
         return;
@@ -89,15 +89,8 @@ void MainWindow::start_shutdown_countdown() {
     if (countdown_ != nullptr) {
         countdown_->close();
     }
-    // A hand-edited value outside the panel's range is limited the same way, so there is always
-    // time to cancel.
-    const Settings* stored = settings_find(settings, "shutdown.countdown_secs");
-    const long long wanted = stored != nullptr
-                                 ? to_integer(*stored).value_or(SettingsPanel::COUNTDOWN_DEFAULT)
-                                 : SettingsPanel::COUNTDOWN_DEFAULT;
-    const int secs = static_cast<int>(
-        std::clamp<long long>(wanted, SettingsPanel::COUNTDOWN_MIN, SettingsPanel::COUNTDOWN_MAX));
-    countdown_ = new ShutdownCountdown(secs, this);
+    // The store keeps the countdown inside its range, so there is always time to cancel.
+    countdown_ = new ShutdownCountdown(store.options().countdown_secs, this);
     countdown_->show();
 }
 

@@ -50,7 +50,8 @@ Settings build_selftest_report() {
     r["frozen"] = current_layout() == Layout::Installed;
     r["app_dir"] = u8(app_dir());
     r["desktop_dir"] = u8(desktop_dir());
-    r["default_preset"] = DEFAULT_PRESET_KEY;
+    const BatchOptions defaults;
+    r["default_preset"] = u8(defaults.preset);
     Settings keys = Settings::array();
     for (const Preset& p : PRESETS()) {
         keys.push_back(p.key);
@@ -60,15 +61,13 @@ Settings build_selftest_report() {
     try {
         const QString ffmpeg = find_ffmpeg();
         r["ffmpeg"] = u8(ffmpeg);
-        Settings defaults = default_settings();
-        defaults["output_dir"] = {{"enabled", false}, {"path", nullptr}};
         r["default_output_dir"] = u8(resolve_output_dir(defaults));
         const BuildResult built =
             build_args(QStringLiteral("in.mp4"), QStringLiteral("out.mp4"), defaults, 10.0, ffmpeg);
         r["default_command"] = string_list(built.cmd);
         r["naming"] = {{"default", "<原名>_1.mp4"}, {"source_dir", "<原名>~1.mp4"}};
-        r["keep_structure"] = settings_bool(defaults, "keep_structure", true);
-        r["output_to_source"] = settings_bool(defaults, "output_to_source", false);
+        r["keep_structure"] = defaults.keep_structure;
+        r["output_to_source"] = defaults.output_to_source;
         const MediaInfo first = sample_media(1920, 1080, 317000);
         const MediaInfo second = sample_media(1280, 720, 128000);
         r["estimate_699mb_default_mb"] =

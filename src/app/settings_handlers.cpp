@@ -1,4 +1,4 @@
-// What each control of the settings panel writes into the document.
+// What each control of the settings panel changes in the batch options.
 #include "app/settings_panel.h"
 
 #include "app/timecode_spin.h"
@@ -32,9 +32,9 @@ bool is_desktop(const QString& path) {
 
 }  // namespace
 
-void SettingsPanel::save() {
-    if (hooks_.save) {
-        hooks_.save();
+void SettingsPanel::commit() {
+    if (!_loading) {
+        emit options_changed(options_);
     }
 }
 
@@ -45,10 +45,10 @@ void SettingsPanel::refresh() {
 }
 
 void SettingsPanel::on_compress_toggled(bool on) {
-    settings_set(settings_, "compress_enabled", on);
+    options_.compress = on;
+    commit();
     reevaluate();
     refresh();
-    save();
 }
 
 void SettingsPanel::set_preset_texts(const QString& key) {
@@ -69,26 +69,25 @@ void SettingsPanel::on_preset_changed(int index) {
         return;
     }
     const bool loading_on_entry = _loading;
-    settings_set(settings_, "preset", u8(key));
+    options_.preset = key;
     set_preset_texts(key);
     if (!chk_quality->isChecked() && !loading_on_entry) {
-        const Preset* p = find_preset(key);
-        const int crf = p != nullptr && p->crf != 0 ? p->crf : 28;
-        // The slider follows the preset; its own handler must not save half of the change.
+        const int crf = selected_preset(options_).crf;
+        // The slider follows the preset; its own handler must not hand over half of the change.
         _loading = true;
         crf_slider->setValue(crf);
         crf_val->setText(QString::number(crf_slider->value()));
-        settings_set(settings_, "quality.crf", crf);
+        options_.crf = crf;
         _loading = false;
     }
-    save();
+    commit();
     refresh();
 }
 
 void SettingsPanel::on_crf_changed(int value) {
     crf_val->setText(QString::number(value));
-    settings_set(settings_, "quality.crf", value);
-    save();
+    options_.crf = value;
+    commit();
     refresh();
 }
 
@@ -96,19 +95,16 @@ void SettingsPanel::on_res_changed(int index) {
     if (index < 0) {
         return;
     }
-    QString key = cb_res->itemData(index).toString();
-    if (key.isEmpty()) {
-        key = QString::fromLatin1(DEFAULT_RESOLUTION_KEY);
-    }
-    settings_set(settings_, "resolution.value", u8(key));
-    _sync_custom_res_ui(key);
-    save();
+    const Resolution* r = find_resolution(cb_res->itemData(index).toString());
+    options_.resolution = r != nullptr ? r->choice : BatchOptions{}.resolution;
+    _sync_custom_res_ui(options_.resolution);
+    commit();
     refresh();
 }
 
-void SettingsPanel::_sync_custom_res_ui(const QString& key) {
-    const bool width = key == u"CustomW";
-    const bool height = key == u"CustomH";
+void SettingsPanel::_sync_custom_res_ui(ResolutionChoice choice) {
+    const bool width = choice == ResolutionChoice::CustomWidth;
+    const bool height = choice == ResolutionChoice::CustomHeight;
     custom_row->setVisible(width || height);
     lbl_custom_hint->setVisible(width || height);
     if (width) {
@@ -125,8 +121,8 @@ void SettingsPanel::_sync_custom_res_ui(const QString& key) {
 }
 
 void SettingsPanel::on_custom_res_changed(int value) {
-    settings_set(settings_, "resolution.custom", value);
-    save();
+    options_.custom_px = value;
+    commit();
     refresh();
 }
 
@@ -134,12 +130,9 @@ void SettingsPanel::on_format_changed(int index) {
     if (index < 0) {
         return;
     }
-    QString key = cb_format->itemData(index).toString();
-    if (key.isEmpty()) {
-        key = QString::fromLatin1(DEFAULT_FORMAT);
-    }
-    settings_set(settings_, "format", u8(key));
-    save();
+    const QString key = cb_format->itemData(index).toString();
+    options_.format = key.isEmpty() ? BatchOptions{}.format : key;
+    commit();
     // Queued files take the new extension; a running batch keeps the names it planned.
     if (!run_.running.load() && hooks_.assign_output_paths) {
         hooks_.assign_output_paths();
@@ -152,11 +145,11 @@ void SettingsPanel::on_trim_rule_changed() {
     if (_loading) {
         return;
     }
-    settings_set(settings_, "trim.head_seconds", sp_head->value());
-    settings_set(settings_, "trim.tail_seconds", sp_tail->value());
-    settings_set(settings_, "trim.head_enabled", chk_head->isChecked());
-    settings_set(settings_, "trim.tail_enabled", chk_tail->isChecked());
-    save();
+    options_.head_seconds = sp_head->value();
+    options_.tail_seconds = sp_tail->value();
+    options_.trim_head = chk_head->isChecked();
+    options_.trim_tail = chk_tail->isChecked();
+    commit();
     refresh();
     if (hooks_.refresh_trim_badges) {
         hooks_.refresh_trim_badges();
@@ -168,13 +161,13 @@ void SettingsPanel::_on_switch_toggled() {
     if (_loading) {
         return;
     }
-    settings_set(settings_, "quality.override_enabled", chk_quality->isChecked());
-    settings_set(settings_, "resolution.enabled", chk_res->isChecked());
-    settings_set(settings_, "trim.enabled", chk_trim->isChecked());
-    settings_set(settings_, "mute", chk_mute->isChecked());
-    settings_set(settings_, "shutdown.enabled", chk_shutdown->isChecked());
-    settings_set(settings_, "gpu_enabled", chk_gpu->isChecked());
-    save();
+    options_.crf_override = chk_quality->isChecked();
+    options_.resize = chk_res->isChecked();
+    options_.trim = chk_trim->isChecked();
+    options_.mute = chk_mute->isChecked();
+    options_.shutdown = chk_shutdown->isChecked();
+    options_.gpu = chk_gpu->isChecked();
+    commit();
     refresh();
 }
 
@@ -182,8 +175,8 @@ void SettingsPanel::_on_trim_toggled(bool on) {
     if (_loading) {
         return;
     }
-    settings_set(settings_, "trim.enabled", on);
-    save();
+    options_.trim = on;
+    commit();
     refresh();
     reevaluate();
     if (hooks_.refresh_trim_badges) {
@@ -192,32 +185,32 @@ void SettingsPanel::_on_trim_toggled(bool on) {
 }
 
 void SettingsPanel::on_shutdown_changed(int value) {
-    settings_set(settings_, "shutdown.countdown_secs", value);
-    save();
+    options_.countdown_secs = value;
+    commit();
 }
 
 void SettingsPanel::show_output_dir() {
-    ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(settings_)));
+    ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(options_)));
 }
 
 void SettingsPanel::set_output_dir(const QString& chosen) {
     // The desktop is stored as "no folder", so the output follows the desktop of whatever
     // computer the program runs on.
     if (chosen.trimmed().isEmpty() || is_desktop(chosen)) {
-        settings_set(settings_, "output_dir", {{"enabled", false}, {"path", nullptr}});
+        options_.output_dir.reset();
     } else {
-        settings_set(settings_, "output_dir", {{"enabled", true}, {"path", u8(chosen.trimmed())}});
+        options_.output_dir = chosen.trimmed();
     }
 }
 
 void SettingsPanel::on_outdir_edited() {
     set_output_dir(ed_out->text());
-    save();
+    commit();
     show_output_dir();
 }
 
 void SettingsPanel::on_browse_out() {
-    const QString start = resolve_output_dir(settings_);
+    const QString start = resolve_output_dir(options_);
     const QString chosen = choose_folder ? choose_folder(start)
                                          : QFileDialog::getExistingDirectory(
                                                this, QStringLiteral("选择输出目录"), start);
@@ -225,13 +218,13 @@ void SettingsPanel::on_browse_out() {
         return;
     }
     set_output_dir(chosen);
-    save();
+    commit();
     show_output_dir();
 }
 
 void SettingsPanel::on_reset_out() {
-    settings_set(settings_, "output_dir", {{"enabled", false}, {"path", nullptr}});
-    save();
+    options_.output_dir.reset();
+    commit();
     show_output_dir();
     if (hooks_.toast) {
         hooks_.toast(QStringLiteral("输出目录已恢复为默认（桌面）"));
@@ -239,14 +232,14 @@ void SettingsPanel::on_reset_out() {
 }
 
 void SettingsPanel::on_source_dir_toggled(bool on) {
-    settings_set(settings_, "output_to_source", on);
-    save();
+    options_.output_to_source = on;
+    commit();
     _sync_output_controls();
 }
 
 void SettingsPanel::on_keep_struct_toggled(bool on) {
-    settings_set(settings_, "keep_structure", on);
-    save();
+    options_.keep_structure = on;
+    commit();
     _sync_output_controls();
 }
 

@@ -1,4 +1,4 @@
-// The rules that tie the settings controls together: filling them from the document, the fast
+// The rules that tie the settings controls together: filling them from the options, the fast
 // cut, the start and stop buttons, the output folder, the pre-run commit and the run lock.
 #include "app/settings_panel.h"
 
@@ -22,77 +22,59 @@ namespace torvix {
 
 namespace {
 
-// A numeric entry as the control will show it: a number (or numeric text) limited to the
-// control's range; missing, zero, null or unreadable gives the fallback.
-int number_or(const Settings& s, std::string_view key, int fallback, int lo, int hi) {
-    const Settings* v = settings_find(s, key);
-    const std::optional<double> n = v != nullptr ? to_number(*v) : std::nullopt;
-    if (!n || *n == 0) {
-        return fallback;
-    }
-    return static_cast<int>(std::clamp(*n, static_cast<double>(lo), static_cast<double>(hi)));
-}
-
 void select_key(QComboBox* combo, const QString& key) {
     const int i = combo->findData(key);
     combo->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-QString combo_key(const QComboBox* combo, const char* fallback) {
-    const QString key = combo->currentData().toString();
-    return key.isEmpty() ? QString::fromLatin1(fallback) : key;
+QString combo_key(const QComboBox* combo) {
+    return combo->currentData().toString();
 }
 
 }  // namespace
 
-void SettingsPanel::apply_settings_to_controls() {
+void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     _loading = true;
+    options_ = options;
     _bind_switch_state();
-    const Settings& s = settings_;
+    const BatchOptions o = options;
 
-    chk_compress->setChecked(settings_bool(s, "compress_enabled", true));
+    chk_compress->setChecked(o.compress);
 
-    QString preset = settings_text(s, "preset", QString::fromLatin1(DEFAULT_PRESET_KEY));
-    if (find_preset(preset) == nullptr) {
-        preset = QString::fromLatin1(DEFAULT_PRESET_KEY);
-    }
-    select_key(cb_preset, preset);
-    set_preset_texts(combo_key(cb_preset, DEFAULT_PRESET_KEY));
+    select_key(cb_preset, o.preset);
+    set_preset_texts(combo_key(cb_preset));
 
-    chk_quality->setChecked(settings_bool(s, "quality.override_enabled", false));
-    crf_slider->setValue(number_or(s, "quality.crf", 28, 18, 34));
+    chk_quality->setChecked(o.crf_override);
+    crf_slider->setValue(o.crf);
     crf_val->setText(QString::number(crf_slider->value()));
 
-    chk_res->setChecked(settings_bool(s, "resolution.enabled", false));
-    select_key(cb_res,
-               settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY)));
-    sp_custom->setValue(number_or(s, "resolution.custom", 1080, CUSTOM_MIN_PX, CUSTOM_MAX_PX));
-    _sync_custom_res_ui(combo_key(cb_res, DEFAULT_RESOLUTION_KEY));
+    chk_res->setChecked(o.resize);
+    select_key(cb_res, QString::fromLatin1(resolution_entry(o.resolution).key));
+    sp_custom->setValue(o.custom_px);
+    _sync_custom_res_ui(o.resolution);
 
-    select_key(cb_format, output_format(s));
+    select_key(cb_format, o.format);
 
-    chk_trim->setChecked(settings_bool(s, "trim.enabled", false));
-    chk_head->setChecked(settings_bool(s, "trim.head_enabled", true));
-    chk_tail->setChecked(settings_bool(s, "trim.tail_enabled", true));
-    sp_head->setValue(settings_number(s, "trim.head_seconds", 0.0));
-    sp_tail->setValue(settings_number(s, "trim.tail_seconds", 0.0));
+    chk_trim->setChecked(o.trim);
+    chk_head->setChecked(o.trim_head);
+    chk_tail->setChecked(o.trim_tail);
+    sp_head->setValue(o.head_seconds);
+    sp_tail->setValue(o.tail_seconds);
 
-    chk_mute->setChecked(settings_bool(s, "mute", false));
-    chk_gpu->setChecked(settings_bool(s, "gpu_enabled", false));
-    chk_shutdown->setChecked(settings_bool(s, "shutdown.enabled", false));
-    sp_cd->setValue(
-        number_or(s, "shutdown.countdown_secs", COUNTDOWN_DEFAULT, COUNTDOWN_MIN, COUNTDOWN_MAX));
+    chk_mute->setChecked(o.mute);
+    chk_gpu->setChecked(o.gpu);
+    chk_shutdown->setChecked(o.shutdown);
+    sp_cd->setValue(o.countdown_secs);
 
-    ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(s)));
-    chk_source_dir->setChecked(settings_bool(s, "output_to_source", false));
-    chk_keep_struct->setChecked(settings_bool(s, "keep_structure", true));
+    ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(o)));
+    chk_source_dir->setChecked(o.output_to_source);
+    chk_keep_struct->setChecked(o.keep_structure);
 
-    // The document now holds what the controls show: limited, rounded and of the right type.
-    // It is saved with the next change.
+    // The options now hold exactly what the controls show.
     _sync_switch_states();
-    settings_set(settings_, "compress_enabled", chk_compress->isChecked());
-    settings_set(settings_, "preset", u8(combo_key(cb_preset, DEFAULT_PRESET_KEY)));
-    settings_set(settings_, "keep_structure", chk_keep_struct->isChecked());
+    options_.compress = chk_compress->isChecked();
+    options_.preset = combo_key(cb_preset);
+    options_.keep_structure = chk_keep_struct->isChecked();
 
     _sync_output_controls();
     _loading = false;
@@ -105,10 +87,9 @@ void SettingsPanel::reevaluate() {
 }
 
 void SettingsPanel::_refresh_copy_mode_ui() {
-    const bool armed = !settings_bool(settings_, "compress_enabled", true) &&
-                       settings_bool(settings_, "trim.enabled", false);
+    const bool armed = !options_.compress && options_.trim;
     if (armed) {
-        // Their handlers write the switches into the document and save.
+        // Their handlers hand the switches over.
         for (QCheckBox* sw : {chk_res, chk_quality}) {
             if (sw->isChecked()) {
                 sw->setChecked(false);
@@ -124,11 +105,11 @@ void SettingsPanel::_refresh_copy_mode_ui() {
     if (!armed) {
         return;
     }
-    if (is_copy_trim(settings_)) {
+    if (run_mode(options_) == RunMode::FastCut) {
         lbl_copy_hint->setText(QStringLiteral(
             "极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
             "预设 已停用）"));
-    } else if (output_format(settings_) == u"webm") {
+    } else if (options_.format == u"webm") {
         lbl_copy_hint->setText(QStringLiteral(
             "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
     } else {
@@ -139,9 +120,10 @@ void SettingsPanel::_refresh_copy_mode_ui() {
 
 void SettingsPanel::_sync_start_button() {
     const bool busy = run_.running.load();
-    const bool cut = is_copy_trim(settings_);
+    const RunMode mode = run_mode(options_);
+    const bool cut = mode == RunMode::FastCut;
     btn_stop->setEnabled(busy);
-    btn_start->setEnabled(!busy && (settings_bool(settings_, "compress_enabled", true) || cut));
+    btn_start->setEnabled(!busy && mode != RunMode::Nothing);
     btn_start->setText(busy  ? QStringLiteral("▶  压缩中…")
                        : cut ? QStringLiteral("▶  极速剪切")
                              : QStringLiteral("▶  开始压缩"));
@@ -170,23 +152,25 @@ void SettingsPanel::commit_trim_fields() {
 }
 
 void SettingsPanel::_sync_switch_states() {
-    Settings& s = settings_;
-    settings_set(s, "quality.override_enabled", chk_quality->isChecked());
-    settings_set(s, "quality.crf", crf_slider->value());
-    settings_set(s, "resolution.enabled", chk_res->isChecked());
-    settings_set(s, "resolution.value", u8(combo_key(cb_res, DEFAULT_RESOLUTION_KEY)));
-    settings_set(s, "resolution.custom", sp_custom->value());
-    settings_set(s, "trim.enabled", chk_trim->isChecked());
-    settings_set(s, "trim.head_enabled", chk_head->isChecked());
-    settings_set(s, "trim.head_seconds", sp_head->value());
-    settings_set(s, "trim.tail_enabled", chk_tail->isChecked());
-    settings_set(s, "trim.tail_seconds", sp_tail->value());
-    settings_set(s, "mute", chk_mute->isChecked());
-    settings_set(s, "shutdown.enabled", chk_shutdown->isChecked());
-    settings_set(s, "shutdown.countdown_secs", sp_cd->value());
-    settings_set(s, "gpu_enabled", chk_gpu->isChecked());
-    settings_set(s, "format", u8(combo_key(cb_format, DEFAULT_FORMAT)));
-    settings_set(s, "output_to_source", chk_source_dir->isChecked());
+    BatchOptions& o = options_;
+    o.crf_override = chk_quality->isChecked();
+    o.crf = crf_slider->value();
+    o.resize = chk_res->isChecked();
+    const Resolution* r = find_resolution(combo_key(cb_res));
+    o.resolution = r != nullptr ? r->choice : BatchOptions{}.resolution;
+    o.custom_px = sp_custom->value();
+    o.trim = chk_trim->isChecked();
+    o.trim_head = chk_head->isChecked();
+    o.head_seconds = sp_head->value();
+    o.trim_tail = chk_tail->isChecked();
+    o.tail_seconds = sp_tail->value();
+    o.mute = chk_mute->isChecked();
+    o.shutdown = chk_shutdown->isChecked();
+    o.countdown_secs = sp_cd->value();
+    o.gpu = chk_gpu->isChecked();
+    o.format = combo_key(cb_format);
+    o.output_to_source = chk_source_dir->isChecked();
+    commit();
 }
 
 void SettingsPanel::_set_params_enabled(bool enabled) {

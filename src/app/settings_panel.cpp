@@ -49,9 +49,6 @@ const char* STOP_QSS =
     "QPushButton:pressed{background:#fca5a5;}"
     "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
 
-// The resolution list's order.
-const char* const RES_ORDER[] = {"Original", "R1080", "R720", "R480", "CustomW", "CustomH"};
-
 QLabel* label(const QString& text, const char* object_name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     if (object_name != nullptr) {
@@ -69,9 +66,9 @@ QVBoxLayout* detail_layout(QWidget* detail, int spacing = 4) {
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(Settings& settings, const RunState& run, bool& loading, Hooks hooks,
+SettingsPanel::SettingsPanel(const BatchOptions& options, const RunState& run, Hooks hooks,
                              QWidget* parent)
-    : QWidget(parent), settings_(settings), run_(run), _loading(loading), hooks_(std::move(hooks)) {
+    : QWidget(parent), options_(options), run_(run), hooks_(std::move(hooks)) {
     setFixedWidth(WIDTH);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -291,13 +288,13 @@ QWidget* SettingsPanel::_build_quality_detail() {
     auto* row = new QHBoxLayout();
     row->addWidget(label(QStringLiteral("画质 CRF"), "hint", detail));
     row->addStretch();
-    crf_val = new QLabel(QStringLiteral("28"), detail);
+    crf_val = new QLabel(QString::number(options_.crf), detail);
     crf_val->setStyleSheet(QStringLiteral("font-weight:800;color:#4f46e5;font-size:14px;"));
     row->addWidget(crf_val);
     col->addLayout(row);
     crf_slider = new QSlider(Qt::Horizontal, detail);
-    crf_slider->setRange(18, 34);
-    crf_slider->setValue(28);
+    crf_slider->setRange(CRF_MIN, CRF_MAX);
+    crf_slider->setValue(options_.crf);
     connect(crf_slider, &QSlider::valueChanged, this, &SettingsPanel::on_crf_changed);
     col->addWidget(crf_slider);
     col->addWidget(label(QStringLiteral("数字越小越清晰、体积越大（18–34）"), "hint", detail));
@@ -308,10 +305,8 @@ QWidget* SettingsPanel::_build_res_detail() {
     auto* detail = new QWidget();
     auto* col = detail_layout(detail);
     cb_res = _polish_combo(new QComboBox(detail));
-    for (const char* key : RES_ORDER) {
-        const Resolution* r = find_resolution(QString::fromLatin1(key));
-        cb_res->addItem(r != nullptr ? QString::fromUtf8(r->label) : QString::fromLatin1(key),
-                        QString::fromLatin1(key));
+    for (const Resolution& r : RESOLUTIONS()) {
+        cb_res->addItem(QString::fromUtf8(r.label), QString::fromLatin1(r.key));
     }
     connect(cb_res, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_res_changed);
     col->addWidget(cb_res);
@@ -323,7 +318,7 @@ QWidget* SettingsPanel::_build_res_detail() {
     row->addWidget(lbl_custom);
     sp_custom = new QSpinBox(custom_row);
     sp_custom->setRange(CUSTOM_MIN_PX, CUSTOM_MAX_PX);
-    sp_custom->setValue(1080);
+    sp_custom->setValue(options_.custom_px);
     sp_custom->setFixedWidth(110);
     connect(sp_custom, &QSpinBox::valueChanged, this, &SettingsPanel::on_custom_res_changed);
     row->addWidget(sp_custom);
@@ -355,10 +350,10 @@ QWidget* SettingsPanel::_build_trim_detail() {
     };
     trim_row(QStringLiteral("去片头"),
              QStringLiteral("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
-             0.32, chk_head, sp_head);
+             options_.head_seconds, chk_head, sp_head);
     trim_row(QStringLiteral("去片尾"),
              QStringLiteral("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
-             0.56, chk_tail, sp_tail);
+             options_.tail_seconds, chk_tail, sp_tail);
     auto* rule = new QLabel(QStringLiteral("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
                                 fmt_timecode(TIMECODE_MAX_SECS) + QStringLiteral("（99 分钟）"),
                             detail);
@@ -376,7 +371,7 @@ QWidget* SettingsPanel::_build_shutdown_detail() {
     row->addStretch();
     sp_cd = new QSpinBox(detail);
     sp_cd->setRange(COUNTDOWN_MIN, COUNTDOWN_MAX);
-    sp_cd->setValue(COUNTDOWN_DEFAULT);
+    sp_cd->setValue(options_.countdown_secs);
     sp_cd->setSuffix(QStringLiteral(" 秒"));
     connect(sp_cd, &QSpinBox::valueChanged, this, &SettingsPanel::on_shutdown_changed);
     row->addWidget(sp_cd);

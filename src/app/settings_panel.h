@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "queue/run_state.h"
 
 #include <QWidget>
@@ -20,21 +20,17 @@ namespace torvix {
 class TimeCodeSpin;
 
 // The settings column at the right of the window: every option of a batch on a scrolling card,
-// and below it the footer with the start and stop buttons. Every change is written into the
-// settings document and saved at once; the rules that tie the controls together (the fast cut,
-// the output folder, the start button, the run lock) live here too.
+// and below it the footer with the start and stop buttons. The panel edits its own copy of the
+// batch options and hands every change over at once through options_changed (the window stores
+// and saves it); the rules that tie the controls together (the fast cut, the output folder, the
+// start button, the run lock) live here too.
 class SettingsPanel : public QWidget {
     Q_OBJECT
 public:
     static constexpr int WIDTH = 344;
-    // The shutdown countdown's seconds: the box's range and its default.
-    static constexpr int COUNTDOWN_MIN = 5;
-    static constexpr int COUNTDOWN_MAX = 600;
-    static constexpr int COUNTDOWN_DEFAULT = 60;
 
     // What the panel asks of the rest of the window.
     struct Hooks {
-        std::function<bool()> save;               // saves the document (nothing while loading)
         std::function<void()> refresh_estimates;  // the table's expected outputs
         std::function<void()> refresh_trim_badges;
         std::function<void()> assign_output_paths;  // re-plans queued outputs
@@ -43,15 +39,19 @@ public:
         std::function<void(const QString&)> toast;
     };
 
-    SettingsPanel(Settings& settings, const RunState& run, bool& loading, Hooks hooks,
+    SettingsPanel(const BatchOptions& options, const RunState& run, Hooks hooks,
                   QWidget* parent = nullptr);
 
+    // The options as the controls show them.
+    const BatchOptions& options() const { return options_; }
+
     // ---- the rules that tie the controls together ----
-    void apply_settings_to_controls();
+    // Shows the options; nothing is handed over while the controls are being filled.
+    void apply_options_to_controls(const BatchOptions& options);
     void _refresh_copy_mode_ui();
     void _sync_start_button();
     void _sync_output_controls();
-    // The pre-run commit: what the controls show becomes the document (typed trims included).
+    // The pre-run commit: what the controls show becomes the options (typed trims included).
     void _sync_switch_states();
     void commit_trim_fields();
     void _set_params_enabled(bool enabled);
@@ -64,7 +64,7 @@ public:
     void on_crf_changed(int value);
     void on_res_changed(int index);
     void on_custom_res_changed(int value);
-    void _sync_custom_res_ui(const QString& key);
+    void _sync_custom_res_ui(ResolutionChoice choice);
     void on_format_changed(int index);
     void on_trim_rule_changed();
     void _on_switch_toggled();
@@ -130,6 +130,10 @@ public:
 
     bool _bound = false;
 
+signals:
+    // The options changed through a control (never while the controls are being filled).
+    void options_changed(const torvix::BatchOptions& options);
+
 private:
     QWidget* build_card();
     QWidget* build_footer();
@@ -143,12 +147,13 @@ private:
     void set_preset_texts(const QString& key);
     void show_output_dir();
     void set_output_dir(const QString& chosen);
-    void save();
+    // Hands the options over, unless the controls are being filled.
+    void commit();
     void refresh();
 
-    Settings& settings_;
+    BatchOptions options_;
     const RunState& run_;
-    bool& _loading;
+    bool _loading = false;
     Hooks hooks_;
 };
 

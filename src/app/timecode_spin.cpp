@@ -37,16 +37,6 @@ const char* const SPIN_STYLE =
     "QAbstractSpinBox::down-arrow:disabled,QAbstractSpinBox::down-arrow:off{"
     "border-top-color:#cbd5e1;}";
 
-// Through the formatter and back: clamps to 0..99:59:999 and rounds to whole milliseconds.
-double normalised(double seconds) {
-    const std::optional<double> parsed = parse_timecode(fmt_timecode(seconds));
-    const double v = parsed.value_or(0.0);
-    if (v == 0.0) {
-        return 0.0;
-    }
-    return std::round(v * 1000.0) / 1000.0;
-}
-
 }  // namespace
 
 TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(parent) {
@@ -80,7 +70,7 @@ TimeCodeSpin::~TimeCodeSpin() {
 }
 
 void TimeCodeSpin::setValue(double seconds) {
-    const double v = normalised(seconds);
+    const double v = normalised_timecode(seconds);
     const bool changed = std::abs(v - _value) > 1e-9;
     _value = v;
     QLineEdit* edit = lineEdit();

@@ -92,14 +92,8 @@ QString desktop_dir() {
     return home.absolutePath();
 }
 
-QString resolve_output_dir(const Settings& s) {
-    if (settings_bool(s, "output_dir.enabled", false)) {
-        const Settings* path = settings_find(s, "output_dir.path");
-        if (path != nullptr && path->is_string() && !path->get<std::string>().empty()) {
-            return qstr(path->get<std::string>());
-        }
-    }
-    return desktop_dir();
+QString resolve_output_dir(const BatchOptions& o) {
+    return o.output_dir && !o.output_dir->isEmpty() ? *o.output_dir : desktop_dir();
 }
 
 }  // namespace torvix

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 
 #include <QString>
 
@@ -34,6 +34,6 @@ QString legacy_settings_path();  // program root / settings.json, read once for 
 QString desktop_dir();
 
 // The folder outputs go to: the custom folder when it is switched on and named, else the desktop.
-QString resolve_output_dir(const Settings& s);
+QString resolve_output_dir(const BatchOptions& o);
 
 }  // namespace torvix

@@ -11,6 +11,14 @@ namespace torvix {
 
 namespace {
 
+constexpr double AUDIO_OUT_BPS = 128000.0;
+constexpr double REENCODE_INFLATE = 1.03;
+constexpr double FALLBACK_FPS = 25.0;
+constexpr double MAX_FPS = 120.0;
+constexpr double SIZE_CAP = 1.25;
+constexpr double MUTE_SCALE = 0.97;
+constexpr double HEVC_SCALE = 0.68;
+
 constexpr std::array<CurvePoint, 7> BPP{{{18, 0.1557},
                                          {20, 0.1013},
                                          {23, 0.0506},
@@ -31,17 +39,23 @@ double codec_factor(const QString& codec) {
     return 1.0;
 }
 
-double resolution_factor(const QString& key) {
-    if (key == u"R720") {
-        return 0.55;
+// How much smaller the output gets, as a share of the size, when no picture size is known.
+double resolution_factor(const BatchOptions& o) {
+    if (!o.resize) {
+        return 1.0;
     }
-    if (key == u"R480") {
-        return 0.28;
+    switch (o.resolution) {
+        case ResolutionChoice::R720:
+        case ResolutionChoice::CustomWidth:
+        case ResolutionChoice::CustomHeight:
+            return 0.55;
+        case ResolutionChoice::R480:
+            return 0.28;
+        case ResolutionChoice::Original:
+        case ResolutionChoice::R1080:
+            break;
     }
-    if (key.startsWith(u"Custom")) {
-        return 0.55;
-    }
-    return 1.0;  // Original, R1080 and anything unknown
+    return 1.0;
 }
 
 // The whole part of a non-negative estimate, kept within what the result type can hold.
@@ -54,10 +68,10 @@ long long whole(double v) {
 
 }  // namespace
 
-std::span<const CurvePoint> _BPP_POINTS() {
+std::span<const CurvePoint> BPP_POINTS() {
     return BPP;
 }
-std::span<const CurvePoint> _RATIO_POINTS() {
+std::span<const CurvePoint> RATIO_POINTS() {
     return RATIO;
 }
 
@@ -78,48 +92,45 @@ double _log_interp(std::span<const CurvePoint> points, double x) {
     return std::exp(std::log(y0) + (std::log(y1) - std::log(y0)) * t);
 }
 
-long long _estimate_from_media(long long source_size, const Settings& s, double dur, int w, int h,
-                               double fps, double src_audio_bps) {
-    const auto [crf, codec] = resolve_crf_codec(s);
-    const QString factor_codec = output_format(s) == u"webm" ? QStringLiteral("libvpx-vp9") : codec;
-    const double bpp = _log_interp(BPP, crf) * codec_factor(factor_codec);
-    const auto [ow, oh] = scaled_resolution(w, h, s);
-    double rate = fps > 0.0 ? fps : _FALLBACK_FPS;
-    rate = std::min(rate, _MAX_FPS);
+long long _estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
+                               int h, double fps, double src_audio_bps) {
+    const double bpp =
+        _log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
+    const auto [ow, oh] = scaled_resolution(w, h, o);
+    double rate = fps > 0.0 ? fps : FALLBACK_FPS;
+    rate = std::min(rate, MAX_FPS);
     const double target = bpp * ow * oh * rate;
 
     const double src_total = static_cast<double>(source_size) * 8.0 / dur;
     const double src_video = std::max(1.0, std::max(0.0, src_total - src_audio_bps));
-    const double video_out = src_video > target ? target : src_video * _REENCODE_INFLATE;
+    const double video_out = src_video > target ? target : src_video * REENCODE_INFLATE;
 
-    double kept = effective_duration(dur, s);
+    double kept = effective_duration(dur, o);
     if (kept == 0.0) {
         kept = dur;
     }
-    const double audio_out = settings_bool(s, "mute", false) ? 0.0 : _AUDIO_OUT_BPS;
-    const double mux = find_format(output_format(s))->mux;
+    const double audio_out = o.mute ? 0.0 : AUDIO_OUT_BPS;
+    const Format* format = find_format(o.format);
+    const double mux = format != nullptr ? format->mux : 1.0;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
-    estimate = std::min(estimate, _SIZE_CAP * static_cast<double>(source_size));
+    estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
     return std::max(1LL, whole(estimate));
 }
 
-long long _estimate_by_ratio(long long source_size, const Settings& s) {
-    const auto [crf, codec] = resolve_crf_codec(s);
-    double ratio = _log_interp(RATIO, crf);
-    if (settings_bool(s, "resolution.enabled", false)) {
-        ratio *= resolution_factor(settings_text(s, "resolution.value", "Original"));
+long long _estimate_by_ratio(long long source_size, const BatchOptions& o) {
+    const VideoParams vp = video_params(o);
+    double ratio = _log_interp(RATIO, vp.crf) * resolution_factor(o);
+    if (o.mute) {
+        ratio *= MUTE_SCALE;
     }
-    if (settings_bool(s, "mute", false)) {
-        ratio *= _MUTE_SCALE;
-    }
-    if (codec == u"libx265") {
-        ratio *= _HEVC_SCALE;
+    if (vp.codec == u"libx265") {
+        ratio *= HEVC_SCALE;
     }
     ratio = std::clamp(ratio, 0.005, 1.0);
     return whole(static_cast<double>(source_size) * ratio);
 }
 
-long long estimate_output_size(std::optional<double> source_size, const Settings& s,
+long long estimate_output_size(std::optional<double> source_size, const BatchOptions& o,
                                const MediaInfo* media) {
     if (!source_size || !std::isfinite(*source_size)) {
         return 0;
@@ -129,9 +140,9 @@ long long estimate_output_size(std::optional<double> source_size, const Settings
         return 0;
     }
     const double dur = media != nullptr && std::isfinite(media->duration) ? media->duration : 0.0;
-    if (is_copy_trim(s)) {
+    if (run_mode(o) == RunMode::FastCut) {
         if (dur > 0.0) {
-            double kept = effective_duration(dur, s);
+            double kept = effective_duration(dur, o);
             if (kept == 0.0) {
                 kept = dur;
             }
@@ -143,12 +154,12 @@ long long estimate_output_size(std::optional<double> source_size, const Settings
         const double fps = std::isfinite(media->fps) ? media->fps : 0.0;
         const double audio = static_cast<double>(std::max(0LL, media->audio_bps));
         const long long by_media =
-            _estimate_from_media(size, s, dur, media->width, media->height, fps, audio);
+            _estimate_from_media(size, o, dur, media->width, media->height, fps, audio);
         if (by_media > 0) {
             return by_media;
         }
     }
-    return _estimate_by_ratio(size, s);
+    return _estimate_by_ratio(size, o);
 }
 
 }  // namespace torvix

@@ -83,18 +83,18 @@ QString avoid_source_overlap(const QString& base, const QString& out_dir,
     return candidate;
 }
 
-QString compute_output_path(const QString& input_path, const QString& rel_dir, const Settings& s,
-                            UsedPaths* used) {
+QString compute_output_path(const QString& input_path, const QString& rel_dir,
+                            const BatchOptions& o, UsedPaths* used) {
     const QString stem = output_stem(input_path);
-    const QString ext = output_ext(s);
+    const QString ext = output_ext(o);
     UsedPaths local;
     UsedPaths* pass = used != nullptr ? used : &local;
 
-    if (settings_bool(s, "output_to_source", false)) {
+    if (o.output_to_source) {
         return unique_output_path(QFileInfo(input_path).absolutePath(), stem, ext,
                                   QString::fromUtf8(SOURCE_OUTPUT_SEP), pass);
     }
-    const QString base = resolve_output_dir(s);
+    const QString base = resolve_output_dir(o);
     QString rel = rel_dir;
     while (!rel.isEmpty() && (rel.front() == u'/' || rel.front() == u'\\')) {
         rel.remove(0, 1);
@@ -103,7 +103,7 @@ QString compute_output_path(const QString& input_path, const QString& rel_dir, c
         rel.chop(1);
     }
     QString dir = base;
-    if (settings_bool(s, "keep_structure", true) && !rel.isEmpty()) {
+    if (o.keep_structure && !rel.isEmpty()) {
         dir = QDir(base).filePath(rel);
     }
     dir = avoid_source_overlap(base, dir, input_path);

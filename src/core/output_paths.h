@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 
 #include <QSet>
 #include <QString>
@@ -17,8 +17,8 @@ using UsedPaths = QSet<QString>;
 // The output file for one source. `rel_dir` is the source's folder relative to the parent of the
 // folder the user added ("Trip/Day1"), empty for files added one by one. Without `used` only the
 // disk guards against collisions.
-QString compute_output_path(const QString& input_path, const QString& rel_dir, const Settings& s,
-                            UsedPaths* used = nullptr);
+QString compute_output_path(const QString& input_path, const QString& rel_dir,
+                            const BatchOptions& o, UsedPaths* used = nullptr);
 
 // out_dir/stem + sep + n + ext for the first n from 1 that is neither on disk nor in `used`;
 // the returned path is added to `used`.

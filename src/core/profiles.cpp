@@ -30,12 +30,12 @@ constexpr std::array<Preset, 6> PRESET_TABLE{{
 }};
 
 constexpr std::array<Resolution, 6> RESOLUTION_TABLE{{
-    {"Original", "原分辨率", 0, 0},
-    {"R1080", "1080p", 1920, 1080},
-    {"R720", "720p", 1280, 720},
-    {"R480", "480p", 854, 480},
-    {"CustomW", "自定义宽度", 0, 0},
-    {"CustomH", "自定义高度", 0, 0},
+    {ResolutionChoice::Original, "Original", "原分辨率", 0, 0},
+    {ResolutionChoice::R1080, "R1080", "1080p", 1920, 1080},
+    {ResolutionChoice::R720, "R720", "720p", 1280, 720},
+    {ResolutionChoice::R480, "R480", "480p", 854, 480},
+    {ResolutionChoice::CustomWidth, "CustomW", "自定义宽度", 0, 0},
+    {ResolutionChoice::CustomHeight, "CustomH", "自定义高度", 0, 0},
 }};
 
 constexpr std::array<Format, 5> FORMAT_TABLE{{
@@ -86,143 +86,19 @@ const Format* find_format(const QString& key) {
     return find_in(FORMAT_TABLE, key);
 }
 
-const Preset& selected_preset(const Settings& s) {
-    const Preset* p = find_preset(settings_text(s, "preset", DEFAULT_PRESET_KEY));
-    return p != nullptr ? *p : *find_preset(DEFAULT_PRESET_KEY);
+const Resolution& resolution_entry(ResolutionChoice choice) {
+    for (const Resolution& row : RESOLUTION_TABLE) {
+        if (row.choice == choice) {
+            return row;
+        }
+    }
+    return RESOLUTION_TABLE.front();
 }
 
 bool is_video_file(const QString& file_name) {
     const QString ext = QFileInfo(file_name).suffix().toLower();
     return std::any_of(VIDEO_EXT_TABLE.begin(), VIDEO_EXT_TABLE.end(),
                        [&](const char* e) { return ext == QLatin1String(e); });
-}
-
-namespace {
-
-int resolved_crf(const Settings& s, const Preset& p) {
-    if (!settings_bool(s, "quality.override_enabled", false)) {
-        return p.crf;
-    }
-    const Settings* crf = settings_find(s, "quality.crf");
-    if (crf == nullptr) {
-        return p.crf;
-    }
-    const auto n = to_integer(*crf);
-    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
-        return p.crf;
-    }
-    return static_cast<int>(*n);
-}
-
-}  // namespace
-
-std::pair<int, QString> resolve_crf_codec(const Settings& s) {
-    const Preset& p = selected_preset(s);
-    const QString codec = (p.codec != nullptr && *p.codec != '\0') ? QString::fromUtf8(p.codec)
-                                                                   : QStringLiteral("libx264");
-    return {resolved_crf(s, p), codec};
-}
-
-VideoParams _resolve_video_params(const Settings& s) {
-    const Preset& p = selected_preset(s);
-    VideoParams v;
-    v.codec = QString::fromUtf8(p.codec);
-    v.crf = resolved_crf(s, p);
-    v.preset = QString::fromUtf8(p.preset).toLower();
-    if (p.profile != nullptr) {
-        v.profile = QString::fromUtf8(p.profile);
-    }
-    if (p.level != nullptr) {
-        v.level = QString::fromUtf8(p.level);
-    }
-    v.warning = QString::fromUtf8(p.warning);
-    return v;
-}
-
-int _clamp_custom_px(const Settings& v) {
-    const auto n = to_integer(v);
-    if (!n || *n < CUSTOM_MIN_PX || *n > CUSTOM_MAX_PX) {
-        return 0;
-    }
-    return static_cast<int>(*n);
-}
-
-std::pair<int, int> scaled_resolution(int w, int h, const Settings& s) {
-    if (!settings_bool(s, "resolution.enabled", false) || w <= 0 || h <= 0) {
-        return {w, h};
-    }
-    const QString key = settings_text(s, "resolution.value", DEFAULT_RESOLUTION_KEY);
-    const Settings* custom = settings_find(s, "resolution.custom");
-    const int custom_px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
-    double scale = 0.0;
-    const Resolution* r = find_resolution(key);
-    if (r != nullptr && r->w > 0 && r->h > 0) {
-        scale = std::min({static_cast<double>(r->w) / w, static_cast<double>(r->h) / h, 1.0});
-    } else if (key == QLatin1String("CustomW") && custom_px > 0) {
-        scale = static_cast<double>(custom_px) / w;
-    } else if (key == QLatin1String("CustomH") && custom_px > 0) {
-        scale = static_cast<double>(custom_px) / h;
-    } else {
-        return {w, h};
-    }
-    return {even_side(w * scale), even_side(h * scale)};
-}
-
-int even_side(double px) {
-    return std::max(2, 2 * static_cast<int>(std::nearbyint(px / 2.0)));
-}
-
-std::pair<double, double> trim_offsets(const Settings& s) {
-    if (!settings_bool(s, "trim.enabled", false)) {
-        return {0.0, 0.0};
-    }
-    double head = settings_number(s, "trim.head_seconds", 0.0);
-    double tail = settings_number(s, "trim.tail_seconds", 0.0);
-    if (!settings_bool(s, "trim.head_enabled", true)) {
-        head = 0.0;
-    }
-    if (!settings_bool(s, "trim.tail_enabled", true)) {
-        tail = 0.0;
-    }
-    return {std::max(0.0, head), std::max(0.0, tail)};
-}
-
-bool is_copy_trim(const Settings& s) {
-    if (settings_bool(s, "compress_enabled", true)) {
-        return false;
-    }
-    if (!settings_bool(s, "trim.enabled", false)) {
-        return false;
-    }
-    const auto [head, tail] = trim_offsets(s);
-    if (head == 0.0 && tail == 0.0) {
-        return false;
-    }
-    if (settings_bool(s, "resolution.enabled", false)) {
-        return false;
-    }
-    return output_format(s) != QLatin1String("webm");
-}
-
-double effective_duration(double duration, const Settings& s) {
-    if (!(duration > 0.0)) {
-        return 0.0;
-    }
-    const auto [head, tail] = trim_offsets(s);
-    const double cut = head + tail;
-    if (cut > 0.0 && cut < duration) {
-        return std::max(0.1, duration - head - tail);
-    }
-    return duration;
-}
-
-QString output_format(const Settings& s) {
-    const QString key = settings_text(s, "format", DEFAULT_FORMAT).toLower();
-    return find_format(key) != nullptr ? key : QString::fromUtf8(DEFAULT_FORMAT);
-}
-
-QString output_ext(const Settings& s) {
-    return QString::fromUtf8(find_format(output_format(s))->ext);
 }
 
 }  // namespace torvix

@@ -1,39 +1,194 @@
 #include "core/settings_store.h"
 
 #include "core/app_paths.h"
+#include "core/profiles.h"
+#include "core/timecode.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace torvix {
+
+namespace {
+
+const char* resolution_key(ResolutionChoice choice) {
+    return resolution_entry(choice).key;
+}
+
+Settings output_dir_record(const std::optional<QString>& dir) {
+    return dir ? Settings{{"enabled", true}, {"path", u8(*dir)}}
+               : Settings{{"enabled", false}, {"path", nullptr}};
+}
+
+// Every key in the order a new file lists them. `every_key` off leaves the keys the controls do
+// not normalise (the output folder, the skip switch) alone unless their value changes.
+void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
+    const BatchOptions stored = every_key ? BatchOptions{} : read_options(doc);
+    settings_set(doc, "compress_enabled", o.compress);
+    settings_set(doc, "preset", u8(o.preset));
+    settings_set(doc, "quality.override_enabled", o.crf_override);
+    settings_set(doc, "quality.crf", o.crf);
+    settings_set(doc, "resolution.enabled", o.resize);
+    settings_set(doc, "resolution.value", resolution_key(o.resolution));
+    settings_set(doc, "resolution.custom", o.custom_px);
+    settings_set(doc, "trim.enabled", o.trim);
+    settings_set(doc, "trim.head_enabled", o.trim_head);
+    settings_set(doc, "trim.head_seconds", o.head_seconds);
+    settings_set(doc, "trim.tail_enabled", o.trim_tail);
+    settings_set(doc, "trim.tail_seconds", o.tail_seconds);
+    settings_set(doc, "mute", o.mute);
+    settings_set(doc, "shutdown.enabled", o.shutdown);
+    settings_set(doc, "shutdown.countdown_secs", o.countdown_secs);
+    settings_set(doc, "gpu_enabled", o.gpu);
+    settings_set(doc, "format", u8(o.format));
+    if (every_key || stored.output_dir != o.output_dir) {
+        settings_set(doc, "output_dir", output_dir_record(o.output_dir));
+    }
+    settings_set(doc, "keep_structure", o.keep_structure);
+    settings_set(doc, "output_to_source", o.output_to_source);
+    if (every_key || stored.skip_compressed != o.skip_compressed) {
+        settings_set(doc, "skip_compressed", o.skip_compressed);
+    }
+}
+
+// A numeric entry as its control shows it: a number (or numeric text) limited to the control's
+// range; missing, zero, null or unreadable gives the fallback.
+int number_or(const Settings& doc, std::string_view key, int fallback, int lo, int hi) {
+    const Settings* v = settings_find(doc, key);
+    const std::optional<double> n = v != nullptr ? to_number(*v) : std::nullopt;
+    if (!n || *n == 0) {
+        return fallback;
+    }
+    return static_cast<int>(std::clamp(*n, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+// A window side: a missing, zero or unreadable value gives the default.
+int window_side(const Settings& doc, std::string_view key, int fallback) {
+    const Settings* v = settings_find(doc, key);
+    if (v == nullptr) {
+        return fallback;
+    }
+    const auto n = to_integer(*v);
+    if (!n || *n == 0 || *n > 100000 || *n < -100000) {
+        return fallback;
+    }
+    return static_cast<int>(*n);
+}
+
+}  // namespace
 
 const Settings& default_settings() {
     static const Settings defaults = [] {
         Settings d = Settings::object();
         d["version"] = SETTINGS_VERSION;
-        d["compress_enabled"] = true;
-        d["preset"] = "compact";
-        d["quality"] = {{"override_enabled", false}, {"crf", 28}};
-        d["resolution"] = {{"enabled", false}, {"value", "Original"}, {"custom", 1080}};
-        d["trim"] = {{"enabled", false},
-                     {"head_enabled", true},
-                     {"head_seconds", 0.32},
-                     {"tail_enabled", true},
-                     {"tail_seconds", 0.56}};
-        d["mute"] = false;
-        d["shutdown"] = {{"enabled", false}, {"countdown_secs", 60}};
-        d["gpu_enabled"] = false;
-        d["format"] = "mp4";
-        d["output_dir"] = {{"enabled", false}, {"path", nullptr}};
-        d["keep_structure"] = true;
-        d["output_to_source"] = false;
-        d["skip_compressed"] = false;
-        d["window"] = {{"w", 1180}, {"h", 740}};
+        write_keys(d, BatchOptions{}, /*every_key=*/true);
+        const WindowSize window;
+        d["window"] = {{"w", window.w}, {"h", window.h}};
         return d;
     }();
     return defaults;
+}
+
+BatchOptions read_options(const Settings& doc) {
+    const BatchOptions d;
+    BatchOptions o;
+    o.compress = settings_bool(doc, "compress_enabled", d.compress);
+    o.preset = settings_text(doc, "preset", d.preset);
+    if (find_preset(o.preset) == nullptr) {
+        o.preset = d.preset;
+    }
+    o.crf_override = settings_bool(doc, "quality.override_enabled", d.crf_override);
+    o.crf = number_or(doc, "quality.crf", d.crf, CRF_MIN, CRF_MAX);
+    o.resize = settings_bool(doc, "resolution.enabled", d.resize);
+    const Resolution* res = find_resolution(settings_text(doc, "resolution.value", QString()));
+    o.resolution = res != nullptr ? res->choice : d.resolution;
+    o.custom_px = number_or(doc, "resolution.custom", d.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
+    o.trim = settings_bool(doc, "trim.enabled", d.trim);
+    o.trim_head = settings_bool(doc, "trim.head_enabled", d.trim_head);
+    o.trim_tail = settings_bool(doc, "trim.tail_enabled", d.trim_tail);
+    o.head_seconds = normalised_timecode(settings_number(doc, "trim.head_seconds", 0.0));
+    o.tail_seconds = normalised_timecode(settings_number(doc, "trim.tail_seconds", 0.0));
+    o.mute = settings_bool(doc, "mute", d.mute);
+    o.gpu = settings_bool(doc, "gpu_enabled", d.gpu);
+    o.shutdown = settings_bool(doc, "shutdown.enabled", d.shutdown);
+    o.countdown_secs =
+        number_or(doc, "shutdown.countdown_secs", d.countdown_secs, COUNTDOWN_MIN, COUNTDOWN_MAX);
+    o.format = settings_text(doc, "format", d.format).toLower();
+    if (find_format(o.format) == nullptr) {
+        o.format = d.format;
+    }
+    if (settings_bool(doc, "output_dir.enabled", false)) {
+        const QString path = settings_text(doc, "output_dir.path", QString());
+        if (!path.isEmpty()) {
+            o.output_dir = path;
+        }
+    }
+    o.keep_structure = settings_bool(doc, "keep_structure", d.keep_structure);
+    o.output_to_source = settings_bool(doc, "output_to_source", d.output_to_source);
+    o.skip_compressed = settings_bool(doc, "skip_compressed", d.skip_compressed);
+    return o;
+}
+
+void write_options(Settings& doc, const BatchOptions& o) {
+    write_keys(doc, o, /*every_key=*/false);
+}
+
+WindowSize read_window_size(const Settings& doc) {
+    const WindowSize d;
+    return {window_side(doc, "window.w", d.w), window_side(doc, "window.h", d.h)};
+}
+
+SettingsStore::SettingsStore() : SettingsStore(default_settings()) {}
+
+SettingsStore::SettingsStore(Settings document) : doc_(std::move(document)) {
+    options_ = read_options(doc_);
+    write_options(doc_, options_);
+}
+
+SettingsStore SettingsStore::load() {
+    return SettingsStore(load_settings());
+}
+
+void SettingsStore::set_options(const BatchOptions& o) {
+    write_options(doc_, o);
+    // What a later read gives, so the options held here never leave the controls' ranges.
+    options_ = read_options(doc_);
+}
+
+WindowSize SettingsStore::window_size() const {
+    return read_window_size(doc_);
+}
+
+void SettingsStore::set_window_size(WindowSize size) {
+    settings_set(doc_, "window.w", size.w);
+    settings_set(doc_, "window.h", size.h);
+}
+
+UpdateCheckRecord SettingsStore::update_check() const {
+    UpdateCheckRecord r;
+    r.last = settings_number(doc_, "update_check.last", 0.0);
+    const Settings* v = settings_find(doc_, "update_check.interval");
+    if (v != nullptr && v->is_number_integer()) {
+        if (const auto n = to_integer(*v); n && *n >= 0) {
+            r.interval = *n;
+        }
+    }
+    return r;
+}
+
+void SettingsStore::set_update_check_last(double epoch_secs) {
+    settings_set(doc_, "update_check.last", epoch_secs);
+}
+
+void SettingsStore::set_update_check_interval(long long secs) {
+    settings_set(doc_, "update_check.interval", std::max(0LL, secs));
+}
+
+bool SettingsStore::save() const {
+    return save_settings(doc_);
 }
 
 Settings _deep_merge(const Settings& defaults, const Settings& user) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/batch_options.h"
 #include "core/settings.h"
 
 #include <optional>
@@ -14,6 +15,19 @@ inline constexpr int SETTINGS_VERSION = 2;
 // comparisons and the save all recurse once per level, so a deeper file would cost time, memory
 // and in the end the stack.
 inline constexpr int SETTINGS_MAX_DEPTH = 64;
+
+// The window's size when nothing usable is stored.
+struct WindowSize {
+    int w = 1180;
+    int h = 740;
+};
+
+// When the update service was last asked, and how often it wants to be asked (seconds; nothing:
+// the program's own interval).
+struct UpdateCheckRecord {
+    double last = 0.0;
+    std::optional<long long> interval;
+};
 
 // Every key with its default, in the order the file lists them.
 const Settings& default_settings();
@@ -39,5 +53,50 @@ bool save_settings(const Settings& s);
 // Parses JSON text (UTF-8); nothing on any error, and nothing for a document nested deeper than
 // SETTINGS_MAX_DEPTH. Shared by the readers above.
 std::optional<Settings> parse_json_file(const QString& path);
+
+// The options as the controls show them: missing, null, wrongly typed and unknown values give the
+// default (a cut length, unreadable, gives no cut), numbers are limited to the controls' ranges
+// and cut lengths rounded to whole milliseconds.
+BatchOptions read_options(const Settings& doc);
+
+// Writes the options into the document. Keys keep their places and keys the program does not
+// know survive; the output folder and the unused skip switch are written only when they change,
+// so a stored folder that is unavailable today is not lost.
+void write_options(Settings& doc, const BatchOptions& o);
+
+// The stored window size; a missing, zero or unreadable side gives the default.
+WindowSize read_window_size(const Settings& doc);
+
+// The settings document of this installation and the typed views of it. The only owner of the
+// JSON: everything else reads and changes the options, the window size and the update check's
+// record through it. Changes are written into the document at once and saved with save().
+class SettingsStore {
+public:
+    // The defaults, as on a new installation.
+    SettingsStore();
+    // A document already read, for example by load_settings(); what the controls would not show
+    // is limited in the document at once (and saved with the next save()).
+    explicit SettingsStore(Settings document);
+    // settings.json, as load_settings() reads it.
+    static SettingsStore load();
+
+    const BatchOptions& options() const { return options_; }
+    void set_options(const BatchOptions& o);
+
+    WindowSize window_size() const;
+    void set_window_size(WindowSize size);
+
+    UpdateCheckRecord update_check() const;
+    void set_update_check_last(double epoch_secs);
+    void set_update_check_interval(long long secs);
+
+    // save_settings() of the whole document.
+    bool save() const;
+    const Settings& document() const { return doc_; }
+
+private:
+    Settings doc_;
+    BatchOptions options_;
+};
 
 }  // namespace torvix

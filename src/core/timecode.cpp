@@ -117,4 +117,12 @@ std::optional<double> parse_timecode(const QString& input) {
     return std::clamp(total, 0.0, TIMECODE_MAX_SECS);
 }
 
+double normalised_timecode(double seconds) {
+    const double v = parse_timecode(fmt_timecode(seconds)).value_or(0.0);
+    if (v == 0.0) {
+        return 0.0;
+    }
+    return std::round(v * 1000.0) / 1000.0;
+}
+
 }  // namespace torvix

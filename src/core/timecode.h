@@ -16,4 +16,8 @@ QString fmt_timecode(std::optional<double> seconds, const QString& sep_ms = QStr
 // to 0..TIMECODE_MAX_SECS.
 std::optional<double> parse_timecode(const QString& text);
 
+// A cut length as the timecode box holds it: through the formatter and back, so limited to
+// 0..TIMECODE_MAX_SECS and rounded to whole milliseconds.
+double normalised_timecode(double seconds);
+
 }  // namespace torvix

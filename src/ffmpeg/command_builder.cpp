@@ -29,20 +29,12 @@ QString secs(double v) {
     return QString::number(v, 'f', 3);
 }
 
-// The kept length, or nothing when the cut would consume the whole file.
-std::optional<double> kept_length(double head, double tail, double duration) {
-    if (head + tail >= duration) {
-        return std::nullopt;
-    }
-    return std::max(0.1, duration - head - tail);
-}
-
-QStringList fast_cut(const QString& input_path, const QString& output_path, const Settings& s,
+QStringList fast_cut(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      double duration, const QString& ffmpeg) {
-    const auto [head, tail] = trim_offsets(s);
     QStringList cmd = common_head(ffmpeg);
-    if (const auto seg = kept_length(head, tail, duration)) {
-        cmd << "-ss" << secs(head) << "-i" << input_path << "-t" << secs(*seg) << "-c"
+    if (const auto seg = trimmed_length(o, duration)) {
+        cmd << "-ss" << secs(trim_offsets(o).first) << "-i" << input_path << "-t" << secs(*seg)
+            << "-c"
             << "copy"
             << "-avoid_negative_ts"
             << "make_zero";
@@ -50,15 +42,15 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
         cmd << "-i" << input_path << "-c"
             << "copy";
     }
-    if (settings_bool(s, "mute", false)) {
+    if (o.mute) {
         cmd << "-an";
     }
     cmd << output_path;
     return cmd;
 }
 
-QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoice& choice) {
-    if (output_format(s) == QLatin1String("webm")) {
+QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice) {
+    if (o.format == u"webm") {
         return {
             "-c:v",      "libvpx-vp9",
             "-crf",      QString::number(std::clamp(static_cast<long long>(vp.crf) + 8, 0LL, 63LL)),
@@ -100,48 +92,41 @@ QStringList video_encoder(const Settings& s, const VideoParams& vp, const HwChoi
 // x264 and x265 refuse odd sides in 4:2:0 (`even_sides`); VP9 takes them. The preset boxes are
 // even, a custom side is rounded, and an unchanged picture is cropped by at most one pixel per
 // side, unless its frames stay in GPU memory (zero-copy), out of reach of a software filter.
-QStringList picture_size(const Settings& s, bool hwscale, bool even_sides, bool zerocopy) {
+QStringList picture_size(const BatchOptions& o, bool hwscale, bool even_sides, bool zerocopy) {
     const QStringList keep_size = even_sides && !zerocopy
                                       ? QStringList{"-vf", QString::fromLatin1(EVEN_CROP)}
                                       : QStringList{};
-    if (!settings_bool(s, "resolution.enabled", false)) {
+    const PictureRule rule = picture_rule(o);
+    if (rule.kind == PictureRule::Kind::Keep) {
         return keep_size;
     }
-    const QString key =
-        settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY));
-    const Resolution* r = find_resolution(key);
-    if (r != nullptr && r->w > 0 && r->h > 0) {
-        const QString w = QString::number(r->w);
-        const QString h = QString::number(r->h);
-        const QString pad = "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black";
-        if (hwscale) {
-            return {"-vf", "scale_cuda=" + w + ":" + h +
-                               ":force_original_aspect_ratio=decrease:format=yuv420p,hwdownload,"
-                               "format=yuv420p," +
-                               pad};
-        }
-        return {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + pad};
+    // A fixed side: the other follows the proportions, made even by ffmpeg ("-2").
+    const auto side = [even_sides](int px) {
+        return QString::number(even_sides ? even_side(px) : px);
+    };
+    if (rule.kind == PictureRule::Kind::Width) {
+        return {"-vf", "scale=" + side(rule.w) + ":-2"};
     }
-    const Settings* custom = settings_find(s, "resolution.custom");
-    int px = custom != nullptr ? _clamp_custom_px(*custom) : 0;
-    if (px > 0 && even_sides) {
-        px = even_side(px);
+    if (rule.kind == PictureRule::Kind::Height) {
+        return {"-vf", "scale=-2:" + side(rule.h)};
     }
-    // The other side follows the proportions, made even by ffmpeg ("-2").
-    if (px > 0 && key == QLatin1String("CustomW")) {
-        return {"-vf", "scale=" + QString::number(px) + ":-2"};
+    const QString w = QString::number(rule.w);
+    const QString h = QString::number(rule.h);
+    const QString pad = "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black";
+    if (hwscale) {
+        return {"-vf", "scale_cuda=" + w + ":" + h +
+                           ":force_original_aspect_ratio=decrease:format=yuv420p,hwdownload,"
+                           "format=yuv420p," +
+                           pad};
     }
-    if (px > 0 && key == QLatin1String("CustomH")) {
-        return {"-vf", "scale=-2:" + QString::number(px)};
-    }
-    return keep_size;
+    return {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + pad};
 }
 
-QStringList audio_group(const Settings& s) {
-    if (settings_bool(s, "mute", false)) {
+QStringList audio_group(const BatchOptions& o) {
+    if (o.mute) {
         return {"-an"};
     }
-    if (output_format(s) == QLatin1String("webm")) {
+    if (o.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
     }
     return {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
@@ -150,16 +135,16 @@ QStringList audio_group(const Settings& s) {
 }  // namespace
 
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
-                            const Settings& s, double duration, const QString& ffmpeg,
+                            const BatchOptions& o, double duration, const QString& ffmpeg,
                             const HwChoice& choice) {
     BuildResult r;
-    if (is_copy_trim(s)) {
+    if (run_mode(o) == RunMode::FastCut) {
         // A stream copy decodes nothing, so it carries no hardware options.
-        r.cmd = fast_cut(input_path, output_path, s, duration, ffmpeg);
+        r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg);
         return r;
     }
-    const VideoParams vp = _resolve_video_params(s);
-    const bool webm = output_format(s) == QLatin1String("webm");
+    const VideoParams vp = video_params(o);
+    const bool webm = o.format == u"webm";
     HwChoice c = webm ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
@@ -173,26 +158,22 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     }
     cmd << "-i" << input_path;
 
-    const auto [head, tail] = trim_offsets(s);
-    if (head > 0 || tail > 0) {
-        if (const auto seg = kept_length(head, tail, duration)) {
-            cmd << "-ss" << secs(head) << "-t" << secs(*seg);
-        }
+    if (const auto seg = trimmed_length(o, duration)) {
+        cmd << "-ss" << secs(trim_offsets(o).first) << "-t" << secs(*seg);
     }
-    cmd << video_encoder(s, vp, c);
+    cmd << video_encoder(o, vp, c);
     if (!c.zerocopy) {
         cmd << "-pix_fmt"
             << "yuv420p";
     }
     cmd << "-b:v"
         << "0";
-    cmd << picture_size(s, c.hwscale, !webm, c.zerocopy);
-    const QString fmt = output_format(s);
-    if (fmt == QLatin1String("mp4") || fmt == QLatin1String("mov")) {
+    cmd << picture_size(o, c.hwscale, !webm, c.zerocopy);
+    if (o.format == u"mp4" || o.format == u"mov") {
         cmd << "-movflags"
             << "+faststart";
     }
-    cmd << audio_group(s) << output_path;
+    cmd << audio_group(o) << output_path;
 
     r.cmd = cmd;
     r.hw = c.hw;
@@ -210,13 +191,14 @@ QStringList without_subtitles_and_data(QStringList cmd) {
     return cmd;
 }
 
-BuildResult build_args(const QString& input_path, const QString& output_path, const Settings& s,
+BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg, const QString& vcodec,
                        const QString& pix_fmt) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     // The fast cut never uses the hardware, so it must not trigger the encoder probe either.
-    const HwChoice choice = is_copy_trim(s) ? HwChoice{} : choose_hw(s, program, vcodec, pix_fmt);
-    return build_args_with(input_path, output_path, s, duration, program, choice);
+    const HwChoice choice =
+        run_mode(o) == RunMode::FastCut ? HwChoice{} : choose_hw(o, program, vcodec, pix_fmt);
+    return build_args_with(input_path, output_path, o, duration, program, choice);
 }
 
 }  // namespace torvix

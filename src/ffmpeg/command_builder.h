@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "ffmpeg/hw_select.h"
 
 #include <QString>
@@ -18,17 +18,17 @@ struct BuildResult {
     bool hwscale = false;
 };
 
-// The command for one encode: the fast cut (stream copy of the kept part) when the settings ask
+// The command for one encode: the fast cut (stream copy of the kept part) when the options ask
 // for it, else a re-encode. An empty `ffmpeg` is found with find_ffmpeg(); the hardware choice
 // probes the encoders on first use. Throws FfmpegError for a missing ffmpeg or an unsupported
 // codec.
-BuildResult build_args(const QString& input_path, const QString& output_path, const Settings& s,
+BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg = {}, const QString& vcodec = {},
                        const QString& pix_fmt = {});
 
 // The same with the hardware choice already made: pure, starts nothing.
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
-                            const Settings& s, double duration, const QString& ffmpeg,
+                            const BatchOptions& o, double duration, const QString& ffmpeg,
                             const HwChoice& choice);
 
 // The same command without any subtitle or data stream ("-sn -dn" before the output path), for

@@ -196,8 +196,8 @@ Settings to_json(const EncodeResult& r) {
     return j;
 }
 
-EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,
-                        double duration, const ProgressCallback& progress_cb,
+EncodeResult run_encode(const QString& input_path, const QString& output_path,
+                        const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
                         const QString& pix_fmt) {
@@ -210,7 +210,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path, c
         if (const auto why = create_output_dir(output_path)) {
             return failure(QStringLiteral("无法创建输出目录：") + *why, 0.0);
         }
-        BuildResult b = build_args(input_path, output_path, s, duration, program, vcodec, pix_fmt);
+        BuildResult b = build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt);
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }
@@ -226,7 +226,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path, c
             if (a.stream_refused && !a.wrote_media && !drop_extra_streams) {
                 drop_extra_streams = true;
                 if (log_cb) {
-                    log_cb(output_format(s).toUpper() +
+                    log_cb(o.format.toUpper() +
                            QStringLiteral(" 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"));
                 }
                 continue;

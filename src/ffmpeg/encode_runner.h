@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/batch_options.h"
 #include "core/settings.h"
 
 #include <QString>
@@ -42,10 +43,10 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // without those streams and logs it. Never
 // deletes the output file. Throws FfmpegError when ffmpeg is missing or cannot be started, or the
 // codec is unsupported.
-EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,
-                        double duration, const ProgressCallback& progress_cb = {},
-                        const LogCallback& log_cb = {}, const QString& ffmpeg = {},
-                        const std::atomic_bool* cancel = nullptr, const QString& vcodec = {},
-                        const QString& pix_fmt = {});
+EncodeResult run_encode(const QString& input_path, const QString& output_path,
+                        const BatchOptions& o, double duration,
+                        const ProgressCallback& progress_cb = {}, const LogCallback& log_cb = {},
+                        const QString& ffmpeg = {}, const std::atomic_bool* cancel = nullptr,
+                        const QString& vcodec = {}, const QString& pix_fmt = {});
 
 }  // namespace torvix

@@ -145,12 +145,10 @@ QString hevc_sibling(const QString& h264_encoder) {
     return QStringLiteral("hevc") + (i < 0 ? QString() : h264_encoder.mid(i + 4));
 }
 
-HwChoice choose_hw(const Settings& s, const QString& ffmpeg, const QString& vcodec,
+HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& vcodec,
                    const QString& pix_fmt) {
     HwChoice c;
-    const bool wanted =
-        settings_bool(s, "gpu_enabled", false) && output_format(s) != QLatin1String("webm");
-    if (!wanted) {
+    if (!o.gpu || o.format == u"webm") {
         return c;
     }
     c.hw = probe_hw_encoder(ffmpeg);
@@ -161,12 +159,12 @@ HwChoice choose_hw(const Settings& s, const QString& ffmpeg, const QString& vcod
     if (!c.hwdec) {
         return c;
     }
-    const bool resize = settings_bool(s, "resolution.enabled", false);
-    const Resolution* r = find_resolution(
-        settings_text(s, "resolution.value", QString::fromLatin1(DEFAULT_RESOLUTION_KEY)));
+    // Frames that stay in GPU memory can only be fitted into a box there; a fixed width or height
+    // is scaled in software, and an unscaled picture can skip the trip to the processor.
+    const PictureRule::Kind picture = picture_rule(o).kind;
     QMutexLocker lock(&g_hw_lock);
-    c.hwscale = resize && r != nullptr && r->w > 0 && !g_hw.hwscale_bad;
-    c.zerocopy = !resize && _is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
+    c.hwscale = picture == PictureRule::Kind::Box && !g_hw.hwscale_bad;
+    c.zerocopy = picture == PictureRule::Kind::Keep && _is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
     return c;
 }
 

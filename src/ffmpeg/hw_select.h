@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 
 #include <QSet>
 #include <QString>
@@ -53,7 +53,7 @@ QStringList _hw_video_args(const QString& hw, int crf);
 QString hevc_sibling(const QString& h264_encoder);
 
 // The per-file choice: encoder (probing on first use), decoder, GPU scaling and zero-copy.
-HwChoice choose_hw(const Settings& s, const QString& ffmpeg, const QString& vcodec,
+HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& vcodec,
                    const QString& pix_fmt);
 
 // Failure marks, set by the encode runner after a failed encode.

@@ -43,8 +43,8 @@ QString message_of(const std::exception& e) {
 
 }  // namespace
 
-EncodeWorker::EncodeWorker(Task task, Settings settings, QObject* parent)
-    : QThread(parent), task_(std::move(task)), settings_(std::move(settings)) {
+EncodeWorker::EncodeWorker(Task task, BatchOptions options, QObject* parent)
+    : QThread(parent), task_(std::move(task)), options_(std::move(options)) {
     qRegisterMetaType<torvix::EncodeResult>("torvix::EncodeResult");
 }
 
@@ -82,7 +82,7 @@ EncodeResult EncodeWorker::encode() {
     const QString output_path =
         task_.output_path && !task_.output_path->isEmpty()
             ? *task_.output_path
-            : compute_output_path(task_.input_path, task_.rel_dir, settings_, nullptr);
+            : compute_output_path(task_.input_path, task_.rel_dir, options_, nullptr);
 
     step_ = "output folder";
     if (const auto why = create_output_dir(output_path)) {
@@ -110,7 +110,7 @@ EncodeResult EncodeWorker::encode() {
     EncodeResult result;
     for (int attempt = 1;; ++attempt) {
         result = run_encode(
-            task_.input_path, output_path, settings_, duration,
+            task_.input_path, output_path, options_, duration,
             [this, &id](double f) { emit progress(id, f); },
             [this, &id](const QString& line) { emit log(id, line); }, ffmpeg, &cancel_, vcodec,
             pix_fmt);

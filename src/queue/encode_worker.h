@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/task.h"
 
@@ -15,13 +15,13 @@ inline constexpr int MAX_RETRIES = 1;
 
 // Encodes one task on its own thread, from finding ffmpeg to the result: output folder,
 // duration (probed when the task has none), the runner with one automatic retry. Works on its own
-// copies of the task and the settings. Reports only through signals, each carrying the task id:
-// zero or one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`,
+// copies of the task and the batch options. Reports only through signals, each carrying the task
+// id: zero or one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`,
 // always the last. (QThread's own `finished` only says the thread ended.)
 class EncodeWorker : public QThread {
     Q_OBJECT
 public:
-    EncodeWorker(Task task, Settings settings, QObject* parent = nullptr);
+    EncodeWorker(Task task, BatchOptions options, QObject* parent = nullptr);
 
     // Asks the encode to stop; any thread, any number of times.
     void cancel() { cancel_.store(true); }
@@ -41,7 +41,7 @@ private:
     EncodeResult encode();
 
     const Task task_;
-    const Settings settings_;
+    const BatchOptions options_;
     std::atomic_bool cancel_{false};
     const char* step_ = "start";  // where an unexpected failure arose, for its diagnostic
 };

@@ -12,16 +12,16 @@
 
 namespace torvix {
 
-Scheduler::Scheduler(TaskList& tasks, Settings& settings, RunState& run, RunView& view,
+Scheduler::Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run, RunView& view,
                      WorkerFactory factory, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
-      settings_(settings),
+      options_(options),
       run_(run),
       view_(view),
       factory_(std::move(factory)) {
     if (!factory_) {
-        factory_ = [](const Task& t, const Settings& s) { return new EncodeWorker(t, s); };
+        factory_ = [](const Task& t, const BatchOptions& o) { return new EncodeWorker(t, o); };
     }
     qRegisterMetaType<torvix::EncodeResult>("torvix::EncodeResult");
 }
@@ -43,7 +43,7 @@ void Scheduler::start_queue() {
         view_.toast(QStringLiteral("正在压缩中…"));
         return;
     }
-    if (!settings_bool(settings_, "compress_enabled", true) && !is_copy_trim(settings_)) {
+    if (run_mode(options_) == RunMode::Nothing) {
         view_.toast(
             QStringLiteral("请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切"));
         return;
@@ -75,7 +75,7 @@ void Scheduler::start_queue() {
 }
 
 int Scheduler::_effective_concurrency() const {
-    if (!settings_bool(settings_, "gpu_enabled", false)) {
+    if (!options_.gpu) {
         return 1;
     }
     int n = processor_count ? processor_count() : QThread::idealThreadCount();
@@ -89,7 +89,7 @@ void Scheduler::_assign_output_paths() {
     _planned.clear();
     for (Task& t : tasks_) {
         if (is_pending(t.status) && _in_run(t, run_)) {
-            t.output_path = compute_output_path(t.input_path, t.rel_dir, settings_, &_planned);
+            t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
         }
     }
 }
@@ -141,7 +141,7 @@ void Scheduler::start_worker(Task& t) {
     view_.set_target(id, 0.0);
     if (!t.output_path || t.output_path->isEmpty()) {
         // Joined the run after it started: a name no task of this run has taken.
-        t.output_path = compute_output_path(t.input_path, t.rel_dir, settings_, &_planned);
+        t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
     }
     run_._cur_tid = id;
     run_._cur_duration = 0.0;
@@ -156,7 +156,7 @@ void Scheduler::start_worker(Task& t) {
     }
     view_.update_status();
 
-    EncodeWorker* w = factory_(t, settings_);
+    EncodeWorker* w = factory_(t, options_);
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
     connect(w, &EncodeWorker::log, this, &Scheduler::on_log, Qt::QueuedConnection);
     connect(w, &EncodeWorker::probed, this, &Scheduler::on_probed, Qt::QueuedConnection);
@@ -288,7 +288,7 @@ void Scheduler::finish_queue() {
     const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
         return t.status == QLatin1String(STATUS_COMPLETED);
     });
-    if (settings_bool(settings_, "shutdown.enabled", false)) {
+    if (options_.shutdown) {
         view_.start_shutdown_countdown();
     } else {
         view_.toast(QStringLiteral("本轮压缩完成（累计完成 %1 个）").arg(n));

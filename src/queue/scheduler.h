@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/batch_options.h"
 #include "core/output_paths.h"
-#include "core/settings.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/run_state.h"
 #include "queue/run_view.h"
@@ -19,7 +19,7 @@ class EncodeWorker;
 
 // Makes the encode thread for one task (not started). The default builds an EncodeWorker; tests
 // hand in workers that report what they are told to.
-using WorkerFactory = std::function<EncodeWorker*(const Task& task, const Settings& settings)>;
+using WorkerFactory = std::function<EncodeWorker*(const Task& task, const BatchOptions& options)>;
 
 // Turns the task list into a batch run: fixes the run set, plans the outputs, keeps up to
 // `_concurrency` encodes going, always taking the next eligible task from the top of the list at
@@ -35,7 +35,7 @@ public:
     static constexpr int PARTIAL_DELETE_TRIES = 6;
     static constexpr int PARTIAL_DELETE_PAUSE_MS = 150;
 
-    Scheduler(TaskList& tasks, Settings& settings, RunState& run, RunView& view,
+    Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run, RunView& view,
               WorkerFactory factory = {}, QObject* parent = nullptr);
     ~Scheduler() override;
 
@@ -90,7 +90,7 @@ private:
     void forget_worker(EncodeWorker* w);
 
     TaskList& tasks_;
-    Settings& settings_;
+    const BatchOptions& options_;
     RunState& run_;
     RunView& view_;
     WorkerFactory factory_;

@@ -20,10 +20,6 @@ bool has_real_output(const Task& t) {
     return completed(t) && t.output_size && *t.output_size != 0;
 }
 
-bool compress_off_without_cut(const Settings& s) {
-    return !settings_bool(s, "compress_enabled", true) && !is_copy_trim(s);
-}
-
 const MediaInfo* media_of(const Task& t) {
     return t.media ? &*t.media : nullptr;
 }
@@ -92,21 +88,21 @@ QString _status_style(const Task& t, const RunState& run) {
     return status_badge(t, run).qss;
 }
 
-QString _out_text(const Task& t, const Settings& s) {
+QString _out_text(const Task& t, const BatchOptions& o) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
-    if (compress_off_without_cut(s)) {
+    if (run_mode(o) == RunMode::Nothing) {
         return QString::fromUtf8(PLACEHOLDER);
     }
-    const long long est = estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
+    const long long est = estimate_output_size(static_cast<double>(t.source_size), o, media_of(t));
     if (est == 0) {
         return QString::fromUtf8(PLACEHOLDER);
     }
     return QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est));
 }
 
-QString _out_tip(const Task& t, const Settings& s) {
+QString _out_tip(const Task& t, const BatchOptions& o) {
     if (completed(t) && t.output_size) {
         const double size = static_cast<double>(*t.output_size);
         return QStringLiteral("压缩后真实大小：") + fmt_mb(size) + QStringLiteral("（") +
@@ -115,20 +111,23 @@ QString _out_tip(const Task& t, const Settings& s) {
     if (completed(t)) {
         return QStringLiteral("已完成，但未记录输出体积");
     }
-    if (!settings_bool(s, "compress_enabled", true)) {
-        return is_copy_trim(s)
-                   ? QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分")
-                   : QStringLiteral("未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+    switch (run_mode(o)) {
+        case RunMode::FastCut:
+            return QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+        case RunMode::Nothing:
+            return QStringLiteral("未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+        case RunMode::Encode:
+            break;
     }
     return QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
 }
 
-long long _out_bytes(const Task& t, const Settings& s) {
+long long _out_bytes(const Task& t, const BatchOptions& o) {
     try {
         if (has_real_output(t)) {
             return *t.output_size;
         }
-        return estimate_output_size(static_cast<double>(t.source_size), s, media_of(t));
+        return estimate_output_size(static_cast<double>(t.source_size), o, media_of(t));
     } catch (...) {
         return 0;
     }
@@ -164,16 +163,11 @@ QString source_text(const Task& t) {
     return fmt_mb(static_cast<double>(t.source_size));
 }
 
-std::optional<QString> _trim_skip_reason(const Task& t, const Settings& s) {
-    const auto [head, tail] = trim_offsets(s);
-    if (head + tail <= 0.0) {
-        return std::nullopt;
-    }
-    double d = t.media ? t.media->duration : 0.0;
-    if (!std::isfinite(d)) {
-        d = 0.0;
-    }
-    if (d <= 0.0 || head + tail < d) {
+std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o) {
+    const auto [head, tail] = trim_offsets(o);
+    const double d = t.media && std::isfinite(t.media->duration) ? t.media->duration : 0.0;
+    // Only a known length that the cut would consume entirely makes the file skip it.
+    if (head + tail <= 0.0 || d <= 0.0 || trimmed_length(o, d)) {
         return std::nullopt;
     }
     return QStringLiteral("该文件无法去片头/片尾：时长 ") + fmt_duration(d) +

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "queue/run_members.h"
 #include "queue/run_state.h"
 #include "queue/task.h"
@@ -46,9 +46,9 @@ BadgeLook jump_flash_badge(const QString& text, double alpha);
 inline constexpr const char* JUMP_ACCENT = "#f59e0b";
 
 // The output column: real size once completed, else the estimate.
-QString _out_text(const Task& t, const Settings& s);
-QString _out_tip(const Task& t, const Settings& s);
-long long _out_bytes(const Task& t, const Settings& s);
+QString _out_text(const Task& t, const BatchOptions& o);
+QString _out_tip(const Task& t, const BatchOptions& o);
+long long _out_bytes(const Task& t, const BatchOptions& o);
 
 double _ratio_value(const Task& t);
 QString _ratio_text(const Task& t);
@@ -58,7 +58,7 @@ QString _ratio_color(const Task& t);
 QString source_text(const Task& t);
 
 // Why the head and tail cut cannot apply to this file, or nothing.
-std::optional<QString> _trim_skip_reason(const Task& t, const Settings& s);
+std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
 // The name cell's tooltip: the warning first when there is one.
 QString name_tooltip(const Task& t, const std::optional<QString>& reason);
 

@@ -13,17 +13,17 @@
 
 namespace torvix {
 
-TableController::TableController(TaskList& tasks, const Settings& settings, RunState& run,
+TableController::TableController(TaskList& tasks, const BatchOptions& options, RunState& run,
                                  TaskTable* table, QLabel* empty_label, Hooks hooks,
                                  QObject* parent)
     : QObject(parent),
       tasks_(tasks),
-      settings_(settings),
+      options_(options),
       run_(run),
       table_(table),
       empty_label_(empty_label),
       hooks_(std::move(hooks)) {
-    model_ = new TaskTableModel(tasks_, settings_, run_, _disp, this);
+    model_ = new TaskTableModel(tasks_, options_, run_, _disp, this);
     _hdr = setup_task_table(table_, model_);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &TableController::_on_table_menu);

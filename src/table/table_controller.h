@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "queue/run_state.h"
 #include "queue/task_list.h"
 #include "table/cell_values.h"
@@ -50,7 +50,7 @@ public:
         std::function<void(const QString& id)> cancel_task;
     };
 
-    TableController(TaskList& tasks, const Settings& settings, RunState& run, TaskTable* table,
+    TableController(TaskList& tasks, const BatchOptions& options, RunState& run, TaskTable* table,
                     QLabel* empty_label, Hooks hooks, QObject* parent = nullptr);
     ~TableController() override;
 
@@ -138,7 +138,7 @@ private:
     void select_rows(const QList<int>& rows);
 
     TaskList& tasks_;
-    const Settings& settings_;
+    const BatchOptions& options_;
     RunState& run_;
     TaskTable* table_;
     QLabel* empty_label_;

@@ -168,7 +168,7 @@ void TableController::_apply_header_sort(bool quiet) {
                 break;
             case COL_OUTPUT:
                 order = order_by(
-                    tasks_, [this](const Task& t) { return _out_bytes(t, settings_); }, desc);
+                    tasks_, [this](const Task& t) { return _out_bytes(t, options_); }, desc);
                 break;
             case COL_RATIO:
                 order = order_by(tasks_, _ratio_value, desc);

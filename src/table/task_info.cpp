@@ -91,14 +91,15 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
     return sec;
 }
 
-InfoSection estimate_section(const Task& t, const Settings& s) {
+InfoSection estimate_section(const Task& t, const BatchOptions& o) {
     InfoSection sec{QStringLiteral("压缩预估"), {}};
-    const bool compress = settings_bool(s, "compress_enabled", true);
-    const bool fast_cut = !compress && is_copy_trim(s);
+    const RunMode mode = run_mode(o);
+    const bool compress = mode == RunMode::Encode;
+    const bool fast_cut = mode == RunMode::FastCut;
     long long est = 0;
     if (compress || fast_cut) {
         try {
-            est = estimate_output_size(static_cast<double>(t.source_size), s,
+            est = estimate_output_size(static_cast<double>(t.source_size), o,
                                        t.media ? &*t.media : nullptr);
         } catch (...) {
             est = 0;
@@ -107,12 +108,9 @@ InfoSection estimate_section(const Task& t, const Settings& s) {
     const QString est_text =
         est != 0 ? QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est)) : dash();
     if (compress) {
-        const Preset* preset =
-            find_preset(settings_text(s, "preset", QString::fromUtf8(DEFAULT_PRESET_KEY)));
         sec.rows = {
-            {QStringLiteral("当前档位"),
-             preset != nullptr ? QString::fromUtf8(preset->label) : dash()},
-            {QStringLiteral("实际 CRF"), QString::number(resolve_crf_codec(s).first)},
+            {QStringLiteral("当前档位"), QString::fromUtf8(selected_preset(o).label)},
+            {QStringLiteral("实际 CRF"), QString::number(video_params(o).crf)},
             {QStringLiteral("预估输出"), est_text},
         };
     } else if (fast_cut) {
@@ -170,7 +168,7 @@ QString _channel_text(std::optional<long long> n) {
     }
 }
 
-InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bool exists,
+InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run, bool exists,
                        const std::optional<QDateTime>& mtime) {
     InfoDump dump;
     const double size = static_cast<double>(t.source_size);
@@ -190,7 +188,7 @@ InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bo
     }
     dump.push_back(video_section(media));
     dump.push_back(audio_section(media));
-    dump.push_back(estimate_section(t, s));
+    dump.push_back(estimate_section(t, o));
     return dump;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "queue/run_state.h"
 #include "queue/task.h"
 
@@ -27,7 +27,7 @@ QString _channel_text(std::optional<long long> n);
 
 // Every section the dialog shows for the task, the path card included. `exists` and `mtime`
 // are what was found on disk when the dialog opened.
-InfoDump info_sections(const Task& t, const Settings& s, const RunState& run, bool exists,
+InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run, bool exists,
                        const std::optional<QDateTime>& mtime);
 
 // The copy text: three header lines, an empty line, then one block per section; exactly one

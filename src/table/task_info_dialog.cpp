@@ -45,7 +45,7 @@ QLabel* section_title(const QString& text) {
 
 }  // namespace
 
-TaskInfoDialog::TaskInfoDialog(Task task, const Settings& settings, const RunState& run,
+TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
                                Hooks hooks, QWidget* parent)
     : QDialog(parent), task_(std::move(task)), hooks_(std::move(hooks)) {
     // Whether the file is there is decided once, now, and holds until the dialog closes.
@@ -89,7 +89,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const Settings& settings, const RunSta
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
-    _info_dump = info_sections(task_, settings, run, exists_, mtime);
+    _info_dump = info_sections(task_, options, run, exists_, mtime);
     for (const InfoSection& section : _info_dump) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
                                                        : _info_section(section));

@@ -22,7 +22,7 @@ public:
         std::function<void(const QString&)> float_toast;
     };
 
-    TaskInfoDialog(Task task, const Settings& settings, const RunState& run, Hooks hooks,
+    TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run, Hooks hooks,
                    QWidget* parent = nullptr);
 
     const InfoDump& dump() const { return _info_dump; }

@@ -10,9 +10,9 @@
 
 namespace torvix {
 
-TaskTableModel::TaskTableModel(const TaskList& tasks, const Settings& settings, const RunState& run,
-                               const ProgressMap& disp, QObject* parent)
-    : QAbstractTableModel(parent), tasks_(tasks), settings_(settings), run_(run), disp_(disp) {}
+TaskTableModel::TaskTableModel(const TaskList& tasks, const BatchOptions& options,
+                               const RunState& run, const ProgressMap& disp, QObject* parent)
+    : QAbstractTableModel(parent), tasks_(tasks), options_(options), run_(run), disp_(disp) {}
 
 int TaskTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : tasks_.size();
@@ -52,7 +52,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                 case COL_SOURCE:
                     return source_text(*t);
                 case COL_OUTPUT:
-                    return _out_text(*t, settings_);
+                    return _out_text(*t, options_);
                 case COL_RATIO:
                     return _ratio_text(*t);
                 case COL_PROGRESS:
@@ -65,9 +65,9 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             switch (col) {
                 case COL_NAME:
-                    return name_tooltip(*t, _trim_skip_reason(*t, settings_));
+                    return name_tooltip(*t, _trim_skip_reason(*t, options_));
                 case COL_OUTPUT:
-                    return _out_tip(*t, settings_);
+                    return _out_tip(*t, options_);
                 case COL_RATIO:
                     return QString::fromUtf8(RATIO_TIP);
                 case COL_ACTIONS:
@@ -87,7 +87,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
             switch (col) {
                 case COL_NAME:
                     return QColor(QString::fromLatin1(
-                        _trim_skip_reason(*t, settings_) ? TRIM_WARN_COLOR : NAME_COLOR));
+                        _trim_skip_reason(*t, options_) ? TRIM_WARN_COLOR : NAME_COLOR));
                 case COL_OUTPUT:
                     return QColor(QStringLiteral("#334155"));
                 case COL_RATIO:
@@ -98,7 +98,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                     return QColor(QString::fromLatin1(NAME_COLOR));
             }
         case Qt::DecorationRole:
-            if (col == COL_NAME && _trim_skip_reason(*t, settings_)) {
+            if (col == COL_NAME && _trim_skip_reason(*t, options_)) {
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             }
             return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/batch_options.h"
 #include "queue/run_state.h"
 #include "queue/task_list.h"
 #include "table/cell_values.h"
@@ -33,7 +33,7 @@ public:
         RequeuedRole,               // the task was re-queued
     };
 
-    TaskTableModel(const TaskList& tasks, const Settings& settings, const RunState& run,
+    TaskTableModel(const TaskList& tasks, const BatchOptions& options, const RunState& run,
                    const ProgressMap& disp, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -49,7 +49,7 @@ public:
     const Task* task(int row) const;
     // The row of a task, -1 when it is not in the list.
     int row_of(const QString& id) const { return tasks_.index_of(id); }
-    const Settings& settings() const { return settings_; }
+    const BatchOptions& options() const { return options_; }
     const RunState& run() const { return run_; }
     const ProgressMap& disp() const { return disp_; }
 
@@ -66,7 +66,7 @@ public:
 
 private:
     const TaskList& tasks_;
-    const Settings& settings_;
+    const BatchOptions& options_;
     const RunState& run_;
     const ProgressMap& disp_;
 };

@@ -61,12 +61,12 @@ void UpdateFlow::post(const std::shared_ptr<Link>& link, F&& emit_on_flow) {
     }
 }
 
-UpdateFlow::UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hooks hooks,
+UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks,
                        Options options, QObject* parent)
     : QObject(parent),
       link_(std::make_shared<Link>()),
       _upd_cancel(link_->cancel),
-      settings_(settings),
+      store_(store),
       force_pending_(force_pending),
       hooks_(std::move(hooks)),
       options_(std::move(options)) {
@@ -114,14 +114,7 @@ QString UpdateFlow::_update_api_url() const {
 }
 
 long long UpdateFlow::_get_check_interval() const {
-    const Settings* v = settings_find(settings_, "update_check.interval");
-    if (v != nullptr && v->is_number_integer()) {
-        const auto n = to_integer(*v);
-        if (n && *n >= 0) {
-            return *n;
-        }
-    }
-    return _UPDATE_CHECK_INTERVAL;
+    return store_.update_check().interval.value_or(_UPDATE_CHECK_INTERVAL);
 }
 
 void UpdateFlow::_start_update_check(bool force_check) {
@@ -131,7 +124,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
         }
     };
     checked(false);
-    const double last = settings_number(settings_, "update_check.last", 0.0);
+    const double last = store_.update_check().last;
     const long long interval = _get_check_interval();
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (!force_check && interval > 0 && now - last < static_cast<double>(interval)) {
@@ -139,7 +132,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
         Q_EMIT boot_update_done();
         return;
     }
-    settings_set(settings_, "update_check.last", now);
+    store_.set_update_check_last(now);
     if (hooks_.save_settings) {
         hooks_.save_settings();
     }
@@ -185,7 +178,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
 
 void UpdateFlow::_on_update_ready(const UpdateInfo& info) {
     if (info.check_interval) {
-        settings_set(settings_, "update_check.interval", std::max(0LL, *info.check_interval));
+        store_.set_update_check_interval(*info.check_interval);
         if (hooks_.save_settings) {
             hooks_.save_settings();
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/settings_store.h"
 #include "update/update_client.h"
 
 #include <QList>
@@ -54,7 +54,7 @@ public:
     static constexpr long long _UPDATE_CHECK_INTERVAL = 21600;
     static constexpr int CHECK_WAIT_MS = 3000;
 
-    UpdateFlow(Settings& settings, std::atomic<bool>& force_pending, Hooks hooks, Options options,
+    UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks, Options options,
                QObject* parent = nullptr);
     ~UpdateFlow() override;
 
@@ -120,7 +120,7 @@ private:
     QString temp_root() const;
     void toast(const QString& msg) const;
 
-    Settings& settings_;
+    SettingsStore& store_;
     std::atomic<bool>& force_pending_;
     Hooks hooks_;
     Options options_;

@@ -1,10 +1,12 @@
 #include "app/float_toast.h"
 #include "app/main_window.h"
 #include "app/quiet_window.h"
+#include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/encode_worker.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/task_table.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QGraphicsEffect>
 #include <QGuiApplication>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,7 +148,9 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     QString output;
     {
         MainWindow w(quiet_options());
-        settings_set(w.settings, "output_dir", {{"enabled", true}, {"path", u8(out.path())}});
+        BatchOptions o = w.store.options();
+        o.output_dir = out.path();
+        w.set_batch_options(o);
         Task task = w.tasks.make_task(test::clips().long_clip, QString(), 1);
         MediaInfo media;
         media.duration = 60.0;
@@ -199,16 +205,20 @@ TEST(MainWindow, ClosingDoesNotWaitForAStuckUpdateCheckAndItsLateAnswerLandsNowh
     QTest::qWait(50);  // the late answer has nowhere to go, and nothing breaks
 }
 
-TEST(MainWindow, SaveDoesNothingWhileThePanelIsLoading) {
+TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     TempApp app;
     MainWindow w(quiet_options());
-    w._loading = true;
-    w.settings["preset"] = "hevc";
-    EXPECT_FALSE(w.save_settings());
+    QSignalSpy changed(w.panel, &SettingsPanel::options_changed);
+    BatchOptions hevc = w.store.options();
+    hevc.preset = QStringLiteral("hevc");
+    w.panel->apply_options_to_controls(hevc);
+    EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
-    w._loading = false;
-    EXPECT_TRUE(w.save_settings());
-    EXPECT_EQ(load_settings()["preset"], "hevc");
+    EXPECT_EQ(w.store.options().preset, "compact");
+    w.panel->cb_preset->setCurrentIndex(w.panel->cb_preset->findData("high"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(w.store.options().preset, "high");
+    EXPECT_EQ(load_settings()["preset"], "high");
 }
 
 TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {

@@ -422,7 +422,7 @@ TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
     // takes it.
     p.sp_head->lineEdit()->setText("00:02:250");
     w->commit_panel();
-    EXPECT_DOUBLE_EQ(settings_number(w->settings, "trim.head_seconds", 0), 2.25);
+    EXPECT_DOUBLE_EQ(w->store.options().head_seconds, 2.25);
 }
 
 TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {

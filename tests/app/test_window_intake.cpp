@@ -5,6 +5,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
@@ -139,9 +140,11 @@ TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
 
 TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
     // A real 2 s clip and a trim longer than it: the name turns orange once probed.
-    settings_set(w.settings, "trim.enabled", true);
-    settings_set(w.settings, "trim.head_seconds", 1.5);
-    settings_set(w.settings, "trim.tail_seconds", 1.0);
+    BatchOptions o = w.store.options();
+    o.trim = true;
+    o.head_seconds = 1.5;
+    o.tail_seconds = 1.0;
+    w.set_batch_options(o);
     const QString clip = media.filePath("clip.mp4");
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
     w.add_files({clip});

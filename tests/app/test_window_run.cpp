@@ -8,6 +8,7 @@
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
+#include "support/options_doc.h"
 #include "support/platform_guard.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -185,10 +186,12 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
          "暂无可打开的输出目录"},
         {"no row, the desktop", std::nullopt, "{}", {}, desktop(""), {}},
     };
-    const Settings base = w.settings;
+    const BatchOptions base = w.store.options();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        w.settings = _deep_merge(base, Settings::parse(c.patch));
+        w.set_batch_options(base);
+        w.set_batch_options(
+            options_from(_deep_merge(w.store.document(), Settings::parse(c.patch))));
         w.tablectl->_ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
@@ -208,7 +211,7 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     }
 
     // Failures of the file manager are reported with its own words.
-    w.settings = base;
+    w.set_batch_options(base);
     calls.reveal_error = "没有文件管理器";
     w.tablectl->_ctx_row = 0;
     w.on_open_dir();
@@ -310,12 +313,17 @@ TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
     PlatformCalls calls;
     TempApp app;
     MainWindow w(quiet_options());
-    settings_set(w.settings, "shutdown.countdown_secs", 1000);
+    const auto stored_countdown = [&w](const char* value) {
+        w.set_batch_options(options_from(_deep_merge(
+            w.store.document(),
+            Settings::parse(std::string(R"({"shutdown": {"countdown_secs": )") + value + "}}"))));
+    };
+    stored_countdown("1000");
     w.start_shutdown_countdown();
     ASSERT_NE(w.countdown(), nullptr);
     EXPECT_TRUE(w.countdown()->isVisible());
     EXPECT_EQ(w.countdown()->_sd_label->text(), "600") << "limited like the panel's box";
-    settings_set(w.settings, "shutdown.countdown_secs", "abc");
+    stored_countdown(R"("abc")");
     w.start_shutdown_countdown();
     EXPECT_EQ(w.countdown()->_sd_label->text(), "60");
     QTest::mouseClick(w.countdown()->btn_now, Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "core/estimator.h"
 #include "core/settings_store.h"
+#include "support/options_doc.h"
 
 #include "support/qt_print.h"
 
@@ -22,23 +23,23 @@ MediaInfo media(double duration, int w, int h, double fps, long long audio_bps) 
     return m;
 }
 
-Settings with(const char* patch) {
-    return _deep_merge(default_settings(), Settings::parse(patch));
+BatchOptions with(const char* patch) {
+    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 }  // namespace
 
 TEST(Estimator, LogInterpolationFollowsTheCurveAndExtendsItsEnds) {
-    EXPECT_DOUBLE_EQ(_log_interp(_BPP_POINTS(), 28), 0.0178);
-    EXPECT_NEAR(_log_interp(_BPP_POINTS(), 34), 0.0081 * (0.0081 / 0.0105), 1e-12);
-    EXPECT_NEAR(_log_interp(_BPP_POINTS(), 34), 0.006249, 5e-7);
-    EXPECT_NEAR(_log_interp(_BPP_POINTS(), 27), 0.020057, 5e-7);
-    EXPECT_NEAR(_log_interp(_BPP_POINTS(), 16), 0.1557 * (0.1557 / 0.1013), 1e-12);
-    EXPECT_NEAR(_log_interp(_RATIO_POINTS(), 29), std::sqrt(0.059 * 0.037), 1e-12);
+    EXPECT_DOUBLE_EQ(_log_interp(BPP_POINTS(), 28), 0.0178);
+    EXPECT_NEAR(_log_interp(BPP_POINTS(), 34), 0.0081 * (0.0081 / 0.0105), 1e-12);
+    EXPECT_NEAR(_log_interp(BPP_POINTS(), 34), 0.006249, 5e-7);
+    EXPECT_NEAR(_log_interp(BPP_POINTS(), 27), 0.020057, 5e-7);
+    EXPECT_NEAR(_log_interp(BPP_POINTS(), 16), 0.1557 * (0.1557 / 0.1013), 1e-12);
+    EXPECT_NEAR(_log_interp(RATIO_POINTS(), 29), std::sqrt(0.059 * 0.037), 1e-12);
 }
 
 TEST(Estimator, BitRateModelOnTheReferenceFiles) {
-    const Settings s = default_settings();
+    const BatchOptions s;
     const MediaInfo big = media(279.28, 1920, 1080, 29.97, 317000);
     const long long a = estimate_output_size(732954624.0, s, &big);
     EXPECT_EQ(a, 43947465);
@@ -52,7 +53,7 @@ TEST(Estimator, BitRateModelOnTheReferenceFiles) {
 }
 
 TEST(Estimator, RatioModelWithoutMedia) {
-    EXPECT_EQ(estimate_output_size(732954624.0, default_settings(), nullptr), 43244322);
+    EXPECT_EQ(estimate_output_size(732954624.0, BatchOptions{}, nullptr), 43244322);
     EXPECT_EQ(estimate_output_size(732954624.0, with(R"({"preset": "hevc"})"), nullptr), 18441138);
     EXPECT_EQ(
         estimate_output_size(
@@ -61,7 +62,7 @@ TEST(Estimator, RatioModelWithoutMedia) {
         23070846);
     // A picture size of 0 is no better than no media at all.
     const MediaInfo no_size = media(279.28, 0, 1080, 29.97, 317000);
-    EXPECT_EQ(estimate_output_size(732954624.0, default_settings(), &no_size), 43244322);
+    EXPECT_EQ(estimate_output_size(732954624.0, BatchOptions{}, &no_size), 43244322);
     // The ratio never falls below 0.5% of the source.
     EXPECT_EQ(_estimate_by_ratio(1000000, with(R"({"quality": {"override_enabled": true,
         "crf": 60}, "resolution": {"enabled": true, "value": "R480"}})")),
@@ -69,7 +70,7 @@ TEST(Estimator, RatioModelWithoutMedia) {
 }
 
 TEST(Estimator, StreamCopyKeepsTheShareOfTheDurationThatSurvives) {
-    const Settings copy = with(R"({"compress_enabled": false, "trim": {"enabled": true}})");
+    const BatchOptions copy = with(R"({"compress_enabled": false, "trim": {"enabled": true}})");
     const MediaInfo hundred = media(100, 1920, 1080, 30, 128000);
     EXPECT_EQ(estimate_output_size(104857600.0, copy, &hundred), 103934853);
     EXPECT_EQ(estimate_output_size(104857600.0, copy, nullptr), 104857600);
@@ -87,13 +88,13 @@ TEST(Estimator, SourceSizeThatIsNotPositiveGivesZero) {
           std::optional<double>{std::numeric_limits<double>::quiet_NaN()},
           std::optional<double>{std::numeric_limits<double>::infinity()},
           std::optional<double>{0.7}}) {
-        EXPECT_EQ(estimate_output_size(size, default_settings(), &m), 0);
-        EXPECT_EQ(estimate_output_size(size, default_settings(), nullptr), 0);
+        EXPECT_EQ(estimate_output_size(size, BatchOptions{}, &m), 0);
+        EXPECT_EQ(estimate_output_size(size, BatchOptions{}, nullptr), 0);
     }
 }
 
 TEST(Estimator, FrameRateIsBoundedAndDefaulted) {
-    const Settings s = default_settings();
+    const BatchOptions s;
     // A large source, so the target rate (which depends on the frame rate) decides.
     const double size = 4e9;
     const MediaInfo f240 = media(60, 1920, 1080, 240, 128000);
@@ -125,5 +126,5 @@ TEST(Estimator, MuteWebmAndCutShapeTheBitRateModel) {
         expect(target, 128000, 85, 1.02));
     // Never more than 1.25 times the source.
     const MediaInfo tiny = media(100, 1920, 1080, 30, 0);
-    EXPECT_EQ(estimate_output_size(1000.0, default_settings(), &tiny), 1250);
+    EXPECT_EQ(estimate_output_size(1000.0, BatchOptions{}, &tiny), 1250);
 }

@@ -1,5 +1,6 @@
 #include "core/output_paths.h"
 #include "core/settings_store.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,9 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    static Settings with(const Settings& patch) { return _deep_merge(default_settings(), patch); }
+    static BatchOptions with(const Settings& patch) {
+        return options_from(_deep_merge(default_settings(), patch));
+    }
 
     QTemporaryDir home_;
     QTemporaryDir drive_;
@@ -99,7 +102,7 @@ protected:
 };
 
 TEST_F(OutputPlanner, SingleFileGoesToTheDesktopNumberedFromOne) {
-    const Settings s = default_settings();
+    const BatchOptions s;
     EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), D("clip_1.mp4"));
     touch(D("clip_1.mp4"));
     EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), D("clip_2.mp4"));
@@ -109,12 +112,12 @@ TEST_F(OutputPlanner, SingleFileGoesToTheDesktopNumberedFromOne) {
 }
 
 TEST_F(OutputPlanner, NextToTheSourceUsesTheTilde) {
-    const Settings s = with({{"output_to_source", true}, {"format", "MKV"}});
+    const BatchOptions s = with({{"output_to_source", true}, {"format", "MKV"}});
     EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "Videos", s), E("Videos/clip~1.mkv"));
 }
 
 TEST_F(OutputPlanner, NeverWritesIntoTheSourceFolderUnasked) {
-    const Settings s = default_settings();
+    const BatchOptions s;
     // A file on the desktop itself.
     EXPECT_EQ(compute_output_path(D("a.mp4"), "", s), D("Desktop_输出/a_1.mp4"));
     // A folder on the desktop, mirrored: the top folder takes the suffix.
@@ -132,7 +135,7 @@ TEST_F(OutputPlanner, NeverWritesIntoTheSourceFolderUnasked) {
 }
 
 TEST_F(OutputPlanner, MirrorsTheAddedFolderElsewhere) {
-    EXPECT_EQ(compute_output_path(E("Videos/Trip/Day1/x.mp4"), "Trip/Day1", default_settings()),
+    EXPECT_EQ(compute_output_path(E("Videos/Trip/Day1/x.mp4"), "Trip/Day1", BatchOptions{}),
               D("Trip/Day1/x_1.mp4"));
     EXPECT_EQ(compute_output_path(E("Videos/Trip/Day1/x.mp4"), "/Trip/Day1/",
                                   with({{"keep_structure", false}})),
@@ -141,13 +144,13 @@ TEST_F(OutputPlanner, MirrorsTheAddedFolderElsewhere) {
 
 TEST_F(OutputPlanner, CustomOutputFolder) {
     const QString out = E("Out");
-    const Settings s = with({{"output_dir", {{"enabled", true}, {"path", out.toStdString()}}}});
+    const BatchOptions s = with({{"output_dir", {{"enabled", true}, {"path", out.toStdString()}}}});
     EXPECT_EQ(compute_output_path(E("Videos/clip.mov"), "", s), E("Out/clip_1.mp4"));
     EXPECT_EQ(compute_output_path(E("Videos/Trip/x.mp4"), "Trip", s), E("Out/Trip/x_1.mp4"));
 }
 
 TEST_F(OutputPlanner, OnePassNeverHandsOutTheSameNameTwice) {
-    const Settings s = with({{"keep_structure", false}});
+    const BatchOptions s = with({{"keep_structure", false}});
     UsedPaths used;
     EXPECT_EQ(compute_output_path(E("A/x.mp4"), "A", s, &used), D("x_1.mp4"));
     EXPECT_EQ(compute_output_path(E("B/x.mp4"), "B", s, &used), D("x_2.mp4"));

@@ -1,6 +1,7 @@
 #include "core/profiles.h"
 #include "core/settings_store.h"
 
+#include "support/options_doc.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,8 @@ using namespace torvix;
 
 namespace {
 
-Settings doc(const char* json) {
-    return Settings::parse(json);
+BatchOptions doc(const char* json) {
+    return options_from(json);
 }
 
 }  // namespace
@@ -52,9 +53,9 @@ struct CrfCase {
 class ResolveCrfCodec : public ::testing::TestWithParam<CrfCase> {};
 
 TEST_P(ResolveCrfCodec, AppliesPresetAndOverride) {
-    const auto [crf, codec] = resolve_crf_codec(doc(GetParam().settings));
-    EXPECT_EQ(crf, GetParam().crf);
-    EXPECT_EQ(codec, QString::fromUtf8(GetParam().codec));
+    const VideoParams vp = video_params(doc(GetParam().settings));
+    EXPECT_EQ(vp.crf, GetParam().crf);
+    EXPECT_EQ(vp.codec, QString::fromUtf8(GetParam().codec));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,19 +66,19 @@ INSTANTIATE_TEST_SUITE_P(
         CrfCase{R"({"preset": 7})", 28, "libx264"}, CrfCase{R"({"preset": "high"})", 23, "libx264"},
         CrfCase{R"({"preset": "hevc"})", 30, "libx265"},
         CrfCase{R"({"quality": {"override_enabled": true, "crf": 31.7}})", 31, "libx264"},
-        CrfCase{R"({"quality": {"override_enabled": true, "crf": -31.7}})", -31, "libx264"},
+        CrfCase{R"({"quality": {"override_enabled": true, "crf": -31.7}})", 18, "libx264"},
         CrfCase{R"({"quality": {"override_enabled": true, "crf": "abc"}})", 28, "libx264"},
         CrfCase{R"({"quality": {"override_enabled": true, "crf": "24"}})", 24, "libx264"},
         CrfCase{R"({"quality": {"override_enabled": true, "crf": null}})", 28, "libx264"},
         CrfCase{R"({"quality": {"override_enabled": true}})", 28, "libx264"},
-        CrfCase{R"({"quality": {"override_enabled": true, "crf": 1e300}})", 28, "libx264"},
+        CrfCase{R"({"quality": {"override_enabled": true, "crf": 1e300}})", 34, "libx264"},
         CrfCase{R"({"quality": {"override_enabled": false, "crf": 18}})", 28, "libx264"},
         CrfCase{R"({"quality": null, "preset": "extreme"})", 30, "libx264"},
         CrfCase{R"({"preset": "hevc", "quality": {"override_enabled": true, "crf": 20}})", 20,
                 "libx265"}));
 
 TEST(Profiles, VideoParamsCarryTheWholePresetEntry) {
-    const VideoParams compat = _resolve_video_params(doc(R"({"preset": "compat"})"));
+    const VideoParams compat = video_params(doc(R"({"preset": "compat"})"));
     EXPECT_EQ(compat.codec, "libx264");
     EXPECT_EQ(compat.crf, 26);
     EXPECT_EQ(compat.preset, "medium");
@@ -85,7 +86,7 @@ TEST(Profiles, VideoParamsCarryTheWholePresetEntry) {
     EXPECT_EQ(compat.level, QString("4.0"));
     EXPECT_TRUE(compat.warning.isEmpty());
 
-    const VideoParams hevc = _resolve_video_params(
+    const VideoParams hevc = video_params(
         doc(R"({"preset": "hevc", "quality": {"override_enabled": true, "crf": 33}})"));
     EXPECT_EQ(hevc.codec, "libx265");
     EXPECT_EQ(hevc.crf, 33);
@@ -94,7 +95,7 @@ TEST(Profiles, VideoParamsCarryTheWholePresetEntry) {
     EXPECT_TRUE(hevc.warning.startsWith("⚠ 已选择 H.265（HEVC）"));
     EXPECT_TRUE(hevc.warning.endsWith("否则建议使用「小体积（推荐）」。"));
 
-    EXPECT_EQ(_resolve_video_params(doc(R"({"preset": "extreme"})")).preset, "slow");
+    EXPECT_EQ(video_params(doc(R"({"preset": "extreme"})")).preset, "slow");
 }
 
 struct ScaleCase {
@@ -125,11 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"resolution": {"enabled": true, "value": "CustomW", "custom": 1280}})", 1280,
                   720},
         ScaleCase{1920, 1080,
-                  R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 8193}})", 1920,
-                  1080},
+                  R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 8193}})", 14564,
+                  8192},
         ScaleCase{1920, 1080,
-                  R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 15}})", 1920,
-                  1080},
+                  R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 15}})", 28, 16},
         ScaleCase{1920, 1080,
                   R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 16}})", 28, 16},
         ScaleCase{1920, 1080,
@@ -142,15 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{3, 4000, R"({"resolution": {"enabled": true, "value": "R720"}})", 2, 720},
         ScaleCase{1920, 1080, R"({"resolution": "R720"})", 1920, 1080}));
 
-TEST(Profiles, ClampCustomPx) {
-    EXPECT_EQ(_clamp_custom_px(16), 16);
-    EXPECT_EQ(_clamp_custom_px(8192), 8192);
-    EXPECT_EQ(_clamp_custom_px(15), 0);
-    EXPECT_EQ(_clamp_custom_px(8193), 0);
-    EXPECT_EQ(_clamp_custom_px(720.9), 720);
-    EXPECT_EQ(_clamp_custom_px("720"), 720);
-    EXPECT_EQ(_clamp_custom_px(nullptr), 0);
-    EXPECT_EQ(_clamp_custom_px("wide"), 0);
+TEST(Profiles, CustomSideIsLimitedToTheBoxRange) {
+    const auto custom = [](const Settings& v) {
+        Settings d = Settings::object();
+        d["resolution"] = {{"custom", v}};
+        return options_from(d).custom_px;
+    };
+    EXPECT_EQ(custom(16), 16);
+    EXPECT_EQ(custom(8192), 8192);
+    EXPECT_EQ(custom(15), CUSTOM_MIN_PX);
+    EXPECT_EQ(custom(8193), CUSTOM_MAX_PX);
+    EXPECT_EQ(custom(720.9), 720);
+    EXPECT_EQ(custom("720"), 720);
+    EXPECT_EQ(custom(nullptr), BatchOptions{}.custom_px);
+    EXPECT_EQ(custom("wide"), BatchOptions{}.custom_px);
 }
 
 struct TrimCase {
@@ -186,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{R"({"trim": 5})", 0.0, 0.0}));
 
 TEST(Profiles, EffectiveDurationNeverAppliesACutThatEatsTheFile) {
-    const Settings cut46 =
+    const BatchOptions cut46 =
         doc(R"({"trim": {"enabled": true, "head_seconds": 4, "tail_seconds": 6}})");
-    const Settings cut4595 =
+    const BatchOptions cut4595 =
         doc(R"({"trim": {"enabled": true, "head_seconds": 4, "tail_seconds": 5.95}})");
-    const Settings cut12 =
+    const BatchOptions cut12 =
         doc(R"({"trim": {"enabled": true, "head_seconds": 1, "tail_seconds": 2}})");
     EXPECT_DOUBLE_EQ(effective_duration(10, cut46), 10.0);
     EXPECT_DOUBLE_EQ(effective_duration(10, cut4595), 0.1);
@@ -209,7 +214,7 @@ TEST(Profiles, OutputFormatFallsBackToMp4) {
                                                          {R"({"format": "webm"})", "webm"},
                                                          {R"({})", "mp4"}};
     for (const auto& [settings, expected] : cases) {
-        EXPECT_EQ(output_format(doc(settings)), QString::fromUtf8(expected)) << settings;
+        EXPECT_EQ(doc(settings).format, QString::fromUtf8(expected)) << settings;
         EXPECT_EQ(output_ext(doc(settings)), "." + QString::fromUtf8(expected)) << settings;
     }
 }
@@ -217,8 +222,11 @@ TEST(Profiles, OutputFormatFallsBackToMp4) {
 TEST(Profiles, CopyTrimNeedsCompressionOffACutNoResizeAndNoWebm) {
     const char* base = R"({"compress_enabled": false, "trim": {"enabled": true,
         "head_seconds": 2, "tail_seconds": 0}, "format": "mov"})";
-    EXPECT_TRUE(is_copy_trim(doc(base)));
-    Settings mute = doc(base);
+    const auto is_copy_trim = [](const Settings& s) {
+        return run_mode(options_from(s)) == RunMode::FastCut;
+    };
+    EXPECT_TRUE(is_copy_trim(Settings::parse(base)));
+    Settings mute = Settings::parse(base);
     mute["mute"] = true;
     EXPECT_TRUE(is_copy_trim(mute));
 
@@ -231,7 +239,7 @@ TEST(Profiles, CopyTrimNeedsCompressionOffACutNoResizeAndNoWebm) {
         {"webm", Settings{{"format", "webm"}}},
     };
     for (const auto& [what, patch] : breakers) {
-        Settings s = _deep_merge(doc(base), patch);
+        Settings s = _deep_merge(Settings::parse(base), patch);
         if (patch.contains("compress_enabled") && patch["compress_enabled"].is_null()) {
             s.erase("compress_enabled");
         }

@@ -147,7 +147,7 @@ TEST_F(DesktopDir, ResolveOutputDirUsesTheCustomFolderOnlyWhenSwitchedOnAndNamed
         {R"([1, 2])", desk},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(resolve_output_dir(Settings::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(resolve_output_dir(read_options(Settings::parse(c.json))), c.expected) << c.json;
     }
 }
 
@@ -380,4 +380,125 @@ TEST(SettingsStore, ASaveInterruptedBeforeCommitLeavesThePreviousFileWhole) {
     EXPECT_EQ(load_settings()["preset"], "balanced");
     // No half-written temporary file is left beside it.
     EXPECT_EQ(QDir(contents_dir()).entryList(QDir::Files), QStringList{"settings.json"});
+}
+
+// ---- the typed options ---------------------------------------------------------------------
+
+TEST(SettingsStore, DefaultsReadAsTheDefaultOptions) {
+    EXPECT_EQ(read_options(default_settings()), BatchOptions{});
+    EXPECT_EQ(read_window_size(default_settings()).w, WindowSize{}.w);
+    EXPECT_EQ(read_window_size(default_settings()).h, WindowSize{}.h);
+}
+
+struct ReadCase {
+    const char* json;  // merged over the defaults, as a loaded file is
+    std::function<bool(const BatchOptions&)> holds;
+    const char* what;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.what << ": " << c.json;
+}
+
+class ReadOptions : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadOptions, ReadsWhatTheControlsWouldShow) {
+    const ReadCase& c = GetParam();
+    const BatchOptions o = read_options(_deep_merge(default_settings(), Settings::parse(c.json)));
+    EXPECT_TRUE(c.holds(o));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOptions,
+    ::testing::Values(
+        ReadCase{R"({"compress_enabled": null})", [](auto& o) { return o.compress; },
+                 "null switch: default"},
+        ReadCase{R"({"compress_enabled": 0})", [](auto& o) { return !o.compress; },
+                 "number switch"},
+        ReadCase{R"({"compress_enabled": "no"})", [](auto& o) { return o.compress; },
+                 "text switch: default"},
+        ReadCase{R"({"preset": "ultra"})", [](auto& o) { return o.preset == "compact"; },
+                 "unknown preset"},
+        ReadCase{R"({"preset": "hevc"})", [](auto& o) { return o.preset == "hevc"; }, "preset"},
+        ReadCase{R"({"quality": {"crf": 99}})", [](auto& o) { return o.crf == CRF_MAX; },
+                 "crf above"},
+        ReadCase{R"({"quality": {"crf": 3}})", [](auto& o) { return o.crf == CRF_MIN; },
+                 "crf below"},
+        ReadCase{R"({"quality": {"crf": 0}})", [](auto& o) { return o.crf == 28; }, "crf zero"},
+        ReadCase{R"({"quality": {"crf": "25.9"}})", [](auto& o) { return o.crf == 25; },
+                 "crf text"},
+        ReadCase{R"({"resolution": {"value": "R9000"}})",
+                 [](auto& o) { return o.resolution == ResolutionChoice::Original; },
+                 "unknown resolution"},
+        ReadCase{R"({"resolution": {"value": "CustomH"}})",
+                 [](auto& o) { return o.resolution == ResolutionChoice::CustomHeight; },
+                 "resolution"},
+        ReadCase{R"({"resolution": {"custom": 100000}})",
+                 [](auto& o) { return o.custom_px == CUSTOM_MAX_PX; }, "custom above"},
+        ReadCase{R"({"trim": {"head_seconds": 1.23456}})",
+                 [](auto& o) { return o.head_seconds == 1.235; }, "cut rounded to ms"},
+        ReadCase{R"({"trim": {"head_seconds": 100000}})",
+                 [](auto& o) { return o.head_seconds == 5999.999; }, "cut limited"},
+        ReadCase{R"({"trim": {"tail_seconds": null}})",
+                 [](auto& o) { return o.tail_seconds == 0.0; }, "unreadable cut: none"},
+        ReadCase{R"({"shutdown": {"countdown_secs": 1000}})",
+                 [](auto& o) { return o.countdown_secs == COUNTDOWN_MAX; }, "countdown above"},
+        ReadCase{R"({"shutdown": {"countdown_secs": "abc"}})",
+                 [](auto& o) { return o.countdown_secs == 60; }, "countdown unreadable"},
+        ReadCase{R"({"format": "MKV"})", [](auto& o) { return o.format == "mkv"; }, "format case"},
+        ReadCase{R"({"format": "flv"})", [](auto& o) { return o.format == "mp4"; },
+                 "unknown format"},
+        ReadCase{R"({"output_dir": {"enabled": true, "path": "/srv/out"}})",
+                 [](auto& o) { return o.output_dir == QString("/srv/out"); }, "folder"},
+        ReadCase{R"({"output_dir": {"enabled": true, "path": ""}})",
+                 [](auto& o) { return !o.output_dir; }, "empty folder"},
+        ReadCase{R"({"keep_structure": null, "output_to_source": 1})",
+                 [](auto& o) { return o.keep_structure && o.output_to_source; }, "output rules"}));
+
+TEST(SettingsStore, WritingOptionsKeepsKeyOrderUnknownKeysAndAnUnchangedFolder) {
+    Settings doc = _deep_merge(default_settings(), Settings::parse(R"({
+        "mine": {"x": 1},
+        "output_dir": {"enabled": true, "path": 17, "note": "kept"},
+        "quality": {"crf": 99}})"));
+    BatchOptions o = read_options(doc);
+    o.preset = QStringLiteral("hevc");
+    write_options(doc, o);
+    std::vector<std::string> order = DEFAULT_KEYS;
+    order.push_back("mine");
+    EXPECT_EQ(keys_of(doc), order);
+    EXPECT_EQ(doc["mine"], Settings::parse(R"({"x": 1})"));
+    EXPECT_EQ(doc["preset"], "hevc");
+    EXPECT_EQ(doc["quality"]["crf"], CRF_MAX);
+    // The folder record reads as "the desktop" and was not changed, so it stays as it was.
+    EXPECT_EQ(doc["output_dir"]["path"], 17);
+
+    o.output_dir = QStringLiteral("/srv/视频");
+    write_options(doc, o);
+    EXPECT_EQ(doc["output_dir"], Settings::parse(R"({"enabled": true, "path": "/srv/视频"})"));
+    EXPECT_EQ(read_options(doc), o);
+}
+
+TEST(SettingsStore, TheStoreLimitsWhatItIsGivenAndSavesOnlyWhenAsked) {
+    TempApp app;
+    app.write("torvix/settings.json", R"({"quality": {"crf": 7}, "window": {"w": "wide"}})");
+    SettingsStore store = SettingsStore::load();
+    EXPECT_EQ(store.options().crf, CRF_MIN);
+    EXPECT_EQ(store.document()["quality"]["crf"], CRF_MIN);  // limited in memory at once
+    EXPECT_EQ(store.window_size().w, WindowSize{}.w);
+    EXPECT_TRUE(read_file(settings_path()).contains("\"crf\": 7"));  // but not saved yet
+
+    BatchOptions o = store.options();
+    o.custom_px = 1;
+    o.countdown_secs = 100000;
+    store.set_options(o);
+    EXPECT_EQ(store.options().custom_px, CUSTOM_MIN_PX);
+    EXPECT_EQ(store.options().countdown_secs, COUNTDOWN_MAX);
+    store.set_window_size({900, 600});
+    store.set_update_check_interval(-5);
+    ASSERT_TRUE(store.save());
+
+    const SettingsStore back = SettingsStore::load();
+    EXPECT_EQ(back.options(), store.options());
+    EXPECT_EQ(back.window_size().w, 900);
+    EXPECT_EQ(back.update_check().interval, 0);
 }

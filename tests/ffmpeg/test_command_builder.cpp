@@ -2,6 +2,7 @@
 #include "core/settings_store.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
+#include "support/options_doc.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ class BuildTest : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BuildTest, ArgumentsMatchElementByElement) {
     const BuildCase& c = GetParam();
-    const Settings s = _deep_merge(default_settings(), Settings::parse(c.patch));
+    const BatchOptions s = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
     const BuildResult r = build_args_with("in.mp4", "out.mp4", s, c.duration, "FF", c.hw);
     ASSERT_EQ(r.cmd.size(), c.expected.size()) << r.cmd.join(' ').toStdString();
     for (qsizetype i = 0; i < r.cmd.size(); ++i) {
@@ -140,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"format":"webm","gpu_enabled":true,
                       "quality":{"override_enabled":true,"crf":60}})",
                   10, nvenc(true, false),
+                  // The stored CRF is limited to the slider's 34 when it is read: VP9 gets 42.
                   cat({HEAD,
-                       {"-i",        "in.mp4", "-c:v",      "libvpx-vp9", "-crf",     "63",
+                       {"-i",        "in.mp4", "-c:v",      "libvpx-vp9", "-crf",     "42",
                         "-deadline", "good",   "-cpu-used", "4",          "-pix_fmt", "yuv420p",
                         "-b:v",      "0",      "-c:a",      "libopus",    "-b:a",     "128k",
                         "-ar",       "48000",  "out.mp4"}})},
@@ -371,14 +373,14 @@ INSTANTIATE_TEST_SUITE_P(
                  AAC,
                  {"out.mp4"}})},
         BuildCase{
-            "custom_out_of_range",
+            "custom_out_of_range_is_limited",
             R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":8193}})",
             10,
             {},
             cat({HEAD,
                  {"-i", "in.mp4"},
                  X264_28,
-                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN},
+                 {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:8192"},
                  AAC,
                  {"out.mp4"}})},
         BuildCase{"resolution_switched_off",
@@ -397,10 +399,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "-an", "out.mp4"}})}));
 
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
-    Settings s = default_settings();
-    settings_set(s, "format", "webm");
-    settings_set(s, "quality.override_enabled", true);
-    settings_set(s, "quality.crf", 2147483647);
+    BatchOptions s;
+    s.format = QStringLiteral("webm");
+    s.crf_override = true;
+    s.crf = 2147483647;
     const QStringList cmd =
         build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264", "yuv420p").cmd;
     const qsizetype at = cmd.indexOf("-crf");
@@ -410,8 +412,8 @@ TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
 
 TEST(BuildArgs, SoftwareChoiceWithoutAcceleration) {
     // Acceleration off: no probe runs, so a missing program is never started.
-    const BuildResult r = build_args("in.mp4", "out.mp4", default_settings(), 10,
-                                     "/nonexistent/ffmpeg", "h264", "yuv420p");
+    const BuildResult r = build_args("in.mp4", "out.mp4", BatchOptions{}, 10, "/nonexistent/ffmpeg",
+                                     "h264", "yuv420p");
     EXPECT_EQ(r.cmd.first(), "/nonexistent/ffmpeg");
     EXPECT_FALSE(r.hw.has_value());
     EXPECT_FALSE(r.hwdec.has_value());

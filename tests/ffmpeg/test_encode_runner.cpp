@@ -4,6 +4,7 @@
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ using test::clips;
 using test::real_ffmpeg;
 using test::ScopedEnv;
 
-Settings settings(const char* patch) {
-    return _deep_merge(default_settings(), Settings::parse(patch));
+BatchOptions settings(const char* patch) {
+    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 struct Recorded {
@@ -34,7 +35,7 @@ struct Recorded {
     QStringList log;
 };
 
-EncodeResult encode(const QString& in, const QString& out, const Settings& s, double duration,
+EncodeResult encode(const QString& in, const QString& out, const BatchOptions& s, double duration,
                     Recorded& rec, const QString& ffmpeg = real_ffmpeg(),
                     const std::atomic_bool* cancel = nullptr) {
     return run_encode(

@@ -5,6 +5,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ protected:
     };
     Run encode(const char* patch, const QString& out_name) {
         Run run;
-        const Settings s = _deep_merge(default_settings(), Settings::parse(patch));
+        const BatchOptions s =
+            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
         run.result = run_encode(
             test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
             [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },
@@ -152,7 +154,8 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
     ScopedEnv next("NEXT_FFMPEG", test::fake_hw_ffmpeg().toUtf8());
     Run run;
-    const Settings s = _deep_merge(default_settings(), Settings::parse(R"({"gpu_enabled":true})"));
+    BatchOptions s;
+    s.gpu = true;
     run.result = run_encode(
         test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
@@ -178,7 +181,8 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
 TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     ScopedEnv pass("FAKE_HW_PASS", "");
     Run run;
-    const Settings s = _deep_merge(default_settings(), Settings::parse(R"({"gpu_enabled":true})"));
+    BatchOptions s;
+    s.gpu = true;
     run.result = run_encode(
         test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());

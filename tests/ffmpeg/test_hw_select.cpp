@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -100,8 +101,8 @@ protected:
         return out;
     }
     QString log_path() const { return dir_.filePath("calls.log"); }
-    Settings settings(const char* patch) const {
-        return _deep_merge(default_settings(), Settings::parse(patch));
+    BatchOptions settings(const char* patch) const {
+        return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
     }
 
     QTemporaryDir dir_;
@@ -160,6 +161,10 @@ TEST_F(HwChoiceTest, NvencChoicesFollowSourceAndSettings) {
         {"box_scales_on_gpu",
          R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"R720"}})", "h264", "yuv420p",
          "h264_cuvid", false, true},
+        // Nothing is scaled, so the frames may stay in GPU memory.
+        {"resize_on_with_original_keeps_zero_copy",
+         R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"Original"}})", "h264",
+         "yuv420p", "h264_cuvid", true, false},
         {"custom_width_scales_on_cpu",
          R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"CustomW"}})", "h264",
          "yuv420p", "h264_cuvid", false, false},

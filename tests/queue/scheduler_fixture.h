@@ -98,8 +98,7 @@ class SchedulerTest : public ::testing::Test {
 protected:
     SchedulerTest() {
         EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app_.path("ffmpeg")));
-        settings = default_settings();
-        settings_set(settings, "output_dir", {{"enabled", true}, {"path", u8(out_.path())}});
+        settings.output_dir = out_.path();
     }
     ~SchedulerTest() override {
         // Nothing may outlive a test: a run still going is cleared (which waits for its workers).
@@ -136,7 +135,7 @@ protected:
     TempApp app_;
     QTemporaryDir in_;
     QTemporaryDir out_;
-    Settings settings;
+    BatchOptions settings;
     TaskList tasks;
     RunState run;
     RecordingView view{tasks, run};
@@ -144,7 +143,7 @@ protected:
     WorkerFactory make_worker;
     QStringList started;  // task ids in the order their encodes started
     int max_parallel = 0;
-    Scheduler sched{tasks, settings, run, view, [this](const Task& t, const Settings& s) {
+    Scheduler sched{tasks, settings, run, view, [this](const Task& t, const BatchOptions& s) {
                         started << t.id;
                         max_parallel =
                             std::max(max_parallel, static_cast<int>(sched.workers().size()) + 1);

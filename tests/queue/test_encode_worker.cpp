@@ -5,6 +5,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/encode_worker.h"
+#include "support/options_doc.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ struct Event {
 // Starts a worker and collects its signals in arrival order on this (the GUI) thread.
 class WorkerRun {
 public:
-    WorkerRun(Task task, Settings settings, bool cancel_first = false)
+    WorkerRun(Task task, BatchOptions settings, bool cancel_first = false)
         : worker_(std::move(task), std::move(settings)) {
         const QString id = worker_.task_id();
         auto same = [id](const QString& got) { EXPECT_EQ(got, id); };
@@ -128,8 +129,8 @@ protected:
         }
         return t;
     }
-    Settings settings(const char* patch = "{}") const {
-        return _deep_merge(default_settings(), Settings::parse(patch));
+    BatchOptions settings(const char* patch = "{}") const {
+        return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
     }
 
     // Resolved before PATH is emptied below; the clips are made with the real ffmpeg too.

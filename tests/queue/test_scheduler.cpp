@@ -58,7 +58,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
 }
 
 TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
-    settings_set(settings, "gpu_enabled", true);
+    settings.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
@@ -83,7 +83,7 @@ TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
     };
     for (const Case& c : {Case{false, 8, 1}, Case{true, 8, 4}, Case{true, 1, 2}, Case{true, 3, 3},
                           Case{true, 0, 4}, Case{true, -1, 4}}) {
-        settings_set(settings, "gpu_enabled", c.gpu);
+        settings.gpu = c.gpu;
         sched.processor_count = [&c] { return c.processors; };
         EXPECT_EQ(sched._effective_concurrency(), c.limit)
             << "gpu " << c.gpu << ", " << c.processors << " processors";
@@ -232,10 +232,11 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
 // A subtitle track Matroska cannot hold no longer fails the file twice: it completes without it.
 TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     const QString id = add(test::clips().subtitled, "sub.mp4");
-    settings_set(settings, "compress_enabled", false);
-    settings_set(settings, "format", "mkv");
-    settings_set(settings, "trim",
-                 {{"enabled", true}, {"head_seconds", 0.5}, {"tail_seconds", 0.5}});
+    settings.compress = false;
+    settings.format = "mkv";
+    settings.trim = true;
+    settings.head_seconds = 0.5;
+    settings.tail_seconds = 0.5;
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(status_of(task(id)), "Completed") << task(id).error.value_or("").toStdString();
@@ -251,13 +252,13 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
 
 TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
     add(test::clips().clip, "a.mp4");
-    settings_set(settings, "compress_enabled", false);
+    settings.compress = false;
     sched.start_queue();
     EXPECT_EQ(view.toasts.last(), "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.commits, 0);
 
-    settings_set(settings, "compress_enabled", true);
+    settings.compress = true;
     sched.start_queue();
     sched.start_queue();
     EXPECT_EQ(view.toasts.last(), "正在压缩中…");

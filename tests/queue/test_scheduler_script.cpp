@@ -14,7 +14,7 @@ using test::wait_until;
 // Holds its thread until the test releases it with a result; a cancel only raises the flag.
 class ScriptedWorker : public EncodeWorker {
 public:
-    ScriptedWorker(const Task& t, const Settings& s, bool ends_on_cancel)
+    ScriptedWorker(const Task& t, const BatchOptions& s, bool ends_on_cancel)
         : EncodeWorker(t, s), ends_on_cancel_(ends_on_cancel) {}
     ~ScriptedWorker() override {
         release({});
@@ -73,7 +73,7 @@ EncodeResult ok(long long size) {
 class ScriptedScheduler : public test::SchedulerTest {
 protected:
     ScriptedScheduler() {
-        make_worker = [this](const Task& t, const Settings& s) {
+        make_worker = [this](const Task& t, const BatchOptions& s) {
             auto* w = new ScriptedWorker(t, s, cancel_ends_workers);
             workers[t.id] = w;
             return w;
@@ -108,7 +108,7 @@ protected:
 };
 
 TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
-    settings_set(settings, "gpu_enabled", true);
+    settings.gpu = true;
     sched.processor_count = [] { return 8; };
     QStringList ids;
     for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) {
@@ -198,7 +198,7 @@ TEST_F(ScriptedScheduler, TheShutdownSwitchReadAtTheEndOfTheRun) {
     const QString a = add(test::clips().clip, "a.mp4");
     sched.start_queue();
     // Switched on during the run: the countdown comes instead of the summary.
-    settings_set(settings, "shutdown.enabled", true);
+    settings.shutdown = true;
     report(a, ok(5));
     EXPECT_EQ(view.countdowns, 1);
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
@@ -271,7 +271,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     sched.requeue_tasks();
     EXPECT_EQ(view.toasts.last(), "任务列表为空");
 
-    settings_set(settings, "gpu_enabled", true);
+    settings.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");

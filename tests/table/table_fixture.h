@@ -21,7 +21,7 @@ namespace torvix::test {
 // the hooks record what the window would have been asked to do.
 struct TableFixture : ::testing::Test {
     TaskList tasks;
-    Settings settings = default_settings();
+    BatchOptions settings;
     RunState run;
     QWidget window;
     TaskTable* table = nullptr;

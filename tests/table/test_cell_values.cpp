@@ -77,7 +77,7 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
 }
 
 TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
-    Settings s = default_settings();
+    BatchOptions s;
     const long long mb = 1048576;
     const Task done = make(STATUS_COMPLETED, 50 * mb, 10 * mb);
     EXPECT_EQ(_out_text(done, s), "10.00 MB");
@@ -106,21 +106,21 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     EXPECT_EQ(_out_tip(unrecorded, s), "已完成，但未记录输出体积");
     EXPECT_EQ(_ratio_text(unrecorded), "—");
 
-    settings_set(s, "compress_enabled", false);
+    s.compress = false;
     EXPECT_EQ(_out_text(queued, s), "—");
     EXPECT_EQ(_out_tip(queued, s), "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
     EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
-    settings_set(s, "trim.enabled", true);
-    settings_set(s, "trim.head_seconds", 5);
+    s.trim = true;
+    s.head_seconds = 5;
     EXPECT_TRUE(_out_text(queued, s).startsWith("≈ "));
     EXPECT_EQ(_out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
 }
 
 TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
-    Settings s = default_settings();
-    settings_set(s, "trim.enabled", true);
-    settings_set(s, "trim.head_seconds", 5);
-    settings_set(s, "trim.tail_seconds", 5);
+    BatchOptions s;
+    s.trim = true;
+    s.head_seconds = 5;
+    s.tail_seconds = 5;
     Task t = make(STATUS_QUEUED, 1);
     EXPECT_FALSE(_trim_skip_reason(t, s)) << "no media yet";
     t.media = MediaInfo{};
@@ -133,7 +133,7 @@ TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
     t.media->duration = 10.5;
     EXPECT_FALSE(_trim_skip_reason(t, s));
     t.media->duration = 9.0;
-    settings_set(s, "trim.enabled", false);
+    s.trim = false;
     EXPECT_FALSE(_trim_skip_reason(t, s));
     EXPECT_EQ(name_tooltip(t, std::nullopt), "a.mp4\n/v/a.mp4\n（双击查看完整路径）");
 }

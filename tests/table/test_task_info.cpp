@@ -109,7 +109,7 @@ TEST(InfoText, AspectAndChannels) {
 
 TEST(InfoSections, AFullHdVideoWithEverySection) {
     const Task t = task_for(info_clips().hd);
-    const InfoDump dump = info_sections(t, default_settings(), RunState{}, true,
+    const InfoDump dump = info_sections(t, BatchOptions{}, RunState{}, true,
                                         QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
     QStringList titles;
     for (const InfoSection& s : dump) {
@@ -138,30 +138,28 @@ TEST(InfoSections, AFullHdVideoWithEverySection) {
 
 TEST(InfoSections, AudioOnlyChannelsAndUnreadableFiles) {
     const InfoDump audio =
-        info_sections(task_for(info_clips().audio), default_settings(), {}, true, {});
+        info_sections(task_for(info_clips().audio), BatchOptions{}, {}, true, {});
     EXPECT_EQ(section(audio, "视频").rows.front().second, "无视频流（可能是纯音频文件）");
     EXPECT_EQ(section(audio, "视频").rows.size(), 3u);
     EXPECT_EQ(section(audio, "音频").rows.size(), 4u);
-    EXPECT_EQ(
-        value(info_sections(task_for(info_clips().surround), default_settings(), {}, true, {}),
-              "音频", "声道"),
-        "5.1 声道");
+    EXPECT_EQ(value(info_sections(task_for(info_clips().surround), BatchOptions{}, {}, true, {}),
+                    "音频", "声道"),
+              "5.1 声道");
     // This ffmpeg names every 3-channel layout (2.1, 3.0), so a record stands in for one that
     // reports "3 channels".
     Task three = task_for(info_clips().surround);
     three.media->channels = 3;
-    EXPECT_EQ(value(info_sections(three, default_settings(), {}, true, {}), "音频", "声道"),
-              "3 声道");
+    EXPECT_EQ(value(info_sections(three, BatchOptions{}, {}, true, {}), "音频", "声道"), "3 声道");
 
     // Nothing could be read: an empty record counts as none.
     Task corrupt = task_for(test::clips().corrupt);
     ASSERT_TRUE(corrupt.media.has_value());
-    const InfoDump none = info_sections(corrupt, default_settings(), {}, true, {});
+    const InfoDump none = info_sections(corrupt, BatchOptions{}, {}, true, {});
     EXPECT_EQ(value(none, "视频", "媒体信息"), "未能读取（文件可能已损坏、被占用或非标准封装）");
     EXPECT_EQ(value(none, "音频", "音频流"), "未知");
     Task silent = task_for(info_clips().hd);
     silent.media->has_audio = false;
-    EXPECT_EQ(value(info_sections(silent, default_settings(), {}, true, {}), "音频", "音频流"),
+    EXPECT_EQ(value(info_sections(silent, BatchOptions{}, {}, true, {}), "音频", "音频流"),
               "无音频流");
 }
 
@@ -171,7 +169,7 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     t.status = STATUS_COMPLETED;
     t.output_size = 10 * 1048576LL;
     t.output_path = QStringLiteral("/out/dir/全高清 片段_1.mp4");
-    Settings s = default_settings();
+    BatchOptions s;
     InfoDump dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(value(dump, "压缩预估", "实际输出"), "10.0 MB");
     EXPECT_EQ(value(dump, "压缩预估", "实际节省"), "80.0%");
@@ -179,15 +177,15 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     EXPECT_EQ(value(dump, "压缩预估", "输出路径"), "全高清 片段_1.mp4");
 
     t.status = STATUS_QUEUED;
-    settings_set(s, "compress_enabled", false);
+    s.compress = false;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(section(dump, "压缩预估").rows.front(),
               std::make_pair(QStringLiteral("模式"), QStringLiteral("未开启压缩")));
     EXPECT_EQ(value(dump, "压缩预估", "输出体积"), "—（未勾选去片头片尾，不会处理文件）");
     EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
 
-    settings_set(s, "trim.enabled", true);
-    settings_set(s, "trim.head_seconds", 0.1);
+    s.trim = true;
+    s.head_seconds = 0.1;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("≈ "));
@@ -196,7 +194,7 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
 
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
     const Task t = task_for(info_clips().hd);
-    const InfoDump dump = info_sections(t, default_settings(), {}, true, {});
+    const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
     const QString text = _full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
     const QStringList lines = text.split('\n');
     EXPECT_EQ(lines.at(0), "文件信息 · 全高清 片段.mp4");
@@ -235,7 +233,7 @@ struct DialogFixture : ::testing::Test {
 };
 
 TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
-    TaskInfoDialog dlg(task_for(info_clips().hd), default_settings(), {}, hooks());
+    TaskInfoDialog dlg(task_for(info_clips().hd), BatchOptions{}, {}, hooks());
     EXPECT_EQ(dlg.windowTitle(), "文件信息");
     EXPECT_EQ(dlg.minimumSize(), QSize(760, 660));
     EXPECT_EQ(dlg.name_label->text(), "全高清 片段.mp4");
@@ -263,7 +261,7 @@ TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
 }
 
 TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
-    TaskInfoDialog audio(task_for(info_clips().audio), default_settings(), {}, hooks());
+    TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
     save_shot(audio, "info_dialog_audio.png");
 
     QTemporaryDir dir;
@@ -271,7 +269,7 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     QFile::copy(info_clips().hd, gone);
     Task t = task_for(gone);
     QFile::remove(gone);
-    TaskInfoDialog missing(t, default_settings(), {}, hooks());
+    TaskInfoDialog missing(t, BatchOptions{}, {}, hooks());
     ASSERT_NE(missing.missing_badge, nullptr);
     EXPECT_EQ(missing.missing_badge->text(), "文件不存在");
     EXPECT_EQ(value(missing.dump(), "文件", "修改时间"), "—");
@@ -283,7 +281,7 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
 
 TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
     platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
-    TaskInfoDialog dlg(task_for(info_clips().audio), default_settings(), {}, hooks());
+    TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
     dlg.btn_open->click();
     EXPECT_EQ(toasts, QStringList{"打开失败：没有文件管理器"});
 }

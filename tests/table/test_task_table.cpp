@@ -332,9 +332,9 @@ TEST_F(Shown, PictureOfEveryRowState) {
     ctl->_disp[task("会议录屏_0315").id] = 0.63;
     task("演唱会现场").status = STATUS_CANCELLED;
     task("下载的旧视频").requeued = true;
-    settings_set(settings, "trim.enabled", true);
-    settings_set(settings, "trim.head_seconds", 5);
-    settings_set(settings, "trim.tail_seconds", 5);
+    settings.trim = true;
+    settings.head_seconds = 5;
+    settings.tail_seconds = 5;
     task("短片_片头测试").media = MediaInfo{};
     task("短片_片头测试").media->duration = 8.0;
     ctl->_sync_run_badges(true);

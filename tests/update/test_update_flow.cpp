@@ -165,7 +165,7 @@ protected:
     LoopbackHttpServer server;
     QTemporaryDir tmp;
     QWidget window;
-    Settings settings = Settings::object();
+    SettingsStore settings;
     std::atomic<bool> force_pending{false};
     QStringList toasts;
     QStringList steps;
@@ -205,7 +205,7 @@ TEST_F(UpdateFlowTest, TheNoticeSaysWhatIsOfferedAndLaterChangesNothing) {
     EXPECT_EQ(seen.title, "发现新版本");
     EXPECT_TRUE(seen.text.startsWith("发现新版本 2.11（当前 ")) << seen.text.toStdString();
     EXPECT_EQ(seen.buttons, (QStringList{"立即升级", "稍后"}));
-    EXPECT_EQ(settings["update_check"]["interval"], 0) << "a negative interval is stored as 0";
+    EXPECT_EQ(settings.update_check().interval, 0) << "a negative interval is stored as 0";
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(flow->_upd_dlg, nullptr);

@@ -1,0 +1,125 @@
+#include "core/batch_options.h"
+
+#include "core/profiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvix {
+
+RunMode run_mode(const BatchOptions& o) {
+    if (o.compress) {
+        return RunMode::Encode;
+    }
+    // A stream copy cannot scale, and WebM's codecs are not what the sources carry.
+    const auto [head, tail] = trim_offsets(o);
+    const bool cut = head > 0.0 || tail > 0.0;
+    if (cut && !o.resize && o.format != u"webm") {
+        return RunMode::FastCut;
+    }
+    return RunMode::Nothing;
+}
+
+const Preset& selected_preset(const BatchOptions& o) {
+    const Preset* p = find_preset(o.preset);
+    return p != nullptr ? *p : *find_preset(BatchOptions{}.preset);
+}
+
+VideoParams video_params(const BatchOptions& o) {
+    const Preset& p = selected_preset(o);
+    VideoParams v;
+    v.codec = QString::fromUtf8(p.codec);
+    v.crf = o.crf_override ? o.crf : p.crf;
+    v.preset = QString::fromUtf8(p.preset).toLower();
+    if (p.profile != nullptr) {
+        v.profile = QString::fromUtf8(p.profile);
+    }
+    if (p.level != nullptr) {
+        v.level = QString::fromUtf8(p.level);
+    }
+    v.warning = QString::fromUtf8(p.warning);
+    return v;
+}
+
+QString effective_video_codec(const BatchOptions& o) {
+    return o.format == u"webm" ? QStringLiteral("libvpx-vp9") : video_params(o).codec;
+}
+
+PictureRule picture_rule(const BatchOptions& o) {
+    if (!o.resize) {
+        return {};
+    }
+    switch (o.resolution) {
+        case ResolutionChoice::Original:
+            return {};
+        case ResolutionChoice::CustomWidth:
+            return {PictureRule::Kind::Width, o.custom_px, 0};
+        case ResolutionChoice::CustomHeight:
+            return {PictureRule::Kind::Height, 0, o.custom_px};
+        case ResolutionChoice::R1080:
+        case ResolutionChoice::R720:
+        case ResolutionChoice::R480:
+            break;
+    }
+    const Resolution& box = resolution_entry(o.resolution);
+    return {PictureRule::Kind::Box, box.w, box.h};
+}
+
+int even_side(double px) {
+    return std::max(2, 2 * static_cast<int>(std::nearbyint(px / 2.0)));
+}
+
+std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o) {
+    if (w <= 0 || h <= 0) {
+        return {w, h};
+    }
+    const PictureRule rule = picture_rule(o);
+    double scale = 0.0;
+    switch (rule.kind) {
+        case PictureRule::Kind::Keep:
+            return {w, h};
+        case PictureRule::Kind::Box:
+            scale =
+                std::min({static_cast<double>(rule.w) / w, static_cast<double>(rule.h) / h, 1.0});
+            break;
+        case PictureRule::Kind::Width:
+            scale = static_cast<double>(rule.w) / w;
+            break;
+        case PictureRule::Kind::Height:
+            scale = static_cast<double>(rule.h) / h;
+            break;
+    }
+    return {even_side(w * scale), even_side(h * scale)};
+}
+
+std::pair<double, double> trim_offsets(const BatchOptions& o) {
+    if (!o.trim) {
+        return {0.0, 0.0};
+    }
+    const double head = o.trim_head ? o.head_seconds : 0.0;
+    const double tail = o.trim_tail ? o.tail_seconds : 0.0;
+    return {std::max(0.0, head), std::max(0.0, tail)};
+}
+
+std::optional<double> trimmed_length(const BatchOptions& o, double duration) {
+    const auto [head, tail] = trim_offsets(o);
+    const double cut = head + tail;
+    if (!(cut > 0.0) || !(cut < duration)) {
+        return std::nullopt;
+    }
+    return std::max(0.1, duration - head - tail);
+}
+
+double effective_duration(double duration, const BatchOptions& o) {
+    if (!(duration > 0.0)) {
+        return 0.0;
+    }
+    return trimmed_length(o, duration).value_or(duration);
+}
+
+QString output_ext(const BatchOptions& o) {
+    const Format* f = find_format(o.format);
+    return QString::fromUtf8(f != nullptr ? f->ext : find_format(BatchOptions{}.format)->ext);
+}
+
+}  // namespace torvix

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace torvix {
+
+struct Preset;
+
+// The ranges the controls allow. A stored value outside one is limited when it is read, so every
+// BatchOptions that leaves the settings store lies inside them.
+inline constexpr int CRF_MIN = 18;
+inline constexpr int CRF_MAX = 34;
+inline constexpr int CUSTOM_MIN_PX = 16;
+inline constexpr int CUSTOM_MAX_PX = 8192;
+inline constexpr int COUNTDOWN_MIN = 5;
+inline constexpr int COUNTDOWN_MAX = 600;
+
+// The "分辨率" choices, in the order the list shows them.
+enum class ResolutionChoice { Original, R1080, R720, R480, CustomWidth, CustomHeight };
+
+// Every option of a batch, as the settings column shows it. The member initialisers are the
+// defaults of a new installation; the settings store is the only code that reads or writes them
+// as JSON.
+struct BatchOptions {
+    bool compress = true;
+    QString preset = QStringLiteral("compact");  // a key of PRESETS()
+    bool crf_override = false;                   // "画质": the CRF below instead of the preset's
+    int crf = 28;
+    bool resize = false;  // "分辨率"
+    ResolutionChoice resolution = ResolutionChoice::Original;
+    int custom_px = 1080;  // the fixed width or height of the custom choices
+    bool trim = false;     // "去片头片尾"
+    bool trim_head = true;
+    double head_seconds = 0.32;
+    bool trim_tail = true;
+    double tail_seconds = 0.56;
+    bool mute = false;
+    bool shutdown = false;
+    int countdown_secs = 60;
+    bool gpu = false;
+    QString format = QStringLiteral("mp4");  // a key of FORMATS(), lower case
+    std::optional<QString> output_dir;       // nothing: the desktop
+    bool keep_structure = true;
+    bool output_to_source = false;
+    bool skip_compressed = false;
+
+    bool operator==(const BatchOptions&) const = default;
+};
+
+// ---- rules derived from the options, each written once ----
+
+// What a start does with the files: re-encode them, cut them by stream copy, or nothing at all
+// (compression off and no fast cut possible).
+enum class RunMode { Encode, FastCut, Nothing };
+RunMode run_mode(const BatchOptions& o);
+
+// The preset in effect.
+const Preset& selected_preset(const BatchOptions& o);
+
+// The encoder settings of a software encode: the preset's encoder and speed, and the CRF after
+// the "画质" override.
+struct VideoParams {
+    QString codec;
+    int crf = 0;
+    QString preset;
+    std::optional<QString> profile;
+    std::optional<QString> level;
+    QString warning;
+};
+VideoParams video_params(const BatchOptions& o);
+
+// The video encoder that actually runs in software: VP9 for WebM, else the preset's.
+QString effective_video_codec(const BatchOptions& o);
+
+// How the picture is sized: unchanged, fitted into a box, or a fixed width or height with the
+// other side following the proportions.
+struct PictureRule {
+    enum class Kind { Keep, Box, Width, Height };
+    Kind kind = Kind::Keep;
+    int w = 0;  // Box: the box; Width: the width
+    int h = 0;  // Box: the box; Height: the height
+};
+PictureRule picture_rule(const BatchOptions& o);
+
+// The nearest even picture side, at least 2, ties to the even neighbour (as the encoders'
+// even-size arithmetic rounds).
+int even_side(double px);
+
+// The picture size the options produce from a w x h source (both sides even when scaled).
+std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o);
+
+// Head and tail cut in seconds, both at least 0; zero when "去片头片尾" is off.
+std::pair<double, double> trim_offsets(const BatchOptions& o);
+
+// The length that survives the cut of a file of `duration` seconds: nothing when nothing is cut,
+// the duration is unknown, or the cut would consume the whole file (then it is not applied).
+std::optional<double> trimmed_length(const BatchOptions& o, double duration);
+
+// The duration after the cut (the whole duration when no cut applies; 0 when unknown).
+double effective_duration(double duration, const BatchOptions& o);
+
+// The extension of the chosen container, with the dot.
+QString output_ext(const BatchOptions& o);
+
+}  // namespace torvix
