@@ -31,32 +31,6 @@ using torvix::bench::self_cpu_seconds;
 
 using namespace torvix;
 
-// A front end that shows nothing: the scheduler's own cost is what is measured.
-class NullView : public RunView {
-public:
-    void toast(const QString&) override {}
-    void update_status() override {}
-    void run_started() override {}
-    void focus_changed() override {}
-    void refresh_table(std::optional<QSet<QString>>) override {}
-    void update_row(const QString&) override {}
-    void sync_row_buttons() override {}
-    void apply_row_styles() override {}
-    void sync_run_badges(bool) override {}
-    QSet<QString> selected_ids() const override { return {}; }
-    void focus_row(const QString&) override {}
-    void play_jump_animation(int) override {}
-    void paint_progress(const QString&, double) override {}
-    void set_target(const QString&, double) override {}
-    void start_smooth() override {}
-    void forget_rows() override {}
-    void commit_panel() override {}
-    void set_params_enabled(bool) override {}
-    void refresh_copy_mode_ui() override {}
-    void sync_start_button() override {}
-    void start_shutdown_countdown() override {}
-};
-
 BatchOptions settings_for(const QString& out_dir, bool accel) {
     BatchOptions s;
     s.output_dir = out_dir;
@@ -100,8 +74,8 @@ Scheduled scheduled(const QStringList& clips, double secs, const QString& out_di
     }
     const BatchOptions s = settings_for(out_dir, accel);
     RunState run;
-    NullView view;
-    Scheduler sched(tasks, s, run, view);
+    // Nothing listens to its events: the scheduler's own cost is what is measured.
+    Scheduler sched(tasks, s, run);
     sched.processor_count = [] { return 2; };
     const double cpu0 = self_cpu_seconds();
     QElapsedTimer t;

@@ -134,7 +134,8 @@ void MainWindow::_init_ui() {
     intake_hooks.update_status = [this] { update_status(); };
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
-    scheduler = new Scheduler(tasks, store.options(), run, *this, options_.worker_factory, this);
+    scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
+    _connect_scheduler();
     panel->apply_options_to_controls(store.options());
 }
 

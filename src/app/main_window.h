@@ -3,7 +3,6 @@
 #include "app/boot_sequence.h"
 #include "core/settings_store.h"
 #include "queue/run_state.h"
-#include "queue/run_view.h"
 #include "queue/scheduler.h"
 #include "queue/task_list.h"
 #include "update/update_client.h"
@@ -39,7 +38,7 @@ class TaskTable;
 
 // The program's one window and the composition root: it builds the toolbar, the task table, the
 // settings column and the status bar, owns the shared run-time state and runs the boot sequence.
-class MainWindow : public QMainWindow, public RunView {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int MIN_W = 1120;
@@ -72,11 +71,11 @@ public:
     void set_batch_options(const BatchOptions& options);
 
     // Short feedback: the status bar's state field and the floating label.
-    void toast(const QString& msg) override;
+    void toast(const QString& msg);
     void float_toast(const QString& msg, int msecs = 1200);
 
     // The status bar's figures, then the start and stop buttons.
-    void update_status() override;
+    void update_status();
 
     // Intake: the toolbar's dialogs, and files or folders handed over by a drop or the command
     // line (directories go to the folder walk, everything else that exists to the files).
@@ -87,7 +86,7 @@ public:
     void add_dropped_paths(const QStringList& paths);
     // Paths given on the command line; they arrive as one drop once the window is shown.
     void open_when_shown(const QStringList& paths);
-    void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt) override;
+    void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
     // The info dialog of one task; probes the file first when the background probe has not.
     void show_task_path(const QString& id);
 
@@ -101,7 +100,7 @@ public:
     void start_queue() { scheduler->start_queue(); }
     void stop_queue() { scheduler->stop_queue(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
-    void requeue_tasks() { scheduler->requeue_tasks(); }
+    void requeue_tasks() { scheduler->requeue_tasks(selected_ids()); }
     void clear_queue() { scheduler->clear_queue(); }
     void jump_queue(const QString& id) { scheduler->jump_queue(id); }
     // The toolbar's "打开目录" and the menu's "打开所在位置": the file behind the row in focus,
@@ -115,25 +114,25 @@ public:
     void _refresh_copy_mode_ui();
     void _sync_switch_states();
 
-    // RunView: how the scheduler reaches the table, the status bar and the panel.
-    void run_started() override;
-    void focus_changed() override;
-    void update_row(const QString& id) override;
-    void sync_row_buttons() override;
-    void apply_row_styles() override;
-    void sync_run_badges(bool renumber) override;
-    QSet<QString> selected_ids() const override;
-    void focus_row(const QString& id) override;
-    void play_jump_animation(int row) override;
-    void paint_progress(const QString& id, double value) override;
-    void set_target(const QString& id, double value) override;
-    void start_smooth() override;
-    void forget_rows() override;
-    void commit_panel() override;
-    void set_params_enabled(bool enabled) override { _set_params_enabled(enabled); }
-    void refresh_copy_mode_ui() override { _refresh_copy_mode_ui(); }
-    void sync_start_button() override { _sync_start_button(); }
-    void start_shutdown_countdown() override;
+    // How a run shows: the scheduler's events land on these.
+    void run_started();
+    void focus_changed();
+    void update_row(const QString& id);
+    void sync_row_buttons();
+    void apply_row_styles();
+    void sync_run_badges(bool renumber);
+    // Badges, row buttons, row styles, the start button and the status bar, all afresh.
+    void refresh_run_view();
+    QSet<QString> selected_ids() const;
+    void focus_row(const QString& id);
+    void play_jump_animation(int row);
+    void paint_progress(const QString& id, double value);
+    void set_target(const QString& id, double value);
+    void start_smooth();
+    void forget_rows();
+    // The pre-run commit: a trim still being typed counts, then every control.
+    void commit_panel();
+    void start_shutdown_countdown();
 
     // settings.json and the typed options read from it.
     SettingsStore store;
@@ -176,6 +175,7 @@ private:
     void _init_ui();
     void _apply_style();
     QWidget* _build_main_area();
+    void _connect_scheduler();
     QWidget* _build_settings_panel();
     void _restore_window();
     void _on_boot_update_done();

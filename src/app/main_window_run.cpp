@@ -94,7 +94,63 @@ void MainWindow::start_shutdown_countdown() {
     countdown_->show();
 }
 
-// ---- the view the scheduler drives ------------------------------------------------------------
+// ---- how a run shows -------------------------------------------------------------------------
+
+void MainWindow::_connect_scheduler() {
+    Scheduler* s = scheduler;
+    connect(s, &Scheduler::message, this, &MainWindow::toast);
+    connect(s, &Scheduler::about_to_start, this, &MainWindow::commit_panel);
+    connect(s, &Scheduler::run_started, this, [this] {
+        run_started();
+        start_smooth();
+        refresh_run_view();
+    });
+    connect(s, &Scheduler::run_lock_changed, this, [this](bool locked) {
+        _set_params_enabled(!locked);
+        if (!locked) {
+            _refresh_copy_mode_ui();
+        }
+    });
+    connect(s, &Scheduler::task_changed, this, &MainWindow::update_row);
+    connect(s, &Scheduler::tasks_changed, this, &MainWindow::refresh_run_view);
+    connect(s, &Scheduler::progress_set, this, [this](const QString& id, double fraction) {
+        set_target(id, fraction);
+        paint_progress(id, fraction);
+        start_smooth();
+    });
+    connect(s, &Scheduler::progress_target, this, [this](const QString& id, double fraction) {
+        set_target(id, fraction);
+        start_smooth();
+    });
+    connect(s, &Scheduler::encode_started, this, [this](const QString& id, bool first) {
+        sync_row_buttons();
+        if (first) {
+            focus_row(id);
+        }
+        update_status();
+    });
+    connect(s, &Scheduler::current_changed, this, &MainWindow::focus_changed);
+    connect(s, &Scheduler::queue_jumped, this, [this](const QString& id) {
+        refresh_table(QSet<QString>{id});
+        refresh_run_view();
+        play_jump_animation(tasks.index_of(id));
+    });
+    connect(s, &Scheduler::list_cleared, this, [this] {
+        forget_rows();
+        refresh_table();
+        update_status();
+        _sync_start_button();
+    });
+    connect(s, &Scheduler::shutdown_due, this, &MainWindow::start_shutdown_countdown);
+}
+
+void MainWindow::refresh_run_view() {
+    sync_run_badges(false);
+    sync_row_buttons();
+    apply_row_styles();
+    _sync_start_button();
+    update_status();
+}
 
 void MainWindow::run_started() {
     status->reset_run_figures();

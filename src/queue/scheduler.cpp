@@ -12,14 +12,9 @@
 
 namespace torvix {
 
-Scheduler::Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run, RunView& view,
+Scheduler::Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run,
                      WorkerFactory factory, QObject* parent)
-    : QObject(parent),
-      tasks_(tasks),
-      options_(options),
-      run_(run),
-      view_(view),
-      factory_(std::move(factory)) {
+    : QObject(parent), tasks_(tasks), options_(options), run_(run), factory_(std::move(factory)) {
     if (!factory_) {
         factory_ = [](const Task& t, const BatchOptions& o) { return new EncodeWorker(t, o); };
     }
@@ -40,15 +35,15 @@ Scheduler::~Scheduler() {
 
 void Scheduler::start_queue() {
     if (run_.running.load()) {
-        view_.toast(QStringLiteral("正在压缩中…"));
+        emit message(QStringLiteral("正在压缩中…"));
         return;
     }
     if (run_mode(options_) == RunMode::Nothing) {
-        view_.toast(
+        emit message(
             QStringLiteral("请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切"));
         return;
     }
-    view_.commit_panel();
+    emit about_to_start();
     QSet<QString> pool;
     for (const Task& t : tasks_) {
         if (is_pending(t.status)) {
@@ -56,7 +51,7 @@ void Scheduler::start_queue() {
         }
     }
     if (pool.isEmpty()) {
-        view_.toast(QStringLiteral("没有可压缩的任务（已完成的不会重复压缩）"));
+        emit message(QStringLiteral("没有可压缩的任务（已完成的不会重复压缩）"));
         return;
     }
     run_._run_ids = std::move(pool);
@@ -64,12 +59,10 @@ void Scheduler::start_queue() {
     run_.running.store(true);
     _stop_requested = false;
     run_._run_t0 = now_secs();
-    view_.run_started();
     _assign_output_paths();
-    view_.start_smooth();
-    view_.sync_start_button();
-    view_.sync_run_badges(true);
-    view_.set_params_enabled(false);
+    _number_run(tasks_, run_);
+    emit run_started();
+    emit run_lock_changed(true);
     _concurrency = _effective_concurrency();
     process_next();
 }
@@ -129,7 +122,6 @@ void Scheduler::process_next() {
         run_.running.store(false);
         leave_run();
         finish_queue();
-        view_.update_status();
     }
 }
 
@@ -137,8 +129,7 @@ void Scheduler::start_worker(Task& t) {
     const QString id = t.id;
     t.status = QString::fromLatin1(STATUS_ENCODING);
     t.progress = 0.0;
-    view_.paint_progress(id, 0.0);
-    view_.set_target(id, 0.0);
+    emit progress_set(id, 0.0);
     if (!t.output_path || t.output_path->isEmpty()) {
         // Joined the run after it started: a name no task of this run has taken.
         t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
@@ -147,14 +138,9 @@ void Scheduler::start_worker(Task& t) {
     run_._cur_duration = 0.0;
     run_._speed = 0.0;
     run_._job_t0 = now_secs();
-    view_.focus_changed();
-    view_.start_smooth();
-    view_.update_row(id);
-    view_.sync_row_buttons();
-    if (_workers.isEmpty()) {
-        view_.focus_row(id);
-    }
-    view_.update_status();
+    emit current_changed();
+    emit task_changed(id);
+    emit encode_started(id, _workers.isEmpty());
 
     EncodeWorker* w = factory_(t, options_);
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
@@ -178,7 +164,7 @@ void Scheduler::on_probed(const QString& tid, double duration) {
     Q_UNUSED(tid);
     run_._cur_duration = duration > 0 ? duration : 0.0;
     run_._job_t0 = now_secs();
-    view_.focus_changed();
+    emit current_changed();
 }
 
 void Scheduler::on_log(const QString& tid, const QString& line) {
@@ -193,8 +179,7 @@ void Scheduler::on_progress(const QString& tid, double fraction) {
         return;
     }
     t->progress = fraction;
-    view_.set_target(tid, fraction);
-    view_.start_smooth();
+    emit progress_target(tid, fraction);
 }
 
 void Scheduler::on_worker_finished(const QString& tid, const EncodeResult& result) {
@@ -229,11 +214,8 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         } else {
             run_._run_ids.remove(tid);
             _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
-            view_.sync_run_badges(false);
-            view_.sync_row_buttons();
-            view_.apply_row_styles();
-            view_.update_status();
-            view_.toast(QStringLiteral("已取消：") + name);
+            emit tasks_changed();
+            emit message(QStringLiteral("已取消：") + name);
             process_next();
             return;
         }
@@ -242,10 +224,9 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
-        view_.set_target(tid, 1.0);
-        view_.paint_progress(tid, 1.0);
-        view_.update_row(tid);
-        view_.toast(
+        emit progress_set(tid, 1.0);
+        emit task_changed(tid);
+        emit message(
             QStringLiteral("完成：%1（%2）")
                 .arg(name, fmt_mb(result.output_size ? std::optional<double>(*result.output_size)
                                                      : std::nullopt)));
@@ -254,12 +235,10 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         _delete_partial(*t);
         t->status = QString::fromLatin1(STATUS_FAILED);
         t->error = result.error;
-        view_.update_row(tid);
-        view_.toast(QStringLiteral("失败：") + name);
+        emit task_changed(tid);
+        emit message(QStringLiteral("失败：") + name);
     }
-    view_.sync_run_badges(false);
-    view_.sync_row_buttons();
-    view_.apply_row_styles();
+    emit tasks_changed();
     if (_stop_requested) {
         if (_workers.isEmpty()) {
             complete_stop();
@@ -275,23 +254,18 @@ void Scheduler::finish_queue() {
     for (Task& t : tasks_) {
         if (t.status == QLatin1String(STATUS_COMPLETED)) {
             t.progress = 1.0;
-            view_.set_target(t.id, 1.0);
-            view_.paint_progress(t.id, 1.0);
+            emit progress_set(t.id, 1.0);
         }
     }
-    view_.start_smooth();
     leave_run();
-    view_.sync_row_buttons();
-    view_.sync_start_button();
-    view_.update_status();
     unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
         return t.status == QLatin1String(STATUS_COMPLETED);
     });
     if (options_.shutdown) {
-        view_.start_shutdown_countdown();
+        emit shutdown_due();
     } else {
-        view_.toast(QStringLiteral("本轮压缩完成（累计完成 %1 个）").arg(n));
+        emit message(QStringLiteral("本轮压缩完成（累计完成 %1 个）").arg(n));
     }
 }
 

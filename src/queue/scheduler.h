@@ -4,12 +4,12 @@
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/run_state.h"
-#include "queue/run_view.h"
 #include "queue/task_list.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -26,8 +26,9 @@ using WorkerFactory = std::function<EncodeWorker*(const Task& task, const BatchO
 // the moment a slot frees, records every result and ends the run when nothing is left. Also the
 // run-level commands: start, stop, cancel one file, re-queue, clear, queue jump.
 //
-// Widget-free: it talks to the front end through RunView and runs headless in tests. GUI thread
-// only; each encode runs on its own worker thread and reports through queued signals.
+// Widget-free: it says what happened through its signals and leaves it to the table, the status
+// bar and the panel to show it, so it runs headless in tests. GUI thread only; each encode runs
+// on its own worker thread and reports through queued signals.
 class Scheduler : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +36,7 @@ public:
     static constexpr int PARTIAL_DELETE_TRIES = 6;
     static constexpr int PARTIAL_DELETE_PAUSE_MS = 150;
 
-    Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run, RunView& view,
+    Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run,
               WorkerFactory factory = {}, QObject* parent = nullptr);
     ~Scheduler() override;
 
@@ -43,7 +44,8 @@ public:
     void start_queue();
     void stop_queue();
     void cancel_task(const QString& tid);
-    void requeue_tasks();
+    // Re-queues the `selected` tasks, or every task when nothing is selected.
+    void requeue_tasks(const QSet<QString>& selected = {});
     void clear_queue();
     void jump_queue(const QString& tid);
 
@@ -72,6 +74,35 @@ public:
     // How many logical processors the encode limit sees; tests replace it.
     std::function<int()> processor_count;
 
+signals:
+    // A short message for the user.
+    void message(const QString& text);
+    // A start is about to fix its run set: what the user is still typing must count. Emitted
+    // only when the start goes ahead.
+    void about_to_start();
+    // The run began: its set is fixed, its outputs planned, its waiting tasks numbered.
+    void run_started();
+    // While a run lasts the batch options are locked; they are free again when it ends, or as
+    // soon as a stop is asked for.
+    void run_lock_changed(bool locked);
+    // One task's status, result or progress changed.
+    void task_changed(const QString& id);
+    // Statuses, run numbers or the run state changed for several tasks at once.
+    void tasks_changed();
+    // A row's progress: shown at once (`progress_set`) or a new target to glide to.
+    void progress_set(const QString& id, double fraction);
+    void progress_target(const QString& id, double fraction);
+    // An encode started; `first` when it is the only one going.
+    void encode_started(const QString& id, bool first);
+    // The encode the run's remaining time follows changed or announced its length.
+    void current_changed();
+    // A waiting task moved to just below the encoding one.
+    void queue_jumped(const QString& id);
+    // The list was emptied.
+    void list_cleared();
+    // The run completed with the automatic shutdown switched on.
+    void shutdown_due();
+
 private:
     void start_worker(Task& t);
     void record_result_of(const QString& tid, const EncodeResult& result);
@@ -92,7 +123,6 @@ private:
     TaskList& tasks_;
     const BatchOptions& options_;
     RunState& run_;
-    RunView& view_;
     WorkerFactory factory_;
 
     bool _stop_requested = false;

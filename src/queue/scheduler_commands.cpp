@@ -16,14 +16,12 @@ void Scheduler::_requeue_one(Task& t, const QString& status, bool mark) {
     t.output_path.reset();
     t.error.reset();
     t.requeued = mark;
-    view_.set_target(t.id, 0.0);
-    view_.paint_progress(t.id, 0.0);
-    view_.update_row(t.id);
+    emit progress_set(t.id, 0.0);
+    emit task_changed(t.id);
 }
 
 void Scheduler::unlock_panel() {
-    view_.set_params_enabled(true);
-    view_.refresh_copy_mode_ui();
+    emit run_lock_changed(false);
 }
 
 void Scheduler::_restore_after_stop() {
@@ -35,25 +33,22 @@ void Scheduler::leave_run() {
     run_._run_ids.clear();
     run_._run_scope = false;
     _clear_run_numbers(tasks_);
-    view_.sync_run_badges(false);
+    emit tasks_changed();
 }
 
 void Scheduler::complete_stop() {
     _stop_requested = false;
     run_.running.store(false);
     leave_run();
-    view_.sync_row_buttons();
-    view_.apply_row_styles();
-    view_.update_status();
     _restore_after_stop();
     const auto left = std::count_if(tasks_.begin(), tasks_.end(),
                                     [](const Task& t) { return is_pending(t.status); });
-    view_.toast(QStringLiteral("已停止压缩（%1 个未完成已回到排队，临时文件已清理）").arg(left));
+    emit message(QStringLiteral("已停止压缩（%1 个未完成已回到排队，临时文件已清理）").arg(left));
 }
 
 void Scheduler::stop_queue() {
     if (!run_.running.load()) {
-        view_.toast(QStringLiteral("当前没有正在进行的压缩"));
+        emit message(QStringLiteral("当前没有正在进行的压缩"));
         return;
     }
     _stop_requested = true;
@@ -61,17 +56,14 @@ void Scheduler::stop_queue() {
         cancel_all();
         // The panel does not wait for the encodes to wind down.
         unlock_panel();
-        view_.toast(QStringLiteral("正在停止…"));
+        emit message(QStringLiteral("正在停止…"));
         return;
     }
     _stop_requested = false;
     run_.running.store(false);
     leave_run();
-    view_.sync_row_buttons();
-    view_.sync_start_button();
-    view_.update_status();
     unlock_panel();
-    view_.toast(QStringLiteral("已停止压缩"));
+    emit message(QStringLiteral("已停止压缩"));
 }
 
 bool Scheduler::_is_encoding(const QString& tid) const {
@@ -87,7 +79,7 @@ void Scheduler::cancel_task(const QString& tid) {
     // During a stop the cancel joins it: the file goes back to the queue with the others.
     if (EncodeWorker* w = worker_of(tid); w != nullptr && w->isRunning()) {
         w->cancel();
-        view_.toast(QStringLiteral("正在取消当前文件的压缩…"));
+        emit message(QStringLiteral("正在取消当前文件的压缩…"));
         return;
     }
     if (!is_encoding(t->status)) {
@@ -97,19 +89,16 @@ void Scheduler::cancel_task(const QString& tid) {
     // arrives, is recorded over this.
     run_._run_ids.remove(tid);
     _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
-    view_.sync_row_buttons();
-    view_.apply_row_styles();
-    view_.update_status();
-    view_.toast(QStringLiteral("已取消：") + t->input_name);
+    emit tasks_changed();
+    emit message(QStringLiteral("已取消：") + t->input_name);
     process_next();
 }
 
-void Scheduler::requeue_tasks() {
+void Scheduler::requeue_tasks(const QSet<QString>& selected) {
     if (tasks_.empty()) {
-        view_.toast(QStringLiteral("任务列表为空"));
+        emit message(QStringLiteral("任务列表为空"));
         return;
     }
-    const QSet<QString> selected = view_.selected_ids();
     const bool scoped = !selected.isEmpty();
     QList<Task*> targets;
     for (Task& t : tasks_) {
@@ -118,7 +107,7 @@ void Scheduler::requeue_tasks() {
         }
     }
     if (targets.isEmpty()) {
-        view_.toast(QStringLiteral("选中的任务正在压缩中，请先「停止」再重新列队"));
+        emit message(QStringLiteral("选中的任务正在压缩中，请先「停止」再重新列队"));
         return;
     }
     const bool was_running = run_.running.load();
@@ -129,13 +118,10 @@ void Scheduler::requeue_tasks() {
             run_._run_ids.insert(t->id);
         }
     }
-    view_.sync_row_buttons();
-    view_.apply_row_styles();
-    view_.sync_start_button();
-    view_.update_status();
+    emit tasks_changed();
     const QString scope =
         scoped ? QStringLiteral("选中的 %1 个").arg(targets.size()) : QStringLiteral("全部");
-    view_.toast(
+    emit message(
         was_running
             ? QStringLiteral("已把%1任务重新列队（进行中的任务不受影响，会自动接着压）").arg(scope)
             : QStringLiteral("已把%1任务重新列队，可调整参数后再次开始").arg(scope));
@@ -156,27 +142,25 @@ void Scheduler::clear_queue() {
     run_._run_scope = false;
     run_._cur_tid.reset();
     _planned.clear();
-    view_.forget_rows();
-    view_.refresh_table();
+    emit list_cleared();
     if (was_running) {
         // The run is over: the panel is usable again at once, not only when a late result comes.
         unlock_panel();
     }
-    view_.update_status();
-    view_.toast(QStringLiteral("已清空任务列表"));
+    emit message(QStringLiteral("已清空任务列表"));
 }
 
 // ---- queue jump -----------------------------------------------------------------------------
 
 void Scheduler::jump_queue(const QString& tid) {
     if (!run_.running.load()) {
-        view_.toast(QStringLiteral("请先开始压缩，才能插队到「压缩中」下方"));
+        emit message(QStringLiteral("请先开始压缩，才能插队到「压缩中」下方"));
         return;
     }
     const auto encoding = std::find_if(tasks_.begin(), tasks_.end(),
                                        [](const Task& t) { return is_encoding(t.status); });
     if (encoding == tasks_.end()) {
-        view_.toast(QStringLiteral("当前没有正在压缩的任务，无法插队"));
+        emit message(QStringLiteral("当前没有正在压缩的任务，无法插队"));
         return;
     }
     const int enc_row = static_cast<int>(encoding - tasks_.begin());
@@ -189,12 +173,12 @@ void Scheduler::jump_queue(const QString& tid) {
     }
     const Task& t = tasks_.at(row);
     if (!is_pending(t.status) || !run_._run_ids.contains(tid)) {
-        view_.toast(QStringLiteral("只有「排队中」的任务可以插队"));
+        emit message(QStringLiteral("只有「排队中」的任务可以插队"));
         return;
     }
     const QString name = t.input_name;
     if (row == enc_row + 1) {
-        view_.toast(QStringLiteral("「%1」已经是下一条，无需插队").arg(name));
+        emit message(QStringLiteral("「%1」已经是下一条，无需插队").arg(name));
         return;
     }
     // Take the task out, then put it directly under the encoding row; the rest keep their order.
@@ -210,12 +194,8 @@ void Scheduler::jump_queue(const QString& tid) {
     tasks_.reorder_by_indices(order);
 
     _number_run(tasks_, run_);
-    view_.refresh_table(QSet<QString>{tid});
-    view_.sync_run_badges(false);
-    view_.sync_row_buttons();
-    view_.apply_row_styles();
-    view_.play_jump_animation(tasks_.index_of(tid));
-    view_.toast(QStringLiteral("已插队：「%1」将紧接当前任务压缩").arg(name));
+    emit queue_jumped(tid);
+    emit message(QStringLiteral("已插队：「%1」将紧接当前任务压缩").arg(name));
 }
 
 }  // namespace torvix

@@ -1,6 +1,6 @@
 #pragma once
 
-// The scheduler without a window: a front end that records what it is asked to show, a task
+// The scheduler without a window: a front end that records what the scheduler says, a task
 // list of real clips, and real encode workers on the real ffmpeg (or scripted ones).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
@@ -23,45 +23,46 @@
 
 namespace torvix::test {
 
-// Records every request of the scheduler; keeps the progress maps a table would keep.
-class RecordingView : public RunView {
+// Records what the scheduler says happened; keeps the progress maps and the selection a table
+// would keep.
+class RecordingView {
 public:
-    explicit RecordingView(const TaskList& tasks, const RunState& run) : tasks_(tasks), run_(run) {}
-
-    void toast(const QString& msg) override { toasts << msg; }
-    void update_status() override {}
-    void run_started() override { ++runs_started; }
-    void focus_changed() override {}
-    void refresh_table(std::optional<QSet<QString>> keep_ids) override {
-        ++refreshes;
-        if (keep_ids) {
-            selected = *keep_ids;
-        }
+    void attach(const Scheduler& s, const TaskList& tasks) {
+        QObject::connect(&s, &Scheduler::message, &context_,
+                         [this](const QString& m) { toasts << m; });
+        QObject::connect(&s, &Scheduler::about_to_start, &context_, [this] { ++commits; });
+        QObject::connect(&s, &Scheduler::run_started, &context_, [this] { ++runs_started; });
+        QObject::connect(&s, &Scheduler::run_lock_changed, &context_,
+                         [this](bool locked) { params_enabled = !locked; });
+        QObject::connect(&s, &Scheduler::task_changed, &context_,
+                         [this](const QString& id) { updated << id; });
+        QObject::connect(&s, &Scheduler::progress_set, &context_,
+                         [this](const QString& id, double v) {
+                             disp[id] = v;
+                             target[id] = v;
+                         });
+        QObject::connect(&s, &Scheduler::progress_target, &context_,
+                         [this](const QString& id, double v) { target[id] = v; });
+        QObject::connect(&s, &Scheduler::encode_started, &context_,
+                         [this](const QString& id, bool first) {
+                             if (first) {
+                                 focused << id;
+                             }
+                         });
+        QObject::connect(&s, &Scheduler::queue_jumped, &context_,
+                         [this, &tasks](const QString& id) {
+                             ++refreshes;
+                             selected = {id};
+                             pulses << tasks.index_of(id);
+                         });
+        QObject::connect(&s, &Scheduler::list_cleared, &context_, [this] {
+            disp.clear();
+            target.clear();
+            ++forgets;
+            ++refreshes;
+        });
+        QObject::connect(&s, &Scheduler::shutdown_due, &context_, [this] { ++countdowns; });
     }
-    void update_row(const QString& id) override { updated << id; }
-    void sync_row_buttons() override {}
-    void apply_row_styles() override {}
-    void sync_run_badges(bool renumber) override {
-        if (renumber) {
-            _number_run(const_cast<TaskList&>(tasks_), run_);
-        }
-    }
-    QSet<QString> selected_ids() const override { return selected; }
-    void focus_row(const QString& id) override { focused << id; }
-    void play_jump_animation(int row) override { pulses << row; }
-    void paint_progress(const QString& id, double value) override { disp[id] = value; }
-    void set_target(const QString& id, double value) override { target[id] = value; }
-    void start_smooth() override {}
-    void forget_rows() override {
-        disp.clear();
-        target.clear();
-        ++forgets;
-    }
-    void commit_panel() override { ++commits; }
-    void set_params_enabled(bool enabled) override { params_enabled = enabled; }
-    void refresh_copy_mode_ui() override {}
-    void sync_start_button() override {}
-    void start_shutdown_countdown() override { ++countdowns; }
 
     QStringList toasts;
     QStringList updated;
@@ -78,8 +79,7 @@ public:
     int countdowns = 0;
 
 private:
-    const TaskList& tasks_;
-    const RunState& run_;
+    QObject context_;
 };
 
 // Runs the event loop until `done` holds or the time is up; false on time-out.
@@ -99,6 +99,7 @@ protected:
     SchedulerTest() {
         EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app_.path("ffmpeg")));
         settings.output_dir = out_.path();
+        view.attach(sched, tasks);
     }
     ~SchedulerTest() override {
         // Nothing may outlive a test: a run still going is cleared (which waits for its workers).
@@ -138,12 +139,12 @@ protected:
     BatchOptions settings;
     TaskList tasks;
     RunState run;
-    RecordingView view{tasks, run};
+    RecordingView view;
     // Real workers unless a test scripts them; every start is recorded.
     WorkerFactory make_worker;
     QStringList started;  // task ids in the order their encodes started
     int max_parallel = 0;
-    Scheduler sched{tasks, settings, run, view, [this](const Task& t, const BatchOptions& s) {
+    Scheduler sched{tasks, settings, run, [this](const Task& t, const BatchOptions& s) {
                         started << t.id;
                         max_parallel =
                             std::max(max_parallel, static_cast<int>(sched.workers().size()) + 1);

@@ -183,7 +183,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     const QDateTime first_time = QFileInfo(first).lastModified();
 
     view.selected = {a};
-    sched.requeue_tasks();
+    sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(),
               "已把选中的 1 个任务重新列队（进行中的任务不受影响，会自动接着压）");
     EXPECT_EQ(status_of(task(a)), "Queued");
@@ -204,7 +204,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
 
     // Nothing selected: every task that is not encoding; the run is over.
     view.selected.clear();
-    sched.requeue_tasks();
+    sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "已把全部任务重新列队，可调整参数后再次开始");
     EXPECT_EQ(status_of(task(lng)), "Queued");
 }

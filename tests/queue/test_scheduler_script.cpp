@@ -268,7 +268,7 @@ TEST_F(ScriptedScheduler, ClosingMidRunStartsNothingMore) {
 }
 
 TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
-    sched.requeue_tasks();
+    sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "任务列表为空");
 
     settings.gpu = true;
@@ -281,7 +281,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     EXPECT_EQ(run._cur_tid, b) << "the status bar follows the newest encode";
 
     view.selected = {a, b};
-    sched.requeue_tasks();
+    sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "选中的任务正在压缩中，请先「停止」再重新列队");
     EXPECT_EQ(task(a).status, "Encoding");
 
