@@ -135,7 +135,7 @@ void Scheduler::process_next() {
 
 void Scheduler::start_worker(Task& t) {
     const QString id = t.id;
-    t.status = QString::fromLatin1(STATUS_ENCODING);
+    t.status = TaskStatus::Encoding;
     t.progress = 0.0;
     view_.paint_progress(id, 0.0);
     view_.set_target(id, 0.0);
@@ -225,10 +225,10 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     if (result.cancelled) {
         _delete_partial(*t);
         if (_stop_requested) {
-            _requeue_one(*t, QString::fromLatin1(STATUS_QUEUED), false);
+            _requeue_one(*t, TaskStatus::Queued, false);
         } else {
             run_._run_ids.remove(tid);
-            _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
+            _requeue_one(*t, TaskStatus::Cancelled, false);
             view_.sync_run_badges(false);
             view_.sync_row_buttons();
             view_.apply_row_styles();
@@ -238,7 +238,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             return;
         }
     } else if (result.ok) {
-        t->status = QString::fromLatin1(STATUS_COMPLETED);
+        t->status = TaskStatus::Completed;
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
@@ -252,7 +252,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     } else {
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
         _delete_partial(*t);
-        t->status = QString::fromLatin1(STATUS_FAILED);
+        t->status = TaskStatus::Failed;
         t->error = result.error;
         view_.update_row(tid);
         view_.toast(QStringLiteral("失败：") + name);
@@ -273,7 +273,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
 
 void Scheduler::finish_queue() {
     for (Task& t : tasks_) {
-        if (t.status == QLatin1String(STATUS_COMPLETED)) {
+        if (t.status == TaskStatus::Completed) {
             t.progress = 1.0;
             view_.set_target(t.id, 1.0);
             view_.paint_progress(t.id, 1.0);
@@ -286,7 +286,7 @@ void Scheduler::finish_queue() {
     view_.update_status();
     unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
-        return t.status == QLatin1String(STATUS_COMPLETED);
+        return t.status == TaskStatus::Completed;
     });
     if (settings_bool(settings_, "shutdown.enabled", false)) {
         view_.start_shutdown_countdown();

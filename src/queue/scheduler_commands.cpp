@@ -9,7 +9,7 @@ namespace torvix {
 
 // ---- resets and stops -----------------------------------------------------------------------
 
-void Scheduler::_requeue_one(Task& t, const QString& status, bool mark) {
+void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.status = status;
     t.progress = 0.0;
     t.output_size.reset();
@@ -96,7 +96,7 @@ void Scheduler::cancel_task(const QString& tid) {
     // Marked as encoding but its worker has ended: its result is on the way and, when it
     // arrives, is recorded over this.
     run_._run_ids.remove(tid);
-    _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
+    _requeue_one(*t, TaskStatus::Cancelled, false);
     view_.sync_row_buttons();
     view_.apply_row_styles();
     view_.update_status();
@@ -124,7 +124,7 @@ void Scheduler::requeue_tasks() {
     const bool was_running = run_.running.load();
     for (Task* t : targets) {
         t->log.clear();
-        _requeue_one(*t, QString::fromLatin1(STATUS_QUEUED), true);
+        _requeue_one(*t, TaskStatus::Queued, true);
         if (run_._run_scope) {
             run_._run_ids.insert(t->id);
         }
