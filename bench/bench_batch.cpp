@@ -92,9 +92,10 @@ Scheduled scheduled(const QStringList& clips, double secs, const QString& out_di
     loop.exec();
     Scheduled r{t.elapsed() / 1000.0, self_cpu_seconds() - cpu0};
     for (const Task& task : tasks) {
-        if (task.status != QLatin1String(STATUS_COMPLETED)) {
+        if (task.status != TaskStatus::Completed) {
             std::fprintf(stderr, "scheduled encode failed: %s\n",
-                         qPrintable(task.error.value_or(task.status)));
+                         qPrintable(task.error.value_or(
+                             QString::fromLatin1(status_info(task.status).text))));
             std::exit(2);
         }
     }

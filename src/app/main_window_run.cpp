@@ -49,7 +49,7 @@ void MainWindow::commit_panel() {
 
 void MainWindow::on_open_dir() {
     if (const Task* t = tablectl->_ctx_task()) {
-        const bool done = t->status == QLatin1String(STATUS_COMPLETED);
+        const bool done = t->status == TaskStatus::Completed;
         const QString path = done ? t->output_path.value_or(QString()) : t->input_path;
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             _reveal(path);

@@ -84,8 +84,8 @@ void StatusBar::update_status() {
     bool all_done = !tasks.empty();
     bool any_failed = false;
     for (const StatusTask& t : tasks) {
-        all_done = all_done && t.status == u"Completed";
-        any_failed = any_failed || t.status == u"Failed";
+        all_done = all_done && t.status == TaskStatus::Completed;
+        any_failed = any_failed || t.status == TaskStatus::Failed;
     }
     if (run_.running.load()) {
         sb_state->setText(QStringLiteral("状态：运行中"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "queue/task_status.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -31,7 +33,7 @@ inline double now_secs() {
 // What the status bar needs to know of one task, in list order.
 struct StatusTask {
     QString id;
-    QString status;             // "Queued", "Encoding", "Completed", "Failed", ...
+    TaskStatus status = TaskStatus::Queued;
     double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
     double duration = 0.0;      // media duration in seconds, 0 while unknown
 };

@@ -127,7 +127,7 @@ void Scheduler::process_next() {
 
 void Scheduler::start_worker(Task& t) {
     const QString id = t.id;
-    t.status = QString::fromLatin1(STATUS_ENCODING);
+    t.status = TaskStatus::Encoding;
     t.progress = 0.0;
     emit progress_set(id, 0.0);
     if (!t.output_path || t.output_path->isEmpty()) {
@@ -210,17 +210,17 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     if (result.cancelled) {
         _delete_partial(*t);
         if (_stop_requested) {
-            _requeue_one(*t, QString::fromLatin1(STATUS_QUEUED), false);
+            _requeue_one(*t, TaskStatus::Queued, false);
         } else {
             run_._run_ids.remove(tid);
-            _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
+            _requeue_one(*t, TaskStatus::Cancelled, false);
             emit tasks_changed();
             emit message(QStringLiteral("已取消：") + name);
             process_next();
             return;
         }
     } else if (result.ok) {
-        t->status = QString::fromLatin1(STATUS_COMPLETED);
+        t->status = TaskStatus::Completed;
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
@@ -233,7 +233,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     } else {
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
         _delete_partial(*t);
-        t->status = QString::fromLatin1(STATUS_FAILED);
+        t->status = TaskStatus::Failed;
         t->error = result.error;
         emit task_changed(tid);
         emit message(QStringLiteral("失败：") + name);
@@ -252,7 +252,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
 
 void Scheduler::finish_queue() {
     for (Task& t : tasks_) {
-        if (t.status == QLatin1String(STATUS_COMPLETED)) {
+        if (t.status == TaskStatus::Completed) {
             t.progress = 1.0;
             emit progress_set(t.id, 1.0);
         }
@@ -260,7 +260,7 @@ void Scheduler::finish_queue() {
     leave_run();
     unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
-        return t.status == QLatin1String(STATUS_COMPLETED);
+        return t.status == TaskStatus::Completed;
     });
     if (options_.shutdown) {
         emit shutdown_due();

@@ -106,7 +106,7 @@ signals:
 private:
     void start_worker(Task& t);
     void record_result_of(const QString& tid, const EncodeResult& result);
-    void _requeue_one(Task& t, const QString& status, bool mark);
+    void _requeue_one(Task& t, TaskStatus status, bool mark);
     void _restore_after_stop();
     // The settings card usable again, with the fast-cut rule applied.
     void unlock_panel();

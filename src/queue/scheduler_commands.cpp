@@ -9,7 +9,7 @@ namespace torvix {
 
 // ---- resets and stops -----------------------------------------------------------------------
 
-void Scheduler::_requeue_one(Task& t, const QString& status, bool mark) {
+void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.status = status;
     t.progress = 0.0;
     t.output_size.reset();
@@ -88,7 +88,7 @@ void Scheduler::cancel_task(const QString& tid) {
     // Marked as encoding but its worker has ended: its result is on the way and, when it
     // arrives, is recorded over this.
     run_._run_ids.remove(tid);
-    _requeue_one(*t, QString::fromLatin1(STATUS_CANCELLED), false);
+    _requeue_one(*t, TaskStatus::Cancelled, false);
     emit tasks_changed();
     emit message(QStringLiteral("已取消：") + t->input_name);
     process_next();
@@ -113,7 +113,7 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
     const bool was_running = run_.running.load();
     for (Task* t : targets) {
         t->log.clear();
-        _requeue_one(*t, QString::fromLatin1(STATUS_QUEUED), true);
+        _requeue_one(*t, TaskStatus::Queued, true);
         if (run_._run_scope) {
             run_._run_ids.insert(t->id);
         }

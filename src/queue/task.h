@@ -2,33 +2,13 @@
 
 #include "core/media_info.h"
 #include "core/settings.h"
+#include "queue/task_status.h"
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace torvix {
-
-// Status values as stored in the task record; the user sees their labels.
-inline constexpr const char* STATUS_QUEUED = "Queued";
-inline constexpr const char* STATUS_PROBING = "Probing";
-inline constexpr const char* STATUS_PAUSED = "Paused";
-inline constexpr const char* STATUS_CANCELLED = "Cancelled";
-inline constexpr const char* STATUS_ENCODING = "Encoding";
-inline constexpr const char* STATUS_FAILED = "Failed";
-inline constexpr const char* STATUS_COMPLETED = "Completed";
-inline constexpr const char* STATUS_RETRYING = "Retrying";
-
-// The badge label of a status ("排队", "压缩中", ...); the status itself when it is unknown.
-QString status_label(const QString& status);
-// The rank used when sorting by status; 9 for a status without one ("Retrying", unknown values).
-int status_rank(const QString& status);
-// The statuses the scheduler takes work from, in order: Queued, Paused, Cancelled.
-const QStringList& pending_statuses();
-bool is_pending(const QString& status);
-inline bool is_encoding(const QString& status) {
-    return status == QLatin1String(STATUS_ENCODING);
-}
 
 // One file of the task list. Plain data: the GUI thread owns the list's records, and an encode
 // worker works on its own copy.
@@ -42,7 +22,7 @@ struct Task {
     long long source_size = 0;
     std::optional<MediaInfo> media;
     std::optional<long long> output_size;
-    QString status = QString::fromLatin1(STATUS_QUEUED);
+    TaskStatus status = TaskStatus::Queued;
     double progress = 0.0;
     std::optional<QString> error;
     bool requeued = false;

@@ -13,7 +13,7 @@ namespace torvix {
 namespace {
 
 bool completed(const Task& t) {
-    return t.status == QLatin1String(STATUS_COMPLETED);
+    return t.status == TaskStatus::Completed;
 }
 
 bool has_real_output(const Task& t) {
@@ -26,21 +26,11 @@ const MediaInfo* media_of(const Task& t) {
 
 }  // namespace
 
-QString status_color(const QString& status) {
-    static const QHash<QString, QString> colors{
-        {STATUS_QUEUED, QStringLiteral("#94a3b8")},
-        {STATUS_ENCODING, QStringLiteral("#6366f1")},
-        {STATUS_COMPLETED, QStringLiteral("#10b981")},
-        {STATUS_FAILED, QStringLiteral("#ef4444")},
-        {STATUS_PAUSED, QStringLiteral("#f59e0b")},
-        {STATUS_PROBING, QStringLiteral("#a78bfa")},
-        {STATUS_RETRYING, QStringLiteral("#f59e0b")},
-        {STATUS_CANCELLED, QStringLiteral("#f97316")},
-    };
-    return colors.value(status, QStringLiteral("#94a3b8"));
+QString status_color(TaskStatus status) {
+    return QString::fromLatin1(status_info(status).badge_color);
 }
 
-QString _status_qss(const QString& status) {
+QString _status_qss(TaskStatus status) {
     return QStringLiteral("color:#fff;background:") + status_color(status) +
            QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
 }
@@ -48,8 +38,7 @@ QString _status_qss(const QString& status) {
 BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
     if (_is_run_member(t, run)) {
-        b.text = status_label(QString::fromLatin1(STATUS_QUEUED)) +
-                 QString::number(t.run_index.value_or(0));
+        b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
         b.fg = QStringLiteral("#6366f1");
         b.bg = QStringLiteral("#e8eafc");
         b.border = QStringLiteral("#d6d9f8");

@@ -36,8 +36,8 @@ struct BadgeLook {
     QString qss;
 };
 
-QString status_color(const QString& status);
-QString _status_qss(const QString& status);
+QString status_color(TaskStatus status);
+QString _status_qss(TaskStatus status);
 QString _status_label(const Task& t, const RunState& run);
 QString _status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);

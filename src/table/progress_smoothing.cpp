@@ -30,7 +30,7 @@ void TableController::_smooth_tick() {
         const bool had = _disp.contains(t.id);
         const double before = _disp.value(t.id, 0.0);
         double cur = before;
-        if (t.status == QLatin1String(STATUS_COMPLETED)) {
+        if (t.status == TaskStatus::Completed) {
             cur = 1.0;
             _target.insert(t.id, 1.0);
         } else {

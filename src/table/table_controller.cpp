@@ -140,7 +140,7 @@ void TableController::_on_row_button(const QString& tid) {
     if (t == nullptr) {
         return;
     }
-    if (t->status == QLatin1String(STATUS_ENCODING)) {
+    if (t->status == TaskStatus::Encoding) {
         if (hooks_.cancel_task) {
             hooks_.cancel_task(tid);
         }
@@ -154,7 +154,7 @@ void TableController::remove_task(const QString& tid) {
     if (row < 0) {
         return;
     }
-    if (tasks_.at(row).status == QLatin1String(STATUS_ENCODING)) {
+    if (tasks_.at(row).status == TaskStatus::Encoding) {
         toast(QStringLiteral("该任务正在压缩中，请点行内的「取消」"));
         return;
     }
@@ -180,7 +180,7 @@ void TableController::media_changed(const QString& tid) {
     }
     const Task& t = tasks_.at(row);
     // Encoding and completed rows keep their output cell; the name's trim warning always follows.
-    if (is_pending(t.status) || t.status == QLatin1String(STATUS_FAILED)) {
+    if (is_pending(t.status) || t.status == TaskStatus::Failed) {
         model_->row_changed(row, COL_OUTPUT);
     }
     model_->row_changed(row, COL_NAME);
@@ -365,7 +365,7 @@ void TableController::remove_selected() {
         if (!ids.contains(t.id)) {
             return false;
         }
-        if (t.status == QLatin1String(STATUS_ENCODING)) {
+        if (t.status == TaskStatus::Encoding) {
             ++kept;
             return false;
         }

@@ -66,7 +66,7 @@ std::optional<QStringList> TableController::_reorder(const QList<int>& sources, 
 
 bool TableController::handle_drop(const QList<int>& sources, int target) {
     for (int row : sources) {
-        if (tasks_.at(row).status == QLatin1String(STATUS_ENCODING)) {
+        if (tasks_.at(row).status == TaskStatus::Encoding) {
             toast(QStringLiteral("含正在压缩的任务，请等它压完再调整顺序"));
             return false;
         }

@@ -240,7 +240,7 @@ void TaskDelegate::paint_row_button(QPainter* p, const QRect& r, const QModelInd
                                     const QFont& font) const {
     const auto* model = static_cast<const TaskTableModel*>(index.model());
     const Task* t = model->task(row);
-    const bool cancel = t->status == QLatin1String(STATUS_ENCODING);
+    const bool cancel = t->status == TaskStatus::Encoding;
     const bool hot = view_->hover_button() == QPoint(COL_ACTIONS, row) ||
                      view_->pressed_button() == QPoint(COL_ACTIONS, row);
     const QRect br = row_button_rect(r);

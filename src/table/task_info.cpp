@@ -121,7 +121,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o) {
             {QStringLiteral("模式"), QStringLiteral("未开启压缩")},
             {QStringLiteral("输出体积"), QStringLiteral("—（未勾选去片头片尾，不会处理文件）")}};
     }
-    if (t.status == QLatin1String(STATUS_COMPLETED) && t.output_size) {
+    if (t.status == TaskStatus::Completed && t.output_size) {
         const auto out = static_cast<double>(*t.output_size);
         sec.rows.push_back({QStringLiteral("实际输出"), fmt_mb(out)});
         if (t.source_size != 0) {

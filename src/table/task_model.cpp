@@ -27,12 +27,11 @@ const Task* TaskTableModel::task(int row) const {
 }
 
 QString TaskTableModel::row_button_text(const Task& t) {
-    return t.status == QLatin1String(STATUS_ENCODING) ? QStringLiteral("取消")
-                                                      : QStringLiteral("移除");
+    return t.status == TaskStatus::Encoding ? QStringLiteral("取消") : QStringLiteral("移除");
 }
 
 QString TaskTableModel::row_button_tip(const Task& t) {
-    return QString::fromUtf8(t.status == QLatin1String(STATUS_ENCODING) ? TIP_CANCEL : TIP_REMOVE);
+    return QString::fromUtf8(t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
 }
 
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const {

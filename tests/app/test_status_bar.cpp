@@ -51,13 +51,15 @@ TEST_F(StatusBarFixture, AnEmptyListIsIdle) {
 }
 
 TEST_F(StatusBarFixture, StateFollowsTheTasks) {
-    tasks = {{"t1", "Completed", 0.9999995, 10}, {"t2", "Completed", 1.0, 10}};
+    tasks = {{"t1", TaskStatus::Completed, 0.9999995, 10}, {"t2", TaskStatus::Completed, 1.0, 10}};
     bar.update_status();
     EXPECT_EQ(bar.sb_total->text(), "总进度 100.00%");
     EXPECT_EQ(bar.sb_state->text(), "状态：全部完成");
     EXPECT_EQ(bar.sb_count->text(), "共 2 个");
 
-    tasks = {{"t1", "Completed", 1.0, 10}, {"t2", "Failed", 0.0, 10}, {"t3", "Queued", 0.5, 10}};
+    tasks = {{"t1", TaskStatus::Completed, 1.0, 10},
+             {"t2", TaskStatus::Failed, 0.0, 10},
+             {"t3", TaskStatus::Queued, 0.5, 10}};
     bar.update_status();
     EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");
     EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
@@ -71,7 +73,9 @@ TEST_F(StatusBarFixture, StateFollowsTheTasks) {
 }
 
 TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
-    tasks = {{"t1", "Encoding", 0.0, 0}, {"t2", "Queued", 0.0, 0}, {"t3", "Completed", 1.0, 50}};
+    tasks = {{"t1", TaskStatus::Encoding, 0.0, 0},
+             {"t2", TaskStatus::Queued, 0.0, 0},
+             {"t3", TaskStatus::Completed, 1.0, 50}};
     run.running = true;
     run._run_ids = {"t1", "t2"};
     run._run_scope = true;
@@ -118,7 +122,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     EXPECT_EQ(bar.sb_elapsed->text(), "总用时：11 秒");
 
     // A second run counts only its own files for the speed.
-    tasks = {{"t1", "Completed", 1.0, 100}, {"t4", "Encoding", 0.25, 40}};
+    tasks = {{"t1", TaskStatus::Completed, 1.0, 100}, {"t4", TaskStatus::Encoding, 0.25, 40}};
     run.running = true;
     run._run_ids = {"t4"};
     run._run_t0 = now;

@@ -10,6 +10,7 @@
 #include "queue/intake.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
+#include "support/task_status_print.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
@@ -134,10 +135,10 @@ TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
     EXPECT_EQ(w.table->button_at(status_cell.center()), QPoint(COL_STATUS, 2));
     save_shot(w, "window_run_jump_button.png");
     w.tablectl->_on_row_button(lng);  // the row's "取消"
-    ASSERT_TRUE(wait([&] { return w.tasks.find(b)->status != QLatin1String(STATUS_QUEUED); }));
-    EXPECT_EQ(w.tasks.find(a)->status, "Queued") << "b was taken before a";
+    ASSERT_TRUE(wait([&] { return w.tasks.find(b)->status != TaskStatus::Queued; }));
+    EXPECT_EQ(w.tasks.find(a)->status, TaskStatus::Queued) << "b was taken before a";
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
-    EXPECT_EQ(w.tasks.find(lng)->status, "Cancelled");
+    EXPECT_EQ(w.tasks.find(lng)->status, TaskStatus::Cancelled);
     EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩完成（累计完成 2 个）");
 }
 
@@ -147,16 +148,16 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     const QString source = copy(test::clips().clip, "a.mp4");
     const QString output = desktop("a_1.mp4");
     ASSERT_TRUE(QFile::copy(source, output));
-    const auto add = [&](const QString& path, const char* status, const QString& out) {
+    const auto add = [&](const QString& path, TaskStatus status, const QString& out) {
         Task t = w.tasks.make_task(path, QString(), 1);
-        t.status = QString::fromLatin1(status);
+        t.status = status;
         t.output_path = out;
         w.tasks.append(t);
     };
-    add(source, STATUS_COMPLETED, output);                       // 0: finished, output on disk
-    add(source, STATUS_COMPLETED, desktop("gone_1.mp4"));        // 1: finished, output deleted
-    add(source, STATUS_QUEUED, QString());                       // 2: waiting, source on disk
-    add(src.filePath("missing.mp4"), STATUS_FAILED, QString());  // 3: source gone
+    add(source, TaskStatus::Completed, output);                       // 0: finished, output on disk
+    add(source, TaskStatus::Completed, desktop("gone_1.mp4"));        // 1: finished, output deleted
+    add(source, TaskStatus::Queued, QString());                       // 2: waiting, source on disk
+    add(src.filePath("missing.mp4"), TaskStatus::Failed, QString());  // 3: source gone
     w.refresh_table();
 
     struct Case {

@@ -7,6 +7,7 @@
 #include "queue/encode_worker.h"
 #include "queue/run_members.h"
 #include "queue/scheduler.h"
+#include "support/task_status_print.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +131,7 @@ protected:
     bool idle() const { return !run.running.load() && sched.workers().isEmpty(); }
     bool encoding(const QString& id, double past = 0.0) {
         const Task* t = tasks.find(id);
-        return t != nullptr && t->status == QLatin1String(STATUS_ENCODING) && t->progress > past;
+        return t != nullptr && t->status == TaskStatus::Encoding && t->progress > past;
     }
 
     TempApp app_;

@@ -2,6 +2,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
+#include "support/task_status_print.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,7 @@ TEST_F(IntakeFixture, AddsFilesCountsNonVideosAndSortsFromTheSecondRecord) {
     // Records are made in the order given; seq counts every record ever made.
     EXPECT_EQ(names(), QStringList({"第10课.mp4", "第2课.mp4", "第1课.mkv"}));
     EXPECT_EQ(tasks.at(2).seq, 3);
-    EXPECT_EQ(tasks.at(0).status, STATUS_QUEUED);
+    EXPECT_EQ(tasks.at(0).status, TaskStatus::Queued);
     EXPECT_TRUE(tasks.at(0).id.startsWith('t'));
     EXPECT_EQ(tasks.at(0).source_size, 1);
     EXPECT_FALSE(tasks.at(0).media.has_value());

@@ -12,10 +12,6 @@ namespace {
 using test::SchedulerTest;
 using test::wait_until;
 
-QString status_of(const Task& t) {
-    return t.status;
-}
-
 TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
@@ -32,7 +28,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(max_parallel, 1);
     for (const QString& id : {a, b, c}) {
         const Task& t = task(id);
-        EXPECT_EQ(status_of(t), "Completed") << t.error.value_or("").toStdString();
+        EXPECT_EQ(t.status, TaskStatus::Completed) << t.error.value_or("").toStdString();
         ASSERT_TRUE(t.output_size.has_value());
         EXPECT_EQ(*t.output_size, QFileInfo(*t.output_path).size());
         EXPECT_GT(*t.output_size, 0);
@@ -70,7 +66,7 @@ TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
     EXPECT_EQ(started, (QStringList{a, b, c}));
     EXPECT_EQ(max_parallel, 2);
     for (const QString& id : {a, b, c}) {
-        EXPECT_EQ(status_of(task(id)), "Completed");
+        EXPECT_EQ(task(id).status, TaskStatus::Completed);
     }
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
 }
@@ -105,12 +101,12 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
     EXPECT_TRUE(run.running.load()) << "the run winds down until the encode reports";
     ASSERT_TRUE(wait_until([&] { return idle(); }));
 
-    EXPECT_EQ(status_of(task(lng)), "Queued");
+    EXPECT_EQ(task(lng).status, TaskStatus::Queued);
     EXPECT_FALSE(task(lng).output_path.has_value());
     EXPECT_FALSE(QFileInfo::exists(partial)) << "the partial output is gone";
     EXPECT_TRUE(QFileInfo::exists(task(lng).input_path)) << "the source is untouched";
-    EXPECT_EQ(status_of(task(done)), "Completed");
-    EXPECT_EQ(status_of(task(later)), "Queued");
+    EXPECT_EQ(task(done).status, TaskStatus::Completed);
+    EXPECT_EQ(task(later).status, TaskStatus::Queued);
     EXPECT_EQ(started, (QStringList{done, lng})) << "nothing starts during a stop";
     EXPECT_EQ(view.toasts.last(), "已停止压缩（2 个未完成已回到排队，临时文件已清理）");
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
@@ -132,10 +128,10 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     EXPECT_EQ(view.toasts.last(), "正在取消当前文件的压缩…");
     ASSERT_TRUE(wait_until([&] { return idle(); }));
 
-    EXPECT_EQ(status_of(task(lng)), "Cancelled");
+    EXPECT_EQ(task(lng).status, TaskStatus::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_TRUE(view.toasts.contains("已取消：long.mp4"));
-    EXPECT_EQ(status_of(task(next)), "Completed");
+    EXPECT_EQ(task(next).status, TaskStatus::Completed);
     EXPECT_EQ(started, (QStringList{lng, next}));
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
 
@@ -177,7 +173,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
-    ASSERT_EQ(status_of(task(a)), "Completed");
+    ASSERT_EQ(task(a).status, TaskStatus::Completed);
     const QString first = task(a).output_path.value_or("");
     const QByteArray first_bytes = test::read_file(first);
     const QDateTime first_time = QFileInfo(first).lastModified();
@@ -186,17 +182,17 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(),
               "已把选中的 1 个任务重新列队（进行中的任务不受影响，会自动接着压）");
-    EXPECT_EQ(status_of(task(a)), "Queued");
+    EXPECT_EQ(task(a).status, TaskStatus::Queued);
     EXPECT_TRUE(task(a).requeued);
     EXPECT_TRUE(task(a).log.isEmpty());
-    EXPECT_EQ(status_of(task(lng)), "Encoding") << "re-queueing never interrupts an encode";
+    EXPECT_EQ(task(lng).status, TaskStatus::Encoding) << "re-queueing never interrupts an encode";
     EXPECT_TRUE(run._run_ids.contains(a));
 
     // The long encode ends (here by a cancel); the re-queued task is next in this run.
     sched.cancel_task(lng);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(started, (QStringList{a, lng, a}));
-    EXPECT_EQ(status_of(task(a)), "Completed");
+    EXPECT_EQ(task(a).status, TaskStatus::Completed);
     EXPECT_EQ(task(a).output_path.value_or(""), out_file("a_2.mp4"));
     EXPECT_FALSE(task(a).requeued);
     EXPECT_EQ(test::read_file(first), first_bytes) << "the old output is not overwritten";
@@ -206,7 +202,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     view.selected.clear();
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "已把全部任务重新列队，可调整参数后再次开始");
-    EXPECT_EQ(status_of(task(lng)), "Queued");
+    EXPECT_EQ(task(lng).status, TaskStatus::Queued);
 }
 
 TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
@@ -214,12 +210,12 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     const QString good = add(test::clips().clip, "good.mp4");
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(status_of(task(bad)), "Failed");
+    EXPECT_EQ(task(bad).status, TaskStatus::Failed);
     EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
     EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
     EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
         << "the worker's lines reach the task";
-    EXPECT_EQ(status_of(task(good)), "Completed");
+    EXPECT_EQ(task(good).status, TaskStatus::Completed);
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
     EXPECT_FALSE(QFileInfo::exists(out_file("bad_1.mp4"))) << "no broken output is left";
     EXPECT_TRUE(QFileInfo::exists(task(bad).input_path));
@@ -239,7 +235,7 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     settings.tail_seconds = 0.5;
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(status_of(task(id)), "Completed") << task(id).error.value_or("").toStdString();
+    EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
     const QStringList log = task(id).log;
     EXPECT_TRUE(log.contains("MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"))
         << log.join('\n').toStdString();
@@ -273,11 +269,11 @@ TEST_F(SchedulerTest, FilesAddedDuringARunWaitForTheNextStart) {
     const QString added = add(test::clips().clip, "added.mp4");
     sched.cancel_task(lng);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(status_of(task(added)), "Queued");
+    EXPECT_EQ(task(added).status, TaskStatus::Queued);
     EXPECT_EQ(started, QStringList{lng});
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(status_of(task(added)), "Completed");
+    EXPECT_EQ(task(added).status, TaskStatus::Completed);
 }
 
 TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {

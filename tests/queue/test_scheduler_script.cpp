@@ -138,14 +138,15 @@ TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.toasts.filter("已停止压缩").size(), 1);
     EXPECT_EQ(view.toasts.last(), "已停止压缩（4 个未完成已回到排队，临时文件已清理）");
-    EXPECT_EQ(task(ids[2]).status, "Completed") << "a file finished during the stop keeps it";
+    EXPECT_EQ(task(ids[2]).status, TaskStatus::Completed)
+        << "a file finished during the stop keeps it";
     EXPECT_EQ(task(ids[2]).output_size, 1234);
     for (int i : {0, 1, 3}) {
-        EXPECT_EQ(task(ids[i]).status, "Queued");
+        EXPECT_EQ(task(ids[i]).status, TaskStatus::Queued);
         EXPECT_FALSE(QFileInfo::exists(partials[i]));
     }
     EXPECT_TRUE(QFileInfo::exists(partials[2])) << "a finished output is never deleted";
-    EXPECT_EQ(task(ids[4]).status, "Queued");
+    EXPECT_EQ(task(ids[4]).status, TaskStatus::Queued);
     EXPECT_EQ(started.size(), 4) << "no file starts while a stop is pending";
     EXPECT_EQ(task(ids[4]).output_path.value_or(""), out_file("5_1.mp4"))
         << "a file that had not started keeps its planned output";
@@ -164,9 +165,9 @@ TEST_F(ScriptedScheduler, AResultArrivingAfterAStopIsRecordedAndStartsNothing) {
     EXPECT_TRUE(view.params_enabled);
 
     QCoreApplication::processEvents();
-    EXPECT_EQ(task(a).status, "Completed");
+    EXPECT_EQ(task(a).status, TaskStatus::Completed);
     EXPECT_EQ(task(a).output_size, 99);
-    EXPECT_EQ(task(b).status, "Queued");
+    EXPECT_EQ(task(b).status, TaskStatus::Queued);
     EXPECT_EQ(started, QStringList{a});
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
 }
@@ -179,14 +180,14 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     workers[a]->wait();
 
     sched.cancel_task(a);
-    EXPECT_EQ(task(a).status, "Cancelled");
+    EXPECT_EQ(task(a).status, TaskStatus::Cancelled);
     EXPECT_EQ(view.toasts.last(), "已取消：a.mp4");
     EXPECT_FALSE(run._run_ids.contains(a));
     EXPECT_EQ(started, QStringList{a}) << "the slot is free once the result has come";
 
     // The result on its way is recorded over the cancel, and the next file starts.
     QCoreApplication::processEvents();
-    EXPECT_EQ(task(a).status, "Completed");
+    EXPECT_EQ(task(a).status, TaskStatus::Completed);
     EXPECT_EQ(task(a).output_size, 42);
     EXPECT_EQ(started, (QStringList{a, b}));
     report(b, ok(7));
@@ -214,10 +215,10 @@ TEST_F(ScriptedScheduler, QueueJumpRefusals) {
     sched.jump_queue(later);
     EXPECT_EQ(view.toasts.last(), "请先开始压缩，才能插队到「压缩中」下方");
 
-    task(done).status = STATUS_COMPLETED;
-    task(failed).status = STATUS_FAILED;
+    task(done).status = TaskStatus::Completed;
+    task(failed).status = TaskStatus::Failed;
     sched.start_queue();
-    ASSERT_EQ(task(enc).status, "Encoding");
+    ASSERT_EQ(task(enc).status, TaskStatus::Encoding);
     const QString joined = add(test::clips().clip, "joined.mp4");  // pending, not in the run
     const auto order = [this] {
         QStringList ids;
@@ -261,7 +262,7 @@ TEST_F(ScriptedScheduler, ClosingMidRunStartsNothingMore) {
     sched.shutdown();
     QCoreApplication::processEvents();
     EXPECT_EQ(started, QStringList{a}) << "the cancelled result must not start the next file";
-    EXPECT_EQ(task(b).status, "Queued");
+    EXPECT_EQ(task(b).status, TaskStatus::Queued);
     EXPECT_FALSE(QFileInfo::exists(partial)) << "the half-written output goes with the close";
     EXPECT_FALSE(view.toasts.join('|').contains("已取消")) << "a close is not a cancel";
     EXPECT_EQ(view.countdowns, 0);
@@ -283,7 +284,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     view.selected = {a, b};
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "选中的任务正在压缩中，请先「停止」再重新列队");
-    EXPECT_EQ(task(a).status, "Encoding");
+    EXPECT_EQ(task(a).status, TaskStatus::Encoding);
 
     report(b, ok(1));
     EXPECT_EQ(run._cur_tid, a) << "the focus passes to the encode still running";

@@ -1,7 +1,12 @@
-// The task record's JSON form and the status vocabulary.
+// The task record's JSON form and the status table.
 #include "queue/task.h"
+#include "support/task_status_print.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace torvix {
 namespace {
@@ -34,25 +39,52 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
     EXPECT_EQ(k["log"][0], "第 1 次失败，自动重试…");
 }
 
-TEST(Task, StatusVocabulary) {
+TEST(TaskStatus, OneRowPerStatusWithItsTextLabelRankAndQueueing) {
     const struct {
-        const char* status;
+        TaskStatus status;
+        const char* text;
         const char* label;
         int rank;
         bool pending;
     } rows[] = {
-        {STATUS_QUEUED, "排队", 0, true},      {STATUS_PROBING, "探测中", 1, false},
-        {STATUS_PAUSED, "已暂停", 2, true},    {STATUS_CANCELLED, "已取消", 3, true},
-        {STATUS_ENCODING, "压缩中", 4, false}, {STATUS_FAILED, "失败", 5, false},
-        {STATUS_COMPLETED, "完成", 6, false},  {STATUS_RETRYING, "重试中", 9, false},
+        {TaskStatus::Queued, "Queued", "排队", 0, true},
+        {TaskStatus::Probing, "Probing", "探测中", 1, false},
+        {TaskStatus::Paused, "Paused", "已暂停", 2, true},
+        {TaskStatus::Cancelled, "Cancelled", "已取消", 3, true},
+        {TaskStatus::Encoding, "Encoding", "压缩中", 4, false},
+        {TaskStatus::Failed, "Failed", "失败", 5, false},
+        {TaskStatus::Completed, "Completed", "完成", 6, false},
+        {TaskStatus::Retrying, "Retrying", "重试中", 9, false},
     };
+    ASSERT_EQ(task_statuses().size(), std::size(rows));
     for (const auto& r : rows) {
-        EXPECT_EQ(status_label(r.status), QString::fromUtf8(r.label)) << r.status;
-        EXPECT_EQ(status_rank(r.status), r.rank) << r.status;
-        EXPECT_EQ(is_pending(r.status), r.pending) << r.status;
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(status_info(r.status).status, r.status);
+        EXPECT_EQ(status_text(r.status), r.text);
+        EXPECT_EQ(status_from_text(r.text), r.status);
+        EXPECT_EQ(status_label(r.status), QString::fromUtf8(r.label));
+        EXPECT_EQ(status_rank(r.status), r.rank);
+        EXPECT_EQ(is_pending(r.status), r.pending);
+        EXPECT_EQ(is_encoding(r.status), r.status == TaskStatus::Encoding);
+        Task t;
+        t.status = r.status;
+        EXPECT_EQ(to_json(t)["status"], r.text) << "the record's JSON keeps the stored text";
     }
-    EXPECT_EQ(status_rank("Whatever"), 9);
-    EXPECT_EQ(pending_statuses(), QStringList({"Queued", "Paused", "Cancelled"}));
+    std::vector<TaskStatus> pending;
+    for (const TaskStatusInfo& row : task_statuses()) {
+        if (row.pending) {
+            pending.push_back(row.status);
+        }
+    }
+    EXPECT_EQ(pending, (std::vector<TaskStatus>{TaskStatus::Queued, TaskStatus::Paused,
+                                                TaskStatus::Cancelled}));
+}
+
+TEST(TaskStatus, NoOtherTextIsAStatus) {
+    for (const char* text : {"Whatever", "Odd", "", "queued", "QUEUED", " Queued", "Completed ",
+                             "排队", "Encoding\n"}) {
+        EXPECT_EQ(status_from_text(text), std::nullopt) << '"' << text << '"';
+    }
 }
 
 }  // namespace

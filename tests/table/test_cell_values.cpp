@@ -3,13 +3,14 @@
 #include "table_fixture.h"
 
 #include <QTimer>
+#include <iterator>
 
 namespace torvix {
 namespace {
 
 using test::TableFixture;
 
-Task make(const QString& status, long long source, std::optional<long long> output = {}) {
+Task make(TaskStatus status, long long source, std::optional<long long> output = {}) {
     Task t;
     t.id = QStringLiteral("t1");
     t.input_name = QStringLiteral("a.mp4");
@@ -23,22 +24,25 @@ Task make(const QString& status, long long source, std::optional<long long> outp
 TEST(CellValues, BadgesForEveryStatus) {
     const RunState idle;
     const struct {
-        const char* status;
+        TaskStatus status;
         const char* label;
         const char* color;
     } cases[] = {
-        {"Queued", "排队", "#94a3b8"},     {"Encoding", "压缩中", "#6366f1"},
-        {"Completed", "完成", "#10b981"},  {"Failed", "失败", "#ef4444"},
-        {"Paused", "已暂停", "#f59e0b"},   {"Probing", "探测中", "#a78bfa"},
-        {"Retrying", "重试中", "#f59e0b"}, {"Cancelled", "已取消", "#f97316"},
-        {"Odd", "Odd", "#94a3b8"},
+        {TaskStatus::Queued, "排队", "#94a3b8"},     {TaskStatus::Encoding, "压缩中", "#6366f1"},
+        {TaskStatus::Completed, "完成", "#10b981"},  {TaskStatus::Failed, "失败", "#ef4444"},
+        {TaskStatus::Paused, "已暂停", "#f59e0b"},   {TaskStatus::Probing, "探测中", "#a78bfa"},
+        {TaskStatus::Retrying, "重试中", "#f59e0b"}, {TaskStatus::Cancelled, "已取消", "#f97316"},
     };
+    ASSERT_EQ(std::size(cases), task_statuses().size()) << "a case for every status";
     for (const auto& c : cases) {
         const Task t = make(c.status, 1);
         EXPECT_EQ(_status_label(t, idle), QString::fromUtf8(c.label));
         EXPECT_EQ(_status_style(t, idle),
                   QStringLiteral("color:#fff;background:") + c.color +
                       ";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+        const BadgeLook b = status_badge(t, idle);
+        EXPECT_EQ(b.bg, c.color) << "the painter fills the badge with the colour its style names";
+        EXPECT_EQ(b.fg, "#ffffff");
     }
 }
 
@@ -47,11 +51,11 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     for (const char* n : {"/v/a.mp4", "/v/b.mp4", "/v/done.mp4", "/v/c.mp4"}) {
         list.append(list.make_task(n, {}, 1));
     }
-    list.at(2).status = STATUS_COMPLETED;
+    list.at(2).status = TaskStatus::Completed;
     RunState run;
     run._run_scope = true;
     for (const Task& t : list) {
-        if (t.status != QLatin1String(STATUS_COMPLETED)) {
+        if (t.status != TaskStatus::Completed) {
             run._run_ids.insert(t.id);
         }
     }
@@ -64,11 +68,11 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     EXPECT_EQ(_status_style(list.at(0), run), QString::fromLatin1(RUN_BADGE_QSS));
 
     // The first one completes: the others keep their numbers.
-    list.at(0).status = STATUS_COMPLETED;
+    list.at(0).status = TaskStatus::Completed;
     EXPECT_EQ(_status_label(list.at(1), run), "排队2");
     EXPECT_EQ(_status_label(list.at(3), run), "排队3");
     // A finished task re-queued into the running batch has no number and no jump button.
-    list.at(2).status = STATUS_QUEUED;
+    list.at(2).status = TaskStatus::Queued;
     run._run_ids.insert(list.at(2).id);
     EXPECT_EQ(_status_label(list.at(2), run), "排队");
     EXPECT_FALSE(_is_run_member(list.at(2), run));
@@ -79,29 +83,29 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
 TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     BatchOptions s;
     const long long mb = 1048576;
-    const Task done = make(STATUS_COMPLETED, 50 * mb, 10 * mb);
+    const Task done = make(TaskStatus::Completed, 50 * mb, 10 * mb);
     EXPECT_EQ(_out_text(done, s), "10.00 MB");
     EXPECT_EQ(_out_tip(done, s), "压缩后真实大小：10.0 MB（10,485,760 字节）");
     EXPECT_EQ(_out_bytes(done, s), 10 * mb);
     EXPECT_EQ(_ratio_text(done), "80.0%");
     EXPECT_EQ(_ratio_color(done), "#10b981");
 
-    const Task grown = make(STATUS_COMPLETED, 10 * mb, 13 * mb);
+    const Task grown = make(TaskStatus::Completed, 10 * mb, 13 * mb);
     EXPECT_EQ(_ratio_text(grown), "-30.0%");
     EXPECT_EQ(_ratio_color(grown), "#ef4444");
-    EXPECT_EQ(_ratio_text(make(STATUS_COMPLETED, mb, mb)), "0.0%");
+    EXPECT_EQ(_ratio_text(make(TaskStatus::Completed, mb, mb)), "0.0%");
 
-    const Task queued = make(STATUS_QUEUED, 50 * mb);
+    const Task queued = make(TaskStatus::Queued, 50 * mb);
     EXPECT_TRUE(_out_text(queued, s).startsWith("≈ ")) << _out_text(queued, s).toStdString();
     EXPECT_EQ(_out_tip(queued, s), "预估输出大小（压缩完成后会替换为真实大小）");
     EXPECT_EQ(_ratio_text(queued), "—");
     EXPECT_EQ(_ratio_color(queued), "#7b8798");
     EXPECT_EQ(_ratio_value(queued), -999.0);
-    EXPECT_EQ(_out_text(make(STATUS_QUEUED, 0), s), "—") << "no estimate for an empty source";
-    EXPECT_EQ(source_text(make(STATUS_QUEUED, 0)), "—");
+    EXPECT_EQ(_out_text(make(TaskStatus::Queued, 0), s), "—") << "no estimate for an empty source";
+    EXPECT_EQ(source_text(make(TaskStatus::Queued, 0)), "—");
     EXPECT_EQ(source_text(queued), "50.0 MB");
 
-    const Task unrecorded = make(STATUS_COMPLETED, 50 * mb);
+    const Task unrecorded = make(TaskStatus::Completed, 50 * mb);
     EXPECT_EQ(_out_text(unrecorded, s), _out_text(queued, s));
     EXPECT_EQ(_out_tip(unrecorded, s), "已完成，但未记录输出体积");
     EXPECT_EQ(_ratio_text(unrecorded), "—");
@@ -121,7 +125,7 @@ TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
     s.trim = true;
     s.head_seconds = 5;
     s.tail_seconds = 5;
-    Task t = make(STATUS_QUEUED, 1);
+    Task t = make(TaskStatus::Queued, 1);
     EXPECT_FALSE(_trim_skip_reason(t, s)) << "no media yet";
     t.media = MediaInfo{};
     t.media->duration = 9.0;
@@ -140,11 +144,11 @@ TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
 
 TEST(CellValues, CompletedRowsAlwaysShowTheWholeBar) {
     ProgressMap disp;
-    Task t = make(STATUS_COMPLETED, 1, 1);
+    Task t = make(TaskStatus::Completed, 1, 1);
     disp.insert(t.id, 0.9999);
     EXPECT_EQ(_row_progress(t, disp), 1.0);
     EXPECT_EQ(fmt_pct(_row_progress(t, disp)), "100.00%");
-    t.status = STATUS_FAILED;
+    t.status = TaskStatus::Failed;
     EXPECT_EQ(_row_progress(t, disp), 0.9999);
     t.progress = 0.3;
     EXPECT_EQ(_row_progress(t, {}), 0.3);
@@ -186,7 +190,7 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
     EXPECT_TRUE(ctl->_smooth_timer->isActive()) << "keeps ticking during a batch";
     run.running = false;
 
-    tasks.at(0).status = STATUS_COMPLETED;
+    tasks.at(0).status = TaskStatus::Completed;
     ctl->_smooth_tick();
     EXPECT_EQ(ctl->_disp[id], 1.0);
     EXPECT_EQ(ctl->_target[id], 1.0);
@@ -196,12 +200,12 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
 TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
     const long long mb = 1048576;
     add({"queued.mp4", "member.mp4", "encoding.mp4", "done.mp4", "failed.mp4"});
-    task("encoding").status = STATUS_ENCODING;
+    task("encoding").status = TaskStatus::Encoding;
     ctl->_disp[task("encoding").id] = 0.4;
-    task("done").status = STATUS_COMPLETED;
+    task("done").status = TaskStatus::Completed;
     task("done").source_size = 50 * mb;
     task("done").output_size = 10 * mb;
-    task("failed").status = STATUS_FAILED;
+    task("failed").status = TaskStatus::Failed;
     task("failed").progress = 0.25;
     ctl->_disp.remove(task("failed").id);
     run._run_scope = true;

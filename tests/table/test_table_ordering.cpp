@@ -146,7 +146,7 @@ TEST_F(DropFixture, DropsOfBAndDAtEveryPositionThroughRealDropEvents) {
 }
 
 TEST_F(DropFixture, AnEncodingRowRefusesTheDropAndForeignPayloadsAreIgnored) {
-    task("B").status = STATUS_ENCODING;
+    task("B").status = TaskStatus::Encoding;
     drag_rows({1, 3});
     EXPECT_FALSE(drop_at(lower(4)));
     EXPECT_EQ(names().join(""), "ABCDE");
@@ -221,8 +221,8 @@ TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
     EXPECT_EQ(names(), QStringList({"第2课", "第10课", "A", "b"}));
     EXPECT_EQ(glyphs().at(2), "▼");
     EXPECT_EQ(toasts.back(), "已按「源大小」降序排序（压缩按列表自上而下进行）");
-    task("b").status = STATUS_FAILED;
-    task("第2课").status = STATUS_COMPLETED;
+    task("b").status = TaskStatus::Failed;
+    task("第2课").status = TaskStatus::Completed;
     ctl->on_header_clicked(1);
     EXPECT_EQ(names(), QStringList({"第10课", "A", "b", "第2课"}));
     EXPECT_EQ(glyphs().at(1), "▲");
@@ -238,7 +238,7 @@ TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
 TEST_F(TableFixture, SavingSortPutsUnfinishedFirstThenMostGrownToMostShrunk) {
     add({"u1.mp4", "big.mp4", "u2.mp4", "small.mp4", "same.mp4"});
     for (const char* n : {"big", "small", "same"}) {
-        task(n).status = STATUS_COMPLETED;
+        task(n).status = TaskStatus::Completed;
         task(n).source_size = 100;
     }
     task("big").output_size = 130;

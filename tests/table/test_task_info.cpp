@@ -166,7 +166,7 @@ TEST(InfoSections, AudioOnlyChannelsAndUnreadableFiles) {
 TEST(InfoSections, EstimateModesAndFinishedTasks) {
     Task t = task_for(info_clips().hd);
     t.source_size = 50 * 1048576LL;
-    t.status = STATUS_COMPLETED;
+    t.status = TaskStatus::Completed;
     t.output_size = 10 * 1048576LL;
     t.output_path = QStringLiteral("/out/dir/全高清 片段_1.mp4");
     BatchOptions s;
@@ -176,7 +176,7 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
     EXPECT_EQ(value(dump, "压缩预估", "输出路径"), "全高清 片段_1.mp4");
 
-    t.status = STATUS_QUEUED;
+    t.status = TaskStatus::Queued;
     s.compress = false;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(section(dump, "压缩预估").rows.front(),

@@ -55,7 +55,7 @@ TEST_F(Shown, EmptyStateSwitchesWithTheList) {
 
 TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
     add({"a.mp4", "b.mp4", "c.mp4"});
-    task("b").status = STATUS_ENCODING;
+    task("b").status = TaskStatus::Encoding;
     ctl->_sync_all_row_buttons();
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(1));
@@ -159,7 +159,7 @@ TEST_F(Shown, SelectionFollowsTasksAcrossRebuilds) {
     ctl->refresh_table(QSet<QString>{});
     EXPECT_TRUE(selected_names().isEmpty());
     // A rebuild during an encode keeps the bar where it was.
-    task("b").status = STATUS_ENCODING;
+    task("b").status = TaskStatus::Encoding;
     ctl->_disp[task("b").id] = 0.42;
     ctl->refresh_table();
     EXPECT_EQ(cell(1, COL_PROGRESS), "42.00%");
@@ -170,7 +170,7 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
     run._run_scope = true;
     run.running = true;
     run._run_ids = {task("a").id, task("b").id};
-    task("a").status = STATUS_ENCODING;
+    task("a").status = TaskStatus::Encoding;
     ctl->_sync_run_badges(true);
     EXPECT_EQ(cell(1, COL_STATUS), "排队1");
     const QRect status_cell = table->visualRect(table->model()->index(1, COL_STATUS));
@@ -254,8 +254,8 @@ TEST_F(Shown, RemovingTheSelectionKeepsEncodingTasks) {
     add({"e1.mp4", "q.mp4", "e2.mp4", "other.mp4"});
     ctl->remove_selected();
     EXPECT_EQ(toasts.back(), "请先选中要删除的文件");
-    task("e1").status = STATUS_ENCODING;
-    task("e2").status = STATUS_ENCODING;
+    task("e1").status = TaskStatus::Encoding;
+    task("e2").status = TaskStatus::Encoding;
     select({0, 1, 2});
     ctl->_ctx_row = 1;
     ctl->remove_selected();
@@ -321,16 +321,16 @@ TEST_F(Shown, PictureOfEveryRowState) {
          {"旅行_海边日落", "家庭聚会 2024", "第2课 函数与变量", "第10课 递归", "猫咪日常"}) {
         run._run_ids.insert(task(n).id);
     }
-    task("wedding_highlights").status = STATUS_ENCODING;
+    task("wedding_highlights").status = TaskStatus::Encoding;
     ctl->_disp[task("wedding_highlights").id] = 0.4;
-    task("滑雪 GoPro 原片").status = STATUS_COMPLETED;
+    task("滑雪 GoPro 原片").status = TaskStatus::Completed;
     task("滑雪 GoPro 原片").output_size = 61 * mb;
-    task("航拍 城市夜景").status = STATUS_COMPLETED;
+    task("航拍 城市夜景").status = TaskStatus::Completed;
     task("航拍 城市夜景").source_size = 20 * mb;
     task("航拍 城市夜景").output_size = 26 * mb;
-    task("会议录屏_0315").status = STATUS_FAILED;
+    task("会议录屏_0315").status = TaskStatus::Failed;
     ctl->_disp[task("会议录屏_0315").id] = 0.63;
-    task("演唱会现场").status = STATUS_CANCELLED;
+    task("演唱会现场").status = TaskStatus::Cancelled;
     task("下载的旧视频").requeued = true;
     settings.trim = true;
     settings.head_seconds = 5;

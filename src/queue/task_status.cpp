@@ -1,0 +1,62 @@
+#include "queue/task_status.h"
+
+#include <array>
+#include <cstddef>
+
+namespace torvix {
+
+namespace {
+
+using enum TaskStatus;
+
+// Rows in declaration order, so a status is its own index. "Retrying" has no rank of its own
+// and sorts after everything else.
+constexpr std::array<TaskStatusInfo, 8> STATUS_TABLE{{
+    {Queued, "Queued", "排队", 0, true, "#94a3b8"},
+    {Probing, "Probing", "探测中", 1, false, "#a78bfa"},
+    {Paused, "Paused", "已暂停", 2, true, "#f59e0b"},
+    {Cancelled, "Cancelled", "已取消", 3, true, "#f97316"},
+    {Encoding, "Encoding", "压缩中", 4, false, "#6366f1"},
+    {Failed, "Failed", "失败", 5, false, "#ef4444"},
+    {Completed, "Completed", "完成", 6, false, "#10b981"},
+    {Retrying, "Retrying", "重试中", 9, false, "#f59e0b"},
+}};
+
+constexpr bool rows_in_order() {
+    for (std::size_t i = 0; i < STATUS_TABLE.size(); ++i) {
+        if (static_cast<std::size_t>(STATUS_TABLE[i].status) != i) {
+            return false;
+        }
+    }
+    return static_cast<std::size_t>(Retrying) + 1 == STATUS_TABLE.size();
+}
+static_assert(rows_in_order(), "one row per status, in declaration order");
+
+}  // namespace
+
+std::span<const TaskStatusInfo> task_statuses() {
+    return STATUS_TABLE;
+}
+
+const TaskStatusInfo& status_info(TaskStatus s) {
+    return STATUS_TABLE[static_cast<std::size_t>(s)];
+}
+
+std::string_view status_text(TaskStatus s) {
+    return status_info(s).text;
+}
+
+std::optional<TaskStatus> status_from_text(std::string_view text) {
+    for (const TaskStatusInfo& row : STATUS_TABLE) {
+        if (text == row.text) {
+            return row.status;
+        }
+    }
+    return std::nullopt;
+}
+
+QString status_label(TaskStatus s) {
+    return QString::fromUtf8(status_info(s).label);
+}
+
+}  // namespace torvix
