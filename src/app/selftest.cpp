@@ -33,8 +33,8 @@ double mib_one_decimal(long long bytes) {
     return std::nearbyint(static_cast<double>(bytes) / 1024.0 / 1024.0 * 10.0) / 10.0;
 }
 
-Settings string_list(const QStringList& list) {
-    Settings arr = Settings::array();
+Json string_list(const QStringList& list) {
+    Json arr = Json::array();
     for (const QString& item : list) {
         arr.push_back(u8(item));
     }
@@ -43,8 +43,8 @@ Settings string_list(const QStringList& list) {
 
 }  // namespace
 
-Settings build_selftest_report() {
-    Settings r = Settings::object();
+Json build_selftest_report() {
+    Json r = Json::object();
     r["app"] = APP_NAME;
     r["version"] = APP_VERSION;
     r["frozen"] = current_layout() == Layout::Installed;
@@ -52,7 +52,7 @@ Settings build_selftest_report() {
     r["desktop_dir"] = u8(desktop_dir());
     const BatchOptions defaults;
     r["default_preset"] = u8(defaults.preset);
-    Settings keys = Settings::array();
+    Json keys = Json::array();
     for (const Preset& p : PRESETS()) {
         keys.push_back(p.key);
     }
@@ -89,14 +89,14 @@ Settings build_selftest_report() {
 }
 
 int _run_selftest() {
-    Settings report;
+    Json report;
     try {
         report = build_selftest_report();
     } catch (...) {
         return 2;
     }
     const std::string text =
-        report.dump(2, ' ', /*ensure_ascii=*/false, Settings::error_handler_t::replace);
+        report.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
     const QString path = QDir(contents_dir()).filePath(QStringLiteral("selftest.json"));
     if (!QDir().mkpath(contents_dir())) {
         return 2;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/json.h"
 
 namespace torvix {
 
@@ -10,6 +10,6 @@ namespace torvix {
 int _run_selftest();
 
 // The report itself (what _run_selftest writes).
-Settings build_selftest_report();
+Json build_selftest_report();
 
 }  // namespace torvix

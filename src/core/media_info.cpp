@@ -5,8 +5,8 @@
 
 namespace torvix {
 
-Settings to_json(const MediaInfo& m) {
-    Settings j = Settings::object();
+Json to_json(const MediaInfo& m) {
+    Json j = Json::object();
     j["duration"] = m.duration;
     j["width"] = m.width;
     j["height"] = m.height;
@@ -31,9 +31,18 @@ Settings to_json(const MediaInfo& m) {
 
 namespace {
 
+// The member of a record, or nullptr when it is missing or `j` is not a record.
+const Json* member(const Json& j, const char* key) {
+    if (!j.is_object()) {
+        return nullptr;
+    }
+    const auto it = j.find(key);
+    return it != j.end() ? &*it : nullptr;
+}
+
 template <typename T>
-void read_number(const Settings& j, const char* key, T& out) {
-    const Settings* v = settings_find(j, key);
+void read_number(const Json& j, const char* key, T& out) {
+    const Json* v = member(j, key);
     if (v == nullptr || !v->is_number()) {
         return;
     }
@@ -47,21 +56,21 @@ void read_number(const Settings& j, const char* key, T& out) {
     }
 }
 
-void read_text(const Settings& j, const char* key, std::string& out) {
-    if (const Settings* v = settings_find(j, key); v != nullptr && v->is_string()) {
+void read_text(const Json& j, const char* key, std::string& out) {
+    if (const Json* v = member(j, key); v != nullptr && v->is_string()) {
         out = v->get<std::string>();
     }
 }
 
-void read_flag(const Settings& j, const char* key, bool& out) {
-    if (const Settings* v = settings_find(j, key); v != nullptr && v->is_boolean()) {
+void read_flag(const Json& j, const char* key, bool& out) {
+    if (const Json* v = member(j, key); v != nullptr && v->is_boolean()) {
         out = v->get<bool>();
     }
 }
 
 }  // namespace
 
-MediaInfo media_info_from_json(const Settings& j) {
+MediaInfo media_info_from_json(const Json& j) {
     MediaInfo m;
     read_number(j, "duration", m.duration);
     read_number(j, "width", m.width);

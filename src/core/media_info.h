@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/json.h"
 
 #include <string>
 
@@ -33,8 +33,8 @@ struct MediaInfo {
 };
 
 // The record as JSON, keys in the documented order.
-Settings to_json(const MediaInfo& m);
+Json to_json(const MediaInfo& m);
 // Reads a record back; missing or wrongly typed keys keep their empty values.
-MediaInfo media_info_from_json(const Settings& j);
+MediaInfo media_info_from_json(const Json& j);
 
 }  // namespace torvix

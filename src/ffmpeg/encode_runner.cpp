@@ -186,11 +186,11 @@ std::optional<QString> create_output_dir(const QString& output_path) {
     return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
 }
 
-Settings to_json(const EncodeResult& r) {
-    Settings j = Settings::object();
+Json to_json(const EncodeResult& r) {
+    Json j = Json::object();
     j["ok"] = r.ok;
-    j["output_size"] = r.output_size ? Settings(*r.output_size) : Settings(nullptr);
-    j["error"] = r.error ? Settings(r.error->toStdString()) : Settings(nullptr);
+    j["output_size"] = r.output_size ? Json(*r.output_size) : Json(nullptr);
+    j["error"] = r.error ? Json(r.error->toStdString()) : Json(nullptr);
     j["speed"] = r.speed;
     j["cancelled"] = r.cancelled;
     return j;

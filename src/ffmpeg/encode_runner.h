@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
-#include "core/settings.h"
+#include "core/json.h"
 
 #include <QString>
 #include <atomic>
@@ -23,7 +23,7 @@ struct EncodeResult {
 };
 
 // Keys in the order ok, output_size, error, speed, cancelled; absent values are null.
-Settings to_json(const EncodeResult& r);
+Json to_json(const EncodeResult& r);
 
 // Creates the folder of `output_path` with its parents (the current folder when the path names
 // none). Nothing on success, else the system's error text.

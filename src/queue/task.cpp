@@ -4,14 +4,14 @@ namespace torvix {
 
 namespace {
 
-Settings text_or_null(const std::optional<QString>& v) {
-    return v ? Settings(v->toStdString()) : Settings(nullptr);
+Json text_or_null(const std::optional<QString>& v) {
+    return v ? Json(v->toStdString()) : Json(nullptr);
 }
 
 }  // namespace
 
-Settings to_json(const Task& t) {
-    Settings j = Settings::object();
+Json to_json(const Task& t) {
+    Json j = Json::object();
     j["id"] = t.id.toStdString();
     j["seq"] = t.seq;
     j["input_path"] = t.input_path.toStdString();
@@ -19,13 +19,13 @@ Settings to_json(const Task& t) {
     j["rel_dir"] = t.rel_dir.toStdString();
     j["output_path"] = text_or_null(t.output_path);
     j["source_size"] = t.source_size;
-    j["media"] = t.media ? to_json(*t.media) : Settings(nullptr);
-    j["output_size"] = t.output_size ? Settings(*t.output_size) : Settings(nullptr);
+    j["media"] = t.media ? to_json(*t.media) : Json(nullptr);
+    j["output_size"] = t.output_size ? Json(*t.output_size) : Json(nullptr);
     j["status"] = status_text(t.status);
     j["progress"] = t.progress;
     j["error"] = text_or_null(t.error);
     j["requeued"] = t.requeued;
-    Settings log = Settings::array();
+    Json log = Json::array();
     for (const QString& line : t.log) {
         log.push_back(line.toStdString());
     }

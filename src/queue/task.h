@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/media_info.h"
-#include "core/settings.h"
+#include "core/json.h"
 #include "queue/task_status.h"
 
 #include <QString>
@@ -32,6 +32,6 @@ struct Task {
 
 // The record with its keys in creation order; absent values are null, except `run_index`,
 // which is left out until it has been set.
-Settings to_json(const Task& t);
+Json to_json(const Task& t);
 
 }  // namespace torvix

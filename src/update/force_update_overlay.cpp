@@ -1,5 +1,7 @@
 #include "update/force_update_overlay.h"
 
+#include "core/settings_store.h"
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -56,8 +58,10 @@ QRect _overlay_geometry(const QWidget* target) {
     }
     QSize size = target != nullptr ? target->size() : QSize();
     if (!size.isValid() || size.width() < 480 || size.height() < 360) {
-        size = QSize(std::min(1180, std::max(1100, static_cast<int>(area.width() * 0.7))),
-                     std::min(740, std::max(620, static_cast<int>(area.height() * 0.7))));
+        // The size a new window opens at, smaller on a small screen.
+        const WindowSize window;
+        size = QSize(std::min(window.w, std::max(1100, static_cast<int>(area.width() * 0.7))),
+                     std::min(window.h, std::max(620, static_cast<int>(area.height() * 0.7))));
     }
     QRect r(QPoint(0, 0), size);
     r.moveCenter(area.center());

@@ -89,8 +89,8 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
             return rejected(QStringLiteral("fetch_sig:") + manifest_reply.failure);
         }
         const QByteArray& m = manifest_reply.body;
-        const Settings manifest =
-            Settings::parse(m.constData(), m.constData() + m.size(), nullptr, false);
+        const Json manifest =
+            Json::parse(m.constData(), m.constData() + m.size(), nullptr, false);
         if (manifest.is_discarded() || !manifest.is_object()) {
             return rejected(QStringLiteral("fetch_sig:bad_manifest"));
         }

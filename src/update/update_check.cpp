@@ -17,7 +17,7 @@ UpdateInfo failed_check() {
 }
 
 // A member that should be text: the text, or nothing when it is missing or of another type.
-std::optional<QString> text_member(const Settings& obj, const char* key) {
+std::optional<QString> text_member(const Json& obj, const char* key) {
     const auto it = obj.find(key);
     if (it == obj.end() || !it->is_string()) {
         return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<QString> text_member(const Settings& obj, const char* key) {
 
 // The package size: 0 when missing, null or empty text; numbers are cut to their integer part;
 // anything else (text that is not a whole number, a list, ...) makes the answer unreadable.
-std::optional<qint64> size_member(const Settings& obj) {
+std::optional<qint64> size_member(const Json& obj) {
     const auto it = obj.find("file_size");
     if (it == obj.end() || it->is_null()) {
         return 0;
@@ -70,7 +70,7 @@ QString version_request_url() {
 }
 
 UpdateInfo parse_version_response(const QByteArray& body, const QString& current_version) {
-    const Settings data = Settings::parse(body.constData(), body.constData() + body.size(), nullptr,
+    const Json data = Json::parse(body.constData(), body.constData() + body.size(), nullptr,
                                           /*allow_exceptions=*/false);
     if (data.is_discarded() || !data.is_object()) {
         return failed_check();
@@ -144,8 +144,8 @@ UpdateInfo check_for_update(const QString& url, const QString& current_version,
     return parse_version_response(reply.body, current_version);
 }
 
-Settings to_json(const UpdateInfo& info) {
-    Settings out = Settings::object();
+Json to_json(const UpdateInfo& info) {
+    Json out = Json::object();
     out["update"] = info.update;
     if (info.latest) {
         out["latest"] = u8(*info.latest);

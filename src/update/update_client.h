@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings.h"
+#include "core/json.h"
 
 #include <QByteArray>
 #include <QString>
@@ -60,7 +60,7 @@ struct UpdateInfo {
 
 // The record as the service's JSON vocabulary, keys in the documented order; keys that are
 // absent from the record are left out.
-Settings to_json(const UpdateInfo& info);
+Json to_json(const UpdateInfo& info);
 
 // The outcome of a download or a verification: ok, or a short reason ("download:timeout").
 struct UpdateResult {

@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "core/json.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ public:
         }
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
-    Settings report() const {
-        return Settings::parse(
+    Json report() const {
+        return Json::parse(
             read_file(root(QStringLiteral("torvix/selftest.json"))).toStdString());
     }
 
@@ -52,7 +52,7 @@ private:
     QTemporaryDir dir_;
 };
 
-std::vector<std::string> keys_of(const Settings& obj) {
+std::vector<std::string> keys_of(const Json& obj) {
     std::vector<std::string> keys;
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         keys.push_back(it.key());
@@ -65,7 +65,7 @@ std::vector<std::string> keys_of(const Settings& obj) {
 TEST(SelfTest, ReportsAWorkingInstallation) {
     Installed inst;
     EXPECT_EQ(inst.run({"--lang", "zh", "--selftest"}), 0);
-    const Settings r = inst.report();
+    const Json r = inst.report();
     EXPECT_EQ(keys_of(r),
               (std::vector<std::string>{
                   "app", "version", "frozen", "app_dir", "desktop_dir", "default_preset",
@@ -83,9 +83,9 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
     EXPECT_EQ(r["default_command"][0], r["ffmpeg"]);
     EXPECT_EQ(r["default_command"].back(), "out.mp4");
     EXPECT_EQ(r["preset_keys"],
-              Settings::parse(R"(["high", "balanced", "compact", "extreme", "compat", "hevc"])"));
+              Json::parse(R"(["high", "balanced", "compact", "extreme", "compat", "hevc"])"));
     EXPECT_EQ(r["naming"],
-              Settings::parse(R"({"default": "<原名>_1.mp4", "source_dir": "<原名>~1.mp4"})"));
+              Json::parse(R"({"default": "<原名>_1.mp4", "source_dir": "<原名>~1.mp4"})"));
     EXPECT_EQ(r["estimate_699mb_default_mb"], 41.9);
     EXPECT_EQ(r["estimate_recompressed_16mb_mb"], 16.7);
     EXPECT_TRUE(r["hidden_console"].is_null());
@@ -97,13 +97,13 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
 TEST(SelfTest, IgnoresTheUsersSettingsAndLeavesOneReport) {
     Installed inst;
     ASSERT_EQ(inst.run({"--selftest"}), 0);
-    const Settings first = inst.report();
+    const Json first = inst.report();
     QFile settings(inst.root("torvix/settings.json"));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write(R"({"preset": "hevc", "format": "webm", "mute": true})");
     settings.close();
     ASSERT_EQ(inst.run({"--selftest"}), 0);
-    const Settings second = inst.report();
+    const Json second = inst.report();
     EXPECT_EQ(second["default_command"], first["default_command"]);
     EXPECT_EQ(second["estimate_699mb_default_mb"], first["estimate_699mb_default_mb"]);
 }
@@ -111,7 +111,7 @@ TEST(SelfTest, IgnoresTheUsersSettingsAndLeavesOneReport) {
 TEST(SelfTest, MissingFfmpegStopsTheReportAfterOk) {
     Installed inst(/*with_ffmpeg=*/false);
     EXPECT_EQ(inst.run({"--selftest"}), 1);
-    const Settings r = inst.report();
+    const Json r = inst.report();
     EXPECT_EQ(keys_of(r),
               (std::vector<std::string>{"app", "version", "frozen", "app_dir", "desktop_dir",
                                         "default_preset", "preset_keys", "ok", "error"}));

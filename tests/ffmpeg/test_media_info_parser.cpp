@@ -226,8 +226,8 @@ void PrintTo(const LineCase& c, std::ostream* os) {
 class LineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(LineTest, SetsOnlyItsFields) {
-    Settings expected = to_json(MediaInfo{});
-    expected.update(Settings::parse(GetParam().expected_json));
+    Json expected = to_json(MediaInfo{});
+    expected.update(Json::parse(GetParam().expected_json));
     const MediaInfo got = parse_media_info(QString::fromUtf8(GetParam().text));
     EXPECT_EQ(to_json(got).dump(), expected.dump());
 }

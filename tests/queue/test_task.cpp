@@ -17,7 +17,7 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
     t.seq = 1;
     t.input_path = "/v/a.mp4";
     t.input_name = "a.mp4";
-    const Settings j = to_json(t);
+    const Json j = to_json(t);
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it) {
         keys.push_back(it.key());
@@ -33,7 +33,7 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
     t.run_index = 3;
     t.media = MediaInfo{};
     t.log << "第 1 次失败，自动重试…";
-    const Settings k = to_json(t);
+    const Json k = to_json(t);
     EXPECT_EQ(k.back(), 3);
     EXPECT_EQ(k["media"]["duration"], 0.0);
     EXPECT_EQ(k["log"][0], "第 1 次失败，自动重试…");

@@ -173,7 +173,7 @@ TEST_F(UpdateCheck, FullRecordWithDerivedSidecarAddresses) {
     EXPECT_EQ(info.check_interval, 3600);
     EXPECT_FALSE(info.error.has_value());
 
-    const Settings j = to_json(info);
+    const Json j = to_json(info);
     std::vector<std::string> keys;
     for (const auto& [k, v] : j.items()) {
         keys.push_back(k);
@@ -204,8 +204,8 @@ TEST_F(UpdateCheck, DefaultsWhenOptionalMembersAreMissing) {
 }
 
 TEST_F(UpdateCheck, NoUpdateRecordKeepsOnlyUpdateAndLatest) {
-    const Settings j = to_json(check(R"({"enabled": true, "version": "1.0", "file_size": 5})"));
-    EXPECT_EQ(j, Settings::parse(R"({"update": false, "latest": "1.0"})"));
+    const Json j = to_json(check(R"({"enabled": true, "version": "1.0", "file_size": 5})"));
+    EXPECT_EQ(j, Json::parse(R"({"update": false, "latest": "1.0"})"));
 }
 
 struct FailureCase {
@@ -222,7 +222,7 @@ TEST_P(UpdateCheckFailures, ReportFetchVersionFailed) {
     EXPECT_FALSE(info.update);
     EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
     EXPECT_EQ(to_json(info),
-              Settings::parse(R"({"update": false, "error": "fetch_version_failed"})"));
+              Json::parse(R"({"update": false, "error": "fetch_version_failed"})"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
