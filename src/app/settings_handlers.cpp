@@ -161,14 +161,18 @@ void SettingsPanel::_on_switch_toggled() {
     if (_loading) {
         return;
     }
+    read_switches();
+    commit();
+    refresh();
+}
+
+void SettingsPanel::read_switches() {
     options_.crf_override = chk_quality->isChecked();
     options_.resize = chk_res->isChecked();
     options_.trim = chk_trim->isChecked();
     options_.mute = chk_mute->isChecked();
     options_.shutdown = chk_shutdown->isChecked();
     options_.gpu = chk_gpu->isChecked();
-    commit();
-    refresh();
 }
 
 void SettingsPanel::_on_trim_toggled(bool on) {

@@ -152,22 +152,17 @@ void SettingsPanel::commit_trim_fields() {
 }
 
 void SettingsPanel::_sync_switch_states() {
+    read_switches();
     BatchOptions& o = options_;
-    o.crf_override = chk_quality->isChecked();
     o.crf = crf_slider->value();
-    o.resize = chk_res->isChecked();
     const Resolution* r = find_resolution(combo_key(cb_res));
     o.resolution = r != nullptr ? r->choice : BatchOptions{}.resolution;
     o.custom_px = sp_custom->value();
-    o.trim = chk_trim->isChecked();
     o.trim_head = chk_head->isChecked();
     o.head_seconds = sp_head->value();
     o.trim_tail = chk_tail->isChecked();
     o.tail_seconds = sp_tail->value();
-    o.mute = chk_mute->isChecked();
-    o.shutdown = chk_shutdown->isChecked();
     o.countdown_secs = sp_cd->value();
-    o.gpu = chk_gpu->isChecked();
     o.format = combo_key(cb_format);
     o.output_to_source = chk_source_dir->isChecked();
     commit();

@@ -147,6 +147,8 @@ private:
     void set_preset_texts(const QString& key);
     void show_output_dir();
     void set_output_dir(const QString& chosen);
+    // The six switches of the card into the options.
+    void read_switches();
     // Hands the options over, unless the controls are being filled.
     void commit();
     void refresh();
