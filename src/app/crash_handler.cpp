@@ -267,10 +267,4 @@ void _install_crash_handler() {
 #endif
 }
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    return run_guarded([&] { return QApplication::notify(receiver, event); });
-}
-
 }  // namespace torvix

@@ -1,5 +1,6 @@
 #include "app/crash_handler.h"
 #include "app/error_box.h"
+#include "app/guarded_application.h"
 #include "app/main_window.h"
 #include "app/selftest.h"
 #include "app/tip_filter.h"

@@ -1,5 +1,8 @@
-#include "core/output_paths.h"
+// The scheduler's clean-up of a stopped or cancelled encode: the half-written output goes,
+// never the source.
 #include "queue/scheduler.h"
+
+#include "core/output_paths.h"
 
 #include <QFile>
 #include <QFileInfo>
