@@ -46,7 +46,6 @@ public:
     static constexpr int MIN_H = 620;
     static constexpr int DEFAULT_W = 1180;
     static constexpr int DEFAULT_H = 740;
-    static constexpr long long _UPDATE_CHECK_INTERVAL = UpdateFlow::_UPDATE_CHECK_INTERVAL;
     static constexpr int UPDATE_CHECK_DELAY_MS = 200;
 
     // What the start-up update check runs on its thread: the version request for an address.

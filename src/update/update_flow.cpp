@@ -121,7 +121,7 @@ long long UpdateFlow::_get_check_interval() const {
             return *n;
         }
     }
-    return _UPDATE_CHECK_INTERVAL;
+    return UPDATE_CHECK_INTERVAL;
 }
 
 void UpdateFlow::_start_update_check(bool force_check) {
