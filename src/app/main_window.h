@@ -92,8 +92,6 @@ public:
     // The start-up update check (and later ones): throttled by the stored interval unless forced.
     void _start_update_check(bool force_check);
     long long _get_check_interval() const;
-    QString _update_api_url() const;
-    void _on_update_ready(const torvix::UpdateInfo& info);
 
     // Batch runs: the commands of the toolbar, the footer and the rows.
     void start_queue() { scheduler->start_queue(); }

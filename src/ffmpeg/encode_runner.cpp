@@ -186,16 +186,6 @@ std::optional<QString> create_output_dir(const QString& output_path) {
     return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
 }
 
-Settings to_json(const EncodeResult& r) {
-    Settings j = Settings::object();
-    j["ok"] = r.ok;
-    j["output_size"] = r.output_size ? Settings(*r.output_size) : Settings(nullptr);
-    j["error"] = r.error ? Settings(r.error->toStdString()) : Settings(nullptr);
-    j["speed"] = r.speed;
-    j["cancelled"] = r.cancelled;
-    return j;
-}
-
 EncodeResult run_encode(const QString& input_path, const QString& output_path, const Settings& s,
                         double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,

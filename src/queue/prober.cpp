@@ -45,10 +45,6 @@ std::optional<QString> Prober::_ensure_ffmpeg() {
     return _ffmpeg_cache;
 }
 
-void Prober::_queue_probe(const QString& id) {
-    queue_probes({id});
-}
-
 void Prober::queue_probes(const std::vector<QString>& ids) {
     if (ids.empty()) {
         return;

@@ -50,14 +50,12 @@ public:
     int _effective_concurrency() const;
     void _assign_output_paths();
     void process_next();
-    bool _is_encoding(const QString& tid) const;
     int concurrency() const { return _concurrency; }
 
-    // The four signals of every worker.
+    // What every worker reports while it runs; its result goes to record_result_of().
     void on_probed(const QString& tid, double duration);
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
-    void on_worker_finished(const QString& tid, const EncodeResult& result);
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }

@@ -127,10 +127,6 @@ void TableController::_apply_row_styles(bool force) {
     table_->viewport()->update();
 }
 
-void TableController::_sync_row_button(const QString& tid) {
-    model_->row_changed(tasks_.index_of(tid), COL_ACTIONS);
-}
-
 void TableController::_sync_all_row_buttons() {
     model_->column_changed(COL_ACTIONS);
 }
