@@ -102,7 +102,8 @@ private:
 };
 
 // Deletes the unfinished output of an interrupted encode: never the task's own source, and with
-// a few short pauses in case the killed ffmpeg still holds the file. Nothing is reported.
+// a few short pauses in case the killed ffmpeg still holds the file. A file that stays is only
+// logged, never reported to the user.
 void _delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
                      int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
 
