@@ -1,5 +1,6 @@
 #include "app/crash_handler.h"
 
+#include "app/log_category.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "platform/message_box.h"
@@ -178,20 +179,31 @@ void _crash_box(const QString& title, const QString& text) {
         } else {
             platform::native_error_box(title, shown);
         }
+    } catch (const std::exception& e) {
+        qCCritical(log_app) << "the crash box could not be shown:" << e.what();
     } catch (...) {
+        qCCritical(log_app) << "the crash box could not be shown: unknown exception";
     }
 }
 
 void hook(const QString& error_type, const QString& error, const QString& call_chain) {
     const QString report = format_crash_report(error_type, error, call_chain);
+    // The log keeps every report, next to the failures that may have led to it; crash.log only
+    // the last one.
+    qCCritical(log_app).noquote() << "unexpected error:" << report;
     try {
         const QString path = crash_log_path();
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            file.write(report.toUtf8());
+        const QByteArray bytes = report.toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size()) {
+            qCCritical(log_app).noquote() << "crash.log not written:" << file.errorString();
         }
+    } catch (const std::exception& e) {
+        qCCritical(log_app) << "crash.log not written:" << e.what();
     } catch (...) {
+        qCCritical(log_app) << "crash.log not written: unknown exception";
     }
     _crash_box(crash_box_title(), crash_box_text(report));
 }
@@ -265,12 +277,6 @@ void _install_crash_handler() {
         sigaction(sig, &action, nullptr);
     }
 #endif
-}
-
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
-    return run_guarded([&] { return QApplication::notify(receiver, event); });
 }
 
 }  // namespace torvix

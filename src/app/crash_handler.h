@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <functional>
 
@@ -53,12 +52,5 @@ QString _icon_path();
 // Runs one unit of GUI work; an exception escaping it goes to hook() and `fallback` is returned,
 // so only that handler is abandoned and the event loop goes on.
 bool run_guarded(const std::function<bool()>& work, bool fallback = false);
-
-// The application object: every event dispatch runs guarded.
-class GuardedApplication : public QApplication {
-public:
-    GuardedApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-};
 
 }  // namespace torvix

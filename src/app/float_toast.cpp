@@ -1,5 +1,7 @@
 #include "app/float_toast.h"
 
+#include "app/log_category.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -7,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 
 namespace torvix {
 
@@ -50,7 +53,10 @@ void FloatToast::float_toast(const QString& msg, int msecs) {
         label->show();
         label->raise();
         _float_timer->start(std::max(FLOAT_TOAST_MIN_MS, msecs));
+    } catch (const std::exception& e) {
+        qCWarning(log_app) << "toast not shown:" << e.what();
     } catch (...) {
+        qCWarning(log_app) << "toast not shown: unknown exception";
     }
 }
 

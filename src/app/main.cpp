@@ -1,10 +1,13 @@
 #include "app/crash_handler.h"
 #include "app/error_box.h"
+#include "app/guarded_application.h"
+#include "app/log_category.h"
 #include "app/main_window.h"
 #include "app/selftest.h"
 #include "app/tip_filter.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/log_file.h"
 #include "platform/executable_path.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,9 @@ int main(int argc, char* argv[]) {
     if (const auto status = torvix::run_box_mode(argc, argv, exe)) {
         return *status;
     }
+    // From here on every message, the program's own failures included, is kept in torvix.log.
+    torvix::start_log_file(torvix::log_path());
+    qCInfo(torvix::log_app).noquote() << "version" << torvix::APP_VERSION << "started:" << exe;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--selftest") == 0) {
             return torvix::_run_selftest();

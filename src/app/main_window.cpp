@@ -375,20 +375,12 @@ void MainWindow::_on_boot_update_done() {
     boot_->_on_boot_update_done();
 }
 
-QString MainWindow::_update_api_url() const {
-    return update_flow->_update_api_url();
-}
-
 long long MainWindow::_get_check_interval() const {
     return update_flow->_get_check_interval();
 }
 
 void MainWindow::_start_update_check(bool force_check) {
     update_flow->_start_update_check(force_check);
-}
-
-void MainWindow::_on_update_ready(const UpdateInfo& info) {
-    update_flow->_on_update_ready(info);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -43,7 +43,6 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int MIN_W = 1120;
     static constexpr int MIN_H = 620;
-    static constexpr long long _UPDATE_CHECK_INTERVAL = UpdateFlow::_UPDATE_CHECK_INTERVAL;
     static constexpr int UPDATE_CHECK_DELAY_MS = 200;
 
     // What the start-up update check runs on its thread: the version request for an address.
@@ -93,8 +92,6 @@ public:
     // The start-up update check (and later ones): throttled by the stored interval unless forced.
     void _start_update_check(bool force_check);
     long long _get_check_interval() const;
-    QString _update_api_url() const;
-    void _on_update_ready(const torvix::UpdateInfo& info);
 
     // Batch runs: the commands of the toolbar, the footer and the rows.
     void start_queue() { scheduler->start_queue(); }

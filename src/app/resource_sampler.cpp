@@ -1,11 +1,13 @@
 #include "app/resource_sampler.h"
 
+#include "app/log_category.h"
 #include "platform/child_process.h"
 #include "platform/system_load.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <exception>
 
 namespace torvix {
 
@@ -116,7 +118,10 @@ void ResourceSampler::run() {
             ResourceLoad load;
             try {
                 load = take_sample();
+            } catch (const std::exception& e) {
+                qCWarning(log_app) << "resource sample failed:" << e.what();
             } catch (...) {
+                qCWarning(log_app) << "resource sample failed: unknown exception";
             }
             {
                 QMutexLocker lock(&_res_lock);

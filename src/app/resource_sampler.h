@@ -44,8 +44,6 @@ public:
     void stop();
 
     ResourceLoad snapshot() const;
-    std::optional<QString> nvidia_smi() const { return _nvidia_smi; }
-    void set_nvidia_smi(std::optional<QString> path) { _nvidia_smi = std::move(path); }
     int samples_taken() const { return samples_.load(); }
 
 protected:

@@ -1,5 +1,6 @@
 #include "app/selftest.h"
 
+#include "app/log_category.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/estimator.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <exception>
 
 namespace torvix {
 
@@ -92,7 +94,11 @@ int _run_selftest() {
     Json report;
     try {
         report = build_selftest_report();
+    } catch (const std::exception& e) {
+        qCCritical(log_app) << "self-test report not built:" << e.what();
+        return 2;
     } catch (...) {
+        qCCritical(log_app) << "self-test report not built: unknown exception";
         return 2;
     }
     const std::string text =

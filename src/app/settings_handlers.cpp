@@ -1,6 +1,7 @@
 // What each control of the settings panel changes in the batch options.
 #include "app/settings_panel.h"
 
+#include "app/log_category.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
 #include "core/profiles.h"
@@ -273,8 +274,11 @@ void SettingsPanel::show_ai_soon() {
                            "敬请期待。"));
         box.button(QMessageBox::Ok)->setText(QStringLiteral("我知道了"));
         box.exec();
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A placeholder; nothing depends on it having been shown.
+        qCWarning(log_app).noquote() << "the AI notice could not be shown:" << e.what();
+    } catch (...) {
+        qCWarning(log_app) << "the AI notice could not be shown: unknown exception";
     }
 }
 

@@ -1,10 +1,12 @@
 #include "app/status_bar.h"
 
+#include "app/log_category.h"
 #include "core/formatting.h"
 
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace torvix {
 
@@ -202,7 +204,10 @@ void StatusBar::update_sb_extra(double now, const std::vector<StatusTask>& tasks
 void StatusBar::_sb_idle_tick() {
     try {
         _update_sb_extra(clock_());
+    } catch (const std::exception& e) {
+        qCWarning(log_app) << "status bar figures not updated:" << e.what();
     } catch (...) {
+        qCWarning(log_app) << "status bar figures not updated: unknown exception";
     }
 }
 

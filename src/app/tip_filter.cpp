@@ -1,5 +1,7 @@
 #include "app/tip_filter.h"
 
+#include "app/log_category.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,6 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 
 namespace torvix {
 
@@ -64,7 +67,12 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 _target = widget;
                 popup_.show_at(widget->toolTip(), static_cast<QHelpEvent*>(event)->globalPos());
                 return true;
+            } catch (const std::exception& e) {
+                qCWarning(log_app) << "tooltip not shown:" << e.what();
+                _hide();
+                return false;
             } catch (...) {
+                qCWarning(log_app) << "tooltip not shown: unknown exception";
                 _hide();
                 return false;
             }

@@ -74,6 +74,10 @@ QString crash_log_path() {
     return QDir(contents_dir()).filePath("crash.log");
 }
 
+QString log_path() {
+    return QDir(contents_dir()).filePath("torvix.log");
+}
+
 QString legacy_settings_path() {
     return QDir(app_dir()).filePath("settings.json");
 }

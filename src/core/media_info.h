@@ -34,7 +34,5 @@ struct MediaInfo {
 
 // The record as JSON, keys in the documented order.
 Json to_json(const MediaInfo& m);
-// Reads a record back; missing or wrongly typed keys keep their empty values.
-MediaInfo media_info_from_json(const Json& j);
 
 }  // namespace torvix

@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
 #include "core/app_paths.h"
+#include "core/log_category.h"
 #include "core/profiles.h"
 #include "core/timecode.h"
 
@@ -269,6 +270,7 @@ bool save_settings(const Settings& s) {
     try {
         const QString path = settings_path();
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            qCWarning(log_core).noquote() << "settings not saved: cannot make the folder of" << path;
             return false;
         }
         // Text that is not valid UTF-8 is written with replacement characters rather than
@@ -277,15 +279,25 @@ bool save_settings(const Settings& s) {
             s.dump(2, ' ', /*ensure_ascii=*/false, Settings::error_handler_t::replace);
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
+            qCWarning(log_core).noquote() << "settings not saved:" << path << file.errorString();
             return false;
         }
         const qint64 size = static_cast<qint64>(text.size());
         if (file.write(text.data(), size) != size) {
+            qCWarning(log_core).noquote() << "settings not saved:" << path << file.errorString();
             file.cancelWriting();
             return false;
         }
-        return file.commit();
+        if (!file.commit()) {
+            qCWarning(log_core).noquote() << "settings not saved:" << path << file.errorString();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(log_core).noquote() << "settings not saved:" << e.what();
+        return false;
     } catch (...) {
+        qCWarning(log_core) << "settings not saved: unknown exception";
         return false;
     }
 }

@@ -6,7 +6,7 @@
 namespace torvix {
 
 inline constexpr int TIMECODE_MAX_MINUTES = 99;
-inline constexpr double TIMECODE_MAX_SECS = 99 * 60 + 59 + 0.999;
+inline constexpr double TIMECODE_MAX_SECS = TIMECODE_MAX_MINUTES * 60 + 59 + 0.999;
 
 // "mm:ss:mmm" (minutes two digits, at most 99:59:999; negative values read 00:00:000).
 QString fmt_timecode(std::optional<double> seconds, const QString& sep_ms = QStringLiteral(":"));

@@ -186,16 +186,6 @@ std::optional<QString> create_output_dir(const QString& output_path) {
     return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
 }
 
-Json to_json(const EncodeResult& r) {
-    Json j = Json::object();
-    j["ok"] = r.ok;
-    j["output_size"] = r.output_size ? Json(*r.output_size) : Json(nullptr);
-    j["error"] = r.error ? Json(r.error->toStdString()) : Json(nullptr);
-    j["speed"] = r.speed;
-    j["cancelled"] = r.cancelled;
-    return j;
-}
-
 EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,

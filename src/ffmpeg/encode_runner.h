@@ -22,9 +22,6 @@ struct EncodeResult {
     bool operator==(const EncodeResult&) const = default;
 };
 
-// Keys in the order ok, output_size, error, speed, cancelled; absent values are null.
-Json to_json(const EncodeResult& r);
-
 // Creates the folder of `output_path` with its parents (the current folder when the path names
 // none). Nothing on success, else the system's error text.
 std::optional<QString> create_output_dir(const QString& output_path);

@@ -2,9 +2,12 @@
 
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/log_category.h"
 #include "ffmpeg/media_info_parser.h"
 #include "ffmpeg/output_lines.h"
 #include "platform/child_process.h"
+
+#include <exception>
 
 namespace torvix {
 
@@ -42,7 +45,12 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
 MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
     try {
         return parse_media_info(_probe_text(path, ffmpeg, cancel));
+    } catch (const std::exception& e) {
+        // An unreadable file gets no media info; the table keeps estimating from its size.
+        qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed:" << e.what();
+        return MediaInfo{};
     } catch (...) {
+        qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed: unknown exception";
         return MediaInfo{};
     }
 }

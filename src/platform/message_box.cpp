@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include "platform/log_category.h"
+
 #include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
@@ -7,6 +9,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -74,7 +77,10 @@ void native_error_box(const QString& title, const QString& text) {
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
         std::fflush(stderr);
 #endif
+    } catch (const std::exception& e) {
+        qCCritical(log_platform) << "error box not shown:" << e.what();
     } catch (...) {
+        qCCritical(log_platform) << "error box not shown: unknown exception";
     }
 }
 

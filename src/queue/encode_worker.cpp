@@ -4,11 +4,13 @@
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
+#include "queue/log_category.h"
 
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <typeinfo>
 
@@ -54,12 +56,17 @@ void EncodeWorker::run() {
     try {
         result = encode();
     } catch (const std::exception& e) {
-        emit log(id, QStringLiteral("%1: %2 (EncodeWorker::run, step: %3)")
-                         .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_)));
+        const QString what =
+            QStringLiteral("%1: %2 (EncodeWorker::run, step: %3)")
+                .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_));
+        qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
+        emit log(id, what);
         result = failed(QStringLiteral("线程异常：") + message_of(e));
     } catch (...) {
-        emit log(id, QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
-                         .arg(QString::fromLatin1(step_)));
+        const QString what = QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
+                                 .arg(QString::fromLatin1(step_));
+        qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
+        emit log(id, what);
         result = failed(QStringLiteral("线程异常：未知错误"));
     }
     emit encode_finished(id, result);

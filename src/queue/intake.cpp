@@ -2,11 +2,13 @@
 
 #include "core/output_paths.h"
 #include "core/profiles.h"
+#include "queue/log_category.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRunnable>
+#include <exception>
 
 namespace torvix {
 
@@ -238,7 +240,11 @@ void Intake::submit(Scan scan) {
         std::vector<Batch> batches;
         try {
             batches = scan(*abort);
+        } catch (const std::exception& e) {
+            qCWarning(log_queue) << "reading the dropped paths failed:" << e.what();
+            batches.clear();
         } catch (...) {
+            qCWarning(log_queue) << "reading the dropped paths failed: unknown exception";
             batches.clear();
         }
         if (abort->load()) {
@@ -340,7 +346,11 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
                                         tasks_.size() + static_cast<int>(made.size())));
         known.insert(key);
         return true;
+    } catch (const std::exception& e) {
+        qCWarning(log_queue).noquote() << "not added:" << entry.path << "-" << e.what();
+        return false;
     } catch (...) {
+        qCWarning(log_queue).noquote() << "not added:" << entry.path << "- unknown exception";
         return false;
     }
 }

@@ -1,6 +1,9 @@
 #include "queue/probe_task.h"
 
 #include "ffmpeg/probe.h"
+#include "queue/log_category.h"
+
+#include <exception>
 
 namespace torvix {
 
@@ -22,7 +25,12 @@ void ProbeTask::run() {
     MediaInfo info;
     try {
         info = probe_media(path_, ffmpeg_, cancel_.get());
+    } catch (const std::exception& e) {
+        qCWarning(log_queue).noquote() << "background probe of" << path_ << "failed:" << e.what();
+        info = MediaInfo{};
     } catch (...) {
+        qCWarning(log_queue).noquote()
+            << "background probe of" << path_ << "failed: unknown exception";
         info = MediaInfo{};
     }
     if (cancel_ && cancel_->load()) {

@@ -1,11 +1,12 @@
 #include "queue/prober.h"
 
 #include "ffmpeg/ffmpeg_locate.h"
-
 #include "ffmpeg/probe.h"
+#include "queue/log_category.h"
 
 #include <QFileInfo>
 #include <QThread>
+#include <exception>
 
 namespace torvix {
 
@@ -40,13 +41,13 @@ std::optional<QString> Prober::_ensure_ffmpeg() {
         if (!found.isEmpty()) {
             _ffmpeg_cache = found;
         }
+    } catch (const std::exception& e) {
+        // No ffmpeg yet: files wait unprobed and the search is repeated for the next ones.
+        qCWarning(log_queue) << "ffmpeg not found for probing:" << e.what();
     } catch (...) {
+        qCWarning(log_queue) << "ffmpeg not found for probing: unknown exception";
     }
     return _ffmpeg_cache;
-}
-
-void Prober::_queue_probe(const QString& id) {
-    queue_probes({id});
 }
 
 void Prober::queue_probes(const std::vector<QString>& ids) {
@@ -101,7 +102,12 @@ void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {
         if (media_changed_) {
             media_changed_(id);
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_queue).noquote()
+            << "probe result of task" << id << "not applied:" << e.what();
     } catch (...) {
+        qCWarning(log_queue).noquote()
+            << "probe result of task" << id << "not applied: unknown exception";
     }
 }
 

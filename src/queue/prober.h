@@ -33,7 +33,6 @@ public:
 
     // The ffmpeg path, cached while it still names a file; searched again otherwise.
     std::optional<QString> _ensure_ffmpeg();
-    void _queue_probe(const QString& id);
     // Many tasks at once: ffmpeg is looked up once for the whole batch.
     void queue_probes(const std::vector<QString>& ids);
     void _on_probed_media(const QString& id, const torvix::MediaInfo& info);

@@ -182,11 +182,6 @@ void Scheduler::on_progress(const QString& tid, double fraction) {
     emit progress_target(tid, fraction);
 }
 
-void Scheduler::on_worker_finished(const QString& tid, const EncodeResult& result) {
-    forget_worker(worker_of(tid));
-    record_result_of(tid, result);
-}
-
 void Scheduler::record_result_of(const QString& tid, const EncodeResult& result) {
     if (closing_) {
         return;

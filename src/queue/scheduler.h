@@ -52,14 +52,12 @@ public:
     int _effective_concurrency() const;
     void _assign_output_paths();
     void process_next();
-    bool _is_encoding(const QString& tid) const;
     int concurrency() const { return _concurrency; }
 
-    // The four signals of every worker.
+    // What every worker reports while it runs; its result goes to record_result_of().
     void on_probed(const QString& tid, double duration);
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
-    void on_worker_finished(const QString& tid, const EncodeResult& result);
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
@@ -134,7 +132,8 @@ private:
 };
 
 // Deletes the unfinished output of an interrupted encode: never the task's own source, and with
-// a few short pauses in case the killed ffmpeg still holds the file. Nothing is reported.
+// a few short pauses in case the killed ffmpeg still holds the file. A file that stays is only
+// logged, never reported to the user.
 void _delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
                      int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
 

@@ -66,11 +66,6 @@ void Scheduler::stop_queue() {
     emit message(QStringLiteral("已停止压缩"));
 }
 
-bool Scheduler::_is_encoding(const QString& tid) const {
-    const Task* t = tasks_.find(tid);
-    return t != nullptr && is_encoding(t->status);
-}
-
 void Scheduler::cancel_task(const QString& tid) {
     Task* t = tasks_.find(tid);
     if (t == nullptr) {

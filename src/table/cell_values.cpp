@@ -4,9 +4,11 @@
 #include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/timecode.h"
+#include "table/log_category.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace torvix {
 
@@ -117,7 +119,12 @@ long long _out_bytes(const Task& t, const BatchOptions& o) {
             return *t.output_size;
         }
         return estimate_output_size(static_cast<double>(t.source_size), o, media_of(t));
+    } catch (const std::exception& e) {
+        qCWarning(log_table).noquote() << "no output size for" << t.input_path << "-" << e.what();
+        return 0;
     } catch (...) {
+        qCWarning(log_table).noquote()
+            << "no output size for" << t.input_path << "- unknown exception";
         return 0;
     }
 }

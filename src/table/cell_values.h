@@ -43,7 +43,6 @@ QString _status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);
 // The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
 BadgeLook jump_flash_badge(const QString& text, double alpha);
-inline constexpr const char* JUMP_ACCENT = "#f59e0b";
 
 // The output column: real size once completed, else the estimate.
 QString _out_text(const Task& t, const BatchOptions& o);

@@ -22,7 +22,6 @@ public:
     void clear_sort_state();
 
     int sort_column() const { return sort_col_; }
-    bool sort_descending() const { return desc_; }
     const QSet<int>& sortable() const { return sortable_; }
     // The glyph a section shows; empty for a column that cannot be sorted.
     QString glyph_for(int logical_index) const;

@@ -1,5 +1,6 @@
 #include "table/table_controller.h"
 
+#include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
@@ -10,6 +11,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 
 namespace torvix {
 
@@ -127,10 +129,6 @@ void TableController::_apply_row_styles(bool force) {
     table_->viewport()->update();
 }
 
-void TableController::_sync_row_button(const QString& tid) {
-    model_->row_changed(tasks_.index_of(tid), COL_ACTIONS);
-}
-
 void TableController::_sync_all_row_buttons() {
     model_->column_changed(COL_ACTIONS);
 }
@@ -196,7 +194,11 @@ QList<int> TableController::_selected_rows() const {
                 rows << row;
             }
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_table) << "selection not read:" << e.what();
+        rows.clear();
     } catch (...) {
+        qCWarning(log_table) << "selection not read: unknown exception";
         rows.clear();
     }
     return rows;

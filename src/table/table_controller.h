@@ -65,7 +65,6 @@ public:
     void refresh_estimates();
     void _refresh_trim_badges();
     void _apply_row_styles(bool force = false);
-    void _sync_row_button(const QString& tid);
     void _sync_all_row_buttons();
     void _on_row_button(const QString& tid);
     void remove_task(const QString& tid);

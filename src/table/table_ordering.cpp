@@ -1,12 +1,14 @@
 // Ordering commands of the task table: drops, moves, menu sorts and header sorts. Every one of
 // them reorders the task list, which is also the encoding order, and keeps the selection by id.
 #include "core/natural_sort.h"
+#include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -180,7 +182,12 @@ void TableController::_apply_header_sort(bool quiet) {
             default:
                 return;
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_table) << "sorting by column" << _sort_col << "failed:" << e.what();
+        toast(QStringLiteral("该列暂不支持排序"));
+        return;
     } catch (...) {
+        qCWarning(log_table) << "sorting by column" << _sort_col << "failed: unknown exception";
         toast(QStringLiteral("该列暂不支持排序"));
         return;
     }

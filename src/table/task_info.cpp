@@ -5,8 +5,10 @@
 #include "core/formatting.h"
 #include "core/profiles.h"
 #include "table/cell_values.h"
+#include "table/log_category.h"
 
 #include <QFileInfo>
+#include <exception>
 #include <numeric>
 
 namespace torvix {
@@ -101,7 +103,12 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o) {
         try {
             est = estimate_output_size(static_cast<double>(t.source_size), o,
                                        t.media ? &*t.media : nullptr);
+        } catch (const std::exception& e) {
+            qCWarning(log_table).noquote() << "no estimate for" << t.input_path << "-" << e.what();
+            est = 0;
         } catch (...) {
+            qCWarning(log_table).noquote()
+                << "no estimate for" << t.input_path << "- unknown exception";
             est = 0;
         }
     }

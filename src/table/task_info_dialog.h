@@ -26,7 +26,6 @@ public:
                    QWidget* parent = nullptr);
 
     const InfoDump& dump() const { return _info_dump; }
-    bool file_exists() const { return exists_; }
     QString copy_text() const;
     void copy_to_clipboard();
     void open_folder();

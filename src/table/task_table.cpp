@@ -1,5 +1,6 @@
 #include "table/task_table.h"
 
+#include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_delegate.h"
 #include "table/task_model.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace torvix {
@@ -128,7 +130,11 @@ void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
     } else if (blank_click_) {
         try {
             blank_click_(index.row(), event->modifiers());
+        } catch (const std::exception& e) {
+            qCWarning(log_table) << "click on row" << index.row() << "not handled:" << e.what();
         } catch (...) {
+            qCWarning(log_table) << "click on row" << index.row()
+                                 << "not handled: unknown exception";
         }
     }
     event->accept();
@@ -259,7 +265,12 @@ std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
         QPixmap part = whole.copy(QRect(band.topLeft() * dpr, band.size() * dpr));
         part.setDevicePixelRatio(dpr);
         return part;
+    } catch (const std::exception& e) {
+        // The drag goes on without a picture of the rows.
+        qCWarning(log_table) << "drag picture not made:" << e.what();
+        return std::nullopt;
     } catch (...) {
+        qCWarning(log_table) << "drag picture not made: unknown exception";
         return std::nullopt;
     }
 }
@@ -346,7 +357,10 @@ void TaskTable::_play_drop_animation(const QStringList& moved_ids) {
         fade_anim_->start();
         QTimer::singleShot(DROP_RESTYLE_MS, this, [this] { clear_drop_looks(); });
         viewport()->update();
+    } catch (const std::exception& e) {
+        qCWarning(log_table) << "dropped rows not highlighted:" << e.what();
     } catch (...) {
+        qCWarning(log_table) << "dropped rows not highlighted: unknown exception";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "update/force_update_overlay.h"
 
 #include "core/settings_store.h"
+#include "update/log_category.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace torvix {
 
@@ -166,7 +168,12 @@ void ForceUpdateOverlay::_on_click_upgrade() {
         if (on_upgrade_) {
             on_upgrade_();
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_update) << "upgrade from the update screen failed to start:" << e.what();
+        reset_state();
     } catch (...) {
+        qCWarning(log_update)
+            << "upgrade from the update screen failed to start: unknown exception";
         reset_state();
     }
 }
@@ -176,7 +183,10 @@ void ForceUpdateOverlay::_on_click_quit() {
         if (on_quit_) {
             on_quit_();
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_update) << "quit from the update screen failed:" << e.what();
     } catch (...) {
+        qCWarning(log_update) << "quit from the update screen failed: unknown exception";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "update/http_get.h"
+#include "update/log_category.h"
 #include "update/update_client.h"
 
 #include <openssl/bio.h>
@@ -7,6 +8,7 @@
 #include <openssl/rsa.h>
 
 #include <QFile>
+#include <exception>
 #include <memory>
 
 namespace torvix {
@@ -126,8 +128,12 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
             return rejected(QStringLiteral("verify:bad_signature"));
         }
         return {true, QString()};
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Out of memory for a large package and the like: never accept what was not checked.
+        qCWarning(log_update) << "package check failed:" << e.what();
+        return rejected(QStringLiteral("verify:error"));
+    } catch (...) {
+        qCWarning(log_update) << "package check failed: unknown exception";
         return rejected(QStringLiteral("verify:error"));
     }
 }

@@ -1,8 +1,10 @@
 #include "update/http_get.h"
+#include "update/log_category.h"
 #include "update/update_client.h"
 
 #include <QFile>
 #include <algorithm>
+#include <exception>
 
 namespace torvix {
 
@@ -47,8 +49,11 @@ UpdateResult download_update(const QString& url, const QString& destination,
                     cancelled = true;
                     return false;
                 }
-            } catch (...) {
+            } catch (const std::exception& e) {
                 // A failing callback must not end the download; only a cancel does.
+                qCWarning(log_update) << "download progress not reported:" << e.what();
+            } catch (...) {
+                qCWarning(log_update) << "download progress not reported: unknown exception";
             }
         }
         return true;

@@ -4,6 +4,7 @@
 #include "platform/child_process.h"
 #include "update/force_update_overlay.h"
 #include "update/installer_script.h"
+#include "update/log_category.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 
 namespace torvix {
 
@@ -114,7 +116,7 @@ QString UpdateFlow::_update_api_url() const {
 }
 
 long long UpdateFlow::_get_check_interval() const {
-    return store_.update_check().interval.value_or(_UPDATE_CHECK_INTERVAL);
+    return store_.update_check().interval.value_or(UPDATE_CHECK_INTERVAL);
 }
 
 void UpdateFlow::_start_update_check(bool force_check) {
@@ -150,7 +152,10 @@ void UpdateFlow::_start_update_check(bool force_check) {
             if (info.update) {
                 offer = info;
             }
+        } catch (const std::exception& e) {
+            qCWarning(log_update) << "update check failed:" << e.what();
         } catch (...) {
+            qCWarning(log_update) << "update check failed: unknown exception";
         }
         post(link, [&offer](UpdateFlow* f) {
             if (offer) {
@@ -222,7 +227,10 @@ void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
         if (box.clickedButton() == now) {
             _do_update(info);
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_update) << "update notice failed:" << e.what();
     } catch (...) {
+        qCWarning(log_update) << "update notice failed: unknown exception";
     }
 }
 
@@ -270,7 +278,10 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
                 f->_auto_zip = zip;  // read on the GUI thread only after auto_ready arrives
                 Q_EMIT f->auto_ready(info);
             });
+        } catch (const std::exception& e) {
+            qCWarning(log_update) << "background download of the update failed:" << e.what();
         } catch (...) {
+            qCWarning(log_update) << "background download of the update failed: unknown exception";
         }
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -294,7 +305,10 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
         if (box.clickedButton() == now) {
             _do_update(info, _auto_zip);
         }
+    } catch (const std::exception& e) {
+        qCWarning(log_update) << "update ready notice failed:" << e.what();
     } catch (...) {
+        qCWarning(log_update) << "update ready notice failed: unknown exception";
     }
 }
 
@@ -351,7 +365,11 @@ void UpdateFlow::_force_quit() {
         if (hooks_.close_window) {
             hooks_.close_window();
         }
+    } catch (const std::exception& e) {
+        // The program quits all the same.
+        qCWarning(log_update) << "window not closed before quitting:" << e.what();
     } catch (...) {
+        qCWarning(log_update) << "window not closed before quitting: unknown exception";
     }
     if (hooks_.quit) {
         hooks_.quit();
@@ -463,7 +481,12 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                 }
                 progress(100, QStringLiteral("正在关闭并安装…"));
                 post(link, [](UpdateFlow* f) { Q_EMIT f->request_quit(); });
+            } catch (const std::exception& e) {
+                qCWarning(log_update) << "upgrade failed:" << e.what();
+                fail(link->cancel.load() ? QStringLiteral("已取消升级")
+                                         : QStringLiteral("升级启动失败"));
             } catch (...) {
+                qCWarning(log_update) << "upgrade failed: unknown exception";
                 fail(link->cancel.load() ? QStringLiteral("已取消升级")
                                          : QStringLiteral("升级启动失败"));
             }

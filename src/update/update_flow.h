@@ -51,7 +51,6 @@ public:
         QString temp_dir;  // empty: the system's temporary folder
         UpdateChecker checker;
     };
-    static constexpr long long _UPDATE_CHECK_INTERVAL = 21600;
     static constexpr int CHECK_WAIT_MS = 3000;
 
     UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks, Options options,
@@ -115,6 +114,9 @@ Q_SIGNALS:
     void request_quit();
 
 private:
+    // Seconds between two update checks when the settings name no interval of their own.
+    static constexpr long long UPDATE_CHECK_INTERVAL = 21600;
+
     template <typename F>
     static void post(const std::shared_ptr<Link>& link, F&& emit_on_flow);
     QString temp_root() const;

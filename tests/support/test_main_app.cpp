@@ -1,6 +1,6 @@
 // GoogleTest main for the application shell: the program's own application class, so errors
 // escaping event handlers take the same road as in the real program.
-#include "app/crash_handler.h"
+#include "app/guarded_application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,9 @@
-#include "core/output_paths.h"
+// The scheduler's clean-up of a stopped or cancelled encode: the half-written output goes,
+// never the source.
 #include "queue/scheduler.h"
+
+#include "core/output_paths.h"
+#include "queue/log_category.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +38,7 @@ void _delete_partial(const Task& t, int tries, int pause_ms) {
             QThread::msleep(static_cast<unsigned long>(pause_ms));
         }
     }
+    qCWarning(log_queue).noquote() << "partial output not deleted:" << out;
 }
 
 }  // namespace torvix

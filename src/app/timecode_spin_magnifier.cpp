@@ -1,4 +1,4 @@
-// The magnifier of TimeCodeSpin: a large pop-up editor for the same value.
+// TimeCodeSpin's magnifier: a large pop-up editor for the same value.
 #include "app/timecode_spin.h"
 
 #include "core/timecode.h"

@@ -1,0 +1,7 @@
+#include "platform/log_category.h"
+
+namespace torvix {
+
+Q_LOGGING_CATEGORY(log_platform, "torvix.platform")
+
+}  // namespace torvix
