@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
                    2.0, "hvc1"},
         EncodeCase{"mute", R"({"mute":true,"format":"mov"})", Source::Clip, "out.mov", "h264", "",
                    320, 240, 2.0},
-        EncodeCase{"r720_padded", R"({"resolution":{"enabled":true,"value":"R720"}})", Source::Clip,
-                   "out.mp4", "h264", "aac", 1280, 720, 2.0},
+        // A picture that fits the box is neither enlarged nor given bars.
+        EncodeCase{"r720_never_enlarges", R"({"resolution":{"enabled":true,"value":"R720"}})",
+                   Source::Clip, "out.mp4", "h264", "aac", 320, 240, 2.0},
         EncodeCase{
             "custom_width_even_height",
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
@@ -170,8 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"odd_source_custom_height",
                    R"({"resolution":{"enabled":true,"value":"CustomH","custom":120}})",
                    Source::OddSize, "odd_small.mp4", "h264", "aac", 160, 120, 2.0},
-        EncodeCase{"odd_source_r480_padded", R"({"resolution":{"enabled":true,"value":"R480"}})",
-                   Source::OddSize, "odd_480.mp4", "h264", "aac", 854, 480, 2.0},
+        EncodeCase{"odd_source_r480_even_not_enlarged",
+                   R"({"resolution":{"enabled":true,"value":"R480"}})", Source::OddSize,
+                   "odd_480.mp4", "h264", "aac", 320, 240, 2.0},
         // VP9 takes odd sides: the picture is left as it is.
         EncodeCase{"odd_source_webm", R"({"format":"webm"})", Source::OddSize, "odd.webm", "vp9",
                    "opus", 321, 241, 2.0},
