@@ -26,6 +26,7 @@ Json to_json(const MediaInfo& m) {
     j["aprofile"] = m.aprofile;
     j["sample_rate"] = m.sample_rate;
     j["channels"] = m.channels;
+    j["rotation"] = m.rotation;
     return j;
 }
 
@@ -91,6 +92,7 @@ MediaInfo media_info_from_json(const Json& j) {
     read_text(j, "aprofile", m.aprofile);
     read_number(j, "sample_rate", m.sample_rate);
     read_number(j, "channels", m.channels);
+    read_number(j, "rotation", m.rotation);
     return m;
 }
 
