@@ -69,27 +69,44 @@ int even_side(double px) {
     return std::max(2, 2 * static_cast<int>(std::nearbyint(px / 2.0)));
 }
 
+bool even_sides(const BatchOptions& o) {
+    return o.format != u"webm";
+}
+
+int proportional_even_side(int fixed, int along, int across) {
+    // av_rescale(fixed, along, 2 * across) * 2, in integers as ffmpeg does it.
+    const long long den = 2LL * across;
+    const long long q = (static_cast<long long>(fixed) * along + den / 2) / den;
+    return std::max(2, static_cast<int>(q * 2));
+}
+
 std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o) {
     if (w <= 0 || h <= 0) {
         return {w, h};
     }
     const PictureRule rule = picture_rule(o);
-    double scale = 0.0;
     switch (rule.kind) {
         case PictureRule::Kind::Keep:
             return {w, h};
         case PictureRule::Kind::Box:
-            scale =
-                std::min({static_cast<double>(rule.w) / w, static_cast<double>(rule.h) / h, 1.0});
-            break;
-        case PictureRule::Kind::Width:
-            scale = static_cast<double>(rule.w) / w;
-            break;
-        case PictureRule::Kind::Height:
-            scale = static_cast<double>(rule.h) / h;
-            break;
+            if (w <= rule.w && h <= rule.h) {
+                return {std::max(2, w / 2 * 2), std::max(2, h / 2 * 2)};
+            }
+            // Compared in integers: the width limits when w / h >= box w / box h.
+            if (static_cast<long long>(w) * rule.h >= static_cast<long long>(h) * rule.w) {
+                return {rule.w, proportional_even_side(rule.w, h, w)};
+            }
+            return {proportional_even_side(rule.h, w, h), rule.h};
+        case PictureRule::Kind::Width: {
+            const int fixed = even_sides(o) ? even_side(rule.w) : rule.w;
+            return {fixed, proportional_even_side(fixed, h, w)};
+        }
+        case PictureRule::Kind::Height: {
+            const int fixed = even_sides(o) ? even_side(rule.h) : rule.h;
+            return {proportional_even_side(fixed, w, h), fixed};
+        }
     }
-    return {even_side(w * scale), even_side(h * scale)};
+    return {w, h};
 }
 
 std::pair<double, double> trim_offsets(const BatchOptions& o) {

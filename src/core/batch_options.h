@@ -88,7 +88,19 @@ PictureRule picture_rule(const BatchOptions& o);
 // even-size arithmetic rounds).
 int even_side(double px);
 
-// The picture size the options produce from a w x h source (both sides even when scaled).
+// Whether the encoder needs even picture sides (x264 and x265 in 4:2:0 do; VP9 does not).
+bool even_sides(const BatchOptions& o);
+
+// The side that keeps the proportions when the other side of a w x h picture becomes `fixed`:
+// fixed * along / across to the nearest even number, halves up, at least 2 — exactly what
+// ffmpeg's scale filter makes of "-2" (an integer rescale, rounding to nearest).
+int proportional_even_side(int fixed, int along, int across);
+
+// The picture size the options produce from a w x h source, as displayed (a rotated phone clip
+// upright). A box fits the picture inside it keeping its proportions and never enlarges it: the
+// limiting side takes the box's side, the other follows the proportions; a picture that already
+// fits keeps its size, truncated to even sides. A fixed width or height follows the proportions
+// and may enlarge. This is the size the command builder's filters produce, to the pixel.
 std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o);
 
 // Head and tail cut in seconds, both at least 0; zero when "去片头片尾" is off.

@@ -23,6 +23,7 @@ Json to_json(const MediaInfo& m) {
     j["aprofile"] = m.aprofile;
     j["sample_rate"] = m.sample_rate;
     j["channels"] = m.channels;
+    j["rotation"] = m.rotation;
     return j;
 }
 

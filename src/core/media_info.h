@@ -10,7 +10,7 @@ namespace torvix {
 // "nothing could be read" values.
 struct MediaInfo {
     double duration = 0.0;  // seconds, rounded to 3 decimals
-    int width = 0;
+    int width = 0;          // the picture as displayed: a rotated phone clip upright
     int height = 0;
     double fps = 0.0;  // rounded to 3 decimals
     bool has_video = false;
@@ -28,6 +28,10 @@ struct MediaInfo {
     std::string aprofile;
     long long sample_rate = 0;
     long long channels = 0;
+    // Degrees the player turns the stored picture clockwise (0, 90, 180 or 270), from the
+    // stream's rotate tag or display matrix; at 90 and 270 width and height are the stored
+    // height and width.
+    int rotation = 0;
 
     bool operator==(const MediaInfo&) const = default;
 };

@@ -89,37 +89,44 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
     throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
 }
 
-// x264 and x265 refuse odd sides in 4:2:0 (`even_sides`); VP9 takes them. The preset boxes are
+// The box filter's width and height. The limiting side takes the box's side and the other gets
+// "-2" (the proportional side, rounded to the nearest even number); a picture that already fits
+// keeps its size, truncated to even sides, so nothing is enlarged and no bars are added. The
+// sides are compared as integer products, exact in ffmpeg's double arithmetic.
+// scaled_resolution() computes the same numbers.
+QString box_scale_args(int bw, int bh) {
+    const QString w = QString::number(bw);
+    const QString h = QString::number(bh);
+    const QString fits = "lte(iw," + w + ")*lte(ih," + h + ")";
+    const QString width_limits = "gte(iw*" + h + ",ih*" + w + ")";
+    return "w='if(" + fits + ",trunc(iw/2)*2,if(" + width_limits + "," + w + ",-2))'" + ":h='if(" +
+           fits + ",trunc(ih/2)*2,if(" + width_limits + ",-2," + h + "))'";
+}
+
+// x264 and x265 refuse odd sides in 4:2:0 (`even`); VP9 takes them. The box's sides are
 // even, a custom side is rounded, and an unchanged picture is cropped by at most one pixel per
 // side, unless its frames stay in GPU memory (zero-copy), out of reach of a software filter.
-QStringList picture_size(const BatchOptions& o, bool hwscale, bool even_sides, bool zerocopy) {
-    const QStringList keep_size = even_sides && !zerocopy
-                                      ? QStringList{"-vf", QString::fromLatin1(EVEN_CROP)}
-                                      : QStringList{};
+// ffmpeg turns a rotated source upright before these filters, so they see the displayed picture.
+QStringList picture_size(const BatchOptions& o, bool hwscale, bool even, bool zerocopy) {
+    const QStringList keep_size =
+        even && !zerocopy ? QStringList{"-vf", QString::fromLatin1(EVEN_CROP)} : QStringList{};
     const PictureRule rule = picture_rule(o);
     if (rule.kind == PictureRule::Kind::Keep) {
         return keep_size;
     }
     // A fixed side: the other follows the proportions, made even by ffmpeg ("-2").
-    const auto side = [even_sides](int px) {
-        return QString::number(even_sides ? even_side(px) : px);
-    };
+    const auto side = [even](int px) { return QString::number(even ? even_side(px) : px); };
     if (rule.kind == PictureRule::Kind::Width) {
         return {"-vf", "scale=" + side(rule.w) + ":-2"};
     }
     if (rule.kind == PictureRule::Kind::Height) {
         return {"-vf", "scale=-2:" + side(rule.h)};
     }
-    const QString w = QString::number(rule.w);
-    const QString h = QString::number(rule.h);
-    const QString pad = "pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:color=black";
+    const QString size = box_scale_args(rule.w, rule.h);
     if (hwscale) {
-        return {"-vf", "scale_cuda=" + w + ":" + h +
-                           ":force_original_aspect_ratio=decrease:format=yuv420p,hwdownload,"
-                           "format=yuv420p," +
-                           pad};
+        return {"-vf", "scale_cuda=" + size + ":format=yuv420p,hwdownload,format=yuv420p"};
     }
-    return {"-vf", "scale=" + w + ":" + h + ":force_original_aspect_ratio=decrease," + pad};
+    return {"-vf", "scale=" + size};
 }
 
 QStringList audio_group(const BatchOptions& o) {
@@ -168,7 +175,7 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     }
     cmd << "-b:v"
         << "0";
-    cmd << picture_size(o, c.hwscale, !webm, c.zerocopy);
+    cmd << picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
     if (o.format == u"mp4" || o.format == u"mov") {
         cmd << "-movflags"
             << "+faststart";

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace torvix {
 
@@ -92,6 +93,19 @@ const RE& CHANNELS_RE() {
     return re;
 }
 
+// In the video stream's block: the "rotate" tag (older ffmpeg; degrees clockwise) and the display
+// matrix side data (degrees counter-clockwise). A further line of a tag value starts with ":", so
+// tag text never reads as either.
+const RE& ROTATE_TAG_RE() {
+    static const RE re(QStringLiteral(R"(^\s*rotate\s*:\s*(-?\d+(?:\.\d+)?)\s*$)"));
+    return re;
+}
+const RE& DISPLAYMATRIX_RE() {
+    static const RE re(
+        QStringLiteral(R"(^\s*displaymatrix:\s*rotation of\s*(-?\d+(?:\.\d+)?)\s*degrees)"));
+    return re;
+}
+
 double round3(double v) {
     return std::round(v * 1000.0) / 1000.0;
 }
@@ -157,14 +171,47 @@ std::optional<long long> kbps(const std::optional<QString>& t) {
     return *v * 1000;
 }
 
-// The first stream line of that kind ("Video" or "Audio"), or a null text.
-QString first_stream_line(const QStringList& lines, QLatin1String kind) {
-    for (const QString& line : lines) {
-        if (const auto m = STREAM_LINE_RE().match(line); m.hasMatch() && m.captured(1) == kind) {
-            return line;
+// The index of the first stream line of that kind ("Video" or "Audio"), or -1.
+qsizetype first_stream_index(const QStringList& lines, QLatin1String kind) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto m = STREAM_LINE_RE().match(lines[i]);
+            m.hasMatch() && m.captured(1) == kind) {
+            return i;
         }
     }
-    return {};
+    return -1;
+}
+
+qsizetype indentation(const QString& line) {
+    qsizetype n = 0;
+    while (n < line.size() && line[n].isSpace()) {
+        ++n;
+    }
+    return n;
+}
+
+// The clockwise display rotation from the lines below a stream line (its metadata and side
+// data, indented deeper than the stream line), 0 to 359; the display matrix wins over the tag,
+// as it is what ffmpeg's autorotation follows.
+int stream_rotation(const QStringList& lines, qsizetype stream) {
+    const qsizetype indent = indentation(lines[stream]);
+    std::optional<double> tag;
+    std::optional<double> matrix;
+    for (qsizetype i = stream + 1; i < lines.size() && indentation(lines[i]) > indent; ++i) {
+        if (const auto m = ROTATE_TAG_RE().match(lines[i]); m.hasMatch()) {
+            tag = as_double(m.captured(1));
+        } else if (const auto d = DISPLAYMATRIX_RE().match(lines[i]); d.hasMatch()) {
+            if (const auto ccw = as_double(d.captured(1))) {
+                matrix = -*ccw;
+            }
+        }
+    }
+    const std::optional<double> cw = matrix ? matrix : tag;
+    if (!cw || std::abs(*cw) > 1e6) {
+        return 0;
+    }
+    const long long deg = std::llround(*cw) % 360;
+    return static_cast<int>(deg < 0 ? deg + 360 : deg);
 }
 
 // The container's "Duration: ..., start: ..., bitrate: ..." line, or a null text.
@@ -283,11 +330,17 @@ MediaInfo parse_media_info(const QString& text) {
     if (const auto c = first(CONTAINER_RE(), text)) {
         m.container = c->trimmed().toStdString();
     }
-    if (const QString video = first_stream_line(lines, QLatin1String("Video")); !video.isNull()) {
-        parse_video(video, m);
+    if (const qsizetype video = first_stream_index(lines, QLatin1String("Video")); video >= 0) {
+        parse_video(lines[video], m);
+        // ffmpeg turns the picture upright when it decodes, so every size rule works on the
+        // displayed picture.
+        m.rotation = stream_rotation(lines, video);
+        if (m.rotation == 90 || m.rotation == 270) {
+            std::swap(m.width, m.height);
+        }
     }
-    if (const QString audio = first_stream_line(lines, QLatin1String("Audio")); !audio.isNull()) {
-        parse_audio(audio, m);
+    if (const qsizetype audio = first_stream_index(lines, QLatin1String("Audio")); audio >= 0) {
+        parse_audio(lines[audio], m);
     }
     if (const auto bps = kbps(first(OVERALL_BR_RE(), duration))) {
         m.overall_bps = *bps;

@@ -53,10 +53,14 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
     if (!m.vlevel.empty()) {
         codec += QStringLiteral(" · Level ") + qstr(m.vlevel);
     }
-    const QString size = m.width != 0 && m.height != 0
-                             ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) +
-                                   _aspect_text(m.width, m.height)
-                             : dash();
+    // The size as the picture is shown, so a phone's portrait clip reads as portrait.
+    QString size = m.width != 0 && m.height != 0
+                       ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) +
+                             _aspect_text(m.width, m.height)
+                       : dash();
+    if (m.rotation != 0) {
+        size += QStringLiteral(" · 旋转 %1°").arg(m.rotation);
+    }
     sec.rows = {
         {QStringLiteral("视频编码"), codec},
         {QStringLiteral("分辨率"), size},

@@ -119,7 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScaledResolution,
     ::testing::Values(
         ScaleCase{1920, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
-        ScaleCase{1080, 1920, R"({"resolution": {"enabled": true, "value": "R720"}})", 404, 720},
+        // 1080 x 720 / 1920 = 405 exactly: ffmpeg's "-2" rounds the half up.
+        ScaleCase{1080, 1920, R"({"resolution": {"enabled": true, "value": "R720"}})", 406, 720},
+        // Fits the box: never enlarged, odd sides truncated to even.
+        ScaleCase{641, 361, R"({"resolution": {"enabled": true, "value": "R720"}})", 640, 360},
+        ScaleCase{1280, 720, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
+        // Taller than the box's proportions: the height limits.
+        ScaleCase{1440, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 960, 720},
+        ScaleCase{1281, 721, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
+        // The fixed side as the command passes it (even for x264/x265, as typed for VP9), the
+        // other from it.
+        ScaleCase{320, 240,
+                  R"({"resolution": {"enabled": true, "value": "CustomH", "custom": 243}})", 326,
+                  244},
+        ScaleCase{320, 240,
+                  R"({"format": "webm", "resolution": {"enabled": true, "value": "CustomW",
+                      "custom": 161}})",
+                  161, 120},
+        ScaleCase{320, 240,
+                  R"({"resolution": {"enabled": true, "value": "CustomW", "custom": 28}})", 28, 22},
         ScaleCase{640, 360, R"({"resolution": {"enabled": true, "value": "R1080"}})", 640, 360},
         ScaleCase{1920, 1080, R"({"resolution": {"enabled": true, "value": "R480"}})", 854, 480},
         ScaleCase{640, 360,

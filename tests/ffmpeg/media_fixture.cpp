@@ -118,6 +118,33 @@ const Clips& clips() {
     return c;
 }
 
+const SizeClips& size_clips() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static const SizeClips c = [] {
+        dir = std::make_unique<QTemporaryDir>();
+        const QDir d(dir->path());
+        const auto clip = [&d](const char* name, const char* size, const char* pix_fmt) {
+            const QString path = d.filePath(QString::fromLatin1(name));
+            make({"-f", "lavfi", "-i",
+                  QStringLiteral("testsrc=size=%1:rate=5:duration=1").arg(size), "-c:v", "libx264",
+                  "-preset", "ultrafast", "-pix_fmt", pix_fmt, path});
+            return path;
+        };
+        SizeClips out;
+        out.landscape = clip("landscape.mp4", "2000x1000", "yuv420p");
+        // A phone records the sensor's landscape picture and marks how to turn it; ffmpeg 5.1
+        // writes a rotate tag on a stream copy as the display matrix.
+        const QString stored = clip("stored.mp4", "960x540", "yuv420p");
+        out.portrait = d.filePath("portrait.mp4");
+        make({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", out.portrait});
+        out.small = clip("small.mp4", "320x240", "yuv420p");
+        out.odd = clip("odd.mp4", "999x561", "yuv444p");
+        out.ten_bit = clip("ten_bit.mp4", "320x180", "yuv420p10le");
+        return out;
+    }();
+    return c;
+}
+
 std::optional<StreamInfo> FileInfo::first(const QString& type) const {
     for (const StreamInfo& s : streams) {
         if (s.type == type) {
@@ -131,7 +158,7 @@ FileInfo ffprobe(const QString& path) {
     QProcess p;
     p.start(real_ffprobe(), {"-v", "error", "-show_entries",
                              "format=duration:stream=codec_type,codec_name,codec_tag_string,width,"
-                             "height",
+                             "height:stream_side_data=rotation:stream_tags=rotate",
                              "-of", "json", path});
     p.waitForFinished(60000);
     const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -139,10 +166,21 @@ FileInfo ffprobe(const QString& path) {
     info.duration = root.value("format").toObject().value("duration").toString().toDouble();
     for (const QJsonValue v : root.value("streams").toArray()) {
         const QJsonObject o = v.toObject();
+        QStringList turns;
+        for (const QJsonValue sd : o.value("side_data_list").toArray()) {
+            if (sd.toObject().contains("rotation")) {
+                turns << "matrix " + QString::number(sd.toObject().value("rotation").toDouble());
+            }
+        }
+        if (o.value("tags").toObject().contains("rotate")) {
+            turns << "tag " + o.value("tags").toObject().value("rotate").toString();
+        }
         info.streams << StreamInfo{o.value("codec_type").toString(),
                                    o.value("codec_name").toString(),
-                                   o.value("codec_tag_string").toString(), o.value("width").toInt(),
-                                   o.value("height").toInt()};
+                                   o.value("codec_tag_string").toString(),
+                                   o.value("width").toInt(),
+                                   o.value("height").toInt(),
+                                   turns.join(", ")};
     }
     return info;
 }

@@ -32,6 +32,17 @@ struct Clips {
 };
 const Clips& clips();
 
+// Short silent clips (1 s, 5 fps) for the picture-size rules, generated once per test program
+// on first use.
+struct SizeClips {
+    QString landscape;  // 2000x1000, wider than every box
+    QString portrait;   // stored 960x540 with a quarter-turn display rotation: 540x960 upright
+    QString small;      // 320x240, inside every box
+    QString odd;        // 999x561, odd sides (4:4:4)
+    QString ten_bit;    // 320x180, 10-bit 4:2:0 H.264
+};
+const SizeClips& size_clips();
+
 // What ffprobe sees in a file.
 struct StreamInfo {
     QString type;  // "video", "audio"
@@ -39,6 +50,8 @@ struct StreamInfo {
     QString tag;
     int width = 0;
     int height = 0;
+    QString rotation;  // the display matrix's and the rotate tag's turn ("matrix -90"); empty
+                       // when the stream has neither
 };
 struct FileInfo {
     double duration = 0.0;

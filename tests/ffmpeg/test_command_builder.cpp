@@ -223,8 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "-b:v",
                         "0",
                         "-vf",
-                        "scale_cuda=1280:720:force_original_aspect_ratio=decrease:format=yuv420p,"
-                        "hwdownload,format=yuv420p,pad=1280:720:(ow-iw)/2:(oh-ih)/2:color=black",
+                        "scale_cuda="
+                        "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
+                        "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
+                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'"
+                        ":format=yuv420p,hwdownload,format=yuv420p",
                         "-movflags",
                         "+faststart"},
                        AAC,
@@ -252,8 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "-b:v",
                         "0",
                         "-vf",
-                        "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/"
-                        "2:(oh-ih)/2:color=black",
+                        "scale="
+                        "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
+                        "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
+                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'",
                         "-movflags",
                         "+faststart"},
                        AAC,
@@ -288,8 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-i", "in.mp4"},
                        X264_28,
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
-                        "scale=1920:1080:force_original_aspect_ratio=decrease,pad=1920:1080:(ow-"
-                        "iw)/2:(oh-ih)/2:color=black"},
+                        "scale="
+                        "w='if(lte(iw,1920)*lte(ih,1080),trunc(iw/"
+                        "2)*2,if(gte(iw*1080,ih*1920),1920,-2))':h='if(lte(iw,1920)*lte(ih,1080),"
+                        "trunc(ih/2)*2,if(gte(iw*1080,ih*1920),-2,1080))'"},
                        AAC,
                        {"out.mp4"}})},
         BuildCase{"r480_box_is_854_wide",
@@ -300,8 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-i", "in.mp4"},
                        X264_28,
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
-                        "scale=854:480:force_original_aspect_ratio=decrease,pad=854:480:(ow-iw)/"
-                        "2:(oh-ih)/2:color=black"},
+                        "scale="
+                        "w='if(lte(iw,854)*lte(ih,480),trunc(iw/"
+                        "2)*2,if(gte(iw*480,ih*854),854,-2))':h='if(lte(iw,854)*lte(ih,480),trunc("
+                        "ih/2)*2,if(gte(iw*480,ih*854),-2,480))'"},
                        AAC,
                        {"out.mp4"}})},
         // An odd custom side goes to the nearest even number, ties to the even neighbour (as

@@ -3,6 +3,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
@@ -14,10 +15,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
+#include <map>
+#include <string>
 #include <thread>
+#include <tuple>
 
 namespace torvix {
 namespace {
@@ -151,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
                    2.0, "hvc1"},
         EncodeCase{"mute", R"({"mute":true,"format":"mov"})", Source::Clip, "out.mov", "h264", "",
                    320, 240, 2.0},
-        EncodeCase{"r720_padded", R"({"resolution":{"enabled":true,"value":"R720"}})", Source::Clip,
-                   "out.mp4", "h264", "aac", 1280, 720, 2.0},
+        // A picture that fits the box is neither enlarged nor given bars.
+        EncodeCase{"r720_never_enlarges", R"({"resolution":{"enabled":true,"value":"R720"}})",
+                   Source::Clip, "out.mp4", "h264", "aac", 320, 240, 2.0},
         EncodeCase{
             "custom_width_even_height",
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
@@ -170,8 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"odd_source_custom_height",
                    R"({"resolution":{"enabled":true,"value":"CustomH","custom":120}})",
                    Source::OddSize, "odd_small.mp4", "h264", "aac", 160, 120, 2.0},
-        EncodeCase{"odd_source_r480_padded", R"({"resolution":{"enabled":true,"value":"R480"}})",
-                   Source::OddSize, "odd_480.mp4", "h264", "aac", 854, 480, 2.0},
+        EncodeCase{"odd_source_r480_even_not_enlarged",
+                   R"({"resolution":{"enabled":true,"value":"R480"}})", Source::OddSize,
+                   "odd_480.mp4", "h264", "aac", 320, 240, 2.0},
         // VP9 takes odd sides: the picture is left as it is.
         EncodeCase{"odd_source_webm", R"({"format":"webm"})", Source::OddSize, "odd.webm", "vp9",
                    "opus", 321, 241, 2.0},
@@ -187,6 +195,102 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"format":"webm","resolution":{"enabled":true,"value":"CustomW",
                        "custom":161}})",
                    Source::Clip, "odd_w.webm", "vp9", "opus", 161, 120, 2.0}));
+
+// The picture size rules through a real encode: every source (as displayed) in every box and
+// at a fixed width or height comes out exactly as scaled_resolution() predicts, so the size
+// estimate and the command follow one rule.
+struct SizeSource {
+    const char* name;
+    QString test::SizeClips::*clip;
+    int displayed_w;
+    int displayed_h;
+};
+
+struct SizeChoice {
+    const char* name;
+    const char* patch;
+    int box_w = 0;  // 0: a fixed width or height, which may enlarge
+    int box_h = 0;
+};
+
+const SizeSource SIZE_SOURCES[] = {
+    {"landscape", &test::SizeClips::landscape, 2000, 1000},
+    {"portrait_rotated", &test::SizeClips::portrait, 540, 960},
+    {"small", &test::SizeClips::small, 320, 240},
+    {"odd", &test::SizeClips::odd, 999, 561},
+    {"ten_bit", &test::SizeClips::ten_bit, 320, 180},
+};
+
+const SizeChoice SIZE_CHOICES[] = {
+    {"r1080", R"({"resolution":{"enabled":true,"value":"R1080"}})", 1920, 1080},
+    {"r720", R"({"resolution":{"enabled":true,"value":"R720"}})", 1280, 720},
+    {"r480", R"({"resolution":{"enabled":true,"value":"R480"}})", 854, 480},
+    {"custom_width", R"({"resolution":{"enabled":true,"value":"CustomW","custom":250}})"},
+    {"custom_height", R"({"resolution":{"enabled":true,"value":"CustomH","custom":243}})"},
+};
+
+void PrintTo(const SizeSource& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void PrintTo(const SizeChoice& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PictureSizeTest : public ::testing::TestWithParam<std::tuple<SizeSource, SizeChoice>> {
+protected:
+    QTemporaryDir out_;
+};
+
+TEST_P(PictureSizeTest, OutputIsTheEstimatedSize) {
+    const auto& [src, choice] = GetParam();
+    const QString in = test::size_clips().*src.clip;
+    // The program's own probe gives the displayed size (once per source).
+    static std::map<std::string, MediaInfo> probed;
+    if (probed.count(src.name) == 0) {
+        probed[src.name] = probe_media(in, real_ffmpeg());
+    }
+    const MediaInfo& m = probed[src.name];
+    ASSERT_EQ(m.width, src.displayed_w);
+    ASSERT_EQ(m.height, src.displayed_h);
+
+    const BatchOptions o = settings(choice.patch);
+    const auto [ew, eh] = scaled_resolution(m.width, m.height, o);
+    const QString out = QDir(out_.path()).filePath("out.mp4");
+    Recorded rec;
+    const EncodeResult r = encode(in, out, o, 1.0, rec);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+
+    const auto v = test::ffprobe(out).first("video");
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->width, ew);
+    EXPECT_EQ(v->height, eh);
+    // Turned upright while decoding, so no player may turn it again.
+    EXPECT_EQ(v->rotation, "");
+    if (choice.box_w == 0) {
+        return;
+    }
+    const int dw = src.displayed_w;
+    const int dh = src.displayed_h;
+    EXPECT_LE(v->width, std::min(dw, choice.box_w));
+    EXPECT_LE(v->height, std::min(dh, choice.box_h));
+    if (dw > choice.box_w || dh > choice.box_h) {
+        EXPECT_TRUE(v->width == choice.box_w || v->height == choice.box_h);
+    }
+    // No bars: the whole picture is the source's, in its proportions (each side rounded to
+    // even by at most one pixel either way).
+    EXPECT_LE(
+        std::abs(static_cast<long long>(v->width) * dh - static_cast<long long>(v->height) * dw),
+        dw + dh);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFfmpeg, PictureSizeTest,
+                         ::testing::Combine(::testing::ValuesIn(SIZE_SOURCES),
+                                            ::testing::ValuesIn(SIZE_CHOICES)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
 class RunnerFailureTest : public ::testing::Test {
 protected:

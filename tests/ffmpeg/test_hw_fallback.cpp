@@ -133,8 +133,9 @@ TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
               QStringList({GPU_SCALE, decoder_line("h264_cuvid"), encoder_line("h264_nvenc")}));
     const auto v = test::ffprobe(QDir(dir_.path()).filePath("c.mp4")).first("video");
     ASSERT_TRUE(v.has_value());
-    EXPECT_EQ(v->width, 1280);
-    EXPECT_EQ(v->height, 720);
+    // The software chain keeps the box's rule: a 320x240 picture fits 720p and is not enlarged.
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 240);
     EXPECT_TRUE(hw_state().hwscale_bad);
     EXPECT_FALSE(hw_state().zo_bad);
 }

@@ -313,6 +313,54 @@ INSTANTIATE_TEST_SUITE_P(
                  "yuv420p(progressive), 320x240, 25 fps, 25 tbr, 90k tbn",
                  R"({"width":320,"height":240,"fps":25.0,"has_video":true,"vcodec":"h264",
                      "vprofile":"High","pix_fmt":"yuv420p"})"},
+        // A phone clip's turn: the rotate tag (older ffmpeg, clockwise) or the display matrix
+        // (counter-clockwise) below the video stream line; width and height become the
+        // displayed ones at a quarter turn.
+        LineCase{"rotate_tag",
+                 "  Stream #0:0(und): Video: h264 (High), yuv420p, 1920x1080, 30 fps\n"
+                 "    Metadata:\n"
+                 "      rotate          : 90\n"
+                 "      handler_name    : VideoHandle",
+                 R"({"width":1080,"height":1920,"fps":30.0,"has_video":true,"vcodec":"h264",
+                     "vprofile":"High","pix_fmt":"yuv420p","rotation":90})"},
+        LineCase{"display_matrix",
+                 "  Stream #0:0[0x1](und): Video: hevc (Main), yuv420p, 1920x1080, 30 fps\n"
+                 "    Metadata:\n"
+                 "      handler_name    : Core Media Video\n"
+                 "    Side data:\n"
+                 "      displaymatrix: rotation of -90.00 degrees",
+                 R"({"width":1080,"height":1920,"fps":30.0,"has_video":true,"vcodec":"hevc",
+                     "vprofile":"Main","pix_fmt":"yuv420p","rotation":90})"},
+        LineCase{"display_matrix_wins_and_turns_left",
+                 "  Stream #0:0: Video: h264, yuv420p, 640x360, 25 fps\n"
+                 "    Metadata:\n"
+                 "      rotate          : 180\n"
+                 "    Side data:\n"
+                 "      displaymatrix: rotation of 90.00 degrees",
+                 R"({"width":360,"height":640,"fps":25.0,"has_video":true,"vcodec":"h264",
+                     "pix_fmt":"yuv420p","rotation":270})"},
+        LineCase{"upside_down_keeps_sides",
+                 "  Stream #0:0: Video: h264, yuv420p, 640x360, 25 fps\n"
+                 "    Side data:\n"
+                 "      displaymatrix: rotation of -180.00 degrees",
+                 R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"h264",
+                     "pix_fmt":"yuv420p","rotation":180})"},
+        // Only the video stream's own block counts: not the container's tags, not a later
+        // stream's, not a tag value's further line.
+        LineCase{"rotation_outside_the_video_block",
+                 "  Metadata:\n"
+                 "    rotate          : 90\n"
+                 "    comment         : x\n"
+                 "                    : rotate : 90\n"
+                 "  Stream #0:0: Video: h264, yuv420p, 640x360, 25 fps\n"
+                 "    Metadata:\n"
+                 "      comment         : y\n"
+                 "                      : displaymatrix: rotation of -90.00 degrees\n"
+                 "  Stream #0:1: Video: mjpeg, yuvj420p, 160x120\n"
+                 "    Metadata:\n"
+                 "      rotate          : 90",
+                 R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"h264",
+                     "pix_fmt":"yuv420p"})"},
         // A number that does not fit leaves its own field empty and nothing else.
         LineCase{"overflowing_rate",
                  "Stream #0:0: Video: h264, yuv420p, 320x240, 99999999999999999999999 kb/s, 25 "
@@ -330,6 +378,16 @@ TEST(ProbeMedia, ReadsAGeneratedClip) {
     EXPECT_EQ(m.pix_fmt, "yuv420p");
     EXPECT_EQ(m.acodec, "aac");
     EXPECT_EQ(m.channels, 2);
+}
+
+// A clip stored landscape with a quarter turn (written by ffmpeg as a display matrix) reads as
+// the upright picture ffmpeg will encode.
+TEST(ProbeMedia, ReadsARotatedClipUpright) {
+    const MediaInfo m = probe_media(test::size_clips().portrait, test::real_ffmpeg());
+    EXPECT_EQ(m.width, 540);
+    EXPECT_EQ(m.height, 960);
+    EXPECT_EQ(m.rotation % 180, 90) << m.rotation;
+    EXPECT_EQ(test::ffprobe(test::size_clips().portrait).first("video")->rotation, "matrix 90");
 }
 
 TEST(ProbeMedia, TagTextIsNotReadAsStreams) {

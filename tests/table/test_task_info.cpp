@@ -107,6 +107,20 @@ TEST(InfoText, AspectAndChannels) {
     }
 }
 
+// A phone clip stored 1920x1080 and turned 90° is shown upright, with its turn.
+TEST(InfoSections, ARotatedVideoShowsItsDisplayedSize) {
+    Task t = task_for(info_clips().hd, false);
+    MediaInfo m;
+    m.has_video = true;
+    m.vcodec = "h264";
+    m.width = 1080;
+    m.height = 1920;
+    m.rotation = 90;
+    t.media = m;
+    const InfoDump dump = info_sections(t, BatchOptions{}, RunState{}, true, QDateTime());
+    EXPECT_EQ(value(dump, "视频", "分辨率"), "1080 × 1920 （9:16） · 旋转 90°");
+}
+
 TEST(InfoSections, AFullHdVideoWithEverySection) {
     const Task t = task_for(info_clips().hd);
     const InfoDump dump = info_sections(t, BatchOptions{}, RunState{}, true,
