@@ -96,8 +96,7 @@ void SettingsPanel::on_res_changed(int index) {
     if (index < 0) {
         return;
     }
-    const Resolution* r = find_resolution(cb_res->itemData(index).toString());
-    options_.resolution = r != nullptr ? r->choice : BatchOptions{}.resolution;
+    options_.resolution = resolution_choice(cb_res->itemData(index).toString());
     _sync_custom_res_ui(options_.resolution);
     commit();
     refresh();

@@ -155,8 +155,7 @@ void SettingsPanel::_sync_switch_states() {
     read_switches();
     BatchOptions& o = options_;
     o.crf = crf_slider->value();
-    const Resolution* r = find_resolution(combo_key(cb_res));
-    o.resolution = r != nullptr ? r->choice : BatchOptions{}.resolution;
+    o.resolution = resolution_choice(combo_key(cb_res));
     o.custom_px = sp_custom->value();
     o.trim_head = chk_head->isChecked();
     o.head_seconds = sp_head->value();

@@ -134,9 +134,13 @@ double effective_duration(double duration, const BatchOptions& o) {
     return trimmed_length(o, duration).value_or(duration);
 }
 
-QString output_ext(const BatchOptions& o) {
+const Format& selected_format(const BatchOptions& o) {
     const Format* f = find_format(o.format);
-    return QString::fromUtf8(f != nullptr ? f->ext : find_format(BatchOptions{}.format)->ext);
+    return f != nullptr ? *f : *find_format(BatchOptions{}.format);
+}
+
+QString output_ext(const BatchOptions& o) {
+    return QString::fromUtf8(selected_format(o).ext);
 }
 
 }  // namespace torvix

@@ -6,6 +6,7 @@
 
 namespace torvix {
 
+struct Format;
 struct Preset;
 
 // The ranges the controls allow. A stored value outside one is limited when it is read, so every
@@ -112,6 +113,9 @@ std::optional<double> trimmed_length(const BatchOptions& o, double duration);
 
 // The duration after the cut (the whole duration when no cut applies; 0 when unknown).
 double effective_duration(double duration, const BatchOptions& o);
+
+// The container in effect.
+const Format& selected_format(const BatchOptions& o);
 
 // The extension of the chosen container, with the dot.
 QString output_ext(const BatchOptions& o);

@@ -110,8 +110,7 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
         kept = dur;
     }
     const double audio_out = o.mute ? 0.0 : AUDIO_OUT_BPS;
-    const Format* format = find_format(o.format);
-    const double mux = format != nullptr ? format->mux : 1.0;
+    const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
     return std::max(1LL, whole(estimate));

@@ -95,6 +95,11 @@ const Resolution& resolution_entry(ResolutionChoice choice) {
     return RESOLUTION_TABLE.front();
 }
 
+ResolutionChoice resolution_choice(const QString& key) {
+    const Resolution* r = find_resolution(key);
+    return r != nullptr ? r->choice : BatchOptions{}.resolution;
+}
+
 bool is_video_file(const QString& file_name) {
     const QString ext = QFileInfo(file_name).suffix().toLower();
     return std::any_of(VIDEO_EXT_TABLE.begin(), VIDEO_EXT_TABLE.end(),

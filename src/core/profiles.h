@@ -49,6 +49,8 @@ const Resolution* find_resolution(const QString& key);
 const Format* find_format(const QString& key);
 // The table row of a resolution choice.
 const Resolution& resolution_entry(ResolutionChoice choice);
+// The choice a key names; an unknown key gives the default choice.
+ResolutionChoice resolution_choice(const QString& key);
 
 // Whether a file name has one of the accepted video extensions (case-insensitive).
 bool is_video_file(const QString& file_name);

@@ -104,8 +104,7 @@ BatchOptions read_options(const Settings& doc) {
     o.crf_override = settings_bool(doc, "quality.override_enabled", d.crf_override);
     o.crf = number_or(doc, "quality.crf", d.crf, CRF_MIN, CRF_MAX);
     o.resize = settings_bool(doc, "resolution.enabled", d.resize);
-    const Resolution* res = find_resolution(settings_text(doc, "resolution.value", QString()));
-    o.resolution = res != nullptr ? res->choice : d.resolution;
+    o.resolution = resolution_choice(settings_text(doc, "resolution.value", QString()));
     o.custom_px = number_or(doc, "resolution.custom", d.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
     o.trim = settings_bool(doc, "trim.enabled", d.trim);
     o.trim_head = settings_bool(doc, "trim.head_enabled", d.trim_head);
@@ -270,7 +269,8 @@ bool save_settings(const Settings& s) {
     try {
         const QString path = settings_path();
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-            qCWarning(log_core).noquote() << "settings not saved: cannot make the folder of" << path;
+            qCWarning(log_core).noquote()
+                << "settings not saved: cannot make the folder of" << path;
             return false;
         }
         // Text that is not valid UTF-8 is written with replacement characters rather than
