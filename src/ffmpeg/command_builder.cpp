@@ -25,6 +25,23 @@ QStringList x265_params() {
     return {"-x265-params", "log-level=error"};
 }
 
+// The source's container metadata: when and where it was filmed, the camera's make and model.
+// ffmpeg copies the global tags on its own but drops creation_time unless told to map them; the
+// brand entries describe the source's container, not the one written here. MP4 and MOV keep
+// tags outside their fixed list (a phone's make and model) only as QuickTime metadata keys.
+QStringList kept_metadata(const BatchOptions& o, bool faststart) {
+    QStringList out{"-map_metadata", "0"};
+    for (const char* brand : {"major_brand", "minor_version", "compatible_brands"}) {
+        out << "-metadata" << QString::fromLatin1(brand) + '=';
+    }
+    if (o.format == u"mp4" || o.format == u"mov") {
+        out << "-movflags"
+            << (faststart ? QStringLiteral("+faststart+use_metadata_tags")
+                          : QStringLiteral("+use_metadata_tags"));
+    }
+    return out;
+}
+
 QString secs(double v) {
     return QString::number(v, 'f', 3);
 }
@@ -45,7 +62,7 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
     if (o.mute) {
         cmd << "-an";
     }
-    cmd << output_path;
+    cmd << kept_metadata(o, false) << output_path;
     return cmd;
 }
 
@@ -176,11 +193,12 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     cmd << "-b:v"
         << "0";
     cmd << picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
-    if (o.format == u"mp4" || o.format == u"mov") {
-        cmd << "-movflags"
-            << "+faststart";
-    }
-    cmd << audio_group(o) << output_path;
+    // Each frame keeps its own time: a phone's variable frame rate is not padded to a constant
+    // one with duplicated frames. AVI has one constant rate and no presentation times (with
+    // reordered frames its reader even loses the last ones' timing), so there the frames are
+    // repeated to that rate, which keeps the length and the sound in step.
+    cmd << "-fps_mode" << (o.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
+    cmd << kept_metadata(o, true) << audio_group(o) << output_path;
 
     r.cmd = cmd;
     r.hw = c.hw;

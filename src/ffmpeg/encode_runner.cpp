@@ -1,5 +1,6 @@
 #include "ffmpeg/encode_runner.h"
 
+#include "core/file_times.h"
 #include "core/profiles.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -236,6 +237,8 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         if (!out.exists()) {
             return failure(QStringLiteral("输出文件未生成"), a.speed);
         }
+        // A gallery sorts by date: the output keeps the source's modification time.
+        copy_modification_time(input_path, output_path);
         EncodeResult r;
         r.ok = true;
         r.output_size = out.size();

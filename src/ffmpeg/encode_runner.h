@@ -37,7 +37,7 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // error lines, honours `cancel` within READ_WAIT_MS even while ffmpeg is silent, and on a failure
 // with a hardware feature in use marks that feature failed and starts over without it. When the
 // container refuses a subtitle or data stream before any media is written, starts over once
-// without those streams and logs it. Never
+// without those streams and logs it. A finished output gets the source's modification time. Never
 // deletes the output file. Throws FfmpegError when ffmpeg is missing or cannot be started, or the
 // codec is unsupported.
 EncodeResult run_encode(const QString& input_path, const QString& output_path,

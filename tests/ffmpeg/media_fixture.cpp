@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -143,6 +144,72 @@ const SizeClips& size_clips() {
         return out;
     }();
     return c;
+}
+
+const QString& phone_clip() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static const QString path = [] {
+        dir = std::make_unique<QTemporaryDir>();
+        const QString out = QDir(dir->path()).filePath("phone.mp4");
+        // The first 30 frames a thirtieth of a second apart, the last 10 a tenth: 0 s to 1.9 s.
+        make({"-f",        "lavfi",
+              "-i",        "testsrc=size=320x240:rate=30",
+              "-f",        "lavfi",
+              "-i",        "sine=frequency=440:sample_rate=44100",
+              "-t",        "2",
+              "-vf",       "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'",
+              "-fps_mode", "vfr",
+              "-frames:v", QString::number(PHONE_FRAMES),
+              "-c:v",      "libx264",
+              "-preset",   "ultrafast",
+              "-pix_fmt",  "yuv420p",
+              "-c:a",      "aac",
+              "-metadata", QStringLiteral("creation_time=") + PHONE_CREATION_TIME,
+              "-metadata", QStringLiteral("location=") + PHONE_LOCATION,
+              "-metadata", QStringLiteral("com.apple.quicktime.make=") + PHONE_MAKE,
+              "-movflags", "use_metadata_tags",
+              out});
+        QFile f(out);
+        if (!f.open(QIODevice::ReadWrite) ||
+            !f.setFileTime(QDateTime::fromSecsSinceEpoch(PHONE_MTIME),
+                           QFileDevice::FileModificationTime)) {
+            ADD_FAILURE() << "cannot date the phone clip";
+        }
+        return out;
+    }();
+    return path;
+}
+
+QMap<QString, QString> format_tags(const QString& path) {
+    QProcess p;
+    p.start(real_ffprobe(), {"-v", "error", "-show_entries", "format_tags", "-of", "json", path});
+    p.waitForFinished(60000);
+    const QJsonObject tags = QJsonDocument::fromJson(p.readAllStandardOutput())
+                                 .object()
+                                 .value("format")
+                                 .toObject()
+                                 .value("tags")
+                                 .toObject();
+    QMap<QString, QString> out;
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        out.insert(it.key().toLower(), it.value().toString());
+    }
+    return out;
+}
+
+QList<double> frame_times(const QString& path) {
+    QProcess p;
+    p.start(real_ffprobe(), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "frame=best_effort_timestamp_time", "-of", "csv=p=0", path});
+    p.waitForFinished(60000);
+    QList<double> out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (!t.isEmpty()) {
+            out << t.split(',').first().toDouble();
+        }
+    }
+    return out;
 }
 
 std::optional<StreamInfo> FileInfo::first(const QString& type) const {

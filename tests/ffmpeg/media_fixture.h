@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -42,6 +44,23 @@ struct SizeClips {
     QString ten_bit;    // 320x180, 10-bit 4:2:0 H.264
 };
 const SizeClips& size_clips();
+
+// A phone's clip, generated once per test program on first use: 2 s, 320x240 H.264 + AAC mp4,
+// 40 frames at a variable rate (30 fps for the first second, 10 fps after), tagged with
+// PHONE_CREATION_TIME, PHONE_LOCATION and PHONE_MAKE, last modified at PHONE_MTIME.
+inline constexpr int PHONE_FRAMES = 40;
+inline constexpr const char* PHONE_CREATION_TIME = "2021-06-05T10:20:30.000000Z";
+inline constexpr const char* PHONE_LOCATION = "+37.7749-122.4194/";
+inline constexpr const char* PHONE_MAKE = "Apple";
+inline constexpr qint64 PHONE_MTIME = 1600000000;  // September 2020, in seconds since 1970
+const QString& phone_clip();
+
+// The container's tags as ffprobe reads them, keys in lower case (Matroska writes them upper).
+QMap<QString, QString> format_tags(const QString& path);
+
+// Every video frame's time in seconds, in order (the presentation time, or where a container
+// has none, as AVI, the time a reader infers).
+QList<double> frame_times(const QString& path);
 
 // What ffprobe sees in a file.
 struct StreamInfo {

@@ -15,10 +15,16 @@ const QStringList X264_28 = {"-c:v",    "libx264", "-crf",       "28",
                              "-preset", "medium",  "-profile:v", "high"};
 // Without a resize, 4:2:0 H.264 and H.265 drop the last column and row of an odd-sized source.
 const QString EVEN = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
-const QStringList TAIL_MP4 = {"-pix_fmt", "yuv420p",   "-b:v",       "0",     "-vf",
-                              EVEN,       "-movflags", "+faststart", "-c:a",  "aac",
-                              "-b:a",     "128k",      "-ar",        "44100", "out.mp4"};
 const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+// The source's container tags (its dates above all) without its container brands.
+const QStringList TAGS = {
+    "-map_metadata",  "0",         "-metadata",         "major_brand=", "-metadata",
+    "minor_version=", "-metadata", "compatible_brands="};
+// Every encode keeps each frame's own time and the tags.
+const QStringList KEPT = QStringList{"-fps_mode", "vfr"} + TAGS;
+// MP4 and MOV: the index first, and tags outside the container's fixed list kept as keys.
+const QStringList MOV = {"-movflags", "+faststart+use_metadata_tags"};
+const QStringList MOV_COPY = {"-movflags", "+use_metadata_tags"};
 
 QStringList cat(std::initializer_list<QStringList> parts) {
     QStringList out;
@@ -27,6 +33,9 @@ QStringList cat(std::initializer_list<QStringList> parts) {
     }
     return out;
 }
+
+const QStringList TAIL_MP4 =
+    cat({{"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN}, KEPT, MOV, AAC, {"out.mp4"}});
 
 struct BuildCase {
     const char* name;
@@ -87,15 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   cat({HEAD,
                        {"-ss", "0.320", "-i", "in.mp4", "-t", "99.120", "-c", "copy",
-                        "-avoid_negative_ts", "make_zero", "out.mp4"}})},
+                        "-avoid_negative_ts", "make_zero"},
+                       TAGS,
+                       {"out.mp4"}})},
         BuildCase{"fast_cut_too_short",
                   CUT_COPY_MKV,
                   0.8,
                   {},
-                  cat({HEAD, {"-i", "in.mp4", "-c", "copy", "out.mp4"}})},
+                  cat({HEAD, {"-i", "in.mp4", "-c", "copy"}, TAGS, {"out.mp4"}})},
         // Hardware choices never reach a stream copy.
         BuildCase{"fast_cut_ignores_hardware", CUT_COPY_MKV, 0.8, nvenc(true, false),
-                  cat({HEAD, {"-i", "in.mp4", "-c", "copy", "out.mp4"}})},
+                  cat({HEAD, {"-i", "in.mp4", "-c", "copy"}, TAGS, {"out.mp4"}})},
         BuildCase{"fast_cut_head_off_mute",
                   R"({"compress_enabled":false,"mute":true,
                       "trim":{"enabled":true,"head_enabled":false,"tail_seconds":1}})",
@@ -103,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   cat({HEAD,
                        {"-ss", "0.000", "-i", "in.mp4", "-t", "9.000", "-c", "copy",
-                        "-avoid_negative_ts", "make_zero", "-an", "out.mp4"}})},
+                        "-avoid_negative_ts", "make_zero", "-an"},
+                       TAGS,
+                       MOV_COPY,
+                       {"out.mp4"}})},
         BuildCase{"fast_cut_min_segment",
                   R"({"compress_enabled":false,
                       "trim":{"enabled":true,"head_seconds":4,"tail_seconds":5.95}})",
@@ -111,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   cat({HEAD,
                        {"-ss", "4.000", "-i", "in.mp4", "-t", "0.100", "-c", "copy",
-                        "-avoid_negative_ts", "make_zero", "out.mp4"}})},
+                        "-avoid_negative_ts", "make_zero"},
+                       TAGS,
+                       MOV_COPY,
+                       {"out.mp4"}})},
         BuildCase{"reencode_cut",
                   R"({"trim":{"enabled":true,"head_seconds":2,"tail_seconds":3}})",
                   60,
@@ -128,35 +145,36 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {},
                   cat({HEAD, {"-i", "in.mp4"}, X264_28, TAIL_MP4})},
-        BuildCase{
-            "webm_crf30",
-            R"({"format":"webm","quality":{"override_enabled":true,"crf":30}})",
-            10,
-            {},
-            cat({HEAD,
-                 {"-i",   "in.mp4",    "-c:v", "libvpx-vp9", "-crf",    "38",    "-deadline",
-                  "good", "-cpu-used", "4",    "-pix_fmt",   "yuv420p", "-b:v",  "0",
-                  "-c:a", "libopus",   "-b:a", "128k",       "-ar",     "48000", "out.mp4"}})},
+        BuildCase{"webm_crf30",
+                  R"({"format":"webm","quality":{"override_enabled":true,"crf":30}})",
+                  10,
+                  {},
+                  cat({HEAD,
+                       {"-i", "in.mp4", "-c:v", "libvpx-vp9", "-crf", "38", "-deadline", "good",
+                        "-cpu-used", "4", "-pix_fmt", "yuv420p", "-b:v", "0"},
+                       KEPT,
+                       {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000", "out.mp4"}})},
         BuildCase{"webm_crf60_never_hardware",
                   R"({"format":"webm","gpu_enabled":true,
                       "quality":{"override_enabled":true,"crf":60}})",
                   10, nvenc(true, false),
                   // The stored CRF is limited to the slider's 34 when it is read: VP9 gets 42.
                   cat({HEAD,
-                       {"-i",        "in.mp4", "-c:v",      "libvpx-vp9", "-crf",     "42",
-                        "-deadline", "good",   "-cpu-used", "4",          "-pix_fmt", "yuv420p",
-                        "-b:v",      "0",      "-c:a",      "libopus",    "-b:a",     "128k",
-                        "-ar",       "48000",  "out.mp4"}})},
+                       {"-i", "in.mp4", "-c:v", "libvpx-vp9", "-crf", "42", "-deadline", "good",
+                        "-cpu-used", "4", "-pix_fmt", "yuv420p", "-b:v", "0"},
+                       KEPT,
+                       {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000", "out.mp4"}})},
         BuildCase{"webm_cut_is_reencoded",
                   R"({"format":"webm","compress_enabled":false,
                       "trim":{"enabled":true,"head_seconds":1,"tail_seconds":1}})",
                   10,
                   {},
                   cat({HEAD,
-                       {"-i",         "in.mp4",  "-ss",   "1.000",     "-t",   "8.000",     "-c:v",
-                        "libvpx-vp9", "-crf",    "36",    "-deadline", "good", "-cpu-used", "4",
-                        "-pix_fmt",   "yuv420p", "-b:v",  "0",         "-c:a", "libopus",   "-b:a",
-                        "128k",       "-ar",     "48000", "out.mp4"}})},
+                       {"-i", "in.mp4", "-ss", "1.000", "-t", "8.000", "-c:v", "libvpx-vp9", "-crf",
+                        "36", "-deadline", "good", "-cpu-used", "4", "-pix_fmt", "yuv420p", "-b:v",
+                        "0"},
+                       KEPT,
+                       {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000", "out.mp4"}})},
         BuildCase{"hevc_software",
                   R"({"preset":"hevc","format":"mov"})",
                   10,
@@ -175,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-i", "in.mp4", "-c:v", "libx265", "-crf", "30", "-preset", "medium",
                         "-x265-params", "log-level=error", "-tag:v", "hvc1", "-pix_fmt", "yuv420p",
                         "-b:v", "0", "-vf", "scale=320:-2"},
+                       KEPT,
                        AAC,
                        {"out.mp4"}})},
         // Zero-copy frames stay in GPU memory, where no software filter can reach them.
@@ -187,8 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "hevc_nvenc", "-preset", "p4",
                   "-rc",        "vbr",     "-cq",
                   "36",         "-tag:v",  "hvc1",
-                  "-b:v",       "0",       "-movflags",
-                  "+faststart"},
+                  "-b:v",       "0"},
+                 KEPT,
+                 MOV,
                  AAC,
                  {"out.mp4"}}),
             QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), true, false},
@@ -227,9 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
                         "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
                         "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'"
-                        ":format=yuv420p,hwdownload,format=yuv420p",
-                        "-movflags",
-                        "+faststart"},
+                        ":format=yuv420p,hwdownload,format=yuv420p"},
+                       KEPT,
+                       MOV,
                        AAC,
                        {"out.mp4"}}),
                   QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), false, true},
@@ -258,9 +278,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "scale="
                         "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
                         "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
-                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'",
-                        "-movflags",
-                        "+faststart"},
+                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'"},
+                       KEPT,
+                       MOV,
                        AAC,
                        {"out.mp4"}}),
                   QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid")},
@@ -282,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i",       "in.mp4",  "-c:v", "hevc_amf", "-quality", "balanced", "-rc",
                   "cqp",      "-qp_i",   "36",   "-qp_p",    "36",       "-tag:v",   "hvc1",
                   "-pix_fmt", "yuv420p", "-b:v", "0",        "-vf",      EVEN},
+                 KEPT,
                  AAC,
                  {"out.mp4"}}),
             QStringLiteral("h264_amf")},
@@ -296,7 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "scale="
                         "w='if(lte(iw,1920)*lte(ih,1080),trunc(iw/"
                         "2)*2,if(gte(iw*1080,ih*1920),1920,-2))':h='if(lte(iw,1920)*lte(ih,1080),"
-                        "trunc(ih/2)*2,if(gte(iw*1080,ih*1920),-2,1080))'"},
+                        "trunc(ih/2)*2,if(gte(iw*1080,ih*1920),-2,1080))'",
+                        // AVI has one constant rate and no presentation times.
+                        "-fps_mode", "cfr"},
+                       TAGS,
                        AAC,
                        {"out.mp4"}})},
         BuildCase{"r480_box_is_854_wide",
@@ -311,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "w='if(lte(iw,854)*lte(ih,480),trunc(iw/"
                         "2)*2,if(gte(iw*480,ih*854),854,-2))':h='if(lte(iw,854)*lte(ih,480),trunc("
                         "ih/2)*2,if(gte(iw*480,ih*854),-2,480))'"},
+                       KEPT,
                        AAC,
                        {"out.mp4"}})},
         // An odd custom side goes to the nearest even number, ties to the even neighbour (as
@@ -324,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i", "in.mp4"},
                  X264_28,
                  {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=1280:-2"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}})},
         BuildCase{
@@ -335,6 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i", "in.mp4"},
                  X264_28,
                  {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=320:-2"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}})},
         BuildCase{
@@ -346,6 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i", "in.mp4"},
                  X264_28,
                  {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:240"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}})},
         BuildCase{
@@ -356,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
             cat({HEAD,
                  {"-i", "in.mp4", "-c:v", "h264_qsv", "-preset", "medium", "-global_quality", "34",
                   "-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:244"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}}),
             QStringLiteral("h264_qsv")},
@@ -366,10 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
             10,
             {},
             cat({HEAD,
-                 {"-i",    "in.mp4",       "-c:v", "libvpx-vp9", "-crf",    "36",   "-deadline",
-                  "good",  "-cpu-used",    "4",    "-pix_fmt",   "yuv420p", "-b:v", "0",
-                  "-vf",   "scale=321:-2", "-c:a", "libopus",    "-b:a",    "128k", "-ar",
-                  "48000", "out.mp4"}})},
+                 {"-i", "in.mp4", "-c:v", "libvpx-vp9", "-crf", "36", "-deadline", "good",
+                  "-cpu-used", "4", "-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=321:-2"},
+                 KEPT,
+                 {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000", "out.mp4"}})},
         BuildCase{
             "custom_height",
             R"({"format":"mkv","resolution":{"enabled":true,"value":"CustomH","custom":360}})",
@@ -379,6 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i", "in.mp4"},
                  X264_28,
                  {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:360"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}})},
         BuildCase{
@@ -390,6 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-i", "in.mp4"},
                  X264_28,
                  {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", "scale=-2:8192"},
+                 KEPT,
                  AAC,
                  {"out.mp4"}})},
         BuildCase{"resolution_switched_off",
@@ -404,8 +435,10 @@ INSTANTIATE_TEST_SUITE_P(
                   cat({HEAD,
                        {"-i", "in.mp4"},
                        X264_28,
-                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN, "-movflags", "+faststart",
-                        "-an", "out.mp4"}})}));
+                       {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf", EVEN},
+                       KEPT,
+                       MOV,
+                       {"-an", "out.mp4"}})}));
 
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     BatchOptions s;
