@@ -221,12 +221,16 @@ const SizeSource SIZE_SOURCES[] = {
     {"ten_bit", &test::SizeClips::ten_bit, 320, 180},
 };
 
+// Each choice in another container, so every container meets every source once (WebM's VP9
+// keeps odd sides, the others make them even).
 const SizeChoice SIZE_CHOICES[] = {
-    {"r1080", R"({"resolution":{"enabled":true,"value":"R1080"}})", 1920, 1080},
-    {"r720", R"({"resolution":{"enabled":true,"value":"R720"}})", 1280, 720},
-    {"r480", R"({"resolution":{"enabled":true,"value":"R480"}})", 854, 480},
-    {"custom_width", R"({"resolution":{"enabled":true,"value":"CustomW","custom":250}})"},
-    {"custom_height", R"({"resolution":{"enabled":true,"value":"CustomH","custom":243}})"},
+    {"r1080_mkv", R"({"format":"mkv","resolution":{"enabled":true,"value":"R1080"}})", 1920, 1080},
+    {"r720_mp4", R"({"resolution":{"enabled":true,"value":"R720"}})", 1280, 720},
+    {"r480_webm", R"({"format":"webm","resolution":{"enabled":true,"value":"R480"}})", 854, 480},
+    {"custom_width_avi",
+     R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})"},
+    {"custom_height_mov",
+     R"({"format":"mov","resolution":{"enabled":true,"value":"CustomH","custom":243}})"},
 };
 
 void PrintTo(const SizeSource& c, std::ostream* os) {
@@ -256,7 +260,7 @@ TEST_P(PictureSizeTest, OutputIsTheEstimatedSize) {
 
     const BatchOptions o = settings(choice.patch);
     const auto [ew, eh] = scaled_resolution(m.width, m.height, o);
-    const QString out = QDir(out_.path()).filePath("out.mp4");
+    const QString out = QDir(out_.path()).filePath("out." + output_ext(o));
     Recorded rec;
     const EncodeResult r = encode(in, out, o, 1.0, rec);
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
