@@ -60,16 +60,41 @@ void EncodeWorker::run() {
             QStringLiteral("%1: %2 (EncodeWorker::run, step: %3)")
                 .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
-        emit log(id, what);
+        pass_log_line(what);
         result = failed(QStringLiteral("线程异常：") + message_of(e));
     } catch (...) {
         const QString what = QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
                                  .arg(QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
-        emit log(id, what);
+        pass_log_line(what);
         result = failed(QStringLiteral("线程异常：未知错误"));
     }
+    flush_held_log();
     emit encode_finished(id, result);
+}
+
+void EncodeWorker::pass_log_line(const QString& line) {
+    if (log_lines_sent_ < TASK_LOG_LINES) {
+        ++log_lines_sent_;
+        emit log(task_.id, line);
+        return;
+    }
+    held_log_.push_back(line);
+    if (held_log_.size() > static_cast<size_t>(TASK_LOG_LINES)) {
+        held_log_.pop_front();
+        ++log_lines_dropped_;
+    }
+}
+
+void EncodeWorker::flush_held_log() {
+    if (log_lines_dropped_ > 0) {
+        emit log(task_.id, QStringLiteral("…（省略 %1 行输出）").arg(log_lines_dropped_));
+    }
+    for (const QString& line : held_log_) {
+        emit log(task_.id, line);
+    }
+    held_log_.clear();
+    log_lines_dropped_ = 0;
 }
 
 EncodeResult EncodeWorker::encode() {
@@ -119,12 +144,12 @@ EncodeResult EncodeWorker::encode() {
         result = run_encode(
             task_.input_path, output_path, options_, duration,
             [this, &id](double f) { emit progress(id, f); },
-            [this, &id](const QString& line) { emit log(id, line); }, ffmpeg, &cancel_, vcodec,
+            [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
             pix_fmt);
         if (result.ok || result.cancelled || attempt >= MAX_RETRIES + 1) {
             break;
         }
-        emit log(id, QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
+        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
     }
     return result;
 }

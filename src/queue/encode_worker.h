@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <deque>
 
 namespace torvix {
 
@@ -39,10 +40,18 @@ protected:
 
 private:
     EncodeResult encode();
+    // Sends one line of ffmpeg's output on, or past TASK_LOG_LINES in this encode holds the
+    // latest ones back until the end, so a program that floods its output cannot flood the
+    // event queue of the thread that keeps the log.
+    void pass_log_line(const QString& line);
+    void flush_held_log();
 
     const Task task_;
     const BatchOptions options_;
     std::atomic_bool cancel_{false};
+    int log_lines_sent_ = 0;
+    std::deque<QString> held_log_;
+    long long log_lines_dropped_ = 0;
     const char* step_ = "start";  // where an unexpected failure arose, for its diagnostic
 };
 

@@ -169,7 +169,7 @@ void Scheduler::on_probed(const QString& tid, double duration) {
 
 void Scheduler::on_log(const QString& tid, const QString& line) {
     if (Task* t = tasks_.find(tid)) {
-        t->log.append(line);
+        append_log(*t, line);
     }
 }
 
@@ -254,9 +254,8 @@ void Scheduler::finish_queue() {
     }
     leave_run();
     unlock_panel();
-    const auto n = std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) {
-        return t.status == TaskStatus::Completed;
-    });
+    const auto n = std::count_if(tasks_.begin(), tasks_.end(),
+                                 [](const Task& t) { return t.status == TaskStatus::Completed; });
     if (options_.shutdown) {
         emit shutdown_due();
     } else {

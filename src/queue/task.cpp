@@ -8,7 +8,19 @@ Json text_or_null(const std::optional<QString>& v) {
     return v ? Json(v->toStdString()) : Json(nullptr);
 }
 
+const QString LOG_CUT_MARK = QStringLiteral("…（更早的输出已省略）");
+
 }  // namespace
+
+void append_log(Task& t, const QString& line) {
+    t.log.append(line);
+    if (t.log.size() > TASK_LOG_LINES) {
+        if (t.log.first() != LOG_CUT_MARK) {
+            t.log.first() = LOG_CUT_MARK;
+        }
+        t.log.removeAt(1);
+    }
+}
 
 Json to_json(const Task& t) {
     Json j = Json::object();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/media_info.h"
 #include "core/json.h"
+#include "core/media_info.h"
 #include "queue/task_status.h"
 
 #include <QString>
@@ -29,6 +29,13 @@ struct Task {
     QStringList log;
     std::optional<int> run_index;  // absent until the first run numbering
 };
+
+// The most lines of ffmpeg's output a task keeps: the latest ones, after a first line that says
+// earlier ones were dropped.
+inline constexpr int TASK_LOG_LINES = 200;
+
+// Adds one line to the task's log, dropping the oldest past TASK_LOG_LINES.
+void append_log(Task& t, const QString& line);
 
 // The record with its keys in creation order; absent values are null, except `run_index`,
 // which is left out until it has been set.

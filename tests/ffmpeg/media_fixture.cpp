@@ -55,6 +55,9 @@ QString fake_hw_ffmpeg() {
 QString fake_exit_ffmpeg() {
     return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_exit_ffmpeg.sh");
 }
+QString fake_flooding_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_flooding_ffmpeg.sh");
+}
 QString fake_refusing_ffmpeg() {
     return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_refusing_ffmpeg.sh");
 }

@@ -16,6 +16,7 @@ QString real_ffprobe();
 QString fake_hw_ffmpeg();
 QString fake_exit_ffmpeg();
 QString fake_refusing_ffmpeg();
+QString fake_flooding_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
 struct Clips {

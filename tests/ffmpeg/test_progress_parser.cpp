@@ -117,7 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"ab\xff\xfe"
                                  "c\n"},
                                 {"abc"}},
-                      SplitCase{"blank_lines_dropped", {"\n\n\r\r\na\n"}, {"a"}}));
+                      SplitCase{"blank_lines_dropped", {"\n\n\r\r\na\n"}, {"a"}},
+                      // A line without end keeps its start; the next line is whole again.
+                      SplitCase{"overlong_line_cut",
+                                {QByteArray(MAX_LINE_BYTES - 1, 'x'), QByteArray(3000000, 'y'),
+                                 QByteArray(5, 'z') + "\nnext\n"},
+                                {QString(MAX_LINE_BYTES - 1, u'x') + "y…", "next"}},
+                      SplitCase{"overlong_unterminated_last_line",
+                                {QByteArray(MAX_LINE_BYTES + 10, 'a')},
+                                {QString(MAX_LINE_BYTES, u'a') + "…"}},
+                      // Cut before a character, never inside one (错 is three bytes).
+                      SplitCase{"overlong_line_cut_between_characters",
+                                {QByteArray(MAX_LINE_BYTES - 1, 'a') + "错错\n"},
+                                {QString(MAX_LINE_BYTES - 1, u'a') + "…"}}));
 
 }  // namespace
 }  // namespace torvix

@@ -2,6 +2,7 @@
 // it (a program root holding "ffmpeg"); results come back through queued signals.
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/output_lines.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/encode_worker.h"
@@ -243,6 +244,37 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyCase{"no_duration", EarlyCase::NoDuration, "无法解析视频时长：", false, false},
         EarlyCase{"output_folder", EarlyCase::OutputUnderFile, "无法创建输出目录：", false, false},
         EarlyCase{"cancel_before_start", EarlyCase::CancelFirst, "已取消", true, true}));
+
+// A program that floods its output (20,000 lines and 1 MB without a line end, twice with the
+// retry) reaches the log as a bounded tail: the first lines of each attempt as they come, then
+// how many were left out and the latest ones, the very last line included.
+TEST_F(EncodeWorkerTest, AFloodOfOutputReachesTheLogAsABoundedTail) {
+    QFile::remove(app_.path("ffmpeg"));
+    ASSERT_TRUE(QFile::link(test::fake_flooding_ffmpeg(), app_.path("ffmpeg")));
+    WorkerRun run(task(test::clips().clip), settings());
+    ASSERT_TRUE(run.run());
+    EXPECT_FALSE(run.result().ok);
+    const QStringList log = run.log();
+    EXPECT_LE(log.size(), 2 * TASK_LOG_LINES + 1);
+    EXPECT_EQ(log.first(), "flood line 1");
+    const QStringList left_out = log.filter("行输出）");
+    ASSERT_EQ(left_out.size(), 1) << log.mid(0, 3).join('\n').toStdString();
+    // Each attempt printed 20,001 lines; the retry line is one more.
+    EXPECT_EQ(left_out.first(),
+              QStringLiteral("…（省略 %1 行输出）").arg(2 * 20001 + 1 - 2 * TASK_LOG_LINES));
+    EXPECT_EQ(log.at(log.size() - 2), "flood line 20000");
+    EXPECT_EQ(log.last(), QString(MAX_LINE_BYTES, u'x') + "…");
+
+    // The task keeps the latest lines behind a line that says earlier ones are gone.
+    Task kept;
+    for (const QString& line : log) {
+        append_log(kept, line);
+    }
+    ASSERT_EQ(kept.log.size(), TASK_LOG_LINES);
+    EXPECT_EQ(kept.log.first(), "…（更早的输出已省略）");
+    EXPECT_EQ(kept.log.last(), log.last());
+    EXPECT_EQ(kept.log.at(1), log.at(log.size() - TASK_LOG_LINES + 1));
+}
 
 TEST_F(EncodeWorkerTest, FailsTwiceWithTheRetryLineBetween) {
     test::ChildPids children;
