@@ -83,6 +83,21 @@ QString avoid_source_overlap(const QString& base, const QString& out_dir,
     return candidate;
 }
 
+namespace {
+
+// Beside the source the number follows "~", in an output folder "_".
+QString output_separator(const BatchOptions& o) {
+    return QString::fromUtf8(o.output_to_source ? SOURCE_OUTPUT_SEP : OUTPUT_SEP);
+}
+
+}  // namespace
+
+QString renumbered_output_path(const QString& planned, const QString& input_path,
+                               const BatchOptions& o, UsedPaths* used) {
+    return unique_output_path(QFileInfo(planned).path(), output_stem(input_path), output_ext(o),
+                              output_separator(o), used);
+}
+
 QString compute_output_path(const QString& input_path, const QString& rel_dir,
                             const BatchOptions& o, UsedPaths* used) {
     const QString stem = output_stem(input_path);
@@ -92,7 +107,7 @@ QString compute_output_path(const QString& input_path, const QString& rel_dir,
 
     if (o.output_to_source) {
         return unique_output_path(QFileInfo(input_path).absolutePath(), stem, ext,
-                                  QString::fromUtf8(SOURCE_OUTPUT_SEP), pass);
+                                  output_separator(o), pass);
     }
     const QString base = resolve_output_dir(o);
     QString rel = rel_dir;
@@ -107,7 +122,7 @@ QString compute_output_path(const QString& input_path, const QString& rel_dir,
         dir = QDir(base).filePath(rel);
     }
     dir = avoid_source_overlap(base, dir, input_path);
-    return unique_output_path(dir, stem, ext, QString::fromUtf8(OUTPUT_SEP), pass);
+    return unique_output_path(dir, stem, ext, output_separator(o), pass);
 }
 
 }  // namespace torvix

@@ -20,6 +20,11 @@ using UsedPaths = QSet<QString>;
 QString compute_output_path(const QString& input_path, const QString& rel_dir,
                             const BatchOptions& o, UsedPaths* used = nullptr);
 
+// The output planned at `planned` for `input_path`, renamed because something has taken that
+// name since it was planned: the same folder and the plan's own rule (the first free number).
+QString renumbered_output_path(const QString& planned, const QString& input_path,
+                               const BatchOptions& o, UsedPaths* used);
+
 // out_dir/stem + sep + n + ext for the first n from 1 that is neither on disk nor in `used`;
 // the returned path is added to `used`.
 QString unique_output_path(const QString& out_dir, const QString& stem, const QString& ext,

@@ -61,6 +61,7 @@ struct Attempt {
     bool failed = false;
     int exit_code = 0;
     double speed = 0.0;
+    double output_seconds = 0.0;
     QString error_tail;
     bool wrote_media = false;     // ffmpeg reported output time past zero
     bool stream_refused = false;  // an error line refused a subtitle or data stream
@@ -136,6 +137,7 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
     }
     a.speed = parser.last_speed();
     a.wrote_media = parser.wrote_output();
+    a.output_seconds = parser.output_seconds();
     if (a.outcome == Outcome::Cancelled) {
         return a;  // the guard kills and reaps the child
     }
@@ -242,6 +244,8 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         EncodeResult r;
         r.ok = true;
         r.output_size = out.size();
+        r.output_path = output_path;
+        r.output_seconds = a.output_seconds;
         r.speed = a.speed;
         return r;
     }

@@ -10,11 +10,13 @@
 
 namespace torvix {
 
-// The outcome of one encode. Every field is always meaningful: `output_size` on success only,
-// `error` on failure or cancel only.
+// The outcome of one encode. Every field is always meaningful: `output_size` and `output_path`
+// on success only, `error` on failure or cancel only.
 struct EncodeResult {
     bool ok = false;
     std::optional<long long> output_size;
+    QString output_path;          // where the output file is
+    double output_seconds = 0.0;  // the furthest output time ffmpeg reported (0: none)
     std::optional<QString> error;
     double speed = 0.0;  // the last speed factor ffmpeg reported
     bool cancelled = false;

@@ -35,7 +35,10 @@ ProgressParser::Line ProgressParser::feed(const QString& raw) {
     if (time.hasMatch()) {
         bool ok = false;
         const double us = time.captured(1).toDouble(&ok);
-        wrote_output_ = wrote_output_ || (ok && us > 0.0);
+        if (ok && std::isfinite(us) && us > 0.0) {
+            wrote_output_ = true;
+            output_us_ = std::max(output_us_, us);
+        }
         if (duration_ != 0.0) {
             Line out{Kind::Progress, std::nullopt, {}};
             if (ok && std::isfinite(us)) {

@@ -31,6 +31,9 @@ public:
     // Whether an output time past zero was read, with or without a known duration: ffmpeg has
     // written media.
     bool wrote_output() const { return wrote_output_; }
+    // The furthest output time read, in seconds (0 when none was): at the end, how much media
+    // ffmpeg wrote.
+    double output_seconds() const { return output_us_ / 1'000'000.0; }
     const std::deque<QString>& error_lines() const { return errors_; }
     // The last `n` error lines joined by line feeds and trimmed.
     QString tail(int n = ERROR_LINES_SHOWN) const;
@@ -39,6 +42,7 @@ private:
     double duration_;
     double speed_ = 0.0;
     bool wrote_output_ = false;
+    double output_us_ = 0.0;
     std::deque<QString> errors_;
 };
 

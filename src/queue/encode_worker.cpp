@@ -1,11 +1,15 @@
 #include "queue/encode_worker.h"
 
 #include "core/output_paths.h"
+#include "core/partial_output.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
 #include "queue/log_category.h"
+#include "queue/output_check.h"
+#include "queue/output_commit.h"
 
+#include <QFileInfo>
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif
@@ -115,6 +119,9 @@ EncodeResult EncodeWorker::encode() {
         task_.output_path && !task_.output_path->isEmpty()
             ? *task_.output_path
             : compute_output_path(task_.input_path, task_.rel_dir, options_, nullptr);
+    // ffmpeg writes under a temporary name of the program's own (and may replace that);
+    // nothing appears under the final name before the output is complete.
+    const QString partial = partial_output_path(output_path);
 
     step_ = "output folder";
     if (const auto why = create_output_dir(output_path)) {
@@ -142,7 +149,7 @@ EncodeResult EncodeWorker::encode() {
     EncodeResult result;
     for (int attempt = 1;; ++attempt) {
         result = run_encode(
-            task_.input_path, output_path, options_, duration,
+            task_.input_path, partial, options_, duration,
             [this, &id](double f) { emit progress(id, f); },
             [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
             pix_fmt);
@@ -151,6 +158,43 @@ EncodeResult EncodeWorker::encode() {
         }
         pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
     }
+    if (!result.ok) {
+        return result;
+    }
+
+    step_ = "check";
+    // The length ffmpeg reported as it wrote; only an ffmpeg that reported none costs a probe.
+    const double expected = effective_duration(duration, options_);
+    double seconds = result.output_seconds;
+    if (!(seconds > 0) && expected > 0 && result.output_size.value_or(0) > 0) {
+        try {
+            seconds = probe_duration(partial, ffmpeg);
+        } catch (const FfmpegError& e) {
+            pass_log_line(e.message());
+        }
+    }
+    const RunMode mode = run_mode(options_);
+    if (const auto why =
+            output_shortfall(result.output_size.value_or(0), seconds, expected, mode)) {
+        pass_log_line(*why);
+        return failed(*why);
+    }
+    step_ = "move";
+    return keep_output(std::move(result), partial, output_path);
+}
+
+EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& partial,
+                                       const QString& planned) {
+    const CommitResult kept =
+        commit_output(partial, planned, task_.input_path, options_, reserved_);
+    if (kept.path.isEmpty()) {
+        return failed(QStringLiteral("无法保存输出文件：") + kept.error);
+    }
+    if (kept.path != planned) {
+        pass_log_line(QStringLiteral("「%1」已被占用，输出改存为「%2」")
+                          .arg(QFileInfo(planned).fileName(), QFileInfo(kept.path).fileName()));
+    }
+    result.output_path = kept.path;
     return result;
 }
 

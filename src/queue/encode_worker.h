@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/task.h"
 
@@ -15,10 +16,13 @@ namespace torvix {
 inline constexpr int MAX_RETRIES = 1;
 
 // Encodes one task on its own thread, from finding ffmpeg to the result: output folder,
-// duration (probed when the task has none), the runner with one automatic retry. Works on its own
-// copies of the task and the batch options. Reports only through signals, each carrying the task
-// id: zero or one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`,
-// always the last. (QThread's own `finished` only says the thread ended.)
+// duration (probed when the task has none), the runner with one automatic retry into the
+// output's temporary name, the check of the result against the kept length, and the move to the
+// final name (the result's `output_path`). A failed or cancelled encode leaves its temporary
+// file for the caller to delete. Works on its own copies of the task and the batch options. Reports
+// only through signals, each carrying the task id: zero or one `probed`, any number of `progress`
+// and `log`, then exactly one `encode_finished`, always the last. (QThread's own `finished` only
+// says the thread ended.)
 class EncodeWorker : public QThread {
     Q_OBJECT
 public:
@@ -28,6 +32,9 @@ public:
     void cancel() { cancel_.store(true); }
     bool cancelled() const { return cancel_.load(); }
     const QString& task_id() const { return task_.id; }
+    // The names planned for the other files of the run, which this output does not take when
+    // its own planned name is gone. Before start() only.
+    void reserve_names(UsedPaths names) { reserved_ = std::move(names); }
 
 signals:
     void progress(const QString& task_id, double fraction);
@@ -45,9 +52,12 @@ private:
     // event queue of the thread that keeps the log.
     void pass_log_line(const QString& line);
     void flush_held_log();
+    // The encode's checks passed: the output moves to its final name.
+    EncodeResult keep_output(EncodeResult result, const QString& partial, const QString& planned);
 
     const Task task_;
     const BatchOptions options_;
+    UsedPaths reserved_;
     std::atomic_bool cancel_{false};
     int log_lines_sent_ = 0;
     std::deque<QString> held_log_;

@@ -1,6 +1,7 @@
 #include "queue/scheduler.h"
 
 #include "core/formatting.h"
+#include "core/partial_output.h"
 #include "core/profiles.h"
 #include "queue/encode_worker.h"
 #include "queue/run_members.h"
@@ -59,6 +60,7 @@ void Scheduler::start_queue() {
     run_.running.store(true);
     _stop_requested = false;
     run_._run_t0 = now_secs();
+    _swept.clear();
     _assign_output_paths();
     _number_run(tasks_, run_);
     emit run_started();
@@ -134,6 +136,7 @@ void Scheduler::start_worker(Task& t) {
         // Joined the run after it started: a name no task of this run has taken.
         t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
     }
+    sweep_output_folder(*t.output_path);
     run_._cur_tid = id;
     run_._cur_duration = 0.0;
     run_._speed = 0.0;
@@ -143,6 +146,7 @@ void Scheduler::start_worker(Task& t) {
     emit encode_started(id, _workers.isEmpty());
 
     EncodeWorker* w = factory_(t, options_);
+    w->reserve_names(_planned);
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
     connect(w, &EncodeWorker::log, this, &Scheduler::on_log, Qt::QueuedConnection);
     connect(w, &EncodeWorker::probed, this, &Scheduler::on_probed, Qt::QueuedConnection);
@@ -216,6 +220,9 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         }
     } else if (result.ok) {
         t->status = TaskStatus::Completed;
+        if (!result.output_path.isEmpty()) {
+            t->output_path = result.output_path;  // a later number when the planned one was taken
+        }
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
@@ -289,6 +296,21 @@ void Scheduler::forget_worker(EncodeWorker* w) {
     if (it != _workers.end()) {
         _workers.erase(it);
     }
+}
+
+void Scheduler::sweep_output_folder(const QString& output_path) {
+    const QString dir = QFileInfo(output_path).absolutePath();
+    const QString key = _norm_path(dir);
+    if (_swept.contains(key)) {
+        return;
+    }
+    _swept.insert(key);
+    remove_leftover_partials(dir, [this](const QString& path) {
+        const QString candidate = _norm_path(path);
+        return std::any_of(tasks_.begin(), tasks_.end(), [&candidate](const Task& t) {
+            return _norm_path(t.input_path) == candidate;
+        });
+    });
 }
 
 void Scheduler::cancel_all() {

@@ -117,6 +117,9 @@ private:
     // left half-written.
     void end_encodes();
     void forget_worker(EncodeWorker* w);
+    // Deletes what an earlier run left half-written in the folder of `output_path`, once per run
+    // and before this run writes there; the sources in the list are never touched.
+    void sweep_output_folder(const QString& output_path);
 
     TaskList& tasks_;
     const BatchOptions& options_;
@@ -129,11 +132,14 @@ private:
     int _concurrency = 1;
     // Every output path planned in this run, so a task that joins later gets a free name too.
     UsedPaths _planned;
+    // The output folders swept in this run (normalised).
+    QSet<QString> _swept;
 };
 
-// Deletes the unfinished output of an interrupted encode: never the task's own source, and with
-// a few short pauses in case the killed ffmpeg still holds the file. A file that stays is only
-// logged, never reported to the user.
+// Deletes the temporary file of an interrupted or failed encode (the planned output's temporary
+// name): never a file under the final name, never the task's own source, and with a few short
+// pauses in case the killed ffmpeg still holds the file. A file that stays is only logged, never
+// reported to the user.
 void _delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
                      int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
 

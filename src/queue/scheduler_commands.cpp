@@ -137,6 +137,7 @@ void Scheduler::clear_queue() {
     run_._run_scope = false;
     run_._cur_tid.reset();
     _planned.clear();
+    _swept.clear();
     emit list_cleared();
     if (was_running) {
         // The run is over: the panel is usable again at once, not only when a late result comes.

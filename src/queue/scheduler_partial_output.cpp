@@ -1,8 +1,9 @@
-// The scheduler's clean-up of a stopped or cancelled encode: the half-written output goes,
-// never the source.
+// The scheduler's clean-up of a stopped, cancelled or failed encode: its temporary file goes,
+// never a file under the final name and never the source.
 #include "queue/scheduler.h"
 
 #include "core/output_paths.h"
+#include "core/partial_output.h"
 #include "queue/log_category.h"
 
 #include <QFile>
@@ -15,7 +16,9 @@ void _delete_partial(const Task& t, int tries, int pause_ms) {
     if (!t.output_path || t.output_path->isEmpty()) {
         return;
     }
-    const QString out = *t.output_path;
+    // Only the encode's own temporary name: a file under the final name is either a finished
+    // output or somebody else's.
+    const QString out = partial_output_path(*t.output_path);
     const QFileInfo out_info(out);
     const QFileInfo in_info(t.input_path);
     // Never the source: not by name in the platform's own comparison, and not through a link.

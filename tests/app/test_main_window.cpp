@@ -3,6 +3,7 @@
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
+#include "core/partial_output.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/encode_worker.h"
@@ -145,7 +146,7 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     ASSERT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
     QTemporaryDir out;
     QPointer<EncodeWorker> worker;
-    QString output;
+    QString partial;
     {
         MainWindow w(quiet_options());
         BatchOptions o = w.store.options();
@@ -163,15 +164,15 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
         w.start_queue();
         ASSERT_EQ(w.scheduler->workers().size(), 1);
         worker = w.scheduler->workers().first();
-        output = w.tasks.find(id)->output_path.value_or(QString());
+        partial = partial_output_path(w.tasks.find(id)->output_path.value_or(QString()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.find(id)->progress > 0; }, 30000));
-        ASSERT_TRUE(QFileInfo::exists(output));
+        ASSERT_TRUE(QFileInfo::exists(partial)) << "ffmpeg writes the temporary name";
         w.close();
         ASSERT_NE(worker, nullptr);
         EXPECT_TRUE(worker->isFinished()) << "close returned before the worker ended";
         EXPECT_TRUE(worker->cancelled());
     }
-    EXPECT_FALSE(QFileInfo::exists(output)) << "the half-written output was left behind";
+    EXPECT_FALSE(QFileInfo::exists(partial)) << "the half-written output was left behind";
     EXPECT_TRUE(QFileInfo::exists(test::clips().long_clip));
     EXPECT_EQ(load_settings()["window"]["w"], 1300);
     // The worker deletes itself once its thread has ended and the loop runs.

@@ -164,3 +164,17 @@ TEST_F(OutputPlanner, SourceAtTheRootOfTheFileSystem) {
     // The source's folder has no name: the detour folder is named after 输出, with the suffix.
     EXPECT_EQ(avoid_source_overlap("/", "/", "/clip.mp4"), "/输出_输出");
 }
+
+TEST_F(OutputPlanner, ANameTakenSinceThePlanGivesTheNextFreeNumberOfTheSameRule) {
+    const BatchOptions s;
+    touch(D("clip_1.mp4"));  // the planned name, taken meanwhile
+    UsedPaths reserved{_norm_path(D("clip_1.mp4")), _norm_path(D("clip_2.mp4"))};
+    EXPECT_EQ(renumbered_output_path(D("clip_1.mp4"), E("Videos/clip.mov"), s, &reserved),
+              D("clip_3.mp4"));
+    EXPECT_TRUE(reserved.contains(_norm_path(D("clip_3.mp4")))) << "not handed out twice";
+    // Beside the source the tilde rule holds, in the planned folder.
+    const BatchOptions beside = with({{"output_to_source", true}, {"format", "mkv"}});
+    touch(E("Videos/clip~1.mkv"));
+    EXPECT_EQ(renumbered_output_path(E("Videos/clip~1.mkv"), E("Videos/clip.mov"), beside, nullptr),
+              E("Videos/clip~2.mkv"));
+}

@@ -117,6 +117,18 @@ const Clips& clips() {
         out.subtitled = d.filePath("subtitled.mp4");
         make({"-i", out.mpeg4_mkv, "-i", srt, "-map", "0", "-map", "1", "-c:v", "copy", "-c:a",
               "copy", "-c:s", "mov_text", out.subtitled});
+        // A download or a copy that stopped early: the index at the front describes all 4 s.
+        out.truncated = d.filePath("truncated.mp4");
+        make({"-f",        "lavfi",      "-i",        "testsrc=size=320x240:rate=25:duration=4",
+              "-f",        "lavfi",      "-i",        "sine=frequency=440:duration=4",
+              "-ac",       "2",          "-c:v",      "libx264",
+              "-preset",   "ultrafast",  "-pix_fmt",  "yuv420p",
+              "-c:a",      "aac",        "-movflags", "+faststart",
+              "-shortest", out.truncated});
+        QFile cut(out.truncated);
+        if (!cut.resize(cut.size() * 2 / 5)) {
+            ADD_FAILURE() << "cannot cut " << out.truncated.toStdString();
+        }
         return out;
     }();
     return c;

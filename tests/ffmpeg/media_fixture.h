@@ -32,6 +32,8 @@ struct Clips {
                         // "Video:", "Audio:", "Stream #0:0:" and "Duration:" lines
     QString subtitled;  // `mpeg4_mkv`'s streams in an mp4 plus a mov_text subtitle track (MP4's
                         // own, which Matroska cannot hold)
+    QString truncated;  // a 4 s H.264 + AAC mp4 with its index in front, cut to 40 % of its
+                        // bytes: the header still says 4 s, the media ends after about 1.4 s
 };
 const Clips& clips();
 

@@ -145,8 +145,11 @@ protected:
 };
 
 TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
+    test::ChildPids children;
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
+    // The output's length is checked against what ffmpeg reported: no second look at the file.
+    EXPECT_EQ(children.pids().size(), 1);
     EXPECT_EQ(run.count("finished"), 1);
     ASSERT_EQ(run.events().first().kind, "probed");
     EXPECT_DOUBLE_EQ(run.events().first().number, 2.0);
@@ -154,8 +157,11 @@ TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
     EXPECT_GT(run.count("progress"), 0);
     const EncodeResult& r = run.result();
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(r.output_path, QDir(out_.path()).filePath("out.mp4"));
     EXPECT_EQ(r.output_size, QFileInfo(QDir(out_.path()).filePath("out.mp4")).size());
+    EXPECT_NEAR(r.output_seconds, 2.0, 0.1);
     EXPECT_GT(r.speed, 0);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.mp4"});
 }
 
 TEST_F(EncodeWorkerTest, ProbesTheDurationWhenTheTaskHasNone) {

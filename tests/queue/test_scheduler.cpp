@@ -1,6 +1,7 @@
 // The scheduler headless, with real encode workers on the real ffmpeg and short clips made at
 // test time: whole batches, stops, cancels, clears, re-queues, failures and queue jumps.
 #include "core/formatting.h"
+#include "core/partial_output.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
 
@@ -92,7 +93,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
     const QString later = add(test::clips().clip, "later.mp4");
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
-    const QString partial = task(lng).output_path.value_or("");
+    const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     ASSERT_TRUE(QFileInfo::exists(partial));
 
     sched.stop_queue();
@@ -104,6 +105,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
     EXPECT_EQ(task(lng).status, TaskStatus::Queued);
     EXPECT_FALSE(task(lng).output_path.has_value());
     EXPECT_FALSE(QFileInfo::exists(partial)) << "the partial output is gone";
+    EXPECT_FALSE(QFileInfo::exists(out_file("long_1.mp4")));
     EXPECT_TRUE(QFileInfo::exists(task(lng).input_path)) << "the source is untouched";
     EXPECT_EQ(task(done).status, TaskStatus::Completed);
     EXPECT_EQ(task(later).status, TaskStatus::Queued);
@@ -123,7 +125,7 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     const QString next = add(test::clips().clip, "next.mp4");
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
-    const QString partial = task(lng).output_path.value_or("");
+    const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     sched.cancel_task(lng);
     EXPECT_EQ(view.toasts.last(), "正在取消当前文件的压缩…");
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -148,7 +150,7 @@ TEST_F(SchedulerTest, ClearingDuringARunLeavesNoFfmpegAndNoPartialFile) {
     add(test::clips().clip, "other.mp4");
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
-    const QString partial = task(lng).output_path.value_or("");
+    const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     ASSERT_FALSE(pids.pids().isEmpty());
 
     sched.clear_queue();

@@ -1,5 +1,6 @@
 // Orderings real ffmpeg cannot produce on demand: workers that report exactly when and what the
 // test says, on their own threads, through the same queued signals as real ones.
+#include "core/partial_output.h"
 #include "queue/scheduler_fixture.h"
 
 #include <QMutex>
@@ -94,9 +95,10 @@ protected:
         w->wait();
         QCoreApplication::processEvents();
     }
-    // A file the scripted "encode" leaves behind, as a killed ffmpeg would.
+    // A file the scripted "encode" leaves behind under its temporary name, as a killed ffmpeg
+    // would.
     QString leave_partial(const QString& id) {
-        const QString path = task(id).output_path.value_or("");
+        const QString path = partial_output_path(task(id).output_path.value_or(""));
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("partial");
@@ -290,26 +292,32 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     EXPECT_EQ(run._cur_tid, a) << "the focus passes to the encode still running";
 }
 
-TEST_F(ScriptedScheduler, PartialDeletionNeverTouchesTheSource) {
+TEST_F(ScriptedScheduler, PartialDeletionTakesOnlyTheTemporaryFile) {
     const QString a = add(test::clips().clip, "a.mp4");
     Task t = task(a);
-    // An unusual plan that points the output at the source itself, by name and through a link.
-    t.output_path = t.input_path;
-    _delete_partial(t, 2, 1);
-    EXPECT_TRUE(QFileInfo::exists(t.input_path));
-    const QString link = out_file("link.mp4");
-    ASSERT_TRUE(QFile::link(t.input_path, link));
-    t.output_path = link;
-    // The link names the source's file: the real file stays whatever happens to the name.
-    _delete_partial(t, 2, 1);
-    EXPECT_TRUE(QFileInfo::exists(t.input_path));
-    // The program's own partial output goes.
+    const auto write = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+    };
+    // The program's own temporary file goes; a file under the final name stays, whoever made it.
     t.output_path = out_file("a_1.mp4");
-    QFile f(*t.output_path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    write(*t.output_path);
+    write(partial_output_path(*t.output_path));
     _delete_partial(t, 2, 1);
-    EXPECT_FALSE(QFileInfo::exists(*t.output_path));
+    EXPECT_FALSE(QFileInfo::exists(partial_output_path(*t.output_path)));
+    EXPECT_EQ(test::read_file(*t.output_path), "bytes");
+    // An unusual plan whose temporary name is the source itself, by name and through a link.
+    const QString source_plan = QDir(in_.path()).filePath("a_1.mp4");
+    ASSERT_TRUE(QFile::rename(t.input_path, partial_output_path(source_plan)));
+    t.input_path = partial_output_path(source_plan);
+    t.output_path = source_plan;
+    _delete_partial(t, 2, 1);
+    EXPECT_TRUE(QFileInfo::exists(t.input_path));
+    ASSERT_TRUE(QFile::link(t.input_path, partial_output_path(out_file("link.mp4"))));
+    t.output_path = out_file("link.mp4");
+    _delete_partial(t, 2, 1);
+    EXPECT_TRUE(QFileInfo::exists(t.input_path));
 }
 
 }  // namespace

@@ -1,0 +1,66 @@
+// The outputs' temporary names, and the removal of the ones an earlier run left behind, on real
+// files in a temporary folder.
+#include "core/partial_output.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+TEST(PartialOutput, TheTemporaryNameSitsBesideTheFinalOneAndKeepsItsExtensionLast) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/out/clip_1.mp4", "/out/.clip_1.torvix-part.mp4"},
+        {"/src/视频 [1] 'a'~2.mkv", "/src/.视频 [1] 'a'~2.torvix-part.mkv"},
+        {"/out/a.b_1.webm", "/out/.a.b_1.torvix-part.webm"},
+        {"/out/.hidden_1.mov", "/out/..hidden_1.torvix-part.mov"},
+        {"/out/noext", "/out/.noext.torvix-part"}};
+    for (const auto& [final_path, partial] : cases) {
+        const QString made = partial_output_path(QString::fromUtf8(final_path));
+        EXPECT_EQ(made, QString::fromUtf8(partial)) << final_path;
+        EXPECT_TRUE(is_partial_output_name(QFileInfo(made).fileName())) << partial;
+    }
+    // Names a user may well have: none of them has the temporary shape.
+    for (const char* name :
+         {"clip_1.mp4", ".clip_1.mp4", "clip_1.torvix-part.mp4", ".clip_1.torvix-part.mp4.bak",
+          ".torvix-part.mp4", ".clip_1.torvix-partial.mp4"}) {
+        EXPECT_FALSE(is_partial_output_name(QString::fromUtf8(name))) << name;
+    }
+}
+
+TEST(PartialOutput, LeftoversGoFromTheFolderAndNothingElseDoes) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const auto write = [&d](const QString& name) {
+        d.mkpath(QFileInfo(d.filePath(name)).path());
+        QFile f(d.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+    };
+    const QStringList leftovers = {".a_1.torvix-part.mp4", ".视频_2.torvix-part.mkv"};
+    const QStringList others = {"a_1.mp4", ".a_1.mp4", "a.torvix-part.mp4",
+                                "sub/.b_1.torvix-part.mp4", ".kept_1.torvix-part.mp4"};
+    for (const QString& name : leftovers + others) {
+        write(name);
+    }
+    const QString kept = d.filePath(".kept_1.torvix-part.mp4");
+    const int removed =
+        remove_leftover_partials(dir.path(), [&kept](const QString& path) { return path == kept; });
+    EXPECT_EQ(removed, 2);
+    for (const QString& name : leftovers) {
+        EXPECT_FALSE(QFileInfo::exists(d.filePath(name))) << name.toStdString();
+    }
+    for (const QString& name : others) {
+        EXPECT_EQ(test::read_file(d.filePath(name)), "bytes") << name.toStdString();
+    }
+    EXPECT_EQ(remove_leftover_partials(d.filePath("no such folder")), 0);
+}
+
+}  // namespace
+}  // namespace torvix

@@ -1,0 +1,162 @@
+// The scheduler with real encode workers, from the point of view of the files on disk: outputs
+// appear under their final name only when complete and checked, no existing file is ever
+// replaced or deleted, and a result shorter than asked fails with the reason.
+#include "core/partial_output.h"
+#include "queue/scheduler_fixture.h"
+
+#include <QRegularExpression>
+
+namespace torvix {
+namespace {
+
+using test::SchedulerTest;
+using test::wait_until;
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+class OutputSafety : public SchedulerTest {
+protected:
+    // Every name in the output folder, hidden ones included.
+    QStringList out_names() const {
+        QStringList names = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+    QObject context_;
+};
+
+TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) {
+    const test::FileInfo header = test::ffprobe(test::clips().truncated);
+    ASSERT_NEAR(header.duration, 4.0, 0.05) << "the header still claims the whole length";
+    struct Case {
+        const char* name;
+        bool trim;
+        const char* expected;  // the kept length as the message shows it
+    };
+    for (const Case& c : {Case{"whole", false, "4.0"}, Case{"trimmed", true, "3.0"}}) {
+        settings.trim = c.trim;
+        settings.head_seconds = 0.5;
+        settings.tail_seconds = 0.5;
+        const QString name = QString::fromUtf8(c.name);
+        const QString cut = add(test::clips().truncated, name + "_cut.mp4", header.duration);
+        const QString intact = add(test::clips().clip, name + "_intact.mp4");
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+        const Task& t = task(cut);
+        EXPECT_EQ(t.status, TaskStatus::Failed) << c.name;
+        const QRegularExpression reason(
+            QStringLiteral("^源文件不完整：只压缩了 [0-2]\\.\\d 秒 / ") +
+            QString::fromUtf8(c.expected) + QStringLiteral(" 秒$"));
+        EXPECT_TRUE(reason.match(t.error.value_or("")).hasMatch())
+            << c.name << ": " << t.error.value_or("").toStdString();
+        EXPECT_TRUE(view.toasts.contains("失败：" + name + "_cut.mp4"));
+        EXPECT_FALSE(t.log.join('\n').contains("自动重试")) << "a shortened result is not retried";
+        // The complete file of the same run passes the same check.
+        EXPECT_EQ(task(intact).status, TaskStatus::Completed)
+            << c.name << ": " << task(intact).error.value_or("").toStdString();
+    }
+    // Only the two complete outputs are on disk: no shortened file, no temporary one.
+    EXPECT_EQ(out_names(), (QStringList{"trimmed_intact_1.mp4", "whole_intact_1.mp4"}));
+}
+
+TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
+    ASSERT_TRUE(QFile::remove(app_.path("ffmpeg")));
+    ASSERT_TRUE(QFile::link(test::fake_exit_ffmpeg(), app_.path("ffmpeg")));
+    test::ScopedEnv empty("FAKE_EMPTY_OUTPUT", "1");
+    const QString id = add(test::clips().clip, "a.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(task(id).status, TaskStatus::Failed);
+    EXPECT_EQ(task(id).error.value_or(""), "输出文件为空");
+    EXPECT_TRUE(view.toasts.contains("失败：a.mp4"));
+    EXPECT_TRUE(out_names().isEmpty()) << out_names().join(", ").toStdString();
+}
+
+TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTakesTheNextNumber) {
+    // Two sources of the same name from two folders: planned a_1.mp4 and a_2.mp4.
+    ASSERT_TRUE(QDir(in_.path()).mkpath("second"));
+    const QString first = add(test::clips().clip, "a.mp4");
+    const QString second = add(test::clips().clip, "second/a.mp4");
+    const QByteArray users = "the user's own file, saved while the run goes";
+    QObject::connect(&sched, &Scheduler::encode_started, &context_, [&](const QString& id, bool) {
+        if (id == first) {
+            write_file(task(first).output_path.value_or(""), users);
+        }
+    });
+    sched.start_queue();
+    ASSERT_EQ(task(first).output_path.value_or(""), out_file("a_1.mp4"));
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+    EXPECT_EQ(test::read_file(out_file("a_1.mp4")), users);
+    for (const QString& id : {first, second}) {
+        EXPECT_EQ(task(id).status, TaskStatus::Completed)
+            << task(id).error.value_or("").toStdString();
+    }
+    // The next free number that no other file of the run was planned to take.
+    EXPECT_EQ(task(first).output_path.value_or(""), out_file("a_3.mp4"));
+    EXPECT_EQ(task(second).output_path.value_or(""), out_file("a_2.mp4"));
+    EXPECT_EQ(task(first).output_size, QFileInfo(out_file("a_3.mp4")).size());
+    EXPECT_NEAR(test::ffprobe(out_file("a_3.mp4")).duration, 2.0, 0.1);
+    EXPECT_TRUE(task(first).log.contains("「a_1.mp4」已被占用，输出改存为「a_3.mp4」"))
+        << task(first).log.join('\n').toStdString();
+    EXPECT_EQ(out_names(), (QStringList{"a_1.mp4", "a_2.mp4", "a_3.mp4"}));
+}
+
+TEST_F(OutputSafety, StopCancelAndClearDeleteOnlyTheTemporaryFile) {
+    const std::pair<const char*, std::function<void(const QString&)>> actions[] = {
+        {"stop", [this](const QString&) { sched.stop_queue(); }},
+        {"cancel", [this](const QString& id) { sched.cancel_task(id); }},
+        {"clear", [this](const QString&) { sched.clear_queue(); }},
+    };
+    for (const auto& [name, act] : actions) {
+        const QString id = add(test::clips().long_clip, QString::fromUtf8(name) + ".mp4", 60.0);
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return encoding(id, 0.01); })) << name;
+        const QString planned = task(id).output_path.value_or("");
+        const QString partial = partial_output_path(planned);
+        EXPECT_TRUE(QFileInfo::exists(partial)) << name << ": ffmpeg writes the temporary name";
+        EXPECT_FALSE(QFileInfo::exists(planned)) << name << ": nothing under the final name yet";
+        // Somebody saves a file under the planned name meanwhile.
+        const QByteArray users = QByteArray("saved during the ") + name;
+        write_file(planned, users);
+
+        act(id);
+        ASSERT_TRUE(wait_until([&] { return idle(); })) << name;
+        EXPECT_EQ(test::read_file(planned), users) << name;
+        EXPECT_FALSE(QFileInfo::exists(partial)) << name;
+        // Out of the list (as Del does), so that the next start takes only the next file.
+        tasks.remove_if([](const Task&) { return true; });
+    }
+}
+
+TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItWrites) {
+    write_file(out_file(".old_1.torvix-part.mp4"), "left by a crash");
+    write_file(out_file("keep.mp4"), "the user's");
+    write_file(out_file(".keep_1.mp4"), "the user's, hidden");
+    // A folder this run does not write to is not looked at.
+    const QString elsewhere = QDir(in_.path()).filePath(".other_1.torvix-part.mp4");
+    write_file(elsewhere, "left by a crash");
+    add(test::clips().clip, "a.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(out_names(), (QStringList{".keep_1.mp4", "a_1.mp4", "keep.mp4"}));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+
+    // Beside the sources the sources' folder is swept, yet never a source, whatever its name.
+    settings.output_to_source = true;
+    const QString odd = add(test::clips().clip, ".odd.torvix-part.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    EXPECT_TRUE(QFileInfo::exists(task(odd).input_path));
+    EXPECT_EQ(task(odd).status, TaskStatus::Completed)
+        << task(odd).error.value_or("").toStdString();
+}
+
+}  // namespace
+}  // namespace torvix
