@@ -312,6 +312,10 @@ void MainWindow::open_when_shown(const QStringList& paths) {
 }
 
 void MainWindow::_on_main_shown() {
+    if (const auto& notice = store.load_notice(); notice && !load_notice_shown_) {
+        load_notice_shown_ = true;
+        toast(*notice);
+    }
     if (!open_on_show_.isEmpty()) {
         const QStringList paths = std::exchange(open_on_show_, {});
         add_dropped_paths(paths);

@@ -185,6 +185,7 @@ private:
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;
     QStringList open_on_show_;
+    bool load_notice_shown_ = false;
     QPointer<QDialog> info_dialog_;
     QPointer<ShutdownCountdown> countdown_;
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUtf8StringView>
 #include <algorithm>
 
 namespace torvix {
@@ -149,7 +150,29 @@ SettingsStore::SettingsStore(Settings document) : doc_(std::move(document)) {
 }
 
 SettingsStore SettingsStore::load() {
-    return SettingsStore(load_settings());
+    SettingsRepair repair = SettingsRepair::None;
+    SettingsStore store(load_settings(&repair));
+    if (repair == SettingsRepair::None) {
+        return store;
+    }
+    const QString backup = settings_backup_path();
+    QFile::remove(backup);
+    if (!QFile::copy(settings_path(), backup)) {
+        // Without the copy the file stays as it is: the next start tries again.
+        qCWarning(log_core).noquote() << "cannot keep the unreadable settings as" << backup;
+        return store;
+    }
+    qCWarning(log_core).noquote() << "settings.json"
+                                  << (repair == SettingsRepair::Repaired ? "repaired" : "replaced")
+                                  << "; the file as it was is kept as" << backup;
+    store.save();
+    store.load_notice_ =
+        repair == SettingsRepair::Repaired
+            ? QStringLiteral(
+                  "设置文件中有无法识别的字符（可能是旧编码的路径），已尽量读取；"
+                  "原文件已另存为 settings.json.bad")
+            : QStringLiteral("设置文件已损坏，已恢复默认设置；原文件已另存为 settings.json.bad");
+    return store;
 }
 
 void SettingsStore::set_options(const BatchOptions& o) {
@@ -210,14 +233,22 @@ Settings _deep_merge(const Settings& defaults, const Settings& user) {
     return merged;
 }
 
-std::optional<Settings> parse_json_file(const QString& path) {
+std::optional<Settings> parse_json_file(const QString& path, bool* repaired) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
+    }
+    // JSON's own marks are ASCII, so replacing what does not decode only touches text inside
+    // strings: a path saved in a legacy encoding costs that path, not the whole document.
+    if (!QUtf8StringView(bytes).isValidUtf8()) {
+        bytes = QString::fromUtf8(bytes).toUtf8();
+        if (repaired != nullptr) {
+            *repaired = true;
+        }
     }
     // The parser keeps its own stack of open arrays and records, so it reads any depth without
     // recursing; a container opened too deep is dropped there and then, and the file with it.
@@ -250,7 +281,14 @@ std::optional<Settings> _read_legacy_settings() {
     return parse_json_file(path);
 }
 
-Settings load_settings() {
+QString settings_backup_path() {
+    return settings_path() + QStringLiteral(".bad");
+}
+
+Settings load_settings(SettingsRepair* repair) {
+    if (repair != nullptr) {
+        *repair = SettingsRepair::None;
+    }
     if (!QFileInfo(settings_path()).isFile()) {
         if (auto legacy = _read_legacy_settings()) {
             Settings merged = _deep_merge(default_settings(), *legacy);
@@ -259,8 +297,15 @@ Settings load_settings() {
         }
         return default_settings();
     }
-    if (auto parsed = parse_json_file(settings_path())) {
+    bool repaired = false;
+    if (auto parsed = parse_json_file(settings_path(), &repaired)) {
+        if (repaired && repair != nullptr) {
+            *repair = SettingsRepair::Repaired;
+        }
         return _deep_merge(default_settings(), *parsed);
+    }
+    if (repair != nullptr) {
+        *repair = SettingsRepair::Replaced;
     }
     return default_settings();
 }

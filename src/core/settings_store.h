@@ -41,18 +41,29 @@ Settings _deep_merge(const Settings& defaults, const Settings& user);
 // missing or unreadable, and always nothing in a development run. The file is never changed.
 std::optional<Settings> _read_legacy_settings();
 
+// What reading settings.json took: nothing special, text that was not valid UTF-8 (a path in a
+// legacy encoding) read with those bytes replaced by U+FFFD, or a document that could not be read
+// at all and gave way to the defaults.
+enum class SettingsRepair { None, Repaired, Replaced };
+
 // The settings document: the defaults merged with settings.json, migrating the legacy file once
 // when settings.json does not exist yet. Never fails; anything unreadable gives the defaults.
-Settings load_settings();
+// `repair`, when given, says what reading settings.json took. settings.json is never changed here.
+Settings load_settings(SettingsRepair* repair = nullptr);
+
+// Where a settings.json that had to be repaired or replaced is kept as it was: beside it, as
+// settings.json.bad (the latest one only).
+QString settings_backup_path();
 
 // Writes the document to settings.json (UTF-8, two-space indentation, non-ASCII unescaped, key
 // order kept) through a temporary file and an atomic rename, so an interrupted save leaves the
 // previous file whole. Returns false on any failure; never throws.
 bool save_settings(const Settings& s);
 
-// Parses JSON text (UTF-8); nothing on any error, and nothing for a document nested deeper than
-// SETTINGS_MAX_DEPTH. Shared by the readers above.
-std::optional<Settings> parse_json_file(const QString& path);
+// Parses JSON text; nothing on any error, and nothing for a document nested deeper than
+// SETTINGS_MAX_DEPTH. Bytes that are not valid UTF-8 are read as U+FFFD, and `repaired` (when
+// given) says whether there were any. Shared by the readers above.
+std::optional<Settings> parse_json_file(const QString& path, bool* repaired = nullptr);
 
 // The options as the controls show them: missing, null, wrongly typed and unknown values give the
 // default (a cut length, unreadable, gives no cut), numbers are limited to the controls' ranges
@@ -77,8 +88,12 @@ public:
     // A document already read, for example by load_settings(); what the controls would not show
     // is limited in the document at once (and saved with the next save()).
     explicit SettingsStore(Settings document);
-    // settings.json, as load_settings() reads it.
+    // settings.json, as load_settings() reads it. A file that had to be repaired or replaced is
+    // first kept at settings_backup_path() and the readable document saved at once, so the user
+    // is told once (load_notice()) and nothing they had is lost.
     static SettingsStore load();
+    // What the user should hear about the settings file read by load(), once; else nothing.
+    const std::optional<QString>& load_notice() const { return load_notice_; }
 
     const BatchOptions& options() const { return options_; }
     void set_options(const BatchOptions& o);
@@ -97,6 +112,7 @@ public:
 private:
     Settings doc_;
     BatchOptions options_;
+    std::optional<QString> load_notice_;
 };
 
 }  // namespace torvix

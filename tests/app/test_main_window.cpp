@@ -30,6 +30,7 @@
 #include <QTest>
 
 using namespace torvix;
+using torvix::test::read_file;
 using torvix::test::TempApp;
 
 using torvix::test::quiet_options;
@@ -220,6 +221,23 @@ TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w.store.options().preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");
+}
+
+// A settings.json that had to be replaced is reported once the window is up, not before.
+TEST(MainWindow, ADamagedSettingsFileIsReportedWhenTheWindowShows) {
+    TempApp app;
+    app.write("torvix/settings.json", "{\"preset\": oops");
+    MainWindow::Options o = quiet_options();
+    o.boot_times = {50, 5000};
+    MainWindow w(o);
+    EXPECT_FALSE(w.status->sb_state->text().contains("设置文件"));
+    w.start_boot();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w.status->sb_state->text().startsWith("设置文件已损坏，已恢复默认设置"); },
+        5000))
+        << w.status->sb_state->text().toStdString();
+    EXPECT_EQ(read_file(settings_backup_path()), "{\"preset\": oops");
 }
 
 TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {

@@ -241,7 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NotJson", "this is not json {", [](Settings&) {}},
         LoadCase{"Truncated", R"({"preset": "hevc", "trim": {"enab)", [](Settings&) {}},
         LoadCase{"Empty", "", [](Settings&) {}},
-        LoadCase{"InvalidUtf8", "{\"preset\": \"\xff\xfe\"}", [](Settings&) {}},
+        // Bytes that do not decode are replaced inside their string; the rest is read.
+        LoadCase{"InvalidUtf8", "{\"preset\": \"\xff\xfe\", \"mute\": true}",
+                 [](Settings& e) {
+                     e["preset"] = "\xEF\xBF\xBD\xEF\xBF\xBD";
+                     e["mute"] = true;
+                 }},
         LoadCase{"HugeInteger", R"({"window": {"h": 123456789012345678901234}})",
                  [](Settings& e) { e["window"]["h"] = 1.2345678901234568e23; }},
         // A number beyond the range of a double makes the file unreadable as a whole.
@@ -265,6 +270,63 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\"quality\": {\"crf\": " + nested_arrays(SETTINGS_MAX_DEPTH - 1) + "}}",
                  [](Settings&) {}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; });
+
+// A settings.json that cannot be read as it is: kept byte for byte as settings.json.bad, read as
+// far as it can be, saved readable at once and reported once.
+struct DamagedCase {
+    const char* name;
+    QByteArray file;
+    SettingsRepair repair;
+    const char* notice_start;
+    const char* preset;  // as the document holds it afterwards
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamagedFile : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedFile, IsKeptBesideAndReadAsFarAsItCanBe) {
+    const DamagedCase& c = GetParam();
+    TempApp app;
+    app.write("torvix/settings.json", c.file);
+    SettingsRepair repair = SettingsRepair::None;
+    load_settings(&repair);
+    EXPECT_EQ(repair, c.repair);
+
+    const SettingsStore store = SettingsStore::load();
+    ASSERT_TRUE(store.load_notice().has_value());
+    EXPECT_TRUE(store.load_notice()->startsWith(QString::fromUtf8(c.notice_start)))
+        << store.load_notice()->toStdString();
+    EXPECT_EQ(read_file(settings_backup_path()), c.file);
+    EXPECT_EQ(store.document()["preset"], c.preset);
+    if (c.repair == SettingsRepair::Repaired) {
+        // A path in a legacy encoding loses only its undecodable bytes.
+        const QString path = QString::fromStdString(store.document()["output_dir"]["path"]);
+        EXPECT_TRUE(path.startsWith("D:\\") && path.contains(QChar(0xFFFD))) << path.toStdString();
+    }
+
+    // Saved readable at once: the next start reads it as it is and says nothing.
+    load_settings(&repair);
+    EXPECT_EQ(repair, SettingsRepair::None);
+    const SettingsStore next = SettingsStore::load();
+    EXPECT_FALSE(next.load_notice().has_value());
+    EXPECT_EQ(next.document()["preset"], c.preset);
+    EXPECT_EQ(read_file(settings_backup_path()), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    ::testing::Values(
+        // "视频" in GBK, as an older Windows program might have saved the folder.
+        DamagedCase{"legacy_encoding_path",
+                    "{\"preset\": \"hevc\", \"output_dir\": {\"enabled\": true, "
+                    "\"path\": \"D:\\\\\xca\xd3\xc6\xb5\"}}",
+                    SettingsRepair::Repaired, "设置文件中有无法识别的字符", "hevc"},
+        DamagedCase{"not_json", "{\"preset\": \"hevc\", oops", SettingsRepair::Replaced,
+                    "设置文件已损坏，已恢复默认设置", "compact"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct DeepCase {
     const char* name;
