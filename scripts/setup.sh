@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n  # Qt's own Chinese texts for the standard dialogs
   libssl-dev openssl nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick

@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/selftest.h"
 #include "app/tip_filter.h"
+#include "app/translations.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/log_file.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     int status = 1;
     try {
         torvix::GuardedApplication app(argc, argv);
+        torvix::install_qt_translations(app, exe_dir);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();
         palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#ffffff")));

@@ -1,0 +1,44 @@
+// Qt's own texts (standard dialogs, message box buttons) in Chinese, from the folder beside the
+// program or else the Qt installation's.
+#include "app/translations.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+const QString SYSTEM_DIR = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+
+TEST(QtTranslations, TheStandardDialogsSpeakChinese) {
+    QTemporaryDir program;  // nothing beside the program: the Qt installation's catalogue
+    EXPECT_EQ(install_qt_translations(*qApp, program.path()), SYSTEM_DIR);
+
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().startsWith(QStringLiteral("是")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::No)->text().startsWith(QStringLiteral("否")))
+        << box.button(QMessageBox::No)->text().toStdString();
+    // The texts of the non-native file dialog the Linux build shows.
+    EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("查找范围："));
+}
+
+TEST(QtTranslations, TheCatalogueBesideTheProgramComesFirst) {
+    QTemporaryDir program;
+    const QDir shipped(QDir(program.path()).filePath("translations"));
+    ASSERT_TRUE(QDir().mkpath(shipped.path()));
+    const QString name = "qtbase_zh_CN.qm";
+    ASSERT_TRUE(QFile::copy(QDir(SYSTEM_DIR).filePath(name), shipped.filePath(name)));
+    EXPECT_EQ(install_qt_translations(*qApp, program.path()), shipped.path());
+}
+
+}  // namespace
+}  // namespace torvix
