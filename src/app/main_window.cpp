@@ -280,19 +280,28 @@ void MainWindow::show_task_path(const QString& id) {
 
 void MainWindow::on_add_files() {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("选择视频文件"), QString(),
+        this, QStringLiteral("选择视频文件"), store.add_dialog_dir(),
         QStringLiteral("视频文件 (*.mp4 *.mkv *.mov *.avi *.webm *.flv *.wmv *.m4v *.ts *.mts "
                        "*.mpg *.mpeg *.rmvb *.vob *.asf *.f4v *.3gp);;所有文件 (*.*)"));
     if (!paths.isEmpty()) {
+        remember_add_dir(QFileInfo(paths.first()).absolutePath());
         add_files(paths);
     }
 }
 
 void MainWindow::on_add_folder() {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"));
+    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
+                                                          store.add_dialog_dir());
     if (!dir.isEmpty()) {
+        // Where the folder sits, so the next dialog shows it among its neighbours.
+        remember_add_dir(QFileInfo(dir).absolutePath());
         add_folder(dir);
     }
+}
+
+void MainWindow::remember_add_dir(const QString& dir) {
+    store.set_add_dialog_dir(dir);
+    save_settings();
 }
 
 void MainWindow::add_files(const QStringList& paths) {

@@ -80,6 +80,8 @@ public:
     // line (directories go to the folder walk, everything else that exists to the files).
     void on_add_files();
     void on_add_folder();
+    // Keeps the folder the user added from, where the next add dialog opens.
+    void remember_add_dir(const QString& dir);
     void add_files(const QStringList& paths);
     void add_folder(const QString& dir);
     void add_dropped_paths(const QStringList& paths);

@@ -210,6 +210,21 @@ void SettingsStore::set_update_check_interval(long long secs) {
     settings_set(doc_, "update_check.interval", std::max(0LL, secs));
 }
 
+QString SettingsStore::add_dialog_dir() const {
+    const Settings* v = settings_find(doc_, "last_add_dir");
+    if (v != nullptr && v->is_string()) {
+        const QString dir = qstr(*v);
+        if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
+            return dir;
+        }
+    }
+    return desktop_dir();
+}
+
+void SettingsStore::set_add_dialog_dir(const QString& dir) {
+    settings_set(doc_, "last_add_dir", dir.toStdString());
+}
+
 bool SettingsStore::save() const {
     return save_settings(doc_);
 }

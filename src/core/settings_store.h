@@ -105,6 +105,11 @@ public:
     void set_update_check_last(double epoch_secs);
     void set_update_check_interval(long long secs);
 
+    // Where the add-file and add-folder dialogs open: the folder the user last added from,
+    // else (none stored, or gone since) the desktop.
+    QString add_dialog_dir() const;
+    void set_add_dialog_dir(const QString& dir);
+
     // save_settings() of the whole document.
     bool save() const;
     const Settings& document() const { return doc_; }

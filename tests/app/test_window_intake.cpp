@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/status_bar.h"
+#include "core/app_paths.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
@@ -15,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -225,3 +228,45 @@ TEST(WindowClose, WaitingProbesAndFolderReadsDoNotHoldTheCloseUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the next add dialog: notes the folder it opened in, then picks `pick` (or cancels).
+void answer_file_dialog(QString* opened_in, const QString& pick) {
+    QTimer::singleShot(0, [opened_in, pick] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            answer_file_dialog(opened_in, pick);  // not up yet
+            return;
+        }
+        *opened_in = dialog->directory().absolutePath();
+        if (pick.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(pick);
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept() reads the pick
+        }
+    });
+}
+
+}  // namespace
+
+// The add dialogs open on the desktop at first, then where the user last added from, also
+// after a restart.
+TEST(AddDialogs, OpenWhereTheUserLastAddedFrom) {
+    TempApp app;
+    QTemporaryDir videos;
+    const QString clip = touch(QDir(videos.path()).filePath("片段/a.mp4"));
+    QString opened_in;
+    {
+        MainWindow w(quiet_options());
+        answer_file_dialog(&opened_in, clip);
+        w.on_add_files();
+        EXPECT_EQ(opened_in, desktop_dir());
+        wait_for([&] { return w.tasks.size() == 1; });
+    }
+    MainWindow again(quiet_options());
+    answer_file_dialog(&opened_in, {});
+    again.on_add_folder();
+    EXPECT_EQ(opened_in, QFileInfo(clip).absolutePath());
+}
