@@ -4,6 +4,7 @@
 #include "app/resource_sampler.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
+#include "app/window_fit.h"
 #include "app/window_style.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
@@ -242,14 +243,36 @@ QWidget* MainWindow::_build_settings_panel() {
 
 void MainWindow::_restore_window() {
     auto [w, h] = store.window_size();
-    // A stored size larger than the screen (a hand-edited file) is limited to the screen's
-    // available area; the minimum size still applies.
+    // The stored size is the client area; with the title bar and borders around it the whole
+    // window must fit the screen's free area (a 1280x720 screen with a taskbar has little to
+    // spare). The frame is not known before the window is shown: estimated here, measured in
+    // fit_to_screen once shown. The minimum size still applies.
+    QRect client(QPoint(0, 0), QSize(std::max(w, MIN_W), std::max(h, MIN_H)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize room = screen->availableSize();
-        w = std::min(w, room.width());
-        h = std::min(h, room.height());
+        client = fit_window(client, FRAME_ESTIMATE, screen->availableGeometry(), minimumSize());
     }
-    resize(std::max(w, MIN_W), std::max(h, MIN_H));
+    resize(client.size());
+}
+
+void MainWindow::fit_to_screen() {
+    const QScreen* s = screen();
+    if (s == nullptr || !isVisible() || isMaximized() || isFullScreen()) {
+        return;
+    }
+    const QRect fitted = fit_window(geometry(), frame_margins(frameGeometry(), geometry()),
+                                    s->availableGeometry(), minimumSize());
+    if (fitted != geometry()) {
+        setGeometry(fitted);
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitted_once_) {
+        fitted_once_ = true;
+        // After the window system has placed the window and knows its frame.
+        QTimer::singleShot(0, this, &MainWindow::fit_to_screen);
+    }
 }
 
 void MainWindow::refresh_table(std::optional<QSet<QString>> keep_ids) {

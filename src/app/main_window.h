@@ -5,6 +5,7 @@
 #include "queue/run_state.h"
 #include "queue/scheduler.h"
 #include "queue/task_list.h"
+#include "table/table_controller.h"
 #include "update/update_client.h"
 #include "update/update_flow.h"
 
@@ -28,7 +29,6 @@ namespace torvix {
 class FloatToast;
 class Intake;
 class Prober;
-class TableController;
 class ResourceSampler;
 class SettingsPanel;
 class ShutdownCountdown;
@@ -68,6 +68,9 @@ public:
     // Changes the batch options from outside the panel: stored, saved, shown in the panel and in
     // the table's estimates.
     void set_batch_options(const BatchOptions& options);
+    // Brings the whole window, frame included, inside the screen's free area (smaller and
+    // moved as needed, never below the minimum size); nothing while maximized or hidden.
+    void fit_to_screen();
 
     // Short feedback: the status bar's state field and the floating label.
     void toast(const QString& msg);
@@ -123,7 +126,8 @@ public:
     // Badges, row buttons, row styles, the start button and the status bar, all afresh.
     void refresh_run_view();
     QSet<QString> selected_ids() const;
-    void focus_row(const QString& id);
+    // Shows the row a run works on, leaving the user's selection and current row alone.
+    void follow_row(const QString& id);
     void play_jump_animation(int row);
     void paint_progress(const QString& id, double value);
     void set_target(const QString& id, double value);
@@ -167,6 +171,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -190,6 +195,9 @@ private:
     bool load_notice_shown_ = false;
     QPointer<QDialog> info_dialog_;
     QPointer<ShutdownCountdown> countdown_;
+    bool fitted_once_ = false;
+    // The table's marks while a queue jump reorders the list.
+    std::optional<TableController::ViewMarks> jump_marks_;
 
 public:
     // The info dialog while it is open (tests drive it from a timer).

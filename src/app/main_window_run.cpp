@@ -125,13 +125,17 @@ void MainWindow::_connect_scheduler() {
     connect(s, &Scheduler::encode_started, this, [this](const QString& id, bool first) {
         sync_row_buttons();
         if (first) {
-            focus_row(id);
+            follow_row(id);
         }
         update_status();
     });
     connect(s, &Scheduler::current_changed, this, &MainWindow::focus_changed);
+    // A jump reorders the list under the user's selection: it stays on the same files.
+    connect(s, &Scheduler::queue_about_to_jump, this,
+            [this] { jump_marks_ = tablectl->view_marks(); });
     connect(s, &Scheduler::queue_jumped, this, [this](const QString& id) {
-        refresh_table(QSet<QString>{id});
+        tablectl->restore_view_marks(jump_marks_.value_or(TableController::ViewMarks{}));
+        jump_marks_.reset();
         refresh_run_view();
         play_jump_animation(tasks.index_of(id));
     });
@@ -183,16 +187,8 @@ QSet<QString> MainWindow::selected_ids() const {
     return tablectl->_selected_ids();
 }
 
-void MainWindow::focus_row(const QString& id) {
-    const int row = tasks.index_of(id);
-    if (row < 0) {
-        return;
-    }
-    tablectl->_ctx_row = row;
-    tablectl->_anchor_row = row;
-    table->clearSelection();
-    tablectl->_select_row(row);
-    table->scrollTo(table->model()->index(row, COL_NAME), QAbstractItemView::PositionAtCenter);
+void MainWindow::follow_row(const QString& id) {
+    tablectl->follow_row(tasks.index_of(id));
 }
 
 void MainWindow::play_jump_animation(int row) {

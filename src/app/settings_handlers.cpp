@@ -1,6 +1,7 @@
 // What each control of the settings panel changes in the batch options.
 #include "app/settings_panel.h"
 
+#include "app/footer_hint.h"
 #include "app/log_category.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
@@ -34,9 +35,18 @@ bool is_desktop(const QString& path) {
 }  // namespace
 
 void SettingsPanel::commit() {
+    show_footer_hint();
     if (!_loading) {
         emit options_changed(options_);
     }
+}
+
+void SettingsPanel::show_footer_hint() {
+    footer_hint->setText(footer_hint_text(options_));
+    footer_hint->setToolTip(options_.output_to_source
+                                ? QStringLiteral("每个文件输出到它自己的源文件旁边")
+                                : QStringLiteral("输出目录：") +
+                                      QDir::toNativeSeparators(resolve_output_dir(options_)));
 }
 
 void SettingsPanel::refresh() {

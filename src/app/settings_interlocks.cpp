@@ -77,6 +77,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     options_.keep_structure = chk_keep_struct->isChecked();
 
     _sync_output_controls();
+    show_footer_hint();
     _loading = false;
     reevaluate();
 }

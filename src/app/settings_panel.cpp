@@ -262,6 +262,7 @@ QWidget* SettingsPanel::build_footer() {
     col->addLayout(row);
     footer_hint = label(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), "hint", footer);
     footer_hint->setAlignment(Qt::AlignCenter);
+    footer_hint->setWordWrap(true);
     col->addWidget(footer_hint);
     return footer;
 }

@@ -151,6 +151,8 @@ private:
     void read_switches();
     // Hands the options over, unless the controls are being filled.
     void commit();
+    // The footer's line: where the outputs go and in what format.
+    void show_footer_hint();
     void refresh();
 
     BatchOptions options_;

@@ -2,6 +2,7 @@
 
 #include "app/log_category.h"
 #include "core/formatting.h"
+#include "core/remaining_time.h"
 
 #include <QHash>
 #include <algorithm>
@@ -143,11 +144,8 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
                 p = t.row_progress;
             }
         }
-        const double done = p * run_._cur_duration;
-        const double rate = done > 0.0 ? done / std::max(0.05, now - run_._job_t0) : 0.0;
-        if (rate > 0.0) {
-            eta = _fmt_eta(run_._cur_duration * (1.0 - p) / rate);
-        }
+        const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
+        eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
     }
     if (_eta_t <= 0.0 || now - _eta_t >= ETA_REFRESH_SECS) {
         sb_eta->setText(QStringLiteral("剩余：") + eta);
@@ -183,12 +181,8 @@ void StatusBar::update_sb_extra(double now, const std::vector<StatusTask>& tasks
             }
         }
         if (total > 0.0) {
-            if (done > 0.0) {
-                const double rate = done / std::max(0.05, now - run_._run_t0);
-                remaining = _fmt_eta(std::max(0.0, total - done) / rate);
-            } else {
-                remaining = QStringLiteral("估算中…");
-            }
+            const std::optional<double> left = remaining_secs(done / total, now - run_._run_t0);
+            remaining = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
     sb_teta->setText(QStringLiteral("总剩余：") + remaining);

@@ -72,6 +72,8 @@ QLabel#floatToast { background: rgba(30, 42, 68, 94%); color: #ffffff; border-ra
 QLabel#infoSection { color: #4f46e5; font-size: 12px; font-weight: 800; letter-spacing: 0.5px; }
 QLabel#infoKey { color: #8a97ab; font-size: 12px; font-weight: 600; }
 QLabel#infoVal { color: #1f2937; font-size: 12.5px; font-weight: 600; }
+QLabel#infoLog { color: #475569; font-size: 12px; background: #f1f4fa; border-radius: 8px;
+    padding: 6px 8px; }
 QFrame#infoCard { background: #fafbfe; border: 1px solid #eef1f7; border-radius: 14px; }
 )");
 }

@@ -93,6 +93,13 @@ QString fmt_size(std::optional<double> bytes, int decimals) {
     }
     const int places = std::max(0, decimals);
     const double mb = *b / 1024.0 / 1024.0;
+    if (*b < 1024.0) {
+        return fixed(std::floor(*b), 0) + QStringLiteral(" 字节");  // never "0.0 KB"
+    }
+    if (mb < 0.1) {
+        const double kb = *b / 1024.0;
+        return fixed(kb, kb < 10.0 ? 1 : 0) + QStringLiteral(" KB");
+    }
     if (mb >= 1024.0) {
         return fixed(mb / 1024.0, places) + QStringLiteral(" GB");
     }

@@ -3,6 +3,7 @@
 #include "core/file_times.h"
 #include "core/profiles.h"
 #include "ffmpeg/command_builder.h"
+#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hw_select.h"
@@ -201,7 +202,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
     for (;;) {
         const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
         if (const auto why = create_output_dir(output_path)) {
-            return failure(QStringLiteral("无法创建输出目录：") + *why, 0.0);
+            return failure(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why, 0.0);
         }
         BuildResult b = build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt);
         if (drop_extra_streams) {
@@ -230,7 +231,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                 }
                 continue;
             }
-            QString msg = QStringLiteral("ffmpeg 退出码 ") + QString::number(a.exit_code);
+            QString msg = QString::fromUtf8(MSG_EXIT_CODE) + QString::number(a.exit_code);
             msg += a.error_tail.isEmpty() ? QStringLiteral("（详见日志）")
                                           : QLatin1Char('\n') + a.error_tail;
             return failure(msg, a.speed);

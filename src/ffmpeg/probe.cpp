@@ -1,5 +1,6 @@
 #include "ffmpeg/probe.h"
 
+#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/log_category.h"
@@ -59,7 +60,7 @@ double probe_duration(const QString& path, const QString& ffmpeg) {
     const QString text = _probe_text(path, ffmpeg);
     const auto seconds = _parse_duration(text);
     if (!seconds) {
-        throw FfmpegError(QStringLiteral("无法解析视频时长：") + path + QLatin1Char('\n') +
+        throw FfmpegError(QString::fromUtf8(MSG_NO_DURATION) + path + QLatin1Char('\n') +
                           text.right(500));
     }
     return *seconds;

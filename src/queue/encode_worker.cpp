@@ -2,6 +2,7 @@
 
 #include "core/output_paths.h"
 #include "core/partial_output.h"
+#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
@@ -125,7 +126,7 @@ EncodeResult EncodeWorker::encode() {
 
     step_ = "output folder";
     if (const auto why = create_output_dir(output_path)) {
-        return failed(QStringLiteral("无法创建输出目录：") + *why);
+        return failed(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why);
     }
 
     step_ = "duration";

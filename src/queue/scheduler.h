@@ -94,7 +94,9 @@ signals:
     void encode_started(const QString& id, bool first);
     // The encode the run's remaining time follows changed or announced its length.
     void current_changed();
-    // A waiting task moved to just below the encoding one.
+    // A waiting task is about to move to just below the encoding one (the list is still in its
+    // old order), then it moved.
+    void queue_about_to_jump(const QString& id);
     void queue_jumped(const QString& id);
     // The list was emptied.
     void list_cleared();

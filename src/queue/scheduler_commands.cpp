@@ -187,6 +187,7 @@ void Scheduler::jump_queue(const QString& tid) {
     }
     const auto at = std::find(order.begin(), order.end(), enc_row);
     order.insert(at + 1, row);
+    emit queue_about_to_jump(tid);
     tasks_.reorder_by_indices(order);
 
     _number_run(tasks_, run_);

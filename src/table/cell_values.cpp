@@ -6,6 +6,7 @@
 #include "core/timecode.h"
 #include "table/log_category.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -175,6 +176,22 @@ QString name_tooltip(const Task& t, const std::optional<QString>& reason) {
     const QString base =
         t.input_name + u'\n' + t.input_path + u'\n' + QStringLiteral("（双击查看完整路径）");
     return reason ? QStringLiteral("⚠ ") + *reason + u'\n' + base : base;
+}
+
+FailureReason failure_reason(const Task& t) {
+    if (t.status != TaskStatus::Failed) {
+        return {};
+    }
+    const bool exists = !t.input_path.isEmpty() && QFileInfo::exists(t.input_path);
+    return explain_failure(t.error.value_or(QString()), exists);
+}
+
+QString status_tooltip(const Task& t) {
+    if (t.status != TaskStatus::Failed) {
+        return {};
+    }
+    return QStringLiteral("失败原因：") + failure_reason(t).cause + u'\n' +
+           QStringLiteral("（双击查看详细信息）");
 }
 
 double _row_progress(const Task& t, const ProgressMap& disp) {

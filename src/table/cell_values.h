@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "ffmpeg/failure_reason.h"
 #include "queue/run_members.h"
 #include "queue/run_state.h"
 #include "queue/task.h"
@@ -60,6 +61,12 @@ QString source_text(const Task& t);
 std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
 // The name cell's tooltip: the warning first when there is one.
 QString name_tooltip(const Task& t, const std::optional<QString>& reason);
+
+// Why a failed task failed, read from its failure message and whether its source is still on
+// disk now; empty for a task that has not failed.
+FailureReason failure_reason(const Task& t);
+// The status badge's tooltip: the cause of a failure, empty for every other status.
+QString status_tooltip(const Task& t);
 
 // What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
 double _row_progress(const Task& t, const ProgressMap& disp);

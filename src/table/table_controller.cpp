@@ -4,6 +4,7 @@
 #include "table/sortable_header.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
+#include "table/user_activity.h"
 
 #include <QApplication>
 #include <QItemSelection>
@@ -27,6 +28,7 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
       hooks_(std::move(hooks)) {
     model_ = new TaskTableModel(tasks_, options_, run_, _disp, this);
     _hdr = setup_task_table(table_, model_);
+    activity_ = new UserActivity(table_);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &TableController::_on_table_menu);
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -339,6 +341,41 @@ const Task* TableController::_ctx_task() const {
         return &tasks_.at(*_ctx_row);
     }
     return nullptr;
+}
+
+TableController::ViewMarks TableController::view_marks() const {
+    const auto id_at = [this](std::optional<int> row) {
+        return valid_row(row) ? tasks_.at(*row).id : QString();
+    };
+    const QModelIndex current = table_->currentIndex();
+    return {_selected_ids(),
+            id_at(current.isValid() ? std::optional<int>(current.row()) : std::nullopt),
+            id_at(_ctx_row), id_at(_anchor_row)};
+}
+
+void TableController::restore_view_marks(const ViewMarks& marks) {
+    const auto row_of = [this](const QString& id) -> std::optional<int> {
+        const int row = id.isEmpty() ? -1 : tasks_.index_of(id);
+        return row >= 0 ? std::optional<int>(row) : std::nullopt;
+    };
+    refresh_table(marks.selected);
+    if (const auto current = row_of(marks.current)) {
+        table_->selectionModel()->setCurrentIndex(model_->index(*current, 0),
+                                                  QItemSelectionModel::NoUpdate);
+    }
+    _ctx_row = row_of(marks.ctx);
+    _anchor_row = row_of(marks.anchor);
+}
+
+void TableController::follow_row(int row) {
+    if (!tasks_.valid_row(row) || activity_->busy()) {
+        return;
+    }
+    const QRect cell = table_->visualRect(model_->index(row, COL_NAME));
+    if (table_->viewport()->rect().contains(cell)) {
+        return;  // in sight already: the view stays where the user left it
+    }
+    table_->scrollTo(model_->index(row, COL_NAME), QAbstractItemView::PositionAtCenter);
 }
 
 void TableController::show_current_task_info() {

@@ -25,6 +25,7 @@ namespace torvix {
 
 class SortableHeader;
 class TaskTable;
+class UserActivity;
 class TaskTableModel;
 
 // The task table's behaviour over the window's task list: rebuilds and row updates, the cell
@@ -83,6 +84,25 @@ public:
     void _on_cell_clicked(int row, int col);
     void _on_cell_double_clicked(int row, int col);
     const Task* _ctx_task() const;
+
+    // What the user has picked in the table, by task id, so that it survives a reorder that the
+    // user did not make (a queue jump): the selection, the current row, the context row and the
+    // anchor of a shift-click.
+    struct ViewMarks {
+        QSet<QString> selected;
+        QString current;
+        QString ctx;
+        QString anchor;
+    };
+    ViewMarks view_marks() const;
+    // Rebuilds the rows and puts every mark back on its task (a mark whose task is gone is
+    // dropped).
+    void restore_view_marks(const ViewMarks& marks);
+    // A running batch shows the row it works on: scrolled into view when it is out of sight, and
+    // only while the user is not working in the table. Never changes the selection or the
+    // current row.
+    void follow_row(int row);
+    UserActivity* activity() const { return activity_; }
     void show_current_task_info();
     void remove_selected();
 
@@ -144,6 +164,7 @@ private:
     Hooks hooks_;
     TaskTableModel* model_;
     SortableHeader* _hdr;
+    UserActivity* activity_;
 };
 
 }  // namespace torvix

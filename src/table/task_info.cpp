@@ -4,10 +4,12 @@
 #include "core/estimator.h"
 #include "core/formatting.h"
 #include "core/profiles.h"
+#include "ffmpeg/failure_reason.h"
 #include "table/cell_values.h"
 #include "table/log_category.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 #include <numeric>
 
@@ -97,6 +99,20 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
     return sec;
 }
 
+InfoSection failure_section(const Task& t, bool exists) {
+    const FailureReason reason = explain_failure(t.error.value_or(QString()), exists);
+    InfoSection sec{QStringLiteral("失败原因"), {{QStringLiteral("失败原因"), reason.cause}}, true};
+    // A message of our own carries no ffmpeg output; then the task's log has its last lines.
+    QStringList output = reason.output;
+    if (output.isEmpty()) {
+        output = t.log.mid(std::max<qsizetype>(0, t.log.size() - FAILURE_OUTPUT_LINES));
+    }
+    if (!output.isEmpty()) {
+        sec.rows.push_back({QStringLiteral("ffmpeg 输出"), output.join(u'\n')});
+    }
+    return sec;
+}
+
 InfoSection estimate_section(const Task& t, const BatchOptions& o) {
     InfoSection sec{QStringLiteral("压缩预估"), {}};
     const RunMode mode = run_mode(o);
@@ -139,7 +155,8 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o) {
             sec.rows.push_back(
                 {QStringLiteral("实际节省"), saving(out, static_cast<double>(t.source_size))});
         }
-    } else if (compress || fast_cut) {
+    } else if ((compress || fast_cut) && t.status != TaskStatus::Failed) {
+        // A failed file saved nothing, and its estimate says little about what it could save.
         sec.rows.push_back(
             {QStringLiteral("预估节省"),
              est != 0 && t.source_size != 0
@@ -190,6 +207,9 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
                       fmt_mb(size) + QStringLiteral("  ·  ") + fmt_bytes_exact(size)},
                      {QStringLiteral("修改时间"),
                       exists && mtime && mtime->isValid() ? stamp(*mtime) : dash()}}});
+    if (t.status == TaskStatus::Failed) {
+        dump.push_back(failure_section(t, exists));
+    }
     dump.push_back(
         {QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
     // An empty record is no record: nothing could be read.

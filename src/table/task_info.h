@@ -17,6 +17,7 @@ namespace torvix {
 struct InfoSection {
     QString title;
     std::vector<std::pair<QString, QString>> rows;
+    bool wide = false;  // one pair a line with room for long, wrapped values
 };
 using InfoDump = std::vector<InfoSection>;
 
@@ -25,7 +26,8 @@ QString _aspect_text(long long w, long long h);
 // "—", "单声道", "立体声", "5.1 声道", "7.1 声道" or "{n} 声道".
 QString _channel_text(std::optional<long long> n);
 
-// Every section the dialog shows for the task, the path card included. `exists` and `mtime`
+// Every section the dialog shows for the task, the path card included; a failed task's cause and
+// ffmpeg's last lines come right after the file section. `exists` and `mtime`
 // are what was found on disk when the dialog opened.
 InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run, bool exists,
                        const std::optional<QDateTime>& mtime);

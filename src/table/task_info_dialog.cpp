@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -148,6 +149,25 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
     auto* grid = new QGridLayout();
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(7);
+    if (section.wide) {
+        // One pair a line, the value wrapped across the card; ffmpeg's lines as it printed them.
+        for (size_t i = 0; i < section.rows.size(); ++i) {
+            const auto& [key, value] = section.rows[i];
+            QLabel* val = _info_val(value);
+            val->setWordWrap(true);
+            if (i == 0) {
+                val->setStyleSheet(QStringLiteral("color:#b91c1c;"));  // the cause itself
+            } else if (value.contains(u'\n')) {
+                val->setObjectName(QStringLiteral("infoLog"));
+                val->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            }
+            grid->addWidget(_info_key(key), static_cast<int>(i), 0, Qt::AlignTop);
+            grid->addWidget(val, static_cast<int>(i), 1);
+        }
+        grid->setColumnStretch(1, 1);
+        layout->addLayout(grid);
+        return frame;
+    }
     // Two pairs per grid row; the value columns take the extra width.
     for (size_t i = 0; i < section.rows.size(); ++i) {
         const int row = static_cast<int>(i / 2);

@@ -65,6 +65,11 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
             switch (col) {
                 case COL_NAME:
                     return name_tooltip(*t, _trim_skip_reason(*t, options_));
+                case COL_STATUS:
+                    if (const QString tip = status_tooltip(*t); !tip.isEmpty()) {
+                        return tip;
+                    }
+                    return {};
                 case COL_OUTPUT:
                     return _out_tip(*t, options_);
                 case COL_RATIO:

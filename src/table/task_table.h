@@ -76,6 +76,8 @@ public:
     void set_row_flash(int row, double alpha);
     // Clears the drop looks (the restyle after the animation).
     void clear_drop_looks();
+    // Whether rows are being dragged or a selection is being swept out with the mouse.
+    bool dragging() const { return state() == DraggingState || state() == DragSelectingState; }
     // The button under a viewport position as (column, row), or (-1, -1).
     QPoint button_at(const QPoint& pos) const;
 

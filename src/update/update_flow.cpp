@@ -1,6 +1,7 @@
 #include "update/update_flow.h"
 
 #include "core/app_info.h"
+#include "core/formatting.h"
 #include "platform/child_process.h"
 #include "update/force_update_overlay.h"
 #include "update/installer_script.h"
@@ -207,8 +208,7 @@ QString UpdateFlow::notice_text(const UpdateInfo& info) {
 QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
     QStringList parts;
     if (info.size > 0) {
-        parts << QStringLiteral("安装包大小：%1 MB")
-                     .arg(static_cast<double>(info.size) / 1048576.0, 0, 'f', 1);
+        parts << QStringLiteral("安装包大小：") + fmt_mb(static_cast<double>(info.size));
     }
     if (!info.release_notes.trimmed().isEmpty()) {
         parts << QStringLiteral("更新内容：\n") + info.release_notes;

@@ -3,6 +3,7 @@
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
+#include "app/window_fit.h"
 #include "core/partial_output.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
@@ -110,7 +111,8 @@ TEST(MainWindow, RestoresTheWindowSizeWithinTheMinimum) {
         {R"({"window": {"w": 1300.7, "h": 610}})", {1300, 610}},
         {R"({"window": "big"})", {1180, 740}},
     };
-    const QSize room = QGuiApplication::primaryScreen()->availableSize();
+    // The frame around the client area is estimated before the window is shown.
+    const QSize room = QGuiApplication::primaryScreen()->availableSize().shrunkBy(FRAME_ESTIMATE);
     for (const Case& c : cases) {
         TempApp app;
         app.write("torvix/settings.json", c.file);
@@ -125,7 +127,7 @@ TEST(MainWindow, ARestoredSizeIsLimitedToTheScreen) {
     TempApp app;
     app.write("torvix/settings.json", R"({"window": {"w": 99999, "h": 99999}})");
     MainWindow w(quiet_options());
-    const QSize room = QGuiApplication::primaryScreen()->availableSize();
+    const QSize room = QGuiApplication::primaryScreen()->availableSize().shrunkBy(FRAME_ESTIMATE);
     EXPECT_EQ(w.size(), QSize(std::max(room.width(), 1120), std::max(room.height(), 620)));
 }
 
@@ -161,6 +163,8 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
         w.tasks.append(task);
         w.refresh_table();
         w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();  // the window has settled on the screen
         w.resize(1300, 700);
         w.start_queue();
         ASSERT_EQ(w.scheduler->workers().size(), 1);

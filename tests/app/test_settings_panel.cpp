@@ -1,6 +1,7 @@
 // The settings column in the real window (offscreen) over a real settings file in a temporary
 // folder, read back from disk after each change: the controls, their rules and the run lock.
 #include "app/float_toast.h"
+#include "app/footer_hint.h"
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
@@ -259,6 +260,84 @@ TEST_F(PanelTest, TheSourceFolderModeDisablesTheFolderControls) {
     p.chk_source_dir->click();
     EXPECT_TRUE(p.ed_out->isEnabled());
     EXPECT_EQ(p.lbl_out_hint->objectName(), "hint");
+}
+
+TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
+    struct Case {
+        const char* name;
+        std::function<void(BatchOptions&)> change;
+        const char* text;
+    };
+    const QList<Case> cases{
+        {"the defaults", [](BatchOptions&) {}, "默认输出到桌面 · H.264 全设备可播"},
+        {"WebM", [](BatchOptions& o) { o.format = "webm"; }, "默认输出到桌面 · VP9 · WebM"},
+        {"H.265", [](BatchOptions& o) { o.preset = "hevc"; }, "默认输出到桌面 · H.265 · MP4"},
+        {"H.264 in MKV", [](BatchOptions& o) { o.format = "mkv"; }, "默认输出到桌面 · H.264 · MKV"},
+        {"H.265 asked for, WebM chosen",
+         [](BatchOptions& o) {
+             o.preset = "hevc";
+             o.format = "webm";
+         },
+         "默认输出到桌面 · VP9 · WebM"},
+        {"the source folder", [](BatchOptions& o) { o.output_to_source = true; },
+         "输出到源目录 · H.264 全设备可播"},
+        {"the source folder wins over a chosen one",
+         [](BatchOptions& o) {
+             o.output_dir = "/home/李/成品";
+             o.output_to_source = true;
+         },
+         "输出到源目录 · H.264 全设备可播"},
+        {"a chosen folder", [](BatchOptions& o) { o.output_dir = "/home/李/成品/"; },
+         "输出到「成品」 · H.264 全设备可播"},
+        {"a long folder name",
+         [](BatchOptions& o) { o.output_dir = "/media/一个名字特别特别长的移动硬盘备份文件夹"; },
+         "输出到「一个名字特别特别长的移动硬…」 · H.264 全设备可播"},
+        {"a drive's root", [](BatchOptions& o) { o.output_dir = "/"; },
+         "输出到「/」 · H.264 全设备可播"},
+        {"a cut only",
+         [](BatchOptions& o) {
+             o.compress = false;
+             o.trim = true;
+             o.format = "mov";
+         },
+         "默认输出到桌面 · 只剪切不重新编码 · MOV"},
+        {"nothing to do", [](BatchOptions& o) { o.compress = false; },
+         "默认输出到桌面 · 未开启压缩"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchOptions o;
+        c.change(o);
+        EXPECT_EQ(footer_hint_text(o), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(PanelTest, TheFooterFollowsTheOptionsAsTheyChange) {
+    SettingsPanel& p = open();
+    EXPECT_EQ(p.footer_hint->text(), "默认输出到桌面 · H.264 全设备可播");
+    p.cb_format->setFocus();
+    QTest::keyClick(p.cb_format, Qt::Key_Down);  // mov
+    QTest::keyClick(p.cb_format, Qt::Key_Down);  // mkv
+    QTest::keyClick(p.cb_format, Qt::Key_Down);  // webm
+    ASSERT_EQ(p.options().format, "webm");
+    EXPECT_EQ(p.footer_hint->text(), "默认输出到桌面 · VP9 · WebM");
+    QTest::mouseClick(p.chk_source_dir, Qt::LeftButton);
+    EXPECT_EQ(p.footer_hint->text(), "输出到源目录 · VP9 · WebM");
+    EXPECT_EQ(p.footer_hint->toolTip(), "每个文件输出到它自己的源文件旁边");
+    QTest::mouseClick(p.chk_source_dir, Qt::LeftButton);
+    QTemporaryDir out;
+    const QString folder = QDir(out.path()).filePath("成品");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    p.choose_folder = [&](const QString&) { return folder; };
+    QTest::mouseClick(p.btn_out, Qt::LeftButton);
+    EXPECT_EQ(p.footer_hint->text(), "输出到「成品」 · VP9 · WebM");
+    EXPECT_EQ(p.footer_hint->toolTip(), "输出目录：" + QDir::toNativeSeparators(folder));
+    save_shot(*w, "panel_footer_hint.png");
+
+    // A restart shows the stored options' line at once.
+    w.reset();
+    SettingsPanel& again = open();
+    EXPECT_EQ(again.footer_hint->text(), "输出到「成品」 · VP9 · WebM");
 }
 
 TEST_F(PanelTest, TheRunLockLeavesOnlyTheShutdownSwitchAndItsSeconds) {

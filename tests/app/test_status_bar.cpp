@@ -135,6 +135,44 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
 }
 
+TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
+    // Three clips, 64 s of media.
+    tasks = {{"t1", TaskStatus::Encoding, 0.0, 16},
+             {"t2", TaskStatus::Queued, 0.0, 16},
+             {"t3", TaskStatus::Queued, 0.0, 32}};
+    run.running = true;
+    run._run_ids = {"t1", "t2", "t3"};
+    run._run_t0 = now;
+    run._cur_tid = "t1";
+    run._cur_duration = 16;
+    run._job_t0 = now;
+    bar.reset_run_figures();
+
+    struct Step {
+        double at;        // seconds into the run
+        double progress;  // of the first clip
+        const char* eta;
+        const char* total;
+    };
+    const Step steps[] = {
+        {0.5, 0.0, "剩余：估算中…", "总剩余：估算中…"},
+        // ffmpeg's first frame: at this pace the batch would take hours.
+        {1.6, 0.003, "剩余：估算中…", "总剩余：估算中…"},
+        {2.9, 0.1, "剩余：估算中…", "总剩余：估算中…"},
+        // 8 s of media in 4 s: 8 s of this clip and 56 s of the batch left at 2x.
+        {4.0, 0.5, "剩余：4 秒", "总剩余：28 秒"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.at);
+        now = run._run_t0 + s.at;
+        tasks[0].row_progress = s.progress;
+        bar.refresh_eta_now();
+        bar.update_status();
+        EXPECT_EQ(bar.sb_eta->text(), QString::fromUtf8(s.eta));
+        EXPECT_EQ(bar.sb_teta->text(), QString::fromUtf8(s.total));
+    }
+}
+
 TEST(ResourceSampler, ParsesTheNvidiaToolsFirstLine) {
     EXPECT_EQ(parse_nvidia_smi_output("37\n12\n"), 37.0);
     EXPECT_EQ(parse_nvidia_smi_output(" 5 \r\n"), 5.0);

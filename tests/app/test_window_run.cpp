@@ -13,6 +13,8 @@
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
+#include "table/task_delegate.h"
+#include "table/task_info_dialog.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
 
@@ -73,9 +75,9 @@ struct WindowRun : ::testing::Test {
         QDir().mkpath(TORVIX_BUILD_DIR "/screens");
         EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
     }
-    static void click_row(MainWindow& w, int row) {
+    static void click_row(MainWindow& w, int row, Qt::KeyboardModifiers mods = {}) {
         const QRect r = w.table->visualRect(w.tablectl->model()->index(row, COL_NAME));
-        QTest::mouseClick(w.table->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseClick(w.table->viewport(), Qt::LeftButton, mods, r.center());
     }
 };
 
@@ -95,8 +97,6 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     EXPECT_TRUE(w.btn_stop->isEnabled());
     EXPECT_EQ(status_cell(w, 0), "压缩中");
     EXPECT_EQ(status_cell(w, 1), "排队2") << "the waiting files carry their run numbers";
-    EXPECT_EQ(w.tablectl->_selected_ids(), QSet<QString>{w.tasks.at(0).id})
-        << "the first encode takes the focus";
     save_shot(w, "window_run_started.png");
 
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
@@ -115,6 +115,136 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     click_row(w, 1);
     QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
     EXPECT_EQ(calls.revealed, QStringList{desktop("b_1.mp4")});
+}
+
+TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().clip, "a.mp4"), copy(test::clips().clip, "b.mp4"),
+                     copy(test::clips().clip, "c.mp4"), copy(test::clips().clip, "d.mp4")});
+    click_row(w, 1);
+    click_row(w, 3, Qt::ControlModifier);
+    const QSet<QString> picked{w.tasks.at(1).id, w.tasks.at(3).id};
+    const QString current = w.tasks.at(3).id;
+    ASSERT_EQ(w.tablectl->_selected_ids(), picked);
+
+    struct Seen {
+        QSet<QString> selected;
+        QString current;
+    };
+    QList<Seen> at_starts;
+    QObject::connect(w.scheduler, &Scheduler::encode_started, &w, [&] {
+        // After the window has handled the start too.
+        QTimer::singleShot(0, &w, [&] {
+            const QModelIndex cur = w.table->currentIndex();
+            at_starts << Seen{w.tablectl->_selected_ids(),
+                              cur.isValid() ? w.tasks.at(cur.row()).id : QString()};
+        });
+    });
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    ASSERT_EQ(at_starts.size(), 4);
+    for (const Seen& seen : at_starts) {
+        EXPECT_EQ(seen.selected, picked);
+        EXPECT_EQ(seen.current, current);
+    }
+
+    // "重新列队" takes the rows the user picked, not the last one encoded.
+    QTest::mouseClick(w.btn_requeue, Qt::LeftButton);
+    QStringList statuses;
+    for (int row = 0; row < 4; ++row) {
+        statuses << status_cell(w, row);
+    }
+    EXPECT_EQ(statuses, (QStringList{"完成", "排队", "完成", "排队"}));
+
+    // Del during the next run removes the picked file that waits and keeps the one encoding.
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_EQ(w.tasks.at(1).status, TaskStatus::Encoding);
+    ASSERT_EQ(w.tablectl->_selected_ids(), picked);
+    w.table->setFocus();  // the start button took the keyboard
+    QTest::keyClick(w.table, Qt::Key_Delete);
+    EXPECT_EQ(w.status->sb_state->text(),
+              "已从列表移除 1 个（未删除磁盘文件）、1 个正在压缩，已保留");
+    EXPECT_EQ(w.tasks.size(), 3);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+}
+
+TEST_F(WindowRun, AQueueJumpKeepsTheSelectionOnTheSameFiles) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().long_clip, "a_long.mp4"), copy(test::clips().clip, "b.mp4"),
+                     copy(test::clips().clip, "c.mp4"), copy(test::clips().clip, "d.mp4")});
+    w.start_queue();
+    ASSERT_EQ(w.tasks.at(0).status, TaskStatus::Encoding);
+    click_row(w, 1);
+    click_row(w, 3, Qt::ControlModifier);
+    const QString b = w.tasks.at(1).id;
+    const QString d = w.tasks.at(3).id;
+
+    // d's own "⬆ 插队" button, clicked with the mouse.
+    const QRect cell = w.table->visualRect(w.tablectl->model()->index(3, COL_STATUS));
+    const QPoint jump = TaskDelegate::jump_button_rect(cell, w.table->font()).center();
+    ASSERT_EQ(w.table->button_at(jump), QPoint(COL_STATUS, 3));
+    QTest::mouseClick(w.table->viewport(), Qt::LeftButton, {}, jump);
+    ASSERT_EQ(w.tasks.index_of(d), 1) << "d is next";
+    EXPECT_EQ(w.tablectl->_selected_ids(), (QSet<QString>{b, d}));
+    ASSERT_TRUE(w.table->currentIndex().isValid());
+    EXPECT_EQ(w.tasks.at(w.table->currentIndex().row()).id, d);
+    ASSERT_NE(w.tablectl->_ctx_task(), nullptr);
+    EXPECT_EQ(w.tablectl->_ctx_task()->id, d) << "the row last clicked is still d";
+    w.stop_queue();
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+}
+
+TEST_F(WindowRun, FailedFilesSayWhyInTheBadgeTooltipAndTheInfoDialog) {
+    MainWindow w(quiet_options());
+    w.show();
+    const QString text = copy(test::clips().corrupt, "a_text.mp4");
+    const QString cut = src.filePath("b_cut.mp4");
+    {
+        QFile whole(test::clips().long_clip);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        QFile part(cut);
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write(whole.read(whole.size() / 2));
+    }
+    const QString gone = copy(test::clips().clip, "c_gone.mp4");
+    add_and_wait(w, {text, cut, gone});
+    ASSERT_TRUE(QFile::remove(gone));
+    w.start_queue();
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+
+    const QStringList causes{QStringLiteral("不是视频文件，或格式无法识别"),
+                             QStringLiteral("文件已损坏或不完整（可能没有录完或没有传完）"),
+                             QStringLiteral("源文件不存在（可能已被移动、改名或删除）")};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(w.tasks.at(row).input_name.toStdString());
+        EXPECT_EQ(status_cell(w, row), "失败");
+        EXPECT_EQ(w.tablectl->model()->index(row, COL_STATUS).data(Qt::ToolTipRole).toString(),
+                  QStringLiteral("失败原因：") + causes[row] + "\n（双击查看详细信息）");
+    }
+
+    QString copied;
+    QStringList on_screen;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TaskInfoDialog*>(w.info_dialog())) {
+            copied = dialog->copy_text();
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                on_screen << label->text();
+            }
+            save_shot(*dialog, "info_dialog_failed.png");
+            dialog->btn_close->click();
+        }
+    });
+    const QPoint name = w.table->visualRect(w.table->model()->index(1, COL_NAME)).center();
+    QTest::mouseClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    QTest::mouseDClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    EXPECT_TRUE(on_screen.contains("失败原因"));
+    EXPECT_TRUE(on_screen.contains(causes[1]));
+    EXPECT_TRUE(copied.contains("【失败原因】\n失败原因：" + causes[1] + "\nffmpeg 输出："))
+        << copied.toStdString();
+    EXPECT_TRUE(copied.contains("moov atom not found")) << "ffmpeg's own last lines";
+    EXPECT_FALSE(copied.contains("预估节省")) << "a failed file saved nothing";
 }
 
 TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {

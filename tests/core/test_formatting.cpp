@@ -82,6 +82,28 @@ TEST(Formatting, Size) {
     EXPECT_EQ(fmt_size(NaN), DASH);
 }
 
+TEST(Formatting, SizesUnderATenthOfAMegabyteReadInKilobytes) {
+    struct Case {
+        double bytes;
+        int decimals;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0, 1, "1 字节"},  // a tiny file still reads as a size, not as nothing
+        {20.7, 1, "20 字节"},     {1023.0, 1, "1023 字节"}, {1024.0, 1, "1.0 KB"},
+        {3277.0, 1, "3.2 KB"},    {10239.0, 1, "10.0 KB"},  {10240.0, 1, "10 KB"},
+        {52224.0, 1, "51 KB"},    // the "≈ 0.0 MB" of a short clip
+        {52224.0, 2, "51 KB"},    // the completed output cell's two decimals
+        {104857.0, 1, "102 KB"},  // just under 0.1 MB
+        {104858.0, 1, "0.1 MB"},  // 0.1 MB and up: megabytes as before
+        {104858.0, 2, "0.10 MB"}, {1048576.0, 1, "1.0 MB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fmt_size(c.bytes, c.decimals), QString::fromUtf8(c.text)) << c.bytes;
+    }
+    EXPECT_EQ(fmt_mb(52224.0), "51 KB");
+}
+
 namespace {
 
 QStringList naturally_sorted(QStringList names) {

@@ -80,6 +80,33 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     EXPECT_EQ(_status_label(list.at(3), run), "排队");
 }
 
+TEST(CellValues, SmallFilesReadInKilobytesInEveryCell) {
+    // A 2 s clip: 80 KB in, 51 KB out.
+    const BatchOptions s;
+    struct Case {
+        const char* cell;
+        QString text;
+        const char* expected;
+    };
+    const Task queued = make(TaskStatus::Queued, 81920);
+    const Task done = make(TaskStatus::Completed, 81920, 52224);
+    const QList<Case> cases{
+        {"source", source_text(queued), "80 KB"},
+        {"estimate", _out_text(queued, s), nullptr},
+        {"output", _out_text(done, s), "51 KB"},
+        {"output tooltip", _out_tip(done, s), "压缩后真实大小：51 KB（52,224 字节）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_FALSE(c.text.contains("MB")) << c.text.toStdString();
+        if (c.expected != nullptr) {
+            EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
+        } else {
+            EXPECT_TRUE(c.text.startsWith("≈ ") && c.text.endsWith(" KB")) << c.text.toStdString();
+        }
+    }
+}
+
 TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     BatchOptions s;
     const long long mb = 1048576;

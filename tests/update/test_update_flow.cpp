@@ -191,6 +191,7 @@ TEST_F(UpdateFlowTest, TheNoticeSaysWhatIsOfferedAndLaterChangesNothing) {
         {73400320, "", "安装包大小：70.0 MB"},
         {73400320, "修复若干问题", "安装包大小：70.0 MB\n\n更新内容：\n修复若干问题"},
         {0, "修复若干问题", "更新内容：\n修复若干问题"},
+        {61440, "", "安装包大小：60 KB"},  // a patch-sized package reads in KB like every size
     };
     for (const Case& c : cases) {
         UpdateInfo info = offer("notice", c.size);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace torvix {
+
+inline constexpr int FAILURE_OUTPUT_LINES = 8;
+
+// The first words of the failure messages that carry ffmpeg's or the system's words after them:
+// the encode's exit, the duration probe of the source, the output folder.
+inline constexpr const char* MSG_EXIT_CODE = "ffmpeg 退出码 ";
+inline constexpr const char* MSG_NO_DURATION = "无法解析视频时长：";
+inline constexpr const char* MSG_NO_OUTPUT_DIR = "无法创建输出目录：";
+
+// Why an encode failed, for the user: a short Chinese cause, and the last lines of ffmpeg's own
+// output found in the failure message (at most FAILURE_OUTPUT_LINES, empty when it carries none).
+struct FailureReason {
+    QString cause;
+    QStringList output;
+
+    bool operator==(const FailureReason&) const = default;
+};
+
+// Reads a task's failure message (what the encode or the duration probe recorded: our own first
+// line, then ffmpeg's words) together with whether the source file is still there. A message
+// whose first line is already a Chinese explanation of our own is kept as it is; a missing source
+// says so; the common ffmpeg and system errors get a short Chinese cause (not a video, damaged or
+// incomplete, no space left, no permission to write, encoder refused the settings); anything else
+// is told in ffmpeg's own words, its last meaningful line.
+FailureReason explain_failure(const QString& error, bool source_exists);
+
+}  // namespace torvix
