@@ -7,6 +7,7 @@
 #include "app/status_bar.h"
 #include "core/app_paths.h"
 #include "platform/reveal.h"
+#include "queue/prober.h"
 #include "queue/run_members.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
@@ -140,6 +141,8 @@ void MainWindow::_connect_scheduler() {
         play_jump_animation(tasks.index_of(id));
     });
     connect(s, &Scheduler::list_cleared, this, [this] {
+        // Probes of the files that left the list would only hold threads and ffmpeg processes.
+        prober->cancel_probes();
         forget_rows();
         refresh_table();
         update_status();

@@ -1,5 +1,6 @@
 #include "ffmpeg/probe.h"
 
+#include "ffmpeg/encode_runner.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -8,11 +9,13 @@
 #include "ffmpeg/output_lines.h"
 #include "platform/child_process.h"
 
+#include <QDeadlineTimer>
 #include <exception>
 
 namespace torvix {
 
-QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
+QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
+                    int deadline_ms) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     auto process = platform::make_child_process();
     process->setProcessChannelMode(QProcess::SeparateChannels);
@@ -23,13 +26,14 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
         platform::kill_child(*process);
         throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + why);
     }
-    // No time limit: ffmpeg stops after describing the input. Waiting in slices keeps the
-    // pipes drained for inputs with very long descriptions, and lets a cancel through (a file
-    // on a stalled network share must not hold the program's close up).
+    // ffmpeg stops by itself after describing the input, unless the file never delivers its
+    // bytes (a stalled network share). Waiting in short slices keeps the pipes drained for inputs
+    // with very long descriptions and lets a cancel and the deadline through.
+    const QDeadlineTimer deadline(deadline_ms);
     QByteArray err;
-    while (!process->waitForFinished(100)) {
+    while (!process->waitForFinished(READ_WAIT_MS)) {
         if (cancel != nullptr && cancel->load()) {
-            platform::kill_child(*process);
+            platform::kill_child(*process, KILL_WAIT_MS);
             return decode_utf8_lossy(err);
         }
         err += process->readAllStandardError();
@@ -37,15 +41,26 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
         if (process->state() == QProcess::NotRunning) {
             break;
         }
+        if (deadline.hasExpired()) {
+            platform::kill_child(*process, KILL_WAIT_MS);
+            throw FfmpegError(QStringLiteral("读取视频信息超时（%1 秒内没有读完）：%2")
+                                  .arg(deadline_ms / 1000.0, 0, 'g', 3)
+                                  .arg(path));
+        }
     }
     err += process->readAllStandardError();
     process->close();
     return decode_utf8_lossy(err);
 }
 
-MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel) {
+MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
+                      int deadline_ms) {
     try {
-        return parse_media_info(_probe_text(path, ffmpeg, cancel));
+        const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+        if (cancel != nullptr && cancel->load()) {
+            return MediaInfo{};  // a part of a description is no description
+        }
+        return parse_media_info(text);
     } catch (const std::exception& e) {
         // An unreadable file gets no media info; the table keeps estimating from its size.
         qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed:" << e.what();
@@ -56,8 +71,12 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
     }
 }
 
-double probe_duration(const QString& path, const QString& ffmpeg) {
-    const QString text = _probe_text(path, ffmpeg);
+double probe_duration(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
+                      int deadline_ms) {
+    const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+    if (cancel != nullptr && cancel->load()) {
+        throw FfmpegError(QStringLiteral("已取消"));
+    }
     const auto seconds = _parse_duration(text);
     if (!seconds) {
         throw FfmpegError(QString::fromUtf8(MSG_NO_DURATION) + path + QLatin1Char('\n') +

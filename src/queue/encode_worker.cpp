@@ -133,8 +133,11 @@ EncodeResult EncodeWorker::encode() {
     double duration = task_.media ? task_.media->duration : 0.0;
     if (!(duration > 0)) {
         try {
-            duration = probe_duration(task_.input_path, ffmpeg);
+            duration = probe_duration(task_.input_path, ffmpeg, &cancel_, probe_deadline_ms_);
         } catch (const FfmpegError& e) {
+            if (cancelled()) {
+                return failed(QStringLiteral("已取消"), true);
+            }
             return failed(e.message());
         }
     }
@@ -169,8 +172,11 @@ EncodeResult EncodeWorker::encode() {
     double seconds = result.output_seconds;
     if (!(seconds > 0) && expected > 0 && result.output_size.value_or(0) > 0) {
         try {
-            seconds = probe_duration(partial, ffmpeg);
+            seconds = probe_duration(partial, ffmpeg, &cancel_, probe_deadline_ms_);
         } catch (const FfmpegError& e) {
+            if (cancelled()) {
+                return failed(QStringLiteral("已取消"), true);
+            }
             pass_log_line(e.message());
         }
     }

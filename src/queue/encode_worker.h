@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
+#include "ffmpeg/probe.h"
 #include "queue/task.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ public:
     // The names planned for the other files of the run, which this output does not take when
     // its own planned name is gone. Before start() only.
     void reserve_names(UsedPaths names) { reserved_ = std::move(names); }
+    // How long each duration probe may take (see PROBE_DEADLINE_MS). Before start() only.
+    void set_probe_deadline(int ms) { probe_deadline_ms_ = ms; }
 
 signals:
     void progress(const QString& task_id, double fraction);
@@ -58,6 +61,7 @@ private:
     const Task task_;
     const BatchOptions options_;
     UsedPaths reserved_;
+    int probe_deadline_ms_ = PROBE_DEADLINE_MS;
     std::atomic_bool cancel_{false};
     int log_lines_sent_ = 0;
     std::deque<QString> held_log_;

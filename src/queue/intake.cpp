@@ -55,7 +55,19 @@ long long _safe_size(const QString& path) {
     return size > 0 ? size : 0;
 }
 
-QString files_message(int added, int dup, int non_video) {
+bool _is_irregular(const QFileInfo& fi) {
+    return fi.exists() && !fi.isFile() && !fi.isDir();
+}
+
+namespace {
+
+QString irregular_part(int irregular) {
+    return QStringLiteral("%1 个文件不是普通文件，已跳过").arg(irregular);
+}
+
+}  // namespace
+
+QString files_message(int added, int dup, int non_video, int irregular) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频").arg(added);
@@ -66,16 +78,22 @@ QString files_message(int added, int dup, int non_video) {
     if (non_video > 0) {
         parts << QStringLiteral("%1 个非视频已忽略").arg(non_video);
     }
+    if (irregular > 0) {
+        parts << irregular_part(irregular);
+    }
     return join_parts(parts);
 }
 
-QString folder_message(int added, int dup) {
+QString folder_message(int added, int dup, int irregular) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频（来自文件夹）").arg(added);
     }
     if (dup > 0) {
         parts << QStringLiteral("%1 个已在列表中").arg(dup);
+    }
+    if (irregular > 0) {
+        parts << irregular_part(irregular);
     }
     return parts.isEmpty() ? QStringLiteral("这个文件夹里没有找到视频文件") : join_parts(parts);
 }
@@ -116,6 +134,11 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
                 continue;
             }
             if (!is_video_file(fi.fileName())) {
+                continue;
+            }
+            if (_is_irregular(fi)) {
+                // A pipe, device or socket under a video name (or a link to one): counted, skipped.
+                found.push_back({fi.filePath(), rel, 0, true, false});
                 continue;
             }
             const qint64 size = fi.isFile() ? fi.size() : 0;
@@ -192,7 +215,8 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
             break;
         }
         const bool video = _is_video(path);
-        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video});
+        const bool regular = !video || !_is_irregular(QFileInfo(path));
+        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular});
     }
     return entries;
 }
@@ -303,6 +327,8 @@ void Intake::pump() {
         const IntakeEntry& entry = entries[a.next];
         if (!entry.video) {
             ++a.non_video;
+        } else if (!entry.regular) {
+            ++a.irregular;
         } else if (make_one(entry, known, made)) {
             ++a.added;
             a.new_ids.push_back(made.back().id);
@@ -378,8 +404,8 @@ void Intake::finish(Applying& done) {
         hooks_.queue_probes(new_ids);
     }
     const QString msg = done.batch.kind == Kind::Folder
-                            ? folder_message(done.added, done.dup)
-                            : files_message(done.added, done.dup, done.non_video);
+                            ? folder_message(done.added, done.dup, done.irregular)
+                            : files_message(done.added, done.dup, done.non_video, done.irregular);
     if (!msg.isEmpty() && hooks_.toast) {
         hooks_.toast(msg);
     }

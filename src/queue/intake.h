@@ -2,6 +2,7 @@
 
 #include "queue/task_list.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -27,10 +28,14 @@ QString _path_key(const QString& path);
 QString _path_key_windows(const QString& path, const QString& cwd);
 // The size of a regular file in bytes; 0 for anything else or when it cannot be read.
 long long _safe_size(const QString& path);
+// Whether an existing path is something other than a regular file (after links): a pipe, a
+// device or a socket, which ffmpeg may wait on for ever. A missing path is not.
+bool _is_irregular(const QFileInfo& fi);
 
-// The intake's messages, built from the parts that apply.
-QString files_message(int added, int dup, int non_video);
-QString folder_message(int added, int dup);
+// The intake's messages, built from the parts that apply; `irregular` counts the video names
+// that were not regular files.
+QString files_message(int added, int dup, int non_video, int irregular = 0);
+QString folder_message(int added, int dup, int irregular = 0);
 QString nothing_dropped_message();
 
 // One file found by a scan, with what the GUI thread needs to make its record.
@@ -39,9 +44,11 @@ struct IntakeEntry {
     QString rel_dir;
     long long size = 0;
     bool video = true;
+    bool regular = true;  // false: a pipe, device or socket, skipped with its count
 };
 
-// Video files under `dir`, top-down, in the order the file system lists them; directory links
+// Video files under `dir`, top-down, in the order the file system lists them (pipes, devices and
+// sockets under a video name as entries that are not `regular`); directory links
 // are not followed and folders that cannot be read are skipped. `rel_dir` is each file's folder
 // relative to the parent of `dir`, so the added folder's own name comes first.
 std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort);
@@ -110,6 +117,7 @@ private:
         int added = 0;
         int dup = 0;
         int non_video = 0;
+        int irregular = 0;
         std::vector<QString> new_ids;
     };
     using Scan = std::function<std::vector<Batch>(const std::atomic<bool>& abort)>;

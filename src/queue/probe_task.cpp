@@ -12,11 +12,12 @@ ProbeSignals::ProbeSignals(QObject* parent) : QObject(parent) {
 }
 
 ProbeTask::ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier,
-                     std::shared_ptr<std::atomic<bool>> cancel)
+                     std::shared_ptr<std::atomic<bool>> cancel, int deadline_ms)
     : cancel_(std::move(cancel)),
       tid_(std::move(tid)),
       path_(std::move(path)),
       ffmpeg_(std::move(ffmpeg)),
+      deadline_ms_(deadline_ms),
       signals_(carrier) {
     setAutoDelete(true);
 }
@@ -24,7 +25,7 @@ ProbeTask::ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* ca
 void ProbeTask::run() {
     MediaInfo info;
     try {
-        info = probe_media(path_, ffmpeg_, cancel_.get());
+        info = probe_media(path_, ffmpeg_, cancel_.get(), deadline_ms_);
     } catch (const std::exception& e) {
         qCWarning(log_queue).noquote() << "background probe of" << path_ << "failed:" << e.what();
         info = MediaInfo{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/media_info.h"
+#include "ffmpeg/probe.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,8 +31,10 @@ signals:
 class ProbeTask : public QRunnable {
 public:
     // `cancel`, when given, stops a running probe (its ffmpeg is killed) and skips the report.
+    // A probe still running after `deadline_ms` is stopped and reports the empty record.
     ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier,
-              std::shared_ptr<std::atomic<bool>> cancel = nullptr);
+              std::shared_ptr<std::atomic<bool>> cancel = nullptr,
+              int deadline_ms = PROBE_DEADLINE_MS);
     void run() override;
 
 private:
@@ -39,6 +42,7 @@ private:
     QString tid_;
     QString path_;
     QString ffmpeg_;
+    int deadline_ms_;
     QPointer<ProbeSignals> signals_;
 };
 

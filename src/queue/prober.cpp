@@ -5,7 +5,6 @@
 #include "queue/log_category.h"
 
 #include <QFileInfo>
-#include <QThread>
 #include <exception>
 
 namespace torvix {
@@ -25,9 +24,17 @@ Prober::~Prober() {
     shutdown();
 }
 
-void Prober::shutdown() {
+void Prober::cancel_probes() {
     stop_->store(true);
     _probe_pool.clear();
+    if (!closed_) {
+        stop_ = std::make_shared<std::atomic<bool>>(false);
+    }
+}
+
+void Prober::shutdown() {
+    closed_ = true;
+    cancel_probes();
     _probe_pool.waitForDone();
 }
 
@@ -65,10 +72,10 @@ void Prober::queue_probes(const std::vector<QString>& ids) {
 
 void Prober::start(const QString& id, const QString& ffmpeg) {
     const Task* t = tasks_.find(id);
-    if (t == nullptr || stop_->load()) {
+    if (t == nullptr || closed_) {
         return;
     }
-    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig, stop_));
+    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig, stop_, deadline_ms_));
 }
 
 MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
@@ -76,20 +83,8 @@ MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
     if (!ffmpeg) {
         return {};
     }
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    auto result = std::make_shared<MediaInfo>();
-    QThread* thread = QThread::create([cancel, result, path, program = *ffmpeg] {
-        *result = probe_media(path, program, cancel.get());
-    });
-    thread->start();
-    if (!thread->wait(limit_ms)) {
-        cancel->store(true);
-        thread->wait();
-        delete thread;
-        return {};
-    }
-    delete thread;
-    return *result;
+    // The window waits for this one: the deadline is the limit.
+    return probe_media(path, *ffmpeg, nullptr, limit_ms);
 }
 
 void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {

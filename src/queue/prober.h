@@ -41,6 +41,13 @@ public:
     // missing ffmpeg.
     MediaInfo probe_now(const QString& path, int limit_ms = PROBE_NOW_LIMIT_MS);
     static constexpr int PROBE_NOW_LIMIT_MS = 15000;
+    // How long each background probe may take; a probe still running then is stopped, its
+    // task keeps the empty record and the thread goes on to the next file. For probes queued
+    // from now on.
+    void set_probe_deadline(int ms) { deadline_ms_ = ms; }
+    // The list was emptied: drops the probes still waiting and stops the running ones (their
+    // ffmpeg is killed within READ_WAIT_MS) without waiting for them; later requests are probed.
+    void cancel_probes();
     // Drops the probes still waiting, stops the running ones and waits for them; no probe is
     // started afterwards.
     void shutdown();
@@ -57,7 +64,10 @@ private:
     QThreadPool _probe_pool;
     ProbeSignals* _probe_sig;
     std::optional<QString> _ffmpeg_cache;
+    // Shared with the probes queued since the last cancel; each cancel starts a new one.
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    bool closed_ = false;
+    int deadline_ms_ = PROBE_DEADLINE_MS;
 };
 
 }  // namespace torvix

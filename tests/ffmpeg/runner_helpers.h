@@ -2,10 +2,13 @@
 
 #include "platform/child_process.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
 #include <QStringList>
+#include <QWaitCondition>
+#include <functional>
 
 namespace torvix::test {
 
@@ -19,8 +22,16 @@ public:
             platform::prepare_child(*p);
             QProcess* raw = p.get();
             QObject::connect(raw, &QProcess::started, [this, raw] {
-                QMutexLocker lock(&lock_);
-                pids_ << raw->processId();
+                std::function<void()> hook;
+                {
+                    QMutexLocker lock(&lock_);
+                    pids_ << raw->processId();
+                    hook = on_started_;
+                    started_.wakeAll();
+                }
+                if (hook) {
+                    hook();
+                }
             });
             return p;
         });
@@ -33,11 +44,29 @@ public:
         QMutexLocker lock(&lock_);
         return pids_;
     }
+    // Waits until at least `count` children have started, at most `guard_ms`.
+    bool wait_for(int count, int guard_ms = 30000) const {
+        const QDeadlineTimer guard(guard_ms);
+        QMutexLocker lock(&lock_);
+        while (pids_.size() < count) {
+            if (!started_.wait(&lock_, guard)) {
+                return pids_.size() >= count;
+            }
+        }
+        return true;
+    }
+    // Runs on the thread that started each child, right after it started. Set before any start.
+    void set_on_started(std::function<void()> hook) {
+        QMutexLocker lock(&lock_);
+        on_started_ = std::move(hook);
+    }
 
 private:
     platform::ChildProcessFactory previous_;
     mutable QMutex lock_;
+    mutable QWaitCondition started_;
     QList<qint64> pids_;
+    std::function<void()> on_started_;
 };
 
 }  // namespace torvix::test

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -316,6 +318,60 @@ TEST_F(EncodeWorkerTest, CancelInTheMiddleStopsFfmpeg) {
     ASSERT_EQ(children.pids().size(), 1);  // no retry after a cancel
     EXPECT_FALSE(test::process_exists(children.pids().first()));
 }
+
+// A file in the list whose source became a pipe nobody writes (a stalled share) before its
+// encode: the duration probe waits on it, and a cancel or the probe deadline ends the worker.
+struct StuckSourceCase {
+    const char* name;
+    bool cancel;      // cancel once the probe's ffmpeg runs; otherwise the deadline ends it
+    int deadline_ms;  // the worker's probe deadline
+};
+
+class StuckSourceTest : public EncodeWorkerTest,
+                        public ::testing::WithParamInterface<StuckSourceCase> {};
+
+TEST_P(StuckSourceTest, EndsPromptlyWithoutFfmpegLeft) {
+    const StuckSourceCase& c = GetParam();
+    const QString source = QDir(out_.path()).filePath("was_a_file.mp4");
+    ASSERT_EQ(::mkfifo(source.toLocal8Bit().constData(), 0600), 0);
+    test::ChildPids children;
+    WorkerRun run(task(source, std::nullopt), settings());
+    run.worker().set_probe_deadline(c.deadline_ms);
+    QElapsedTimer clock;
+    std::atomic<qint64> cancelled_at{-1};
+    if (c.cancel) {
+        children.set_on_started([&] {
+            cancelled_at = clock.elapsed();
+            run.worker().cancel();
+        });
+    }
+    clock.start();
+    ASSERT_TRUE(run.run(30000)) << "the worker did not finish";
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(run.count("finished"), 1);
+    EXPECT_EQ(run.count("probed"), 0);
+    EXPECT_EQ(run.count("progress"), 0);
+    const EncodeResult& r = run.result();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.cancelled, c.cancel);
+    if (c.cancel) {
+        ASSERT_GE(cancelled_at.load(), 0);
+        EXPECT_LT(took - cancelled_at.load(), 1000) << "stopped within a second of the cancel";
+        EXPECT_EQ(r.error, std::optional<QString>("已取消"));
+    } else {
+        EXPECT_GE(took, c.deadline_ms);
+        EXPECT_LT(took, c.deadline_ms + 1500);
+        ASSERT_TRUE(r.error.has_value());
+        EXPECT_TRUE(r.error->contains("超时")) << r.error->toStdString();
+    }
+    ASSERT_EQ(children.pids().size(), 1) << "only the duration probe ran";
+    EXPECT_FALSE(test::process_exists(children.pids().first())) << "ffmpeg is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifo, StuckSourceTest,
+                         ::testing::Values(StuckSourceCase{"cancelled_while_probing", true, 120000},
+                                           StuckSourceCase{"probe_past_its_deadline", false, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
     // A program root whose "ffmpeg" cannot be executed: found, but the encode cannot start it.

@@ -1,5 +1,6 @@
 // Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
 #include "support/task_status_print.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,6 +209,54 @@ TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
     EXPECT_EQ(probed.size(), 2500u);
 }
 
+TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
+    // A pipe nobody writes would hold ffmpeg for ever; a device never ends. Each way in refuses
+    // them and says how many.
+    enum class Way { Files, Folder, Drop };
+    const struct {
+        const char* name;
+        Way way;
+        bool with_video;
+        const char* message;
+    } cases[] = {
+        {"files", Way::Files, true, "已加入 1 个视频、2 个文件不是普通文件，已跳过"},
+        {"folder", Way::Folder, true,
+         "已加入 1 个视频（来自文件夹）、2 个文件不是普通文件，已跳过"},
+        {"drop", Way::Drop, true, "已加入 1 个视频、2 个文件不是普通文件，已跳过"},
+        {"folder_of_pipes", Way::Folder, false, "2 个文件不是普通文件，已跳过"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(sub));
+        const QString pipe = sub + "/stalled.mp4";
+        ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+        const QString device = sub + "/device.mkv";  // a link to a device counts as the device
+        ASSERT_TRUE(QFile::link("/dev/zero", device));
+        QStringList paths{pipe, device};
+        if (c.with_video) {
+            paths.prepend(touch(sub + "/real.mp4"));
+        }
+        tasks.clear();
+        probed.clear();
+        switch (c.way) {
+            case Way::Files:
+                intake.add_files(paths);
+                break;
+            case Way::Folder:
+                intake.add_folder(sub);
+                break;
+            case Way::Drop:
+                intake.add_paths(paths);
+                break;
+        }
+        wait();
+        EXPECT_EQ(toasts.back(), QString::fromUtf8(c.message));
+        EXPECT_EQ(names(), c.with_video ? QStringList{"real.mp4"} : QStringList{});
+        EXPECT_EQ(probed.size(), c.with_video ? 1u : 0u) << "nothing is probed for a skipped path";
+    }
+}
+
 TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
     file("empty/readme.txt");
     intake.add_folder(dir.filePath("empty"));
@@ -287,6 +337,92 @@ TEST(Prober, ShutdownStopsAProbeThatWouldNeverEnd) {
     EXPECT_FALSE(tasks.at(0).media.has_value());
     prober.queue_probes({tasks.at(0).id});
     EXPECT_EQ(prober.pool()->activeThreadCount(), 0) << "nothing starts after the shutdown";
+}
+
+// Pipes nobody writes, one for each probe thread, named like videos.
+QStringList stuck_files(const QTemporaryDir& dir) {
+    QStringList out;
+    for (int i = 0; i < PROBE_THREADS; ++i) {
+        const QString path = dir.filePath(QStringLiteral("stuck%1.mp4").arg(i));
+        if (::mkfifo(path.toLocal8Bit().constData(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo " << path.toStdString();
+        }
+        out << path;
+    }
+    return out;
+}
+
+TEST(Prober, StuckFilesEndAtTheDeadlineAndTheOthersAreStillProbed) {
+    // As many stalled files as probe threads, ahead of two good ones: without a deadline every
+    // thread would wait on a stalled file and the good ones would never be probed.
+    QTemporaryDir dir;
+    TaskList tasks;
+    QStringList changed;
+    test::ChildPids children;
+    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    prober.set_finder([] { return test::real_ffmpeg(); });
+    prober.set_probe_deadline(1000);
+    std::vector<QString> ids;
+    for (const QString& path :
+         stuck_files(dir) + QStringList{test::clips().clip, test::clips().mpeg4_mkv}) {
+        tasks.append(tasks.make_task(path, {}, 0));
+        ids.push_back(tasks.at(tasks.size() - 1).id);
+    }
+    prober.queue_probes(ids);
+    pump_until([&] { return changed.size() == static_cast<int>(ids.size()); });
+    ASSERT_TRUE(prober.pool()->waitForDone(5000));
+    for (int i = 0; i < tasks.size(); ++i) {
+        const Task& t = tasks.at(i);
+        SCOPED_TRACE(t.input_name.toStdString());
+        ASSERT_TRUE(t.media.has_value());
+        if (i < PROBE_THREADS) {
+            EXPECT_EQ(*t.media, MediaInfo{}) << "a stuck file stays unprobed";
+        } else {
+            EXPECT_EQ(t.media->width, 320);
+            EXPECT_NEAR(t.media->duration, 2.0, 0.1);
+        }
+    }
+    ASSERT_EQ(children.pids().size(), static_cast<int>(ids.size()));
+    for (qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+    }
+}
+
+TEST(Prober, ClearingStopsRunningProbesAtOnceAndLaterFilesAreProbed) {
+    QTemporaryDir dir;
+    TaskList tasks;
+    QStringList changed;
+    test::ChildPids children;
+    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    prober.set_finder([] { return test::real_ffmpeg(); });
+    std::vector<QString> ids;
+    for (const QString& path : stuck_files(dir) + QStringList{test::clips().clip}) {
+        tasks.append(tasks.make_task(path, {}, 0));
+        ids.push_back(tasks.at(tasks.size() - 1).id);
+    }
+    prober.queue_probes(ids);
+    ASSERT_TRUE(children.wait_for(PROBE_THREADS)) << "the probes never started";
+    // Every thread waits on a stalled file, far from its deadline; the good file waits its turn.
+    QElapsedTimer clock;
+    clock.start();
+    tasks.clear();
+    prober.cancel_probes();
+    ASSERT_TRUE(prober.pool()->waitForDone(10000));
+    EXPECT_LT(clock.elapsed(), 1000) << "the probes ended within a second";
+    ASSERT_EQ(children.pids().size(), PROBE_THREADS) << "the waiting probe never started";
+    for (qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(changed.isEmpty()) << "a cancelled probe reports nothing";
+
+    // The list goes on: a file added afterwards is probed.
+    tasks.append(tasks.make_task(test::clips().clip, {}, 1));
+    const QString later = tasks.at(0).id;
+    prober.queue_probes({later});
+    pump_until([&] { return changed.contains(later); });
+    ASSERT_TRUE(tasks.at(0).media.has_value());
+    EXPECT_EQ(tasks.at(0).media->width, 320);
 }
 
 TEST(TaskList, AnIdIsNeverHandedOutTwice) {

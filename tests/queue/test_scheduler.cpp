@@ -5,7 +5,9 @@
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
 
+#include <sys/stat.h>
 #include <QDateTime>
+#include <QElapsedTimer>
 
 namespace torvix {
 namespace {
@@ -168,6 +170,43 @@ TEST_F(SchedulerTest, ClearingDuringARunLeavesNoFfmpegAndNoPartialFile) {
     wait_until([] { return false; }, 300);
     EXPECT_EQ(started.size(), 1);
     EXPECT_FALSE(run.running.load());
+}
+
+TEST_F(SchedulerTest, StopAndClearEndAnEncodeWaitingOnAStalledSource) {
+    // The source became a pipe nobody writes after it joined the list, like a file on a stalled
+    // share: the encode waits in its duration probe. Stop and clear end it within a second.
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "clear" : "stop");
+        tasks.clear();  // the stopped file of the first round would be taken first
+        test::ChildPids pids;
+        const QString path = QDir(in_.path()).filePath(clear ? "gone_b.mp4" : "gone_a.mp4");
+        ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        Task t = tasks.make_task(path, QString(), 0);
+        const QString id = t.id;
+        tasks.append(std::move(t));
+        sched.start_queue();
+        ASSERT_TRUE(pids.wait_for(1)) << "the duration probe never started";
+        ASSERT_EQ(task(id).status, TaskStatus::Encoding);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (clear) {
+            sched.clear_queue();
+            EXPECT_EQ(view.toasts.last(), "已清空任务列表");
+        } else {
+            sched.stop_queue();
+            EXPECT_EQ(view.toasts.last(), "正在停止…");
+        }
+        ASSERT_TRUE(wait_until([&] { return idle(); }, 20000)) << view.toasts.last().toStdString();
+        EXPECT_LT(clock.elapsed(), 1000);
+        if (!clear) {
+            EXPECT_EQ(view.toasts.last(), "已停止压缩（1 个未完成已回到排队，临时文件已清理）");
+            EXPECT_EQ(task(id).status, TaskStatus::Queued);
+        }
+        ASSERT_EQ(pids.pids().size(), 1);
+        EXPECT_FALSE(test::process_exists(pids.pids().first()))
+            << "ffmpeg outlived the " << (clear ? "clear" : "stop");
+    }
 }
 
 TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
