@@ -4,8 +4,14 @@
 #include "core/formatting.h"
 #include "queue/scheduler_fixture.h"
 #include "table/cell_values.h"
+#include "table/table_controller.h"
 #include "table/task_info.h"
 #include "table/task_model.h"
+#include "table/task_table.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
 
 namespace torvix {
 namespace {
@@ -32,6 +38,32 @@ protected:
             }
         }
         return {};
+    }
+    // The list as the window's table paints it, saved under the build folder for a person to see.
+    void save_table_shot(const char* name) {
+        QWidget window;
+        window.resize(1000, 200);
+        auto* layout = new QVBoxLayout(&window);
+        auto* table = new TaskTable(&window, &window);
+        QLabel* empty = make_empty_label(&window);
+        layout->addWidget(table);
+        layout->addWidget(empty);
+        TableController::Hooks h;
+        h.toast = [](const QString&) {};
+        h.update_status = [] {};
+        h.update_total = [] {};
+        h.sync_start_button = [] {};
+        h.list_buttons = [](bool) {};
+        h.workers_alive = [] { return false; };
+        h.show_task_path = [](const QString&) {};
+        h.on_open_dir = [] {};
+        h.jump_queue = [](const QString&) {};
+        h.cancel_task = [](const QString&) {};
+        TableController ctl(tasks, settings, run, table, empty, std::move(h), &window);
+        ctl.refresh_table();
+        window.show();
+        QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+        EXPECT_TRUE(window.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
     }
     void run_all() {
         sched.start_queue();
@@ -101,6 +133,8 @@ TEST_F(LargerOutput, WithTheSwitchOnTheOutputGoesAndTheSourceStays) {
         QStringLiteral("已跳过：tiny.mp4（压缩后 %1，比源文件大，已保留原文件）")
             .arg(fmt_mb(static_cast<double>(*t.output_size)))))
         << view.toasts.join(" | ").toStdString();
+
+    save_table_shot("table_larger_skipped.png");
 
     // A smaller output is kept as always.
     EXPECT_EQ(cell(shrinks, COL_STATUS), "完成");
