@@ -50,7 +50,8 @@ void MainWindow::commit_panel() {
 
 void MainWindow::on_open_dir() {
     if (const Task* t = tablectl->_ctx_task()) {
-        const bool done = t->status == TaskStatus::Completed;
+        // A dropped larger output leaves the source as the file to show.
+        const bool done = t->status == TaskStatus::Completed && !t->larger_dropped;
         const QString path = done ? t->output_path.value_or(QString()) : t->input_path;
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             _reveal(path);

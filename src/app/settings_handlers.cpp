@@ -257,6 +257,11 @@ void SettingsPanel::on_keep_struct_toggled(bool on) {
     _sync_output_controls();
 }
 
+void SettingsPanel::on_keep_source_toggled(bool on) {
+    options_.keep_source_if_larger = on;
+    commit();
+}
+
 void SettingsPanel::_bind_switch_state() {
     if (_bound) {
         return;
@@ -268,6 +273,7 @@ void SettingsPanel::_bind_switch_state() {
     connect(chk_trim, &QCheckBox::toggled, this, &SettingsPanel::_on_trim_toggled);
     connect(chk_source_dir, &QCheckBox::toggled, this, &SettingsPanel::on_source_dir_toggled);
     connect(chk_keep_struct, &QCheckBox::toggled, this, &SettingsPanel::on_keep_struct_toggled);
+    connect(chk_keep_source, &QCheckBox::toggled, this, &SettingsPanel::on_keep_source_toggled);
 }
 
 void SettingsPanel::show_ai_soon() {

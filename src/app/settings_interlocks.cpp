@@ -69,6 +69,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(o)));
     chk_source_dir->setChecked(o.output_to_source);
     chk_keep_struct->setChecked(o.keep_structure);
+    chk_keep_source->setChecked(o.keep_source_if_larger);
 
     // The options now hold exactly what the controls show.
     _sync_switch_states();
@@ -165,6 +166,7 @@ void SettingsPanel::_sync_switch_states() {
     o.countdown_secs = sp_cd->value();
     o.format = combo_key(cb_format);
     o.output_to_source = chk_source_dir->isChecked();
+    o.keep_source_if_larger = chk_keep_source->isChecked();
     commit();
 }
 

@@ -75,6 +75,7 @@ public:
     void on_reset_out();
     void on_source_dir_toggled(bool on);
     void on_keep_struct_toggled(bool on);
+    void on_keep_source_toggled(bool on);
     void _bind_switch_state();
     void show_ai_soon();
 
@@ -121,6 +122,7 @@ public:
     QPushButton* btn_out = nullptr;
     QPushButton* btn_default_out = nullptr;
     QCheckBox* chk_keep_struct = nullptr;
+    QCheckBox* chk_keep_source = nullptr;
     QLabel* lbl_out_hint = nullptr;
     QComboBox* cb_format = nullptr;
     // The footer.

@@ -46,6 +46,7 @@ struct BatchOptions {
     bool keep_structure = true;
     bool output_to_source = false;
     bool skip_compressed = false;
+    bool keep_source_if_larger = false;  // "输出更大时保留原文件": such an output is deleted
 
     bool operator==(const BatchOptions&) const = default;
 };

@@ -54,6 +54,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     if (every_key || stored.skip_compressed != o.skip_compressed) {
         settings_set(doc, "skip_compressed", o.skip_compressed);
     }
+    settings_set(doc, "keep_source_if_larger", o.keep_source_if_larger);
 }
 
 // A numeric entry as its control shows it: a number (or numeric text) limited to the control's
@@ -130,6 +131,7 @@ BatchOptions read_options(const Settings& doc) {
     o.keep_structure = settings_bool(doc, "keep_structure", d.keep_structure);
     o.output_to_source = settings_bool(doc, "output_to_source", d.output_to_source);
     o.skip_compressed = settings_bool(doc, "skip_compressed", d.skip_compressed);
+    o.keep_source_if_larger = settings_bool(doc, "keep_source_if_larger", d.keep_source_if_larger);
     return o;
 }
 

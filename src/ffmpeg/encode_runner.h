@@ -20,6 +20,9 @@ struct EncodeResult {
     std::optional<QString> error;
     double speed = 0.0;  // the last speed factor ffmpeg reported
     bool cancelled = false;
+    // The output came out larger than its source and was deleted, the source kept ("ok" all the
+    // same: nothing failed and nothing is to be retried). `output_size` is the deleted output's.
+    bool larger_dropped = false;
 
     bool operator==(const EncodeResult&) const = default;
 };

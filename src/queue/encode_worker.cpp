@@ -10,6 +10,7 @@
 #include "queue/output_check.h"
 #include "queue/output_commit.h"
 
+#include <QFile>
 #include <QFileInfo>
 #if defined(__GNUC__)
 #include <cxxabi.h>
@@ -124,11 +125,6 @@ EncodeResult EncodeWorker::encode() {
     // nothing appears under the final name before the output is complete.
     const QString partial = partial_output_path(output_path);
 
-    step_ = "output folder";
-    if (const auto why = create_output_dir(output_path)) {
-        return failed(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why);
-    }
-
     step_ = "duration";
     double duration = task_.media ? task_.media->duration : 0.0;
     if (!(duration > 0)) {
@@ -145,6 +141,17 @@ EncodeResult EncodeWorker::encode() {
 
     if (cancelled()) {
         return failed(QStringLiteral("已取消"), true);
+    }
+
+    step_ = "output folder";
+    // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
+    // the run takes back the ones it made that end up empty.
+    {
+        CreatedFolders local;
+        CreatedFolders& folders = folders_ ? *folders_ : local;
+        if (const auto why = folders.create_for(output_path)) {
+            return failed(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why);
+        }
     }
 
     step_ = "encode";
@@ -186,8 +193,33 @@ EncodeResult EncodeWorker::encode() {
         pass_log_line(*why);
         return failed(*why);
     }
+    step_ = "size";
+    if (drop_if_larger(result, partial)) {
+        result.larger_dropped = true;
+        result.output_path.clear();
+        return result;
+    }
     step_ = "move";
     return keep_output(std::move(result), partial, output_path);
+}
+
+bool EncodeWorker::drop_if_larger(const EncodeResult& result, const QString& partial) {
+    if (!options_.keep_source_if_larger || !result.output_size) {
+        return false;
+    }
+    const QFileInfo source(task_.input_path);
+    const long long source_size = source.exists() ? source.size() : task_.source_size;
+    if (*result.output_size <= source_size) {
+        return false;
+    }
+    if (!QFile::remove(partial)) {
+        // Left for the scheduler's clean-up of the temporary name.
+        qCWarning(log_queue).noquote() << "larger output not deleted:" << partial;
+    }
+    pass_log_line(QStringLiteral("压缩后（%1 字节）比源文件（%2 字节）更大，已删除输出、保留原文件")
+                      .arg(*result.output_size)
+                      .arg(source_size));
+    return true;
 }
 
 EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& partial,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/created_folders.h"
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/probe.h"
@@ -10,20 +11,21 @@
 #include <QThread>
 #include <atomic>
 #include <deque>
+#include <memory>
 
 namespace torvix {
 
 // Extra encode attempts after a failure.
 inline constexpr int MAX_RETRIES = 1;
 
-// Encodes one task on its own thread, from finding ffmpeg to the result: output folder,
-// duration (probed when the task has none), the runner with one automatic retry into the
-// output's temporary name, the check of the result against the kept length, and the move to the
-// final name (the result's `output_path`). A failed or cancelled encode leaves its temporary
-// file for the caller to delete. Works on its own copies of the task and the batch options. Reports
-// only through signals, each carrying the task id: zero or one `probed`, any number of `progress`
-// and `log`, then exactly one `encode_finished`, always the last. (QThread's own `finished` only
-// says the thread ended.)
+// Encodes one task on its own thread, from finding ffmpeg to the result: duration (probed when
+// the task has none), the output folder (only once there is something to write), the runner with
+// one automatic retry into the output's temporary name, the check of the result against the kept
+// length, the size rule, and the move to the final name (the result's `output_path`). A failed or
+// cancelled encode leaves its temporary file for the caller to delete. Works on its own copies of
+// the task and the batch options. Reports only through signals, each carrying the task id: zero or
+// one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`, always the
+// last. (QThread's own `finished` only says the thread ended.)
 class EncodeWorker : public QThread {
     Q_OBJECT
 public:
@@ -36,6 +38,9 @@ public:
     // The names planned for the other files of the run, which this output does not take when
     // its own planned name is gone. Before start() only.
     void reserve_names(UsedPaths names) { reserved_ = std::move(names); }
+    // Where the run notes the output folders it creates; without one they are created all the
+    // same and not noted. Before start() only.
+    void note_folders_in(std::shared_ptr<CreatedFolders> folders) { folders_ = std::move(folders); }
     // How long each duration probe may take (see PROBE_DEADLINE_MS). Before start() only.
     void set_probe_deadline(int ms) { probe_deadline_ms_ = ms; }
 
@@ -57,10 +62,14 @@ private:
     void flush_held_log();
     // The encode's checks passed: the output moves to its final name.
     EncodeResult keep_output(EncodeResult result, const QString& partial, const QString& planned);
+    // With "输出更大时保留原文件" on, an output larger than its source is deleted before it
+    // takes its final name; true when that happened.
+    bool drop_if_larger(const EncodeResult& result, const QString& partial);
 
     const Task task_;
     const BatchOptions options_;
     UsedPaths reserved_;
+    std::shared_ptr<CreatedFolders> folders_;
     int probe_deadline_ms_ = PROBE_DEADLINE_MS;
     std::atomic_bool cancel_{false};
     int log_lines_sent_ = 0;

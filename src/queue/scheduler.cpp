@@ -61,6 +61,7 @@ void Scheduler::start_queue() {
     _stop_requested = false;
     run_._run_t0 = now_secs();
     _swept.clear();
+    _created = std::make_shared<CreatedFolders>();
     _assign_output_paths();
     _number_run(tasks_, run_);
     emit run_started();
@@ -147,6 +148,7 @@ void Scheduler::start_worker(Task& t) {
 
     EncodeWorker* w = factory_(t, options_);
     w->reserve_names(_planned);
+    w->note_folders_in(_created);
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
     connect(w, &EncodeWorker::log, this, &Scheduler::on_log, Qt::QueuedConnection);
     connect(w, &EncodeWorker::probed, this, &Scheduler::on_probed, Qt::QueuedConnection);
@@ -220,7 +222,11 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         }
     } else if (result.ok) {
         t->status = TaskStatus::Completed;
-        if (!result.output_path.isEmpty()) {
+        t->larger_dropped = result.larger_dropped;
+        if (result.larger_dropped) {
+            _delete_partial(*t);     // gone already unless the worker could not delete it
+            t->output_path.reset();  // nothing was kept
+        } else if (!result.output_path.isEmpty()) {
             t->output_path = result.output_path;  // a later number when the planned one was taken
         }
         t->output_size = result.output_size;
@@ -228,10 +234,12 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->requeued = false;
         emit progress_set(tid, 1.0);
         emit task_changed(tid);
-        emit message(
-            QStringLiteral("完成：%1（%2）")
-                .arg(name, fmt_mb(result.output_size ? std::optional<double>(*result.output_size)
-                                                     : std::nullopt)));
+        const QString size =
+            fmt_mb(result.output_size ? std::optional<double>(*result.output_size) : std::nullopt);
+        emit message(result.larger_dropped
+                         ? QStringLiteral("已跳过：%1（压缩后 %2，比源文件大，已保留原文件）")
+                               .arg(name, size)
+                         : QStringLiteral("完成：%1（%2）").arg(name, size));
     } else {
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
         _delete_partial(*t);
@@ -260,6 +268,7 @@ void Scheduler::finish_queue() {
         }
     }
     leave_run();
+    remove_empty_folders();
     unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(),
                                  [](const Task& t) { return t.status == TaskStatus::Completed; });
@@ -313,6 +322,12 @@ void Scheduler::sweep_output_folder(const QString& output_path) {
     });
 }
 
+void Scheduler::remove_empty_folders() {
+    // The failed and cancelled encodes' temporary files are gone by now, so a folder holds
+    // something only if an output (or somebody else's file) is in it.
+    _created->remove_empty();
+}
+
 void Scheduler::cancel_all() {
     for (const QPointer<EncodeWorker>& w : _workers) {
         if (w != nullptr && w->isRunning()) {
@@ -330,8 +345,10 @@ void Scheduler::shutdown() {
             w->disconnect(this);
         }
     }
-    // Closing in the middle of a run leaves no half-written output behind.
+    // Closing in the middle of a run leaves no half-written output behind, nor a folder made
+    // for one.
     end_encodes();
+    remove_empty_folders();
 }
 
 void Scheduler::end_encodes() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/created_folders.h"
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/run_state.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace torvix {
 
@@ -122,6 +124,8 @@ private:
     // Deletes what an earlier run left half-written in the folder of `output_path`, once per run
     // and before this run writes there; the sources in the list are never touched.
     void sweep_output_folder(const QString& output_path);
+    // The run is over: the output folders it created and left empty go.
+    void remove_empty_folders();
 
     TaskList& tasks_;
     const BatchOptions& options_;
@@ -136,6 +140,8 @@ private:
     UsedPaths _planned;
     // The output folders swept in this run (normalised).
     QSet<QString> _swept;
+    // The output folders this run created; shared with its workers, which create them.
+    std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
 };
 
 // Deletes the temporary file of an interrupted or failed encode (the planned output's temporary

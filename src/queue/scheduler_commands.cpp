@@ -14,6 +14,7 @@ void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.progress = 0.0;
     t.output_size.reset();
     t.output_path.reset();
+    t.larger_dropped = false;
     t.error.reset();
     t.requeued = mark;
     emit progress_set(t.id, 0.0);
@@ -40,6 +41,7 @@ void Scheduler::complete_stop() {
     _stop_requested = false;
     run_.running.store(false);
     leave_run();
+    remove_empty_folders();
     _restore_after_stop();
     const auto left = std::count_if(tasks_.begin(), tasks_.end(),
                                     [](const Task& t) { return is_pending(t.status); });
@@ -62,6 +64,7 @@ void Scheduler::stop_queue() {
     _stop_requested = false;
     run_.running.store(false);
     leave_run();
+    remove_empty_folders();
     unlock_panel();
     emit message(QStringLiteral("已停止压缩"));
 }
@@ -127,6 +130,7 @@ void Scheduler::clear_queue() {
     if (workers_alive()) {
         end_encodes();
     }
+    remove_empty_folders();
     // A worker still winding down deletes itself when its thread ends; its late result finds
     // no task.
     _workers.clear();

@@ -22,6 +22,8 @@ struct Task {
     long long source_size = 0;
     std::optional<MediaInfo> media;
     std::optional<long long> output_size;
+    // Completed, but the output was larger than the source and deleted ("输出更大时保留原文件").
+    bool larger_dropped = false;
     TaskStatus status = TaskStatus::Queued;
     double progress = 0.0;
     std::optional<QString> error;

@@ -50,8 +50,16 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
         b.qss = QString::fromLatin1(RUN_BADGE_QSS);
         return b;
     }
-    b.text = status_label(t.status);
     b.fg = QStringLiteral("#ffffff");
+    if (completed(t) && t.larger_dropped) {
+        b.text = QString::fromUtf8(LARGER_DROPPED_LABEL);
+        b.bg = QString::fromLatin1(LARGER_DROPPED_COLOR);
+        b.qss =
+            QStringLiteral("color:#fff;background:") + b.bg +
+            QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+        return b;
+    }
+    b.text = status_label(t.status);
     b.bg = status_color(t.status);
     b.qss = _status_qss(t.status);
     return b;
@@ -95,6 +103,9 @@ QString _out_text(const Task& t, const BatchOptions& o) {
 }
 
 QString _out_tip(const Task& t, const BatchOptions& o) {
+    if (output_larger(t)) {
+        return larger_text(t);
+    }
     if (completed(t) && t.output_size) {
         const double size = static_cast<double>(*t.output_size);
         return QStringLiteral("压缩后真实大小：") + fmt_mb(size) + QStringLiteral("（") +
@@ -186,7 +197,35 @@ FailureReason failure_reason(const Task& t) {
     return explain_failure(t.error.value_or(QString()), exists);
 }
 
+bool output_larger(const Task& t) {
+    return completed(t) && t.output_size && t.source_size > 0 && *t.output_size > t.source_size;
+}
+
+QString larger_text(const Task& t) {
+    if (!output_larger(t)) {
+        return {};
+    }
+    const QString sizes = QStringLiteral("（%1 → %2）")
+                              .arg(fmt_mb(static_cast<double>(t.source_size)),
+                                   fmt_mb(static_cast<double>(*t.output_size)));
+    return t.larger_dropped
+               ? QStringLiteral("压缩后比源文件更大") + sizes +
+                     QStringLiteral("：输出已删除，原文件保留")
+               : QStringLiteral("压缩后比源文件更大") + sizes +
+                     QStringLiteral("：输出已保留；开启「输出更大时保留原文件」可自动删除这类输出");
+}
+
+QString ratio_tooltip(const Task& t) {
+    const QString tip = QString::fromUtf8(RATIO_TIP);
+    return output_larger(t) ? larger_text(t) + u'\n' + tip : tip;
+}
+
 QString status_tooltip(const Task& t) {
+    if (output_larger(t)) {
+        // The badge may be too narrow for its whole label.
+        return t.larger_dropped ? QString::fromUtf8(LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)
+                                : larger_text(t);
+    }
     if (t.status != TaskStatus::Failed) {
         return {};
     }

@@ -65,12 +65,22 @@ QString name_tooltip(const Task& t, const std::optional<QString>& reason);
 // Why a failed task failed, read from its failure message and whether its source is still on
 // disk now; empty for a task that has not failed.
 FailureReason failure_reason(const Task& t);
-// The status badge's tooltip: the cause of a failure, empty for every other status.
+// The status badge's tooltip: the cause of a failure, or that the output came out larger than
+// its source; empty otherwise.
 QString status_tooltip(const Task& t);
+// The ratio cell's tooltip: what the ratio means, and that the output is larger when it is.
+QString ratio_tooltip(const Task& t);
+
+// A completed task whose output came out larger than its source (kept or deleted).
+bool output_larger(const Task& t);
+// What happened to such an output, sizes included; empty for any other task.
+QString larger_text(const Task& t);
 
 // What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
 double _row_progress(const Task& t, const ProgressMap& disp);
 
+inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
+inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
 inline constexpr const char* TIP_CANCEL = "立即取消当前文件的压缩（已产生的临时文件会被删除）";

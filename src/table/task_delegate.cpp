@@ -167,7 +167,9 @@ void TaskDelegate::paint_badge(QPainter* p, const QRect& r, const QModelIndex& i
     pill(p, pill_rect, 12.0, QColor(b.bg), b.border.isEmpty() ? QColor() : QColor(b.border));
     p->setFont(f);
     p->setPen(QColor(b.fg));
-    p->drawText(pill_rect, Qt::AlignCenter, b.text);
+    // A long label in a narrow column ends in "…"; the cell's tooltip has it whole.
+    p->drawText(pill_rect, Qt::AlignCenter,
+                fm.elidedText(b.text, Qt::ElideRight, std::max(0, w - 12)));
 }
 
 void TaskDelegate::paint_jump(QPainter* p, const QRect& r, int row, const QFont& font) const {

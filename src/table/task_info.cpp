@@ -150,7 +150,12 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o) {
     }
     if (t.status == TaskStatus::Completed && t.output_size) {
         const auto out = static_cast<double>(*t.output_size);
-        sec.rows.push_back({QStringLiteral("实际输出"), fmt_mb(out)});
+        sec.rows.push_back(
+            {QStringLiteral("实际输出"),
+             t.larger_dropped ? fmt_mb(out) + QStringLiteral("（已删除）") : fmt_mb(out)});
+        if (output_larger(t)) {
+            sec.rows.push_back({QStringLiteral("结果"), larger_text(t)});
+        }
         if (t.source_size != 0) {
             sec.rows.push_back(
                 {QStringLiteral("实际节省"), saving(out, static_cast<double>(t.source_size))});

@@ -73,7 +73,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                 case COL_OUTPUT:
                     return _out_tip(*t, options_);
                 case COL_RATIO:
-                    return QString::fromUtf8(RATIO_TIP);
+                    return ratio_tooltip(*t);
                 case COL_ACTIONS:
                     return row_button_tip(*t);
                 default:

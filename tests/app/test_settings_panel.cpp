@@ -79,6 +79,8 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_EQ(p.sp_cd->value(), 60);
     EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
     EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
+    EXPECT_FALSE(p.chk_keep_source->isChecked());
+    EXPECT_EQ(p.chk_keep_source->text(), "输出更大时保留原文件");
     EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
     save_shot(*w, "panel_defaults.png");
 
@@ -98,6 +100,7 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
         {"countdown", [&] { p.sp_cd->setValue(120); }, "shutdown.countdown_secs", 120},
         {"tail box", [&] { p.chk_tail->click(); }, "trim.tail_enabled", false},
         {"structure", [&] { p.chk_keep_struct->click(); }, "keep_structure", false},
+        {"larger outputs", [&] { p.chk_keep_source->click(); }, "keep_source_if_larger", true},
         {"compression", [&] { p.chk_compress->click(); }, "compress_enabled", false},
     };
     for (const Change& c : changes) {
@@ -110,6 +113,11 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     }
     EXPECT_TRUE(p.detail_quality->isVisible());
     EXPECT_EQ(p.crf_val->text(), "20");
+    EXPECT_TRUE(p.options().keep_source_if_larger);
+    EXPECT_TRUE(w->store.options().keep_source_if_larger) << "the run reads the stored options";
+    p.chk_keep_source->click();
+    EXPECT_FALSE(w->store.options().keep_source_if_larger);
+    EXPECT_EQ(on_disk()["keep_source_if_larger"], false);
 }
 
 TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
@@ -463,6 +471,7 @@ TEST_F(PanelTest, SettingsSurviveARestartExactlyAsShown) {
         p.chk_shutdown->click();
         p.sp_cd->setValue(45);
         p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
+        p.chk_keep_source->click();
         w->close();
         w.reset();
     }
@@ -478,6 +487,8 @@ TEST_F(PanelTest, SettingsSurviveARestartExactlyAsShown) {
     EXPECT_TRUE(p.chk_shutdown->isChecked());
     EXPECT_EQ(p.sp_cd->value(), 45);
     EXPECT_EQ(p.cb_format->currentData().toString(), "mkv");
+    EXPECT_TRUE(p.chk_keep_source->isChecked());
+    EXPECT_TRUE(p.options().keep_source_if_larger);
 }
 
 TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {

@@ -43,6 +43,7 @@ const std::vector<std::string> DEFAULT_KEYS = {"version",
                                                "keep_structure",
                                                "output_to_source",
                                                "skip_compressed",
+                                               "keep_source_if_larger",
                                                "window"};
 
 // `levels` records one inside the other: {"d": {"d": ... {}}}.
@@ -538,6 +539,37 @@ TEST(SettingsStore, WritingOptionsKeepsKeyOrderUnknownKeysAndAnUnchangedFolder) 
     write_options(doc, o);
     EXPECT_EQ(doc["output_dir"], Settings::parse(R"({"enabled": true, "path": "/srv/视频"})"));
     EXPECT_EQ(read_options(doc), o);
+}
+
+TEST(SettingsStore, KeepingTheSourceWhenLargerIsOffUnlessADocumentSaysOtherwise) {
+    struct Case {
+        const char* what;
+        const char* file;  // settings.json as found on disk
+        bool expected;
+    };
+    for (const Case& c : {
+             Case{"older document without the key", R"({"preset": "hevc"})", false},
+             Case{"switched on", R"({"keep_source_if_larger": true})", true},
+             Case{"switched off", R"({"keep_source_if_larger": false})", false},
+             Case{"unreadable value", R"({"keep_source_if_larger": "yes"})", false},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        app.write("torvix/settings.json", c.file);
+        SettingsStore store = SettingsStore::load();
+        EXPECT_EQ(store.options().keep_source_if_larger, c.expected);
+        // Round trip: what is saved loads back the same, whichever way it is switched.
+        for (const bool on : {!c.expected, c.expected}) {
+            BatchOptions o = store.options();
+            o.keep_source_if_larger = on;
+            store.set_options(o);
+            ASSERT_TRUE(store.save());
+            EXPECT_EQ(load_settings()["keep_source_if_larger"], on);
+            EXPECT_EQ(SettingsStore::load().options().keep_source_if_larger, on);
+        }
+    }
+    // Read straight from a document that lacks the key, without the defaults merged in.
+    EXPECT_FALSE(read_options(Settings::parse(R"({"preset": "hevc"})")).keep_source_if_larger);
 }
 
 TEST(SettingsStore, TheStoreLimitsWhatItIsGivenAndSavesOnlyWhenAsked) {

@@ -161,6 +161,21 @@ const SizeClips& size_clips() {
     return c;
 }
 
+const QString& starved_clip() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static const QString path = [] {
+        dir = std::make_unique<QTemporaryDir>();
+        const QString out = QDir(dir->path()).filePath("starved.mp4");
+        make({"-f",      "lavfi",    "-i",        "testsrc2=size=320x240:rate=25:duration=1",
+              "-f",      "lavfi",    "-i",        "sine=duration=1",
+              "-c:v",    "libx264",  "-crf",      "51",
+              "-preset", "veryslow", "-c:a",      "aac",
+              "-b:a",    "16k",      "-shortest", out});
+        return out;
+    }();
+    return path;
+}
+
 const QString& phone_clip() {
     static std::unique_ptr<QTemporaryDir> dir;
     static const QString path = [] {

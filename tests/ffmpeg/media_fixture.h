@@ -58,6 +58,11 @@ inline constexpr const char* PHONE_MAKE = "Apple";
 inline constexpr qint64 PHONE_MTIME = 1600000000;  // September 2020, in seconds since 1970
 const QString& phone_clip();
 
+// A clip squeezed as far as x264 goes (1 s, 320x240, CRF 51, 16 kb/s sound), generated once per
+// test program on first use: re-encoding its blocky picture at any of the presets' qualities
+// gives a file several times larger (measured: 9 KB in, 19 KB out at CRF 28, 37 KB at CRF 18).
+const QString& starved_clip();
+
 // The container's tags as ffprobe reads them, keys in lower case (Matroska writes them upper).
 QMap<QString, QString> format_tags(const QString& path);
 

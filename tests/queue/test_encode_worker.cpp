@@ -214,6 +214,7 @@ TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
             break;
         case EarlyCase::NoDuration:
             t = task(test::clips().corrupt, std::nullopt);
+            t.output_path = QDir(out_.path()).filePath("sub/out.mp4");
             break;
         case EarlyCase::OutputUnderFile:
             app_.write("blocker", "x");
@@ -237,6 +238,8 @@ TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
     EXPECT_TRUE(r.error->startsWith(QString::fromUtf8(c.error_prefix))) << r.error->toStdString();
     if (c.kind == EarlyCase::NoDuration) {
         EXPECT_TRUE(r.error->startsWith("无法解析视频时长：" + t.input_path + "\n"));
+        EXPECT_FALSE(QFileInfo::exists(QDir(out_.path()).filePath("sub")))
+            << "the output folder is made only when there is something to write";
     }
     if (c.kind == EarlyCase::CancelFirst) {
         EXPECT_EQ(*r.error, "已取消");
@@ -250,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyCase{"missing_ffmpeg", EarlyCase::MissingFfmpeg,
                   "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe", false, false},
         EarlyCase{"no_duration", EarlyCase::NoDuration, "无法解析视频时长：", false, false},
-        EarlyCase{"output_folder", EarlyCase::OutputUnderFile, "无法创建输出目录：", false, false},
+        EarlyCase{"output_folder", EarlyCase::OutputUnderFile, "无法创建输出目录：", true, false},
         EarlyCase{"cancel_before_start", EarlyCase::CancelFirst, "已取消", true, true}));
 
 // A program that floods its output (20,000 lines and 1 MB without a line end, twice with the
