@@ -176,10 +176,12 @@ QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& wi
         // A window wider than the screen keeps its left edge visible.
         return std::max(std::min(x, right - window.width()), left);
     };
-    const auto clamp_y = [&](int y) { return std::max(std::min(y, bottom - window.height()), top); };
+    const auto clamp_y = [&](int y) {
+        return std::max(std::min(y, bottom - window.height()), top);
+    };
 
-    const int centred_x = clamp_x(control_global.x() + control_global.width() / 2 -
-                                  window.width() / 2);
+    const int centred_x =
+        clamp_x(control_global.x() + control_global.width() / 2 - window.width() / 2);
     const int below = control_global.y() + control_global.height() + MAG_GAP;
     const int above = control_global.y() - window.height() - MAG_GAP;
     if (below + window.height() <= bottom) {
@@ -189,8 +191,8 @@ QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& wi
         return {centred_x, above};
     }
     // Beside the control, level with it as far as the screen allows.
-    const int level_y = clamp_y(control_global.y() + control_global.height() / 2 -
-                                window.height() / 2);
+    const int level_y =
+        clamp_y(control_global.y() + control_global.height() / 2 - window.height() / 2);
     const int beside_right = control_global.x() + control_global.width() + MAG_GAP;
     const int beside_left = control_global.x() - window.width() - MAG_GAP;
     if (beside_right + window.width() <= right) {

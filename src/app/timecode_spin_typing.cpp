@@ -35,8 +35,8 @@ std::optional<QString> TimeCodeSpin::_typed_whole(QString& typed, const QKeyEven
     if (text.isEmpty() && is_modifier(key->key())) {
         return std::nullopt;  // Shift for the colon, and the like: still the same run
     }
-    const bool timecode_char = text.size() == 1 && (text[0].isDigit() || text[0] == u':' ||
-                                                    text[0] == u'：');
+    const bool timecode_char =
+        text.size() == 1 && (text[0].isDigit() || text[0] == u':' || text[0] == u'：');
     const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
     if (!timecode_char || !plain) {
         typed.clear();  // a cursor key, an edit key or a shortcut starts a new run
