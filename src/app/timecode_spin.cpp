@@ -132,8 +132,30 @@ void TimeCodeSpin::fixup(QString& input) const {
 
 bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick) {
+            _typed.clear();  // typing starts again where the click put the cursor
+        }
         if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
             show_magnifier();  // the press still reaches the field
+        }
+    } else if (_mag_edit != nullptr && watched == _mag_edit.data()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::FocusIn:
+                _mag_typed.clear();
+                break;
+            case QEvent::KeyPress:
+                if (const std::optional<QString> whole =
+                        _typed_whole(_mag_typed, static_cast<QKeyEvent*>(event))) {
+                    _mag_edit->setText(*whole);  // shown as typed; Return or closing commits
+                    _mag_edit->setCursorPosition(static_cast<int>(whole->size()));
+                    return true;
+                }
+                break;
+            default:
+                break;
         }
     } else if (_mag != nullptr && watched == _mag.data()) {
         if (event->type() == QEvent::Hide) {

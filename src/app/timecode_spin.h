@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QString>
+#include <optional>
 
 class QLineEdit;
 
@@ -17,6 +19,10 @@ inline constexpr char TIMECODE_INPUT_MASK[] = "99:99:999";
 // exposed to the rest of the program only as seconds. Every keystroke is committed at once, so a
 // typed length is never lost when the user goes straight to the start button; a press on the
 // small field opens the magnifier, a large pop-up editor for the same value.
+//
+// A whole timecode typed in one go ("00:02:500", or its seven digits) is taken as a whole in
+// either field, wherever the text cursor happened to stand: overtyping the mask from the middle
+// of the field would otherwise store a different length than the one typed.
 class TimeCodeSpin : public QAbstractSpinBox {
     Q_OBJECT
 public:
@@ -50,21 +56,34 @@ public:
     void fixup(QString& input) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Where a magnifier of size `window` goes for a control at `control_global` on `screen`:
-    // centred below the control, above it when there is no room below, kept 8 px inside.
+    // Where a magnifier of size `window` goes for a control at `control_global` on `screen`,
+    // 8 px from the control and kept 8 px inside the screen, never over the control it edits:
+    // centred below it, above it when there is no room below, else beside it (right, then
+    // left). Only a screen with no room on any side gets the window on the control's roomier
+    // side, pushed onto the screen.
     static QPoint _magnifier_pos(const QRect& control_global, const QSize& window,
                                  const QRect& screen);
 
 signals:
     void valueChanged(double seconds);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void _live_commit(const QString& text);
     void _commit_text(const QString& text);
+    // Adds a key to what was typed into a field since it was entered, clicked or left by a
+    // cursor key; gives the whole timecode the key completes, and the key is then taken.
+    static std::optional<QString> _typed_whole(QString& typed, const QKeyEvent* key);
 
     double _value = 0.0;
     QPointer<QWidget> _mag;
     QPointer<QLineEdit> _mag_edit;
+    QString _typed;      // into the small field
+    QString _mag_typed;  // into the magnifier
 };
 
 }  // namespace torvix

@@ -110,8 +110,9 @@ void TimeCodeSpin::show_magnifier() {
     outer->setSpacing(0);
     outer->addWidget(card);
 
-    // Return (or the field losing the focus) commits and leaves the window open. A window that
-    // is already closing is no longer the recorded one and commits nothing.
+    // Return (or the field losing the focus) commits and leaves the window open, the field all
+    // selected so that the next length typed replaces it. A window that is already closing is no
+    // longer the recorded one and commits nothing.
     const QPointer<QWidget> this_window = window;
     const QPointer<QLineEdit> this_edit = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {
@@ -120,6 +121,8 @@ void TimeCodeSpin::show_magnifier() {
             return;
         }
         _commit_text(this_edit->text());
+        this_edit->selectAll();
+        _mag_typed.clear();
     });
 
     QScreen* screen = this->screen();
@@ -132,7 +135,9 @@ void TimeCodeSpin::show_magnifier() {
 
     _mag = window;
     _mag_edit = edit;
+    _mag_typed.clear();
     window->installEventFilter(this);
+    edit->installEventFilter(this);
     edit->setFocus();
     window->show();
     edit->setFocus();
@@ -152,6 +157,10 @@ void TimeCodeSpin::hide_magnifier(bool commit) {
     if (commit && edit != nullptr) {
         _commit_text(edit->text());
     }
+    // The focus comes back to the small field wherever its cursor was left: all selected, what
+    // is typed next replaces the length instead of overtyping it from the middle.
+    lineEdit()->selectAll();
+    _typed.clear();
     if (window != nullptr) {
         window->deleteLater();
     }
@@ -159,17 +168,43 @@ void TimeCodeSpin::hide_magnifier(bool commit) {
 
 QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& window,
                                     const QRect& screen) {
-    const int screen_right = screen.x() + screen.width();
-    const int screen_bottom = screen.y() + screen.height();
-    int x = control_global.x() + control_global.width() / 2 - window.width() / 2;
-    int y = control_global.y() + control_global.height() + MAG_GAP;
-    if (y + window.height() > screen_bottom - MAG_GAP) {
-        y = control_global.y() - window.height() - MAG_GAP;
+    const int left = screen.x() + MAG_GAP;
+    const int top = screen.y() + MAG_GAP;
+    const int right = screen.x() + screen.width() - MAG_GAP;    // one past the last usable x
+    const int bottom = screen.y() + screen.height() - MAG_GAP;  // one past the last usable y
+    const auto clamp_x = [&](int x) {
+        // A window wider than the screen keeps its left edge visible.
+        return std::max(std::min(x, right - window.width()), left);
+    };
+    const auto clamp_y = [&](int y) {
+        return std::max(std::min(y, bottom - window.height()), top);
+    };
+
+    const int centred_x =
+        clamp_x(control_global.x() + control_global.width() / 2 - window.width() / 2);
+    const int below = control_global.y() + control_global.height() + MAG_GAP;
+    const int above = control_global.y() - window.height() - MAG_GAP;
+    if (below + window.height() <= bottom) {
+        return {centred_x, below};
     }
-    // A window wider than the screen keeps its left edge visible.
-    x = std::max(std::min(x, screen_right - window.width() - MAG_GAP), screen.x() + MAG_GAP);
-    y = std::max(y, screen.y() + MAG_GAP);
-    return {x, y};
+    if (above >= top) {
+        return {centred_x, above};
+    }
+    // Beside the control, level with it as far as the screen allows.
+    const int level_y =
+        clamp_y(control_global.y() + control_global.height() / 2 - window.height() / 2);
+    const int beside_right = control_global.x() + control_global.width() + MAG_GAP;
+    const int beside_left = control_global.x() - window.width() - MAG_GAP;
+    if (beside_right + window.width() <= right) {
+        return {beside_right, level_y};
+    }
+    if (beside_left >= left) {
+        return {beside_left, level_y};
+    }
+    // No room anywhere: the roomier side, pushed onto the screen.
+    const int room_below = bottom - (control_global.y() + control_global.height());
+    const int room_above = control_global.y() - top;
+    return {centred_x, clamp_y(room_below >= room_above ? below : above)};
 }
 
 }  // namespace torvix

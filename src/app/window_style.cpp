@@ -32,7 +32,29 @@ QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus, QLineEdit:focus {
     border: 1.5px solid #6366f1; }
 QComboBox:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, QLineEdit:disabled {
     background: #f4f6fb; color: #6b7480; border: 1px solid #eef1f7; }
-QComboBox::drop-down { border: none; width: 22px; }
+QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button,
+QDoubleSpinBox::down-button { subcontrol-origin: border; width: 22px; border: none;
+    background: transparent; }
+QSpinBox::up-button, QDoubleSpinBox::up-button { subcontrol-position: top right;
+    margin-top: 3px; }
+QSpinBox::down-button, QDoubleSpinBox::down-button { subcontrol-position: bottom right;
+    margin-bottom: 3px; }
+QSpinBox::up-arrow, QDoubleSpinBox::up-arrow { width: 0px; height: 0px;
+    border-left: 4px solid rgba(255, 255, 255, 0); border-right: 4px solid rgba(255, 255, 255, 0);
+    border-bottom: 5px solid #64748b; }
+QSpinBox::down-arrow, QDoubleSpinBox::down-arrow { width: 0px; height: 0px;
+    border-left: 4px solid rgba(255, 255, 255, 0); border-right: 4px solid rgba(255, 255, 255, 0);
+    border-top: 5px solid #64748b; }
+QSpinBox::up-arrow:disabled, QSpinBox::up-arrow:off, QDoubleSpinBox::up-arrow:disabled,
+QDoubleSpinBox::up-arrow:off { border-bottom-color: #cbd5e1; }
+QSpinBox::down-arrow:disabled, QSpinBox::down-arrow:off, QDoubleSpinBox::down-arrow:disabled,
+QDoubleSpinBox::down-arrow:off { border-top-color: #cbd5e1; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; border: none;
+    width: 22px; }
+QComboBox::down-arrow { width: 0px; height: 0px; border-left: 5px solid rgba(255, 255, 255, 0);
+    border-right: 5px solid rgba(255, 255, 255, 0); border-top: 6px solid #64748b; }
+QComboBox::down-arrow:on { border-top-color: #4f46e5; }
+QComboBox::down-arrow:disabled { border-top-color: #cbd5e1; }
 QComboBox QAbstractItemView { background: #ffffff; border: 1px solid #e2e8f0; border-radius: 12px;
     padding: 6px; font-size: 13px; outline: none; }
 QComboBox QAbstractItemView::item { min-height: 30px; padding: 4px 10px; border-radius: 8px;

@@ -117,6 +117,24 @@ std::optional<double> parse_timecode(const QString& input) {
     return std::clamp(total, 0.0, TIMECODE_MAX_SECS);
 }
 
+std::optional<QString> whole_typed_timecode(const QString& typed) {
+    QString text = typed;
+    text.replace(u'：', u':');
+    for (QChar& ch : text) {
+        if (ch.category() == QChar::Number_DecimalDigit && ch.unicode() > 0x7f) {
+            ch = QChar(u'0' + ch.digitValue());
+        }
+    }
+    static const QRegularExpression whole(
+        QStringLiteral(R"(^(?:([0-9]{2}):([0-9]{2}):([0-9]{3})|([0-9]{2})([0-9]{2})([0-9]{3}))$)"));
+    const QRegularExpressionMatch m = whole.match(text);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    const int first = m.capturedLength(1) > 0 ? 1 : 4;
+    return m.captured(first) + u':' + m.captured(first + 1) + u':' + m.captured(first + 2);
+}
+
 double normalised_timecode(double seconds) {
     const double v = parse_timecode(fmt_timecode(seconds)).value_or(0.0);
     if (v == 0.0) {

@@ -16,6 +16,11 @@ QString fmt_timecode(std::optional<double> seconds, const QString& sep_ms = QStr
 // to 0..TIMECODE_MAX_SECS.
 std::optional<double> parse_timecode(const QString& text);
 
+// A whole timecode typed key by key into the masked field: "MM:SS:mmm" with both colons, or its
+// seven digits alone (full-width digits and colons read as ASCII ones). Gives the text as the
+// field's mask shows it ("00:02:500"); nothing for anything shorter, longer or else.
+std::optional<QString> whole_typed_timecode(const QString& typed);
+
 // A cut length as the timecode box holds it: through the formatter and back, so limited to
 // 0..TIMECODE_MAX_SECS and rounded to whole milliseconds.
 double normalised_timecode(double seconds);

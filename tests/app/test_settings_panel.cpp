@@ -23,6 +23,8 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -539,6 +541,106 @@ TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {
         }
     }
     save_shot(*w, "panel_all_open.png");
+}
+
+// The pixels of one arrow: how many are of `colour` (anti-aliased edges included), row by row.
+struct ArrowPixels {
+    int total = 0;
+    QList<int> rows;
+};
+
+ArrowPixels arrow_pixels(const QImage& image, const QRect& area, const QColor& colour) {
+    ArrowPixels found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int row = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            row += (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue())) < 45
+                       ? 1
+                       : 0;
+        }
+        if (row > 0) {
+            found.rows << row;
+            found.total += row;
+        }
+    }
+    return found;
+}
+
+QRect arrow_area(QWidget* w, QStyle::SubControl which) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+        QStyleOptionSpinBox opt;
+        opt.initFrom(spin);
+        opt.subControls = QStyle::SC_All;
+        opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        opt.buttonSymbols = spin->buttonSymbols();
+        opt.frame = true;
+        return spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, which, spin);
+    }
+    auto* combo = qobject_cast<QComboBox*>(w);
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.subControls = QStyle::SC_All;
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    return combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, which, combo);
+}
+
+TEST_F(PanelTest, SpinBoxesAndListsDrawTheirArrows) {
+    SettingsPanel& p = open();
+    p.chk_res->click();
+    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
+    p.chk_shutdown->click();
+    p.sp_custom->setValue(720);  // both ways open: neither arrow is the faded one
+    QCoreApplication::processEvents();
+    const QColor arrow("#64748b");
+    const QColor faded("#cbd5e1");
+    enum class Points { Up, Down };
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QStyle::SubControl area;
+        Points points;
+    };
+    const Case cases[] = {
+        {"countdown up", p.sp_cd, QStyle::SC_SpinBoxUp, Points::Up},
+        {"countdown down", p.sp_cd, QStyle::SC_SpinBoxDown, Points::Down},
+        {"custom size up", p.sp_custom, QStyle::SC_SpinBoxUp, Points::Up},
+        {"custom size down", p.sp_custom, QStyle::SC_SpinBoxDown, Points::Down},
+        {"preset list", p.cb_preset, QStyle::SC_ComboBoxArrow, Points::Down},
+        {"resolution list", p.cb_res, QStyle::SC_ComboBoxArrow, Points::Down},
+        {"container list", p.cb_format, QStyle::SC_ComboBoxArrow, Points::Down},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.widget->isVisible());
+        const QRect area = arrow_area(c.widget, c.area);
+        ASSERT_TRUE(area.isValid());
+        ASSERT_GE(area.left(), c.widget->width() / 2) << "the arrow sits at the right end";
+        const ArrowPixels drawn = arrow_pixels(c.widget->grab().toImage(), area, arrow);
+        ASSERT_GE(drawn.rows.size(), 3) << "an arrow, not a line";
+        EXPECT_GE(drawn.total, 10);
+        // A triangle: one end narrow, the other wide; a bar or a stray line has equal rows.
+        if (c.points == Points::Up) {
+            EXPECT_LT(drawn.rows.front() * 2, drawn.rows.back()) << drawn.rows.size();
+        } else {
+            EXPECT_GT(drawn.rows.front(), drawn.rows.back() * 2) << drawn.rows.size();
+        }
+
+        // Locked, the arrow stays in place in the faded grey.
+        c.widget->setEnabled(false);
+        const QImage locked = c.widget->grab().toImage();
+        c.widget->setEnabled(true);
+        EXPECT_EQ(arrow_pixels(locked, area, arrow).total, 0);
+        EXPECT_GE(arrow_pixels(locked, area, faded).rows.size(), 3);
+    }
+    // A countdown at its least cannot step down: that arrow fades, the other does not.
+    p.sp_cd->setValue(p.sp_cd->minimum());
+    const QImage at_min = p.sp_cd->grab().toImage();
+    EXPECT_EQ(arrow_pixels(at_min, arrow_area(p.sp_cd, QStyle::SC_SpinBoxDown), arrow).total, 0);
+    EXPECT_GE(arrow_pixels(at_min, arrow_area(p.sp_cd, QStyle::SC_SpinBoxUp), arrow).total, 10);
+    save_shot(*p._param_panel, "panel_arrows.png");
 }
 
 }  // namespace

@@ -627,7 +627,10 @@ TEST(TimeCodeMagnifier, PlacementKeepsTheWindowOnTheScreen) {
         {"one pixel short: above", {0, 0, 800, 800}, {300, 605}, {206, 447}},
         {"near the right edge", {0, 0, 800, 800}, {750, 300}, {492, 338}},
         {"bottom-right corner", {0, 0, 800, 800}, {700, 760}, {492, 602}},
-        {"no room above either", {0, 0, 400, 200}, {100, 20}, {8, 8}},
+        {"no room above or below: right of it", {0, 0, 1000, 200}, {100, 20}, {220, 8}},
+        {"beside, level with it", {0, 0, 1000, 250}, {100, 80}, {220, 20}},
+        {"beside, on the left at the right edge", {0, 0, 1000, 200}, {800, 20}, {492, 8}},
+        {"beside on a screen left of the primary", {-1000, 0, 1000, 200}, {-900, 20}, {-780, 8}},
         {"screen left of the primary", {-1920, 0, 1920, 1080}, {-1000, 500}, {-1094, 538}},
         {"its left edge", {-1920, 0, 1920, 1080}, {-1915, 500}, {-1912, 538}},
         {"screen below another", {0, 1080, 1920, 1080}, {900, 2100}, {806, 1942}},
@@ -635,10 +638,19 @@ TEST(TimeCodeMagnifier, PlacementKeepsTheWindowOnTheScreen) {
         {"wider than the screen", {0, 0, 200, 800}, {40, 100}, {8, 138}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TimeCodeSpin::_magnifier_pos(QRect(c.control_at, control), window, c.screen),
-                  c.expected)
-            << c.name;
+        const QPoint at =
+            TimeCodeSpin::_magnifier_pos(QRect(c.control_at, control), window, c.screen);
+        EXPECT_EQ(at, c.expected) << c.name;
+        EXPECT_FALSE(QRect(at, window).intersects(QRect(c.control_at, control)))
+            << c.name << ": the window never hides the field it edits";
     }
+
+    // A screen with no room on any side: the roomier side, pushed onto the screen. Below has
+    // 142 px against 12 above, so the window sits as low as the screen lets it.
+    EXPECT_EQ(TimeCodeSpin::_magnifier_pos(QRect({100, 20}, control), window, {0, 0, 400, 200}),
+              QPoint(8, 42));
+    EXPECT_EQ(TimeCodeSpin::_magnifier_pos(QRect({100, 140}, control), window, {0, 0, 400, 200}),
+              QPoint(8, 8));
 }
 
 TEST(TimeCodeMagnifier, OpensBelowOrAboveTheControlAndInsideTheScreen) {

@@ -62,6 +62,27 @@ TEST(Timecode, Parses) {
     }
 }
 
+TEST(Timecode, RecognisesAWholeTypedTimecode) {
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        {"00:02:500", "00:02:500"},
+        {"0002500", "00:02:500"},
+        {"99:99:999", "99:99:999"},  // as typed; the field's reading carries and clamps
+        {"００：００：８００", "00:00:800"},
+        {"00:02:50", std::nullopt},    // not finished yet
+        {"00:02:5000", std::nullopt},  // typed on past the end
+        {"000250", std::nullopt},
+        {"00025000", std::nullopt},
+        {"00:02500", std::nullopt},  // one colon: half of each form
+        {"0:02:500", std::nullopt},
+        {"00:2:5000", std::nullopt},
+        {"", std::nullopt},
+        {"ab:cd:efg", std::nullopt},
+    };
+    for (const auto& [typed, expected] : cases) {
+        EXPECT_EQ(whole_typed_timecode(QString::fromUtf8(typed)), expected) << typed;
+    }
+}
+
 TEST(Timecode, EveryFormattedTextParsesBackToItself) {
     auto round_trips = [](long long total_ms) {
         const QString text = fmt_timecode(total_ms / 1000.0);
