@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
         write.push_back(static_cast<double>(saver.last_write_us()) / 1e3);
     }
     figure("GUI thread block per save, median", median(block), "ms");
-    figure("GUI thread block per save, worst", *std::max_element(block.begin(), block.end()),
-           "ms");
+    figure("GUI thread block per save, worst", *std::max_element(block.begin(), block.end()), "ms");
     figure("writer thread per save (JSON + atomic write), median", median(write), "ms");
     figure("writer thread per save, worst", *std::max_element(write.begin(), write.end()), "ms");
     figure("queue.json size", static_cast<double>(QFileInfo(path).size()) / 1048576.0, "MiB");

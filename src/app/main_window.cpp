@@ -85,7 +85,9 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
 }
 
 MainWindow::~MainWindow() {
-    // Its writer finishes what it was handed; the list it reads goes with the window.
+    // Without a close (the program quits from elsewhere) the last changes are kept too; the
+    // writer finishes before the list it copies from goes with the window.
+    queue_saver->flush();
     delete queue_saver;
     queue_saver = nullptr;
     stop_background_work();

@@ -14,14 +14,15 @@ namespace torvix {
 void MainWindow::_restore_queue() {
     RestoredQueue restored = restore_queue(queue_path());
     if (restored.damaged) {
-        queue_notice_ = QStringLiteral(
-            "任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
+        queue_notice_ =
+            QStringLiteral("任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
     }
     if (restored.tasks.empty()) {
         return;
     }
     qCInfo(log_app) << "restored" << restored.tasks.size() << "tasks from the last run;"
-                    << restored.partials_removed << "temporary outputs of interrupted encodes deleted";
+                    << restored.partials_removed
+                    << "temporary outputs of interrupted encodes deleted";
     for (const Task& t : restored.tasks) {
         // The probe of these was cut short, or never ran.
         if (!t.media && is_pending(t.status)) {

@@ -17,8 +17,8 @@ void read_number(const Json& j, const char* key, double& out) {
 template <typename Int>
 void read_integer(const Json& j, const char* key, Int& out) {
     if (const auto it = j.find(key); it != j.end() && it->is_number()) {
-        if (const auto v = to_integer(*it); v && *v >= std::numeric_limits<Int>::min() &&
-                                            *v <= std::numeric_limits<Int>::max()) {
+        if (const auto v = to_integer(*it);
+            v && *v >= std::numeric_limits<Int>::min() && *v <= std::numeric_limits<Int>::max()) {
             out = static_cast<Int>(*v);
         }
     }

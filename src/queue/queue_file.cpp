@@ -30,12 +30,12 @@ bool remove_listed_partial(const Task& t, const QString& listed) {
     const bool expected = t.output_path && !t.output_path->isEmpty() &&
                           _norm_path(partial_output_path(*t.output_path)) == _norm_path(listed) &&
                           _norm_path(*t.output_path) != _norm_path(listed);
-    const bool is_source = _norm_path(info.absoluteFilePath()) == _norm_path(t.input_path) ||
-                           (info.exists() && info.canonicalFilePath() ==
-                                                 QFileInfo(t.input_path).canonicalFilePath());
+    const bool is_source =
+        _norm_path(info.absoluteFilePath()) == _norm_path(t.input_path) ||
+        (info.exists() && info.canonicalFilePath() == QFileInfo(t.input_path).canonicalFilePath());
     if (!expected || is_source || !is_partial_output_name(info.fileName())) {
-        qCWarning(log_queue).noquote() << "queue file: not a temporary output, left alone:"
-                                       << listed;
+        qCWarning(log_queue).noquote()
+            << "queue file: not a temporary output, left alone:" << listed;
         return false;
     }
     if (!info.exists() && !info.isSymLink()) {

@@ -70,7 +70,8 @@ void QueueSaver::run_writer() {
         // The copy goes here, off the GUI thread, like the rest of the work.
         snap = {};
         // Told on the GUI thread, where the saver lives.
-        QMetaObject::invokeMethod(this, [this, ok] { emit saved(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { emit saved(ok); }, Qt::QueuedConnection);
 
         guard.lock();
         busy_ = false;

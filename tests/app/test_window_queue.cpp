@@ -64,9 +64,8 @@ struct WindowQueue : ::testing::Test {
     static void add_and_wait(MainWindow& w, const QStringList& paths) {
         const int before = w.tasks.size();
         w.add_files(paths);
-        ASSERT_TRUE(wait([&] {
-            return w.tasks.size() == before + paths.size() && w.intake->pending() == 0;
-        }));
+        ASSERT_TRUE(wait(
+            [&] { return w.tasks.size() == before + paths.size() && w.intake->pending() == 0; }));
     }
     // What the table shows, row by row.
     static QStringList rows_shown(MainWindow& w) {

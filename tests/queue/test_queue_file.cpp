@@ -64,7 +64,8 @@ std::vector<Task> realistic_list(const QString& dir) {
     done.output_size = 734003;
     done.media = sample_media();
     done.progress = 1.0;
-    done.log << "frame=1" << "frame=2";
+    done.log << "frame=1"
+             << "frame=2";
     list.push_back(done);
 
     Task failed = make("t1.000b", 1, dir + "/broken clip.mkv", TaskStatus::Failed);
@@ -126,8 +127,8 @@ TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {
     TempApp app;
     const QString path = app.path("queue.json");
     std::vector<Task> saved;
-    for (TaskStatus s : {TaskStatus::Encoding, TaskStatus::Probing, TaskStatus::Retrying,
-                         TaskStatus::Completed}) {
+    for (TaskStatus s :
+         {TaskStatus::Encoding, TaskStatus::Probing, TaskStatus::Retrying, TaskStatus::Completed}) {
         Task t = make(QStringLiteral("t%1").arg(saved.size()), 1, app.path("v.mp4"), s);
         t.progress = 0.6;
         t.output_path = app.path("v_1.mp4");
@@ -253,8 +254,8 @@ TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
 
     Json doc = Json::object();
     doc["seq"] = 4;
-    doc["tasks"] = Json::array({queue_record(encoding), queue_record(edited),
-                                queue_record(foreign), queue_record(done)});
+    doc["tasks"] = Json::array(
+        {queue_record(encoding), queue_record(edited), queue_record(foreign), queue_record(done)});
     EXPECT_EQ(doc["tasks"][0]["partial_path"], u8(partial));
     EXPECT_FALSE(doc["tasks"][3].contains("partial_path"));
     doc["tasks"][1]["partial_path"] = u8(out + "/keep_1.mp4");
