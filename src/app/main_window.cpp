@@ -12,6 +12,7 @@
 #include "queue/encode_worker.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
+#include "queue/queue_saver.h"
 #include "queue/run_state.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
@@ -49,10 +50,12 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     setMinimumSize(MIN_W, MIN_H);
     store = SettingsStore::load();
     sampler_ = std::make_unique<ResourceSampler>(run.running);
+    _restore_queue();
     _init_ui();
     _restore_window();
     refresh_table();
     update_status();
+    _start_queue_keeping();
 
     boot_ = new BootSequence(
         [this] {
@@ -82,6 +85,11 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
 }
 
 MainWindow::~MainWindow() {
+    // Without a close (the program quits from elsewhere) the last changes are kept too; the
+    // writer finishes before the list it copies from goes with the window.
+    queue_saver->flush();
+    delete queue_saver;
+    queue_saver = nullptr;
     stop_background_work();
     sampler_->stop();
     sampler_->wait();
@@ -348,6 +356,9 @@ void MainWindow::_on_main_shown() {
         load_notice_shown_ = true;
         toast(*notice);
     }
+    if (queue_notice_) {
+        toast(*std::exchange(queue_notice_, std::nullopt));
+    }
     if (!open_on_show_.isEmpty()) {
         const QStringList paths = std::exchange(open_on_show_, {});
         add_dropped_paths(paths);
@@ -428,6 +439,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     scheduler->shutdown();
     store.set_window_size({width(), height()});
     save_settings();
+    // After the encodes have ended, so the file holds the rows as they are left.
+    queue_saver->mark_dirty();
+    queue_saver->flush();
     QMainWindow::closeEvent(event);
 }
 

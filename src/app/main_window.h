@@ -17,6 +17,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QDialog;
 class QLabel;
@@ -29,6 +31,7 @@ namespace torvix {
 class FloatToast;
 class Intake;
 class Prober;
+class QueueSaver;
 class ResourceSampler;
 class SettingsPanel;
 class ShutdownCountdown;
@@ -163,6 +166,8 @@ public:
     Prober* prober = nullptr;
     Scheduler* scheduler = nullptr;
     UpdateFlow* update_flow = nullptr;
+    // Keeps queue.json in step with the list.
+    QueueSaver* queue_saver = nullptr;
 
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
@@ -185,6 +190,10 @@ private:
     void _on_boot_update_done();
     void _on_main_shown();
     void stop_background_work();
+    // The list the last run left (queue.json), before the table is built.
+    void _restore_queue();
+    // After the table: probes for restored rows never probed, and the saves from now on.
+    void _start_queue_keeping();
 
     Options options_;
 
@@ -193,6 +202,8 @@ private:
     BootSequence* boot_ = nullptr;
     QStringList open_on_show_;
     bool load_notice_shown_ = false;
+    std::optional<QString> queue_notice_;
+    std::vector<QString> restored_to_probe_;
     QPointer<QDialog> info_dialog_;
     QPointer<ShutdownCountdown> countdown_;
     bool fitted_once_ = false;

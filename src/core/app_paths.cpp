@@ -70,6 +70,10 @@ QString settings_path() {
     return QDir(contents_dir()).filePath("settings.json");
 }
 
+QString queue_path() {
+    return QDir(contents_dir()).filePath("queue.json");
+}
+
 QString crash_log_path() {
     return QDir(contents_dir()).filePath("crash.log");
 }

@@ -28,6 +28,7 @@ Layout current_layout();
 
 QString settings_path();         // contents folder / settings.json
 QString crash_log_path();        // contents folder / crash.log
+QString queue_path();            // contents folder / queue.json, the task list kept between runs
 QString log_path();              // contents folder / torvix.log, the program's rotating log
 QString legacy_settings_path();  // program root / settings.json, read once for migration
 

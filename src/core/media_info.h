@@ -39,4 +39,8 @@ struct MediaInfo {
 // The record as JSON, keys in the documented order.
 Json to_json(const MediaInfo& m);
 
+// The reverse of to_json: a missing or wrongly typed field keeps its "nothing could be read"
+// default, so a damaged record costs that field, never the whole record.
+MediaInfo media_from_json(const Json& j);
+
 }  // namespace torvix

@@ -1,11 +1,29 @@
 #include "queue/task.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <limits>
+
 namespace torvix {
 
 namespace {
 
 Json text_or_null(const std::optional<QString>& v) {
     return v ? Json(v->toStdString()) : Json(nullptr);
+}
+
+std::optional<QString> text_of(const Json& j, const char* key) {
+    if (const auto it = j.find(key); it != j.end() && it->is_string()) {
+        return qstr(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+std::optional<long long> integer_of(const Json& j, const char* key) {
+    if (const auto it = j.find(key); it != j.end() && it->is_number()) {
+        return to_integer(*it);
+    }
+    return std::nullopt;
 }
 
 const QString LOG_CUT_MARK = QStringLiteral("…（更早的输出已省略）");
@@ -46,6 +64,56 @@ Json to_json(const Task& t) {
         j["run_index"] = *t.run_index;
     }
     return j;
+}
+
+std::optional<Task> task_from_json(const Json& j) {
+    if (!j.is_object()) {
+        return std::nullopt;
+    }
+    Task t;
+    t.id = text_of(j, "id").value_or(QString());
+    t.input_path = text_of(j, "input_path").value_or(QString());
+    if (t.id.isEmpty() || t.input_path.isEmpty()) {
+        return std::nullopt;
+    }
+    t.seq = std::max(0LL, integer_of(j, "seq").value_or(0));
+    t.input_name = text_of(j, "input_name").value_or(QString());
+    if (t.input_name.isEmpty()) {
+        t.input_name = QFileInfo(t.input_path).fileName();
+    }
+    t.rel_dir = text_of(j, "rel_dir").value_or(QString());
+    if (auto out = text_of(j, "output_path"); out && !out->isEmpty()) {
+        t.output_path = std::move(out);
+    }
+    t.source_size = std::max(0LL, integer_of(j, "source_size").value_or(0));
+    if (const auto it = j.find("media"); it != j.end() && it->is_object()) {
+        t.media = media_from_json(*it);
+    }
+    if (const auto size = integer_of(j, "output_size"); size && *size >= 0) {
+        t.output_size = size;
+    }
+    if (const auto text = text_of(j, "status")) {
+        t.status = status_from_text(text->toStdString()).value_or(TaskStatus::Queued);
+    }
+    if (const auto it = j.find("progress"); it != j.end() && it->is_number()) {
+        t.progress = std::clamp(to_number(*it).value_or(0.0), 0.0, 1.0);
+    }
+    t.error = text_of(j, "error");
+    if (const auto it = j.find("requeued"); it != j.end() && it->is_boolean()) {
+        t.requeued = it->get<bool>();
+    }
+    if (const auto it = j.find("log"); it != j.end() && it->is_array()) {
+        for (const Json& line : *it) {
+            if (line.is_string()) {
+                t.log.append(qstr(line.get<std::string>()));
+            }
+        }
+    }
+    if (const auto n = integer_of(j, "run_index");
+        n && *n >= 0 && *n <= std::numeric_limits<int>::max()) {
+        t.run_index = static_cast<int>(*n);
+    }
+    return t;
 }
 
 }  // namespace torvix

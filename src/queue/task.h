@@ -43,4 +43,9 @@ void append_log(Task& t, const QString& line);
 // which is left out until it has been set.
 Json to_json(const Task& t);
 
+// The reverse of to_json, for a record read back from a file that may have been damaged or
+// edited by hand: nothing without a non-empty `id` and `input_path`; any other field that is
+// missing or wrongly typed takes the value of a new record (an unknown status is "Queued").
+std::optional<Task> task_from_json(const Json& j);
+
 }  // namespace torvix

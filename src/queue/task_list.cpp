@@ -55,6 +55,14 @@ void TaskList::append_all(std::vector<Task> more) {
     }
 }
 
+void TaskList::restore(std::vector<Task> tasks, long long seq) {
+    for (const Task& t : tasks) {
+        issued_.insert(t.id);
+    }
+    _seq = std::max(_seq, seq);
+    set_order(std::move(tasks));
+}
+
 void TaskList::reserve(int total) {
     tasks_.reserve(static_cast<size_t>(std::max(total, 0)));
 }

@@ -38,6 +38,9 @@ public:
     void append(Task t);
     // Appends many records at once.
     void append_all(std::vector<Task> more);
+    // Replaces the list with records kept from an earlier run; their ids count as handed out and
+    // `_seq` never goes back.
+    void restore(std::vector<Task> tasks, long long seq);
     // Room for `total` records, so a large batch is appended without moving the list again.
     void reserve(int total);
 

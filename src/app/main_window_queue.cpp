@@ -1,0 +1,62 @@
+// The window's side of the queue kept between runs: the list restored at start, and every
+// change of it saved to queue.json in the background.
+#include "app/log_category.h"
+#include "app/main_window.h"
+#include "core/app_paths.h"
+#include "queue/prober.h"
+#include "queue/queue_file.h"
+#include "queue/queue_saver.h"
+#include "table/table_controller.h"
+#include "table/task_model.h"
+
+namespace torvix {
+
+void MainWindow::_restore_queue() {
+    RestoredQueue restored = restore_queue(queue_path());
+    if (restored.damaged) {
+        queue_notice_ =
+            QStringLiteral("任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
+    }
+    if (restored.tasks.empty()) {
+        return;
+    }
+    qCInfo(log_app) << "restored" << restored.tasks.size() << "tasks from the last run;"
+                    << restored.partials_removed
+                    << "temporary outputs of interrupted encodes deleted";
+    for (const Task& t : restored.tasks) {
+        // The probe of these was cut short, or never ran.
+        if (!t.media && is_pending(t.status)) {
+            restored_to_probe_.push_back(t.id);
+        }
+    }
+    tasks.restore(std::move(restored.tasks), restored.seq);
+}
+
+void MainWindow::_start_queue_keeping() {
+    queue_saver = new QueueSaver(tasks, queue_path(), this);
+    QueueSaver* saver = queue_saver;
+    const auto dirty = [saver] { saver->mark_dirty(); };
+    // Every change the table shows goes through its model, so the model says when the list
+    // changed; a progress bar moving alone does not count (an encode restarts from zero).
+    TaskTableModel* model = tablectl->model();
+    connect(model, &QAbstractItemModel::modelReset, saver, dirty);
+    connect(model, &QAbstractItemModel::layoutChanged, saver, dirty);
+    connect(model, &QAbstractItemModel::rowsInserted, saver, dirty);
+    connect(model, &QAbstractItemModel::rowsRemoved, saver, dirty);
+    connect(model, &QAbstractItemModel::rowsMoved, saver, dirty);
+    connect(model, &QAbstractItemModel::dataChanged, saver,
+            [saver](const QModelIndex& from, const QModelIndex& to) {
+                if (from.column() != COL_PROGRESS || to.column() != COL_PROGRESS) {
+                    saver->mark_dirty();
+                }
+            });
+    // A result recorded while no row shows it still counts.
+    connect(scheduler, &Scheduler::tasks_changed, saver, dirty);
+    connect(scheduler, &Scheduler::encode_started, saver, dirty);
+    connect(scheduler, &Scheduler::list_cleared, saver, dirty);
+    if (!restored_to_probe_.empty()) {
+        prober->queue_probes(std::exchange(restored_to_probe_, {}));
+    }
+}
+
+}  // namespace torvix

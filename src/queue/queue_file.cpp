@@ -1,0 +1,181 @@
+#include "queue/queue_file.h"
+
+#include "core/output_paths.h"
+#include "core/partial_output.h"
+#include "core/settings_store.h"
+#include "ffmpeg/failure_reason.h"
+#include "queue/log_category.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+// The statuses of work that a restart cut short: such a row simply waits again.
+bool interrupted(TaskStatus s) {
+    return s == TaskStatus::Encoding || s == TaskStatus::Probing || s == TaskStatus::Retrying;
+}
+
+// Deletes the temporary file a killed encode left, when `listed` is exactly that file: the
+// temporary name of the row's planned output, in the temporary shape, and neither the output
+// nor the source. Anything else is left alone and logged.
+bool remove_listed_partial(const Task& t, const QString& listed) {
+    const QFileInfo info(listed);
+    const bool expected = t.output_path && !t.output_path->isEmpty() &&
+                          _norm_path(partial_output_path(*t.output_path)) == _norm_path(listed) &&
+                          _norm_path(*t.output_path) != _norm_path(listed);
+    const bool is_source =
+        _norm_path(info.absoluteFilePath()) == _norm_path(t.input_path) ||
+        (info.exists() && info.canonicalFilePath() == QFileInfo(t.input_path).canonicalFilePath());
+    if (!expected || is_source || !is_partial_output_name(info.fileName())) {
+        qCWarning(log_queue).noquote()
+            << "queue file: not a temporary output, left alone:" << listed;
+        return false;
+    }
+    if (!info.exists() && !info.isSymLink()) {
+        return false;
+    }
+    if (!QFile::remove(listed)) {
+        qCWarning(log_queue).noquote() << "leftover temporary output not deleted:" << listed;
+        return false;
+    }
+    qCInfo(log_queue).noquote() << "temporary output of an interrupted encode deleted:" << listed;
+    return true;
+}
+
+void keep_damaged(const QString& path) {
+    const QString backup = queue_backup_path(path);
+    QFile::remove(backup);
+    if (QFile::rename(path, backup)) {
+        qCWarning(log_queue).noquote()
+            << "queue file unreadable; the list starts empty and the file is kept as" << backup;
+    } else {
+        qCWarning(log_queue).noquote()
+            << "queue file unreadable; the list starts empty; cannot keep it as" << backup;
+    }
+}
+
+}  // namespace
+
+Json queue_record(const Task& t) {
+    Json j = to_json(t);
+    Json log = Json::array();
+    if (t.status == TaskStatus::Failed) {
+        for (qsizetype i = std::max<qsizetype>(0, t.log.size() - FAILURE_OUTPUT_LINES);
+             i < t.log.size(); ++i) {
+            log.push_back(u8(t.log[i]));
+        }
+    }
+    j["log"] = std::move(log);
+    const bool writing = t.status == TaskStatus::Encoding || t.status == TaskStatus::Retrying;
+    if (writing && t.output_path && !t.output_path->isEmpty()) {
+        j["partial_path"] = u8(partial_output_path(*t.output_path));
+    }
+    return j;
+}
+
+std::string queue_document(const std::vector<Task>& tasks, long long seq) {
+    // One row a line: a person can read it, and a damaged file shows where.
+    std::string text = "{\"version\":" + std::to_string(QUEUE_FILE_VERSION) +
+                       ",\"seq\":" + std::to_string(seq) + ",\"tasks\":[";
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        text += i == 0 ? "\n" : ",\n";
+        // Text that is not valid UTF-8 is written with replacement characters rather than
+        // making every later save fail.
+        text += queue_record(tasks[i]).dump(-1, ' ', /*ensure_ascii=*/false,
+                                            Json::error_handler_t::replace);
+    }
+    text += "\n]}\n";
+    return text;
+}
+
+bool write_queue_file(const QString& path, const std::string& text) {
+    try {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            qCWarning(log_queue).noquote() << "queue not saved: cannot make the folder of" << path;
+            return false;
+        }
+        QSaveFile file(path);
+        const qint64 size = static_cast<qint64>(text.size());
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size) {
+            qCWarning(log_queue).noquote() << "queue not saved:" << path << file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+        if (!file.commit()) {
+            qCWarning(log_queue).noquote() << "queue not saved:" << path << file.errorString();
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(log_queue).noquote() << "queue not saved:" << e.what();
+        return false;
+    }
+}
+
+QString queue_backup_path(const QString& path) {
+    return path + QStringLiteral(".bad");
+}
+
+RestoredQueue restore_queue(const QString& path) {
+    RestoredQueue out;
+    if (!QFileInfo(path).isFile()) {
+        return out;
+    }
+    try {
+        const std::optional<Json> doc = parse_json_file(path);
+        const Json* rows = nullptr;
+        if (doc && doc->is_object()) {
+            if (const auto it = doc->find("tasks"); it != doc->end() && it->is_array()) {
+                rows = &*it;
+            }
+        }
+        if (rows == nullptr) {
+            out.damaged = true;
+            keep_damaged(path);
+            return out;
+        }
+        if (const auto it = doc->find("seq"); it != doc->end()) {
+            out.seq = std::max(0LL, to_integer(*it).value_or(0));
+        }
+        QSet<QString> ids;
+        out.tasks.reserve(rows->size());
+        for (const Json& row : *rows) {
+            std::optional<Task> t = task_from_json(row);
+            if (!t || ids.contains(t->id)) {
+                ++out.rows_dropped;
+                continue;
+            }
+            ids.insert(t->id);
+            if (interrupted(t->status)) {
+                const auto partial = row.find("partial_path");
+                if (partial != row.end() && partial->is_string() &&
+                    remove_listed_partial(*t, qstr(partial->get<std::string>()))) {
+                    ++out.partials_removed;
+                }
+                t->status = TaskStatus::Queued;
+                t->progress = 0.0;
+            }
+            // A record made later must not repeat a number already handed out.
+            out.seq = std::max(out.seq, t->seq);
+            out.tasks.push_back(std::move(*t));
+        }
+        if (out.rows_dropped > 0) {
+            qCWarning(log_queue) << "queue file:" << out.rows_dropped << "unreadable rows left out";
+        }
+    } catch (const std::exception& e) {
+        qCWarning(log_queue).noquote() << "queue file not read:" << e.what();
+        out = RestoredQueue{};
+        out.damaged = true;
+        keep_damaged(path);
+    }
+    return out;
+}
+
+}  // namespace torvix

@@ -1,0 +1,82 @@
+#include "queue/queue_saver.h"
+
+#include "queue/log_category.h"
+#include "queue/queue_file.h"
+
+#include <QElapsedTimer>
+
+namespace torvix {
+
+QueueSaver::QueueSaver(const TaskList& tasks, QString path, QObject* parent)
+    : QObject(parent), tasks_(tasks), path_(std::move(path)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(SAVE_DELAY_MS);
+    connect(&timer_, &QTimer::timeout, this, &QueueSaver::save_now);
+    writer_ = std::thread([this] { run_writer(); });
+}
+
+QueueSaver::~QueueSaver() {
+    {
+        std::lock_guard guard(lock_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+}
+
+void QueueSaver::mark_dirty() {
+    dirty_ = true;
+    if (!timer_.isActive()) {
+        timer_.start();
+    }
+}
+
+void QueueSaver::save_now() {
+    timer_.stop();
+    dirty_ = false;
+    Snapshot snap{tasks_.tasks(), tasks_._seq};
+    {
+        std::lock_guard guard(lock_);
+        pending_ = std::move(snap);
+    }
+    wake_.notify_all();
+}
+
+void QueueSaver::flush() {
+    if (dirty_) {
+        save_now();
+    }
+    std::unique_lock guard(lock_);
+    idle_.wait(guard, [this] { return !pending_ && !busy_; });
+}
+
+void QueueSaver::run_writer() {
+    std::unique_lock guard(lock_);
+    while (true) {
+        wake_.wait(guard, [this] { return pending_ || stop_; });
+        if (!pending_) {
+            break;  // stopping, and nothing left to write
+        }
+        Snapshot snap = std::move(*pending_);
+        pending_.reset();
+        busy_ = true;
+        guard.unlock();
+
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = write_queue_file(path_, queue_document(snap.tasks, snap.seq));
+        last_write_us_ = clock.nsecsElapsed() / 1000;
+        ++writes_done_;
+        // The copy goes here, off the GUI thread, like the rest of the work.
+        snap = {};
+        // Told on the GUI thread, where the saver lives.
+        QMetaObject::invokeMethod(
+            this, [this, ok] { emit saved(ok); }, Qt::QueuedConnection);
+
+        guard.lock();
+        busy_ = false;
+        idle_.notify_all();
+    }
+}
+
+}  // namespace torvix

@@ -1,0 +1,292 @@
+// The queue kept between runs, as a file: what a save writes comes back as it was, work cut
+// short waits again, a damaged file never stops a start, and the temporary files of killed
+// encodes go while every other file stays.
+#include "core/partial_output.h"
+#include "queue/queue_file.h"
+#include "queue/task_list.h"
+#include "support/task_status_print.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace torvix {
+namespace {
+
+using test::read_file;
+using test::TempApp;
+
+MediaInfo sample_media() {
+    MediaInfo m;
+    m.duration = 12.345;
+    m.width = 1080;
+    m.height = 1920;
+    m.fps = 29.97;
+    m.has_video = true;
+    m.has_audio = true;
+    m.audio_bps = 128000;
+    m.overall_bps = 4500000;
+    m.video_bps = 4300000;
+    m.container = "mov,mp4,m4a,3gp,3g2,mj2";
+    m.vcodec = "hevc";
+    m.vprofile = "Main";
+    m.vlevel = "120";
+    m.pix_fmt = "yuv420p";
+    m.color_space = "bt709";
+    m.acodec = "aac";
+    m.aprofile = "LC";
+    m.sample_rate = 48000;
+    m.channels = 2;
+    m.rotation = 90;
+    return m;
+}
+
+Task make(const QString& id, long long seq, const QString& input, TaskStatus status) {
+    Task t;
+    t.id = id;
+    t.seq = seq;
+    t.input_path = input;
+    t.input_name = QFileInfo(input).fileName();
+    t.status = status;
+    t.source_size = 1000 * seq;
+    return t;
+}
+
+// The list a user leaves after a run with a bit of everything in it, in a deliberate order.
+std::vector<Task> realistic_list(const QString& dir) {
+    std::vector<Task> list;
+    Task done = make("t1.000a", 3, dir + "/第2课.mp4", TaskStatus::Completed);
+    done.rel_dir = "课程/上";
+    done.output_path = dir + "/out/第2课_1.mp4";
+    done.output_size = 734003;
+    done.media = sample_media();
+    done.progress = 1.0;
+    done.log << "frame=1"
+             << "frame=2";
+    list.push_back(done);
+
+    Task failed = make("t1.000b", 1, dir + "/broken clip.mkv", TaskStatus::Failed);
+    failed.error = QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒");
+    failed.media = MediaInfo{};
+    failed.output_path = dir + "/out/broken clip_1.mkv";
+    for (int i = 0; i < 30; ++i) {
+        failed.log << QStringLiteral("ffmpeg line %1").arg(i);
+    }
+    list.push_back(failed);
+
+    Task waiting = make("t1.000c", 7, dir + "/a.mov", TaskStatus::Queued);
+    waiting.run_index = 2;
+    waiting.requeued = true;
+    list.push_back(waiting);
+
+    list.push_back(make("t1.000d", 2, dir + "/b.webm", TaskStatus::Cancelled));
+    list.push_back(make("t1.000e", 5, dir + "/c.avi", TaskStatus::Paused));
+    return list;
+}
+
+void write_queue(const QString& path, const std::vector<Task>& list, long long seq) {
+    ASSERT_TRUE(write_queue_file(path, queue_document(list, seq)));
+}
+
+TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
+    TempApp app;
+    const QString path = app.path("torvix/queue.json");
+    const std::vector<Task> saved = realistic_list(app.root());
+    write_queue(path, saved, 9);
+
+    const RestoredQueue back = restore_queue(path);
+    EXPECT_FALSE(back.damaged);
+    EXPECT_EQ(back.rows_dropped, 0);
+    EXPECT_EQ(back.seq, 9);
+    ASSERT_EQ(back.tasks.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved[i].id.toStdString());
+        // Every field the record holds, in the same row.
+        EXPECT_EQ(queue_record(back.tasks[i]), queue_record(saved[i]));
+        EXPECT_EQ(back.tasks[i].status, saved[i].status);
+    }
+    const Task& done = back.tasks[0];
+    EXPECT_EQ(done.media, sample_media());
+    EXPECT_EQ(done.output_size, 734003);
+    EXPECT_EQ(done.output_path, app.root() + "/out/第2课_1.mp4");
+    EXPECT_EQ(done.rel_dir, "课程/上");
+    EXPECT_TRUE(done.log.isEmpty()) << "a finished file's ffmpeg output is not kept";
+    const Task& failed = back.tasks[1];
+    EXPECT_EQ(failed.error, QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒"));
+    EXPECT_EQ(failed.log.size(), 8) << "the last lines, as the info dialog shows them";
+    EXPECT_EQ(failed.log.back(), "ffmpeg line 29");
+    EXPECT_EQ(back.tasks[2].run_index, 2);
+    EXPECT_TRUE(back.tasks[2].requeued);
+    EXPECT_FALSE(back.tasks[3].run_index.has_value());
+}
+
+TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {
+    TempApp app;
+    const QString path = app.path("queue.json");
+    std::vector<Task> saved;
+    for (TaskStatus s :
+         {TaskStatus::Encoding, TaskStatus::Probing, TaskStatus::Retrying, TaskStatus::Completed}) {
+        Task t = make(QStringLiteral("t%1").arg(saved.size()), 1, app.path("v.mp4"), s);
+        t.progress = 0.6;
+        t.output_path = app.path("v_1.mp4");
+        saved.push_back(t);
+    }
+    write_queue(path, saved, 1);
+
+    const RestoredQueue back = restore_queue(path);
+    ASSERT_EQ(back.tasks.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.tasks[i].status, TaskStatus::Queued) << status_text(saved[i].status);
+        EXPECT_EQ(back.tasks[i].progress, 0.0);
+    }
+    EXPECT_EQ(back.tasks[3].status, TaskStatus::Completed);
+    EXPECT_EQ(back.tasks[3].progress, 0.6);
+}
+
+TEST(QueueFile, AnUnreadableFileGivesAnEmptyListAndIsKeptAsBad) {
+    std::string whole;
+    {
+        TempApp scratch;
+        whole = queue_document(realistic_list(scratch.root()), 9);
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"truncated", QByteArray::fromStdString(whole.substr(0, whole.size() / 2))},
+        {"binary", QByteArray("\x00\xff\xfe garbage \x01", 13)},
+        {"not a record", QByteArray("[1, 2, 3]")},
+        {"no row array", QByteArray(R"({"version":1,"seq":3,"tasks":{"id":"x"}})")},
+        {"nested too deep", QByteArray(200, '[') + QByteArray(200, ']')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempApp app;
+        const QString path = app.write("queue.json", c.bytes);
+        const RestoredQueue back = restore_queue(path);
+        EXPECT_TRUE(back.damaged);
+        EXPECT_TRUE(back.tasks.empty());
+        EXPECT_FALSE(QFileInfo::exists(path)) << "the next save starts a new file";
+        EXPECT_EQ(read_file(queue_backup_path(path)), c.bytes) << "kept as it was";
+    }
+
+    TempApp fresh;
+    const RestoredQueue none = restore_queue(fresh.path("queue.json"));
+    EXPECT_FALSE(none.damaged) << "no file at all is a first start, not a damage";
+    EXPECT_TRUE(none.tasks.empty());
+    EXPECT_FALSE(QFileInfo::exists(queue_backup_path(fresh.path("queue.json"))));
+}
+
+TEST(QueueFile, DamagedRowsCostTheirFieldsOrThemselvesNeverTheList) {
+    TempApp app;
+    const QString path = app.write("queue.json", R"({"seq": "x", "tasks": [
+        {"id": "a", "input_path": "/v/a.mp4", "seq": 4, "status": 5, "progress": "half",
+         "media": "none", "output_size": -3, "output_path": 7, "log": "text", "run_index": 1.5,
+         "requeued": "yes", "source_size": "big"},
+        {"id": "b", "input_path": "/v/b.mp4", "status": "Exploded",
+         "media": {"width": "wide", "height": 720, "duration": 3.5, "vcodec": 264}},
+        {"input_path": "/v/no id.mp4"},
+        {"id": "c", "input_path": ""},
+        {"id": "a", "input_path": "/v/same id.mp4"},
+        42,
+        {"id": "d", "input_path": "/v/d.mp4", "status": "Completed", "seq": 11}
+    ]})");
+    const RestoredQueue back = restore_queue(path);
+    EXPECT_FALSE(back.damaged);
+    EXPECT_EQ(back.rows_dropped, 4);
+    EXPECT_EQ(back.seq, 11) << "never below a row's own number";
+    ASSERT_EQ(back.tasks.size(), 3u);
+
+    const Task& a = back.tasks[0];
+    EXPECT_EQ(a.input_name, "a.mp4");
+    EXPECT_EQ(a.seq, 4);
+    EXPECT_EQ(a.status, TaskStatus::Queued);
+    EXPECT_EQ(a.progress, 0.0);
+    EXPECT_FALSE(a.media.has_value());
+    EXPECT_FALSE(a.output_size.has_value());
+    EXPECT_FALSE(a.output_path.has_value());
+    EXPECT_TRUE(a.log.isEmpty());
+    EXPECT_EQ(a.run_index, 1);
+    EXPECT_FALSE(a.requeued);
+    EXPECT_EQ(a.source_size, 0);
+
+    const Task& b = back.tasks[1];
+    EXPECT_EQ(b.status, TaskStatus::Queued);
+    ASSERT_TRUE(b.media.has_value());
+    EXPECT_EQ(b.media->width, 0);
+    EXPECT_EQ(b.media->height, 720);
+    EXPECT_EQ(b.media->duration, 3.5);
+    EXPECT_EQ(b.media->vcodec, "");
+    EXPECT_EQ(back.tasks[2].status, TaskStatus::Completed);
+}
+
+TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
+    TempApp app;
+    QDir root(app.root());
+    const QString out = app.path("out");
+    ASSERT_TRUE(root.mkpath("out"));
+    const QString source = app.write("src/clip.mp4", "source");
+
+    // The row that was encoding when the program died, saved the way the program saves it.
+    Task encoding = make("t-enc", 1, source, TaskStatus::Encoding);
+    encoding.output_path = out + "/clip_1.mp4";
+    const QString partial = partial_output_path(*encoding.output_path);
+    ASSERT_EQ(QFileInfo(partial).fileName(), ".clip_1.torvix-part.mp4");
+    app.write("out/.clip_1.torvix-part.mp4", "half an output");
+    app.write("out/clip_1.mp4", "a file the user put under the final name");
+    app.write("out/.other.torvix-part.mp4", "not listed in the queue");
+    app.write("out/notes.txt", "unrelated");
+    // A row whose recorded temporary name was edited to point at a final output, and one whose
+    // temporary-looking name is not its own output's: both are left alone.
+    Task edited = make("t-edit", 2, source, TaskStatus::Encoding);
+    edited.output_path = out + "/keep_1.mp4";
+    app.write("out/keep_1.mp4", "finished output");
+    Task foreign = make("t-foreign", 3, source, TaskStatus::Encoding);
+    foreign.output_path = out + "/mine_1.mp4";
+    // A finished row lists nothing: its temporary name is never touched.
+    Task done = make("t-done", 4, source, TaskStatus::Completed);
+    done.output_path = out + "/done_1.mp4";
+    app.write("out/.done_1.torvix-part.mp4", "not this row's business any more");
+
+    Json doc = Json::object();
+    doc["seq"] = 4;
+    doc["tasks"] = Json::array(
+        {queue_record(encoding), queue_record(edited), queue_record(foreign), queue_record(done)});
+    EXPECT_EQ(doc["tasks"][0]["partial_path"], u8(partial));
+    EXPECT_FALSE(doc["tasks"][3].contains("partial_path"));
+    doc["tasks"][1]["partial_path"] = u8(out + "/keep_1.mp4");
+    doc["tasks"][2]["partial_path"] = u8(out + "/.other.torvix-part.mp4");
+    const QString path = app.write("queue.json", QByteArray::fromStdString(doc.dump()));
+
+    const RestoredQueue back = restore_queue(path);
+    EXPECT_EQ(back.partials_removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    for (const char* kept : {"clip_1.mp4", ".other.torvix-part.mp4", "notes.txt", "keep_1.mp4",
+                             ".done_1.torvix-part.mp4"}) {
+        EXPECT_TRUE(QFileInfo::exists(out + "/" + kept)) << kept;
+    }
+    EXPECT_EQ(read_file(source), "source");
+    ASSERT_EQ(back.tasks.size(), 4u);
+    EXPECT_EQ(back.tasks[0].status, TaskStatus::Queued);
+    EXPECT_EQ(back.tasks[0].output_path, *encoding.output_path);
+}
+
+TEST(QueueFile, RestoredIdsAndNumbersAreNeverHandedOutAgain) {
+    TaskList list;
+    std::vector<Task> kept;
+    Task t = make("t-old", 40, "/v/a.mp4", TaskStatus::Completed);
+    kept.push_back(t);
+    list.restore(std::move(kept), 40);
+    EXPECT_EQ(list.index_of("t-old"), 0);
+    const Task fresh = list.make_task("/v/b.mp4", "", 1);
+    EXPECT_EQ(fresh.seq, 41);
+    list.restore({}, 3);
+    EXPECT_EQ(list._seq, 41) << "an older file never turns the count back";
+}
+
+}  // namespace
+}  // namespace torvix
