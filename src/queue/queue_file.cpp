@@ -73,6 +73,9 @@ Json queue_record(const Task& t) {
         }
     }
     j["log"] = std::move(log);
+    if (t.larger_dropped) {
+        j["larger_dropped"] = true;
+    }
     const bool writing = t.status == TaskStatus::Encoding || t.status == TaskStatus::Retrying;
     if (writing && t.output_path && !t.output_path->isEmpty()) {
         j["partial_path"] = u8(partial_output_path(*t.output_path));
@@ -153,6 +156,9 @@ RestoredQueue restore_queue(const QString& path) {
                 continue;
             }
             ids.insert(t->id);
+            if (const auto it = row.find("larger_dropped"); it != row.end() && it->is_boolean()) {
+                t->larger_dropped = it->get<bool>();
+            }
             if (interrupted(t->status)) {
                 const auto partial = row.find("partial_path");
                 if (partial != row.end() && partial->is_string() &&

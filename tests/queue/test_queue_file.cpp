@@ -84,6 +84,13 @@ std::vector<Task> realistic_list(const QString& dir) {
 
     list.push_back(make("t1.000d", 2, dir + "/b.webm", TaskStatus::Cancelled));
     list.push_back(make("t1.000e", 5, dir + "/c.avi", TaskStatus::Paused));
+
+    // Finished, but its output was larger than the source and was deleted.
+    Task skipped = make("t1.000f", 6, dir + "/tiny.mp4", TaskStatus::Completed);
+    skipped.output_path = dir + "/out/tiny_1.mp4";
+    skipped.output_size = 18000;
+    skipped.larger_dropped = true;
+    list.push_back(skipped);
     return list;
 }
 
@@ -121,6 +128,8 @@ TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
     EXPECT_EQ(back.tasks[2].run_index, 2);
     EXPECT_TRUE(back.tasks[2].requeued);
     EXPECT_FALSE(back.tasks[3].run_index.has_value());
+    EXPECT_FALSE(done.larger_dropped);
+    EXPECT_TRUE(back.tasks[5].larger_dropped) << "a skipped output must not read as a kept one";
 }
 
 TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {
