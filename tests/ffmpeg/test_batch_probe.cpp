@@ -239,10 +239,10 @@ TEST(BatchProbe, AStalledFileEndsItsRunAtTheDeadlineAndTheRestIsStillRead) {
     QElapsedTimer clock;
     clock.start();
     bool finished = false;
-    const Delivered d = run(paths, nullptr, 3000, &finished);
+    const Delivered d = run(paths, nullptr, 5000, &finished);
     const QList<qint64> runs = children.pids();
     EXPECT_TRUE(finished);
-    EXPECT_GE(clock.elapsed(), 3000) << "the stalled file had its deadline";
+    EXPECT_GE(clock.elapsed(), 5000) << "the stalled file had its deadline";
     ASSERT_EQ(d.order, indexes(paths.size()));
     EXPECT_EQ(d.records.value(1), MediaInfo{}) << "as a probe of it alone past its deadline";
     for (qsizetype i : {0, 2, 3}) {

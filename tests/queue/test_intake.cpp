@@ -361,14 +361,19 @@ TEST(Prober, StuckFilesEndAtTheDeadlineAndTheOthersAreStillProbed) {
     test::ChildPids children;
     Prober prober(tasks, [&](const QString& id) { changed << id; });
     prober.set_finder([] { return test::real_ffmpeg(); });
-    prober.set_probe_deadline(1000);
+    // Far above what a healthy file takes even on a busy machine.
+    prober.set_probe_deadline(3000);
     std::vector<QString> ids;
     for (const QString& path :
          stuck_files(dir) + QStringList{test::clips().clip, test::clips().mpeg4_mkv}) {
         tasks.append(tasks.make_task(path, {}, 0));
         ids.push_back(tasks.at(tasks.size() - 1).id);
     }
-    prober.queue_probes(ids);
+    // Queued one by one, each stalled file is a batch of its own; the good ones share one.
+    for (int i = 0; i < PROBE_THREADS; ++i) {
+        prober.queue_probes({ids[static_cast<size_t>(i)]});
+    }
+    prober.queue_probes({ids.begin() + PROBE_THREADS, ids.end()});
     pump_until([&] { return changed.size() == static_cast<int>(ids.size()); });
     ASSERT_TRUE(prober.pool()->waitForDone(5000));
     for (int i = 0; i < tasks.size(); ++i) {

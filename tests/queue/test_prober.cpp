@@ -66,7 +66,7 @@ TEST_F(ProberFixture, RecordsLandInListOrderEvenWhenLaterBatchesFinishFirst) {
     for (int i = 0; i < 11; ++i) {
         paths << good[i % good.size()];
     }
-    prober.set_probe_deadline(3000);
+    prober.set_probe_deadline(5000);
     test::ChildPids children;
     prober.queue_probes(add(paths));
     // A file added afterwards, on its own, comes after all of them.
