@@ -19,6 +19,8 @@
 #include "queue/probe_task.h"
 #include "queue/prober.h"
 
+#include <sys/resource.h>
+#include <time.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,6 +42,22 @@ namespace {
 
 using namespace torvix;
 
+// User plus system CPU time of the child processes that ended so far (every ffmpeg run), in
+// seconds: what the probes cost whatever else the machine runs.
+double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the calling thread, in milliseconds.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double ms_since(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
@@ -56,8 +74,7 @@ void section(const char* title) {
 bool run_ffmpeg(const QString& ffmpeg, const QStringList& args) {
     QProcess p;
     p.start(ffmpeg, QStringList{"-v", "error", "-y"} + args);
-    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // The clips every copy is made from: name and the ffmpeg arguments that make it.
@@ -174,6 +191,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int n = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 10000;
     const int single = std::min(n, argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 300);
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -203,8 +221,8 @@ int main(int argc, char** argv) {
     QHash<QString, QString> source_of;
     for (int i = 0; i < n; ++i) {
         const bool is_broken = i % broken_every == broken_every / 2;
-        const QString& src = is_broken ? broken[(i / broken_every) % broken.size()]
-                                       : good[i % good.size()];
+        const QString& src =
+            is_broken ? broken[(i / broken_every) % broken.size()] : good[i % good.size()];
         const QString path = QDir(root).filePath(
             QStringLiteral("%1_%2").arg(i, 5, 10, QLatin1Char('0')).arg(QFileInfo(src).fileName()));
         if (!QFile::copy(src, path)) {
@@ -215,10 +233,9 @@ int main(int argc, char** argv) {
         source_of.insert(path, src);
     }
     std::printf("%d files (%lld broken) from %lld clips, made in %.1f s\n", n,
-                static_cast<long long>(std::count_if(paths.begin(), paths.end(),
-                                                     [&](const QString& p) {
-                                                         return broken.contains(source_of[p]);
-                                                     })),
+                static_cast<long long>(
+                    std::count_if(paths.begin(), paths.end(),
+                                  [&](const QString& p) { return broken.contains(source_of[p]); })),
                 static_cast<long long>(good.size()), ms_since(gen) / 1000.0);
 
     section("2. one ffmpeg per file (as before)");
@@ -228,12 +245,16 @@ int main(int argc, char** argv) {
     }
     double single_ms = 0.0;
     const QStringList subset = paths.mid(0, single);
+    const double single_cpu0 = children_cpu_seconds();
     const std::vector<MediaInfo> each = probe_each(subset, ffmpeg, single_ms);
+    const double single_cpu = children_cpu_seconds() - single_cpu0;
     const double single_rate = single * 1000.0 / single_ms;
     figure("files probed", single, "");
     figure("wall time", single_ms / 1000.0, "s");
     figure("files per second", single_rate, "");
     figure(single < n ? "all N at that rate (extrapolated)" : "all N", n / single_rate, "s");
+    figure("ffmpeg CPU time per file", single_cpu * 1000.0 / single, "ms");
+    figure("all N on two idle cores, from that CPU time", single_cpu / single * n / 2.0, "s");
 
     section("3. batches, through the window");
     auto w = std::make_unique<MainWindow>(quiet_options());
@@ -252,14 +273,30 @@ int main(int argc, char** argv) {
     bool intake_idle = false;
     QEventLoop loop;
     double last_chunk_at = -1.0;
-    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(), [&] {
-        ++chunks;
-        last_chunk_at = ms_since(clock);
-        if (first_at < 0) {
-            first_at = last_chunk_at;
-            late.reset();
-        }
-    });
+    // The prober's own slot, timed: what one chunk costs the GUI thread (storing the records and
+    // updating their rows), apart from what else the machine runs.
+    double slot_max_ms = 0.0;
+    double slot_max_cpu_ms = 0.0;
+    double slot_total_ms = 0.0;
+    Prober* prober = w->prober;
+    QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::_on_probed_batch);
+    QObject::connect(prober->carrier(), &ProbeSignals::done, w.get(),
+                     [&](quint64 round, const QVector<ProbeResult>& results) {
+                         ++chunks;
+                         last_chunk_at = ms_since(clock);
+                         if (first_at < 0) {
+                             first_at = last_chunk_at;
+                             late.reset();
+                         }
+                         const double cpu0 = thread_cpu_ms();
+                         QElapsedTimer slot;
+                         slot.start();
+                         prober->_on_probed_batch(round, results);
+                         const double took = ms_since(slot);
+                         slot_total_ms += took;
+                         slot_max_ms = std::max(slot_max_ms, took);
+                         slot_max_cpu_ms = std::max(slot_max_cpu_ms, thread_cpu_ms() - cpu0);
+                     });
     // Whether every row has its record, looked at now and then (not in the measured slot).
     QTimer check;
     check.setInterval(100);
@@ -274,6 +311,8 @@ int main(int argc, char** argv) {
     check.start();
     QObject::connect(w->intake, &Intake::idle, [&] { intake_idle = true; });
     QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);
+    const double batch_cpu0 = children_cpu_seconds();
+    const double self_cpu0 = torvix::bench::self_cpu_seconds();
     clock.start();
     late.start();
     w->add_folder(root);
@@ -284,14 +323,22 @@ int main(int argc, char** argv) {
                     static_cast<long long>(w->tasks.size()));
         return 1;
     }
+    const double batch_cpu = children_cpu_seconds() - batch_cpu0;
+    const double self_cpu = torvix::bench::self_cpu_seconds() - self_cpu0;
     const double batch_rate = w->tasks.size() * 1000.0 / last_at;
     figure("files in the list", static_cast<double>(w->tasks.size()), "");
     figure("first record stored, after the add", first_at, "ms");
     figure("last record stored, after the add", last_at / 1000.0, "s");
     figure("files per second", batch_rate, "",
            QStringLiteral("(%1x the single way)").arg(batch_rate / single_rate, 0, 'f', 1));
+    figure("ffmpeg CPU time per file", batch_cpu * 1000.0 / n, "ms");
+    figure("this program's CPU time per file (all threads)", self_cpu * 1000.0 / n, "ms");
+    figure("all N on two idle cores, from that CPU time", (batch_cpu + self_cpu) / 2.0, "s");
     figure("chunks of records delivered to the GUI thread", chunks, "");
     figure("longest GUI-thread timer lateness while records land", late.worst(), "ms");
+    figure("longest chunk in the prober's slot: wall time", slot_max_ms, "ms");
+    figure("longest chunk in the prober's slot: GUI-thread CPU time", slot_max_cpu_ms, "ms");
+    figure("all chunks in the prober's slot: wall time", slot_total_ms, "ms");
 
     section("4. records");
     int wrong = 0;

@@ -66,7 +66,8 @@ RunEnd run_batch(const QStringList& paths, qsizetype first, const QString& ffmpe
     if (!platform::start_child(*process, ffmpeg, arguments)) {
         // As a probe of each file alone: no ffmpeg, no record but the empty one.
         qCWarning(log_ffmpeg).noquote()
-            << "probe of" << paths.size() << "files failed: 无法启动 ffmpeg：" << process->errorString();
+            << "probe of" << paths.size() << "files failed: 无法启动 ffmpeg："
+            << process->errorString();
         platform::kill_child(*process);
         BatchRecords records;
         for (qsizetype i = 0; i < paths.size(); ++i) {

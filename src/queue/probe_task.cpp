@@ -58,8 +58,8 @@ void BatchProbeTask::run() {
             },
             cancel_.get(), deadline_ms_);
     } catch (const std::exception& e) {
-        qCWarning(log_queue).noquote() << "background probe of" << paths.size() - reported
-                                       << "files failed:" << e.what();
+        qCWarning(log_queue).noquote()
+            << "background probe of" << paths.size() - reported << "files failed:" << e.what();
     } catch (...) {
         qCWarning(log_queue).noquote() << "background probe of" << paths.size() - reported
                                        << "files failed: unknown exception";

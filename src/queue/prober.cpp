@@ -83,8 +83,8 @@ void Prober::queue_probes(const std::vector<QString>& ids) {
                                           static_cast<size_t>(MAX_BATCH_FILES));
     for (size_t from = 0; from < requests.size(); from += run) {
         const auto first = requests.begin() + static_cast<std::ptrdiff_t>(from);
-        const auto last = requests.begin() +
-                          static_cast<std::ptrdiff_t>(std::min(from + run, requests.size()));
+        const auto last =
+            requests.begin() + static_cast<std::ptrdiff_t>(std::min(from + run, requests.size()));
         _probe_pool.start(new BatchProbeTask(std::vector<ProbeRequest>(first, last), *ffmpeg,
                                              _probe_sig, round_, stop_, deadline_ms_));
     }

@@ -96,7 +96,7 @@ QList<qsizetype> indexes(qsizetype n) {
 // description lines, a subtitle track, a display rotation, a cut file, a Chinese name.
 QStringList varied_clips() {
     const auto& c = test::clips();
-    return {c.clip,   c.mpeg4_mkv, c.tagged,   c.subtitled,
+    return {c.clip,     c.mpeg4_mkv, c.tagged,   c.subtitled,
             c.odd_size, c.truncated, c.odd_name, test::size_clips().portrait};
 }
 
@@ -125,7 +125,8 @@ TEST(BatchOutput, WhileFfmpegRunsTheLastDescriptionWaitsForTheNextInput) {
     for (qsizetype cut = 0; cut <= text.size(); cut += 7) {
         const BatchOutput part = split_batch_output(text.left(cut), paths, false);
         for (qsizetype k = 0; k < part.texts.size(); ++k) {
-            ASSERT_EQ(part.texts[k].toStdString(), whole.texts[k].toStdString()) << "cut at " << cut;
+            ASSERT_EQ(part.texts[k].toStdString(), whole.texts[k].toStdString())
+                << "cut at " << cut;
         }
         ASSERT_LE(part.texts.size(), whole.texts.size()) << "cut at " << cut;
     }
@@ -139,20 +140,22 @@ TEST(BatchOutput, WhileFfmpegRunsTheLastDescriptionWaitsForTheNextInput) {
 TEST(BatchOutput, ANameThatReadsLikeAnotherInputsLineIsNotOne) {
     // Input #0's name holds a line break and what looks like input #1's first line.
     const QStringList paths{"/v/a.mp4\nInput #1, mov, from '/v/b.mp4':", "/v/b.mp4"};
-    const QString text = "Input #0, mov, from '/v/a.mp4\nInput #1, mov, from '/v/b.mp4':':\n"
-                         "  Duration: 00:00:01.00, start: 0.000000, bitrate: 1 kb/s\n"
-                         "[mov @ 0x1] a warning while opening b\n"
-                         "Input #1, mov, from '/v/b.mp4':\n"
-                         "  Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s\n"
-                         "  Stream #1:0: Video: h264, yuv420p, 64x36, 25 fps\n"
-                         "At least one output file must be specified\n";
+    const QString text =
+        "Input #0, mov, from '/v/a.mp4\nInput #1, mov, from '/v/b.mp4':':\n"
+        "  Duration: 00:00:01.00, start: 0.000000, bitrate: 1 kb/s\n"
+        "[mov @ 0x1] a warning while opening b\n"
+        "Input #1, mov, from '/v/b.mp4':\n"
+        "  Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s\n"
+        "  Stream #1:0: Video: h264, yuv420p, 64x36, 25 fps\n"
+        "At least one output file must be specified\n";
     const BatchOutput out = split_batch_output(text, paths, true);
     ASSERT_EQ(out.texts.size(), 2);
     EXPECT_EQ(parse_media_info(out.texts[0]).duration, 1.0);
-    EXPECT_EQ(out.texts[1].toStdString(), "[mov @ 0x1] a warning while opening b\n"
-                            "Input #0, mov, from '/v/b.mp4':\n"
-                            "  Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s\n"
-                            "  Stream #0:0: Video: h264, yuv420p, 64x36, 25 fps\n");
+    EXPECT_EQ(out.texts[1].toStdString(),
+              "[mov @ 0x1] a warning while opening b\n"
+              "Input #0, mov, from '/v/b.mp4':\n"
+              "  Duration: 00:00:02.00, start: 0.000000, bitrate: 1 kb/s\n"
+              "  Stream #0:0: Video: h264, yuv420p, 64x36, 25 fps\n");
     EXPECT_EQ(parse_media_info(out.texts[1]).container, "mov");
 }
 
@@ -196,15 +199,14 @@ TEST_P(BatchBrokenTest, EveryFileGetsTheRecordOfItsOwnProbe) {
     EXPECT_EQ(runs, c.runs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, BatchBrokenTest,
-    ::testing::Values(BrokenCase{"all_good", {0, 0, 0, 0, 0}, 1},
-                      BrokenCase{"corrupt_in_the_middle", {0, 0, 1, 0, 0}, 2},
-                      BrokenCase{"missing_in_the_middle", {0, 2, 0}, 2},
-                      BrokenCase{"broken_first_and_last", {1, 0, 0, 2}, 2},
-                      BrokenCase{"broken_in_a_row", {0, 1, 2, 1, 0}, 4},
-                      BrokenCase{"only_broken", {2, 1}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, BatchBrokenTest,
+                         ::testing::Values(BrokenCase{"all_good", {0, 0, 0, 0, 0}, 1},
+                                           BrokenCase{"corrupt_in_the_middle", {0, 0, 1, 0, 0}, 2},
+                                           BrokenCase{"missing_in_the_middle", {0, 2, 0}, 2},
+                                           BrokenCase{"broken_first_and_last", {1, 0, 0, 2}, 2},
+                                           BrokenCase{"broken_in_a_row", {0, 1, 2, 1, 0}, 4},
+                                           BrokenCase{"only_broken", {2, 1}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchProbe, NamesThatLookLikeOptionsOrUrlsAreReadAsTheFilesTheyName) {
     QTemporaryDir dir;

@@ -15,7 +15,8 @@ namespace {
 std::vector<ProbeRequest> requests(const QStringList& paths) {
     std::vector<ProbeRequest> out;
     for (const QString& p : paths) {
-        out.push_back({static_cast<quint64>(out.size()) + 10, QStringLiteral("t%1").arg(out.size()), p});
+        out.push_back(
+            {static_cast<quint64>(out.size()) + 10, QStringLiteral("t%1").arg(out.size()), p});
     }
     return out;
 }
@@ -60,8 +61,8 @@ TEST(ProbeTask, WithoutAWorkingFfmpegEveryFileStillGetsTheEmptyRecord) {
     QThreadPool pool;
     ProbeSignals carrier;
     const auto& c = test::clips();
-    pool.start(new BatchProbeTask(requests({c.clip, c.mpeg4_mkv}), "/nonexistent/ffmpeg",
-                                  &carrier, 7));
+    pool.start(
+        new BatchProbeTask(requests({c.clip, c.mpeg4_mkv}), "/nonexistent/ffmpeg", &carrier, 7));
     const QVector<ProbeResult> got = collect(carrier, pool, 2);
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].info, MediaInfo{});

@@ -32,7 +32,9 @@ struct ProberFixture : ::testing::Test {
     Prober prober{tasks, [this](const QString& id) { changed << id; }};
     QTemporaryDir dir;
 
-    ProberFixture() { prober.set_finder([] { return test::real_ffmpeg(); }); }
+    ProberFixture() {
+        prober.set_finder([] { return test::real_ffmpeg(); });
+    }
 
     std::vector<QString> add(const QStringList& paths) {
         std::vector<QString> ids;
@@ -61,8 +63,8 @@ TEST_F(ProberFixture, RecordsLandInListOrderEvenWhenLaterBatchesFinishFirst) {
     // theirs: their rows still wait for the rows above them.
     const auto& c = test::clips();
     QStringList paths{fifo("stalled.mp4")};
-    const QStringList good{c.clip, c.mpeg4_mkv, c.tagged, c.corrupt, c.subtitled,
-                           dir.filePath("gone.mp4")};
+    const QStringList good{c.clip,    c.mpeg4_mkv, c.tagged,
+                           c.corrupt, c.subtitled, dir.filePath("gone.mp4")};
     for (int i = 0; i < 11; ++i) {
         paths << good[i % good.size()];
     }
@@ -96,8 +98,8 @@ TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
     // second batch describes its clip, then waits on the pipe far from its deadline; the mkv
     // before the pipe is not known to be whole yet, so it and the last batch's record wait.
     const auto& c = test::clips();
-    const std::vector<QString> ids = add(
-        {c.clip, c.mpeg4_mkv, c.tagged, c.clip, c.mpeg4_mkv, fifo("stalled.mp4"), c.tagged});
+    const std::vector<QString> ids =
+        add({c.clip, c.mpeg4_mkv, c.tagged, c.clip, c.mpeg4_mkv, fifo("stalled.mp4"), c.tagged});
     test::ChildPids children;
     prober.queue_probes(ids);
     pump_until([&] { return changed.size() == 4 && prober.pool()->activeThreadCount() == 1; });
