@@ -153,6 +153,7 @@ public:
     }
     void start() {
         last_ = ms_since(clock_);
+        last_cpu_ = thread_cpu_ms();
         timer_.start();
     }
     void stop() {
@@ -162,18 +163,28 @@ public:
     // Forget the worst so far (its gap still counts from the last tick).
     void reset() { worst_ = 0.0; }
     double worst() const { return worst_; }
+    // The GUI thread's own CPU time within that worst gap: far below the gap, the thread was
+    // waiting for a core rather than working.
+    double worst_cpu() const { return worst_cpu_; }
 
 private:
     static constexpr int TICK_MS = 5;
     void tick() {
         const double now = ms_since(clock_);
-        worst_ = std::max(worst_, now - last_ - TICK_MS);
+        const double cpu = thread_cpu_ms();
+        if (now - last_ - TICK_MS > worst_) {
+            worst_ = now - last_ - TICK_MS;
+            worst_cpu_ = cpu - last_cpu_;
+        }
         last_ = now;
+        last_cpu_ = cpu;
     }
     const QElapsedTimer& clock_;
     QTimer timer_;
     double last_ = 0.0;
+    double last_cpu_ = 0.0;
     double worst_ = 0.0;
+    double worst_cpu_ = 0.0;
 };
 
 MainWindow::Options quiet_options() {
@@ -336,6 +347,7 @@ int main(int argc, char** argv) {
     figure("all N on two idle cores, from that CPU time", (batch_cpu + self_cpu) / 2.0, "s");
     figure("chunks of records delivered to the GUI thread", chunks, "");
     figure("longest GUI-thread timer lateness while records land", late.worst(), "ms");
+    figure("  GUI-thread CPU time within that gap", late.worst_cpu(), "ms");
     figure("longest chunk in the prober's slot: wall time", slot_max_ms, "ms");
     figure("longest chunk in the prober's slot: GUI-thread CPU time", slot_max_cpu_ms, "ms");
     figure("all chunks in the prober's slot: wall time", slot_total_ms, "ms");
