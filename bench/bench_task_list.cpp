@@ -568,11 +568,13 @@ int main(int argc, char** argv) {
     QElapsedTimer since_add;
     since_add.start();
     ProbeCount probes;
-    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(), [&] {
-        if (++probes.done == 1) {
-            probes.first_at = ms_since(since_add);
-        }
-    });
+    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(),
+                     [&](quint64, const QVector<ProbeResult>& results) {
+                         if (probes.done == 0) {
+                             probes.first_at = ms_since(since_add);
+                         }
+                         probes.done += static_cast<int>(results.size());
+                     });
     w->show();
     // The empty window paints and the start-up update check (after 200 ms) answers.
     settle(500);

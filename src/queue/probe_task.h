@@ -7,13 +7,29 @@
 #include <QPointer>
 #include <QRunnable>
 #include <QString>
+#include <QVector>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace torvix {
 
-// At most this many probes run at once (the size of the window's probe pool).
+// At most this many probe jobs run at once (the size of the window's probe pool).
 inline constexpr int PROBE_THREADS = 3;
+
+// A file waiting for its probe. `seq` numbers the files in the order they were queued.
+struct ProbeRequest {
+    quint64 seq = 0;
+    QString task_id;
+    QString path;
+};
+
+// One file's record.
+struct ProbeResult {
+    quint64 seq = 0;
+    QString task_id;
+    MediaInfo info;
+};
 
 // Carries probe results to the GUI thread; one instance, owned by the window.
 class ProbeSignals : public QObject {
@@ -22,28 +38,31 @@ public:
     explicit ProbeSignals(QObject* parent = nullptr);
 
 signals:
-    void done(const QString& task_id, const torvix::MediaInfo& info);
+    // Records as they are read, in queue order within one job; `round` tells the prober which
+    // cancel they came before.
+    void done(quint64 round, const QVector<torvix::ProbeResult>& results);
 };
 
-// A pool job that probes one file and reports its media info record (the empty record when
-// anything fails). The pool deletes it after it ran. The owner of `carrier` waits for the pool
-// before destroying it; a carrier that is already gone is skipped.
-class ProbeTask : public QRunnable {
+// A pool job that probes a run of files with as few ffmpeg processes as it takes and reports
+// their records in chunks, in order, as they are read. Every request gets exactly one record
+// (the empty one when anything fails) unless `cancel` turns true: then its ffmpeg is killed and
+// nothing more is reported. The pool deletes it after it ran; a carrier already gone is skipped.
+class BatchProbeTask : public QRunnable {
 public:
-    // `cancel`, when given, stops a running probe (its ffmpeg is killed) and skips the report.
-    // A probe still running after `deadline_ms` is stopped and reports the empty record.
-    ProbeTask(QString tid, QString path, QString ffmpeg, ProbeSignals* carrier,
-              std::shared_ptr<std::atomic<bool>> cancel = nullptr,
-              int deadline_ms = PROBE_DEADLINE_MS);
+    BatchProbeTask(std::vector<ProbeRequest> requests, QString ffmpeg, ProbeSignals* carrier,
+                   quint64 round, std::shared_ptr<std::atomic<bool>> cancel = nullptr,
+                   int deadline_ms = PROBE_DEADLINE_MS);
     void run() override;
 
 private:
-    std::shared_ptr<std::atomic<bool>> cancel_;
-    QString tid_;
-    QString path_;
+    void report(QVector<ProbeResult>&& results);
+
+    std::vector<ProbeRequest> requests_;
     QString ffmpeg_;
-    int deadline_ms_;
     QPointer<ProbeSignals> signals_;
+    quint64 round_;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    int deadline_ms_;
 };
 
 }  // namespace torvix

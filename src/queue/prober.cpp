@@ -1,10 +1,12 @@
 #include "queue/prober.h"
 
+#include "ffmpeg/batch_probe.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
 #include "queue/log_category.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
 
 namespace torvix {
@@ -17,7 +19,7 @@ Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_change
       _probe_sig(new ProbeSignals(this)) {
     _probe_pool.setMaxThreadCount(PROBE_THREADS);
     _probe_pool.setObjectName(QStringLiteral("probe"));
-    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_media, Qt::QueuedConnection);
+    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_batch, Qt::QueuedConnection);
 }
 
 Prober::~Prober() {
@@ -27,6 +29,9 @@ Prober::~Prober() {
 void Prober::cancel_probes() {
     stop_->store(true);
     _probe_pool.clear();
+    ++round_;
+    waiting_.clear();
+    release_seq_ = next_seq_;
     if (!closed_) {
         stop_ = std::make_shared<std::atomic<bool>>(false);
     }
@@ -58,24 +63,31 @@ std::optional<QString> Prober::_ensure_ffmpeg() {
 }
 
 void Prober::queue_probes(const std::vector<QString>& ids) {
-    if (ids.empty()) {
+    if (ids.empty() || closed_) {
         return;
     }
     const std::optional<QString> ffmpeg = _ensure_ffmpeg();
     if (!ffmpeg) {
         return;
     }
+    std::vector<ProbeRequest> requests;
+    requests.reserve(ids.size());
     for (const QString& id : ids) {
-        start(id, *ffmpeg);
+        if (const Task* t = tasks_.find(id)) {
+            requests.push_back({next_seq_++, id, t->input_path});
+        }
     }
-}
-
-void Prober::start(const QString& id, const QString& ffmpeg) {
-    const Task* t = tasks_.find(id);
-    if (t == nullptr || closed_) {
-        return;
+    // Enough runs to keep every probe thread busy, none longer than one ffmpeg should take.
+    const size_t threads = PROBE_THREADS;
+    const size_t run = std::clamp<size_t>((requests.size() + threads - 1) / threads, 1,
+                                          static_cast<size_t>(MAX_BATCH_FILES));
+    for (size_t from = 0; from < requests.size(); from += run) {
+        const auto first = requests.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto last =
+            requests.begin() + static_cast<std::ptrdiff_t>(std::min(from + run, requests.size()));
+        _probe_pool.start(new BatchProbeTask(std::vector<ProbeRequest>(first, last), *ffmpeg,
+                                             _probe_sig, round_, stop_, deadline_ms_));
     }
-    _probe_pool.start(new ProbeTask(id, t->input_path, ffmpeg, _probe_sig, stop_, deadline_ms_));
 }
 
 MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
@@ -87,22 +99,38 @@ MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
     return probe_media(path, *ffmpeg, nullptr, limit_ms);
 }
 
-void Prober::_on_probed_media(const QString& id, const MediaInfo& info) {
+void Prober::_on_probed_batch(quint64 round, const QVector<ProbeResult>& results) {
+    if (round != round_) {
+        return;  // probed for a list that was emptied since
+    }
+    for (const ProbeResult& r : results) {
+        if (r.seq >= release_seq_) {
+            waiting_.insert_or_assign(r.seq, r);
+        }
+    }
+    while (!waiting_.empty() && waiting_.begin()->first == release_seq_) {
+        apply(waiting_.begin()->second);
+        waiting_.erase(waiting_.begin());
+        ++release_seq_;
+    }
+}
+
+void Prober::apply(const ProbeResult& result) {
     try {
-        Task* t = tasks_.find(id);
+        Task* t = tasks_.find(result.task_id);
         if (t == nullptr) {
             return;  // removed while it was probed
         }
-        t->media = info;
+        t->media = result.info;
         if (media_changed_) {
-            media_changed_(id);
+            media_changed_(result.task_id);
         }
     } catch (const std::exception& e) {
         qCWarning(log_queue).noquote()
-            << "probe result of task" << id << "not applied:" << e.what();
+            << "probe result of task" << result.task_id << "not applied:" << e.what();
     } catch (...) {
         qCWarning(log_queue).noquote()
-            << "probe result of task" << id << "not applied: unknown exception";
+            << "probe result of task" << result.task_id << "not applied: unknown exception";
     }
 }
 

@@ -7,14 +7,16 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace torvix {
 
-// Probes new tasks on a pool of PROBE_THREADS threads and stores each result in its record on
-// the GUI thread. Without an ffmpeg executable nothing is probed.
+// Probes new tasks on a pool of PROBE_THREADS threads, many files to one ffmpeg, and stores each
+// result in its record on the GUI thread, in the order the files were queued. Without an ffmpeg
+// executable nothing is probed.
 class Prober : public QObject {
     Q_OBJECT
 public:
@@ -33,9 +35,13 @@ public:
 
     // The ffmpeg path, cached while it still names a file; searched again otherwise.
     std::optional<QString> _ensure_ffmpeg();
-    // Many tasks at once: ffmpeg is looked up once for the whole batch.
+    // Many tasks at once: ffmpeg is looked up once for the whole batch. The files are shared out
+    // among the probe threads in runs of consecutive files (MAX_BATCH_FILES at most), so a few
+    // files are read side by side and thousands by few ffmpeg runs; one file is probed at once.
     void queue_probes(const std::vector<QString>& ids);
-    void _on_probed_media(const QString& id, const torvix::MediaInfo& info);
+    // Stores the records of a chunk; a record is passed on only after every record queued before
+    // it, so the rows fill in list order.
+    void _on_probed_batch(quint64 round, const QVector<torvix::ProbeResult>& results);
     // Probes one file now and waits for it (the info dialog of a task not probed yet), at most
     // `limit_ms`: a probe that takes longer is stopped and gives the empty record, as does a
     // missing ffmpeg.
@@ -56,7 +62,7 @@ public:
     ProbeSignals* carrier() { return _probe_sig; }
 
 private:
-    void start(const QString& id, const QString& ffmpeg);
+    void apply(const ProbeResult& result);
 
     TaskList& tasks_;
     std::function<void(const QString&)> media_changed_;
@@ -68,6 +74,13 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     bool closed_ = false;
     int deadline_ms_ = PROBE_DEADLINE_MS;
+    // Queue order: the number of the next file queued and of the next record to pass on; records
+    // that arrived ahead of an earlier one wait here. Each cancel starts a new round and drops
+    // whatever the previous round still reports.
+    quint64 next_seq_ = 0;
+    quint64 release_seq_ = 0;
+    quint64 round_ = 0;
+    std::map<quint64, ProbeResult> waiting_;
 };
 
 }  // namespace torvix

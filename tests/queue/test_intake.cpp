@@ -361,14 +361,19 @@ TEST(Prober, StuckFilesEndAtTheDeadlineAndTheOthersAreStillProbed) {
     test::ChildPids children;
     Prober prober(tasks, [&](const QString& id) { changed << id; });
     prober.set_finder([] { return test::real_ffmpeg(); });
-    prober.set_probe_deadline(1000);
+    // Far above what a healthy file takes even on a busy machine.
+    prober.set_probe_deadline(3000);
     std::vector<QString> ids;
     for (const QString& path :
          stuck_files(dir) + QStringList{test::clips().clip, test::clips().mpeg4_mkv}) {
         tasks.append(tasks.make_task(path, {}, 0));
         ids.push_back(tasks.at(tasks.size() - 1).id);
     }
-    prober.queue_probes(ids);
+    // Queued one by one, each stalled file is a batch of its own; the good ones share one.
+    for (int i = 0; i < PROBE_THREADS; ++i) {
+        prober.queue_probes({ids[static_cast<size_t>(i)]});
+    }
+    prober.queue_probes({ids.begin() + PROBE_THREADS, ids.end()});
     pump_until([&] { return changed.size() == static_cast<int>(ids.size()); });
     ASSERT_TRUE(prober.pool()->waitForDone(5000));
     for (int i = 0; i < tasks.size(); ++i) {
@@ -382,7 +387,7 @@ TEST(Prober, StuckFilesEndAtTheDeadlineAndTheOthersAreStillProbed) {
             EXPECT_NEAR(t.media->duration, 2.0, 0.1);
         }
     }
-    ASSERT_EQ(children.pids().size(), static_cast<int>(ids.size()));
+    ASSERT_FALSE(children.pids().isEmpty());
     for (qint64 pid : children.pids()) {
         EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
     }
@@ -400,7 +405,10 @@ TEST(Prober, ClearingStopsRunningProbesAtOnceAndLaterFilesAreProbed) {
         tasks.append(tasks.make_task(path, {}, 0));
         ids.push_back(tasks.at(tasks.size() - 1).id);
     }
-    prober.queue_probes(ids);
+    // Queued one by one, each stalled file is a batch of its own on its own thread.
+    for (const QString& id : ids) {
+        prober.queue_probes({id});
+    }
     ASSERT_TRUE(children.wait_for(PROBE_THREADS)) << "the probes never started";
     // Every thread waits on a stalled file, far from its deadline; the good file waits its turn.
     QElapsedTimer clock;

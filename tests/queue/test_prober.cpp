@@ -1,0 +1,130 @@
+// The prober over a real task list: records land in list order whatever order the probe threads
+// finish in, and each is the record a probe of the file alone gives.
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/runner_helpers.h"
+#include "queue/prober.h"
+#include "queue/task_list.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace torvix {
+namespace {
+
+template <typename Pred>
+void pump_until(Pred done) {
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(done()) << "timed out";
+}
+
+struct ProberFixture : ::testing::Test {
+    TaskList tasks;
+    QStringList changed;
+    Prober prober{tasks, [this](const QString& id) { changed << id; }};
+    QTemporaryDir dir;
+
+    ProberFixture() {
+        prober.set_finder([] { return test::real_ffmpeg(); });
+    }
+
+    std::vector<QString> add(const QStringList& paths) {
+        std::vector<QString> ids;
+        for (const QString& path : paths) {
+            tasks.append(tasks.make_task(path, {}, 0));
+            ids.push_back(tasks.at(tasks.size() - 1).id);
+        }
+        return ids;
+    }
+    QStringList list_ids() const {
+        QStringList out;
+        for (const Task& t : tasks) {
+            out << t.id;
+        }
+        return out;
+    }
+    QString fifo(const QString& name) {
+        const QString path = dir.filePath(name);
+        EXPECT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        return path;
+    }
+};
+
+TEST_F(ProberFixture, RecordsLandInListOrderEvenWhenLaterBatchesFinishFirst) {
+    // The first batch waits on a stalled file until its deadline while the other threads read
+    // theirs: their rows still wait for the rows above them.
+    const auto& c = test::clips();
+    QStringList paths{fifo("stalled.mp4")};
+    const QStringList good{c.clip,    c.mpeg4_mkv, c.tagged,
+                           c.corrupt, c.subtitled, dir.filePath("gone.mp4")};
+    for (int i = 0; i < 11; ++i) {
+        paths << good[i % good.size()];
+    }
+    prober.set_probe_deadline(5000);
+    test::ChildPids children;
+    prober.queue_probes(add(paths));
+    // A file added afterwards, on its own, comes after all of them.
+    const std::vector<QString> later = add({c.odd_size});
+    prober.queue_probes(later);
+
+    pump_until([&] { return changed.size() == tasks.size(); });
+    ASSERT_TRUE(prober.pool()->waitForDone(10000));
+    EXPECT_EQ(changed, list_ids());
+    EXPECT_LT(children.pids().size(), tasks.size()) << "files share their ffmpeg";
+    for (const Task& t : tasks) {
+        SCOPED_TRACE(t.input_path.toStdString());
+        ASSERT_TRUE(t.media.has_value());
+        if (t.input_path.endsWith("stalled.mp4")) {
+            EXPECT_EQ(*t.media, MediaInfo{});
+        } else {
+            EXPECT_EQ(*t.media, probe_media(t.input_path, test::real_ffmpeg()));
+        }
+    }
+    for (qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+    }
+}
+
+TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
+    // Seven files on three threads: [clip, mkv, tagged] [clip, mkv, stalled] [tagged]. The
+    // second batch describes its clip, then waits on the pipe far from its deadline; the mkv
+    // before the pipe is not known to be whole yet, so it and the last batch's record wait.
+    const auto& c = test::clips();
+    const std::vector<QString> ids =
+        add({c.clip, c.mpeg4_mkv, c.tagged, c.clip, c.mpeg4_mkv, fifo("stalled.mp4"), c.tagged});
+    test::ChildPids children;
+    prober.queue_probes(ids);
+    pump_until([&] { return changed.size() == 4 && prober.pool()->activeThreadCount() == 1; });
+    ASSERT_EQ(children.pids().size(), 3);
+    EXPECT_TRUE(test::process_exists(children.pids()[1])) << "the second batch waits on the pipe";
+
+    QElapsedTimer clock;
+    clock.start();
+    tasks.clear();
+    prober.cancel_probes();
+    ASSERT_TRUE(prober.pool()->waitForDone(10000));
+    EXPECT_LT(clock.elapsed(), 1000) << "the batch ended at once";
+    for (qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.size(), 4) << "nothing of the cleared list lands afterwards";
+
+    // The list goes on: a file added afterwards is probed at once.
+    const std::vector<QString> later = add({c.clip});
+    prober.queue_probes(later);
+    pump_until([&] { return changed.size() == 5; });
+    EXPECT_EQ(changed.last(), later.front());
+    EXPECT_EQ(tasks.at(0).media->width, 320);
+}
+
+}  // namespace
+}  // namespace torvix
