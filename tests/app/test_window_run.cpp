@@ -7,6 +7,7 @@
 #include "app/status_bar.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
@@ -115,6 +116,46 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     click_row(w, 1);
     QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
     EXPECT_EQ(calls.revealed, QStringList{desktop("b_1.mp4")});
+}
+
+// The pause button: usable only during a run, it holds the encode (its ffmpeg stopped) and
+// lets it go on; a stop during a pause ends the run with no ffmpeg left, and the button is reset.
+TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
+    test::ChildPids pids;
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().long_clip, "long.mp4"), copy(test::clips().clip, "b.mp4")});
+    EXPECT_FALSE(w.btn_pause->isEnabled());
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(w.run.running.load());
+    EXPECT_TRUE(w.btn_pause->isEnabled());
+    ASSERT_TRUE(wait([&] { return w.tasks.at(0).progress > 0.0 && pids.pids().size() == 1; }));
+    const qint64 ffmpeg = pids.pids().first();
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    EXPECT_EQ(w.btn_pause->text(), "▶ 继续");
+    EXPECT_EQ(w.status->sb_state->text(), "状态：已暂停");
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
+    EXPECT_EQ(status_cell(w, 0), "压缩中");
+    save_shot(w, "window_run_paused.png");
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+    EXPECT_EQ(w.status->sb_state->text(), "状态：运行中");
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) != 'T'; }));
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
+    QTest::mouseClick(w.btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    EXPECT_TRUE(wait([&] { return !test::process_exists(ffmpeg); }, 10000));
+    EXPECT_EQ(pids.pids().size(), 1) << "nothing started during the pause or the stop";
+    EXPECT_FALSE(w.btn_pause->isEnabled());
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+    EXPECT_NE(w.status->sb_state->text(), "状态：已暂停");
+    EXPECT_EQ(status_cell(w, 0), "排队");
 }
 
 TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
