@@ -25,8 +25,9 @@ void Scheduler::pause_queue() {
             emit task_changed(t.id);
         }
     }
-    emit pause_changed(true);
+    // The toast first: the status bar's state field then ends on the paused state.
     emit message(QStringLiteral("已暂停压缩"));
+    emit pause_changed(true);
 }
 
 void Scheduler::resume_queue() {
@@ -39,9 +40,9 @@ void Scheduler::resume_queue() {
             w->set_paused(false);
         }
     }
+    emit message(QStringLiteral("已继续压缩"));
     emit pause_changed(false);
     emit current_changed();
-    emit message(QStringLiteral("已继续压缩"));
     // Results that came in during the pause may have freed slots or ended the run.
     process_next();
 }

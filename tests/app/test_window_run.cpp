@@ -121,18 +121,31 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
 // The pause button: usable only during a run, it holds the encode (its ffmpeg stopped) and
 // lets it go on; a stop during a pause ends the run with no ffmpeg left, and the button is reset.
 TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
-    test::ChildPids pids;
     MainWindow w(quiet_options());
     w.show();
-    add_and_wait(w, {copy(test::clips().long_clip, "long.mp4"), copy(test::clips().clip, "b.mp4")});
+    add_and_wait(w,
+                 {copy(test::clips().long_clip, "a_long.mp4"), copy(test::clips().clip, "b.mp4")});
+    ASSERT_EQ(w.tasks.at(0).input_name, "a_long.mp4");
+    test::ChildPids pids;
     EXPECT_FALSE(w.btn_pause->isEnabled());
     EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
 
     QTest::mouseClick(w.btn_start, Qt::LeftButton);
     ASSERT_TRUE(w.run.running.load());
     EXPECT_TRUE(w.btn_pause->isEnabled());
-    ASSERT_TRUE(wait([&] { return w.tasks.at(0).progress > 0.0 && pids.pids().size() == 1; }));
-    const qint64 ffmpeg = pids.pids().first();
+    // The encode of the long file, told from the probes by the temporary output it writes.
+    const auto encode_pid = [&]() -> qint64 {
+        for (qint64 pid : pids.pids()) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(".a_long")) {
+                return pid;
+            }
+        }
+        return 0;
+    };
+    ASSERT_TRUE(wait([&] { return w.tasks.at(0).progress > 0.0 && encode_pid() > 0; }));
+    const qint64 ffmpeg = encode_pid();
+    const qsizetype children = pids.pids().size();
 
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
     EXPECT_EQ(w.btn_pause->text(), "▶ 继续");
@@ -151,7 +164,7 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
     QTest::mouseClick(w.btn_stop, Qt::LeftButton);
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
     EXPECT_TRUE(wait([&] { return !test::process_exists(ffmpeg); }, 10000));
-    EXPECT_EQ(pids.pids().size(), 1) << "nothing started during the pause or the stop";
+    EXPECT_EQ(pids.pids().size(), children) << "nothing started during the pause or the stop";
     EXPECT_FALSE(w.btn_pause->isEnabled());
     EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
     EXPECT_NE(w.status->sb_state->text(), "状态：已暂停");

@@ -57,7 +57,7 @@ TEST_F(SchedulerPause, NothingStartsOrEndsWhilePausedAndTheResumeCarriesOn) {
 
     sched.resume_queue();
     EXPECT_FALSE(run.paused);
-    EXPECT_EQ(view.toasts.contains("已继续压缩"), true);
+    EXPECT_TRUE(view.toasts.contains("已继续压缩"));
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(started, (QStringList{lng, next}));
     EXPECT_EQ(task(next).status, TaskStatus::Completed);
