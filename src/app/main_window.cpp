@@ -237,6 +237,7 @@ QWidget* MainWindow::_build_settings_panel() {
     };
     hooks.start_queue = [this] { start_queue(); };
     hooks.stop_queue = [this] { stop_queue(); };
+    hooks.toggle_pause = [this] { toggle_pause(); };
     hooks.toast = [this](const QString& msg) { toast(msg); };
     panel = new SettingsPanel(store.options(), run, std::move(hooks), this);
     connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
@@ -245,6 +246,7 @@ QWidget* MainWindow::_build_settings_panel() {
     });
     _param_panel = panel->_param_panel;
     btn_start = panel->btn_start;
+    btn_pause = panel->btn_pause;
     btn_stop = panel->btn_stop;
     return panel;
 }

@@ -104,6 +104,7 @@ public:
     // Batch runs: the commands of the toolbar, the footer and the rows.
     void start_queue() { scheduler->start_queue(); }
     void stop_queue() { scheduler->stop_queue(); }
+    void toggle_pause() { scheduler->toggle_pause(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
     void requeue_tasks() { scheduler->requeue_tasks(selected_ids()); }
     void clear_queue() { scheduler->clear_queue(); }
@@ -158,6 +159,7 @@ public:
     // The panel's card and footer buttons, as the window's own.
     QFrame* _param_panel = nullptr;
     QPushButton* btn_start = nullptr;
+    QPushButton* btn_pause = nullptr;
     QPushButton* btn_stop = nullptr;
     StatusBar* status = nullptr;
     QTimer* _sb_timer = nullptr;

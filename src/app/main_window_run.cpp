@@ -1,5 +1,5 @@
-// The window's side of a batch run: the footer's start and stop buttons, the run lock over the
-// settings card, the open-folder command, the shutdown countdown, and the view the scheduler
+// The window's side of a batch run: the footer's start, pause and stop buttons, the run lock over
+// the settings card, the open-folder command, the shutdown countdown, and the view the scheduler
 // drives.
 #include "app/main_window.h"
 #include "app/settings_panel.h"
@@ -150,6 +150,11 @@ void MainWindow::_connect_scheduler() {
         _sync_start_button();
     });
     connect(s, &Scheduler::shutdown_due, this, &MainWindow::start_shutdown_countdown);
+    connect(s, &Scheduler::pause_changed, this, [this] {
+        _sync_start_button();
+        status->refresh_eta_now();
+        update_status();
+    });
 }
 
 void MainWindow::refresh_run_view() {

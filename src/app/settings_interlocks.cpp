@@ -125,6 +125,9 @@ void SettingsPanel::_sync_start_button() {
     const RunMode mode = run_mode(options_);
     const bool cut = mode == RunMode::FastCut;
     btn_stop->setEnabled(busy);
+    btn_pause->setEnabled(busy);
+    btn_pause->setText(busy && run_.paused ? QStringLiteral("▶ 继续")
+                                           : QStringLiteral("⏸ 暂停"));
     btn_start->setEnabled(!busy && mode != RunMode::Nothing);
     btn_start->setText(busy  ? QStringLiteral("▶  压缩中…")
                        : cut ? QStringLiteral("▶  极速剪切")

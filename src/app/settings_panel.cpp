@@ -42,6 +42,16 @@ const char* START_QSS =
     "QPushButton:pressed{background:#3730a3;}"
     "QPushButton:disabled{background:#e5e9f2;color:#a7b0c0;}";
 
+// The pause and stop buttons share the footer with the start button, which keeps the rest.
+constexpr int PAUSE_STOP_W = 84;
+
+const char* PAUSE_QSS =
+    "QPushButton{background:#fef3c7;color:#b45309;border:none;border-radius:12px;"
+    "font-weight:800;font-size:14px;}"
+    "QPushButton:hover{background:#fde68a;}"
+    "QPushButton:pressed{background:#fcd34d;}"
+    "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
+
 const char* STOP_QSS =
     "QPushButton{background:#fee2e2;color:#dc2626;border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
@@ -251,8 +261,20 @@ QWidget* SettingsPanel::build_footer() {
             hooks_.start_queue();
         }
     });
+    btn_pause = new QPushButton(QStringLiteral("⏸ 暂停"), footer);
+    btn_pause->setFixedSize(PAUSE_STOP_W, 48);
+    btn_pause->setCursor(Qt::PointingHandCursor);
+    btn_pause->setEnabled(false);
+    btn_pause->setToolTip(
+        QStringLiteral("暂停整批压缩：正在压的文件原地停住，不会开始新的文件；点「▶ 继续」接着压"));
+    btn_pause->setStyleSheet(QString::fromLatin1(PAUSE_QSS));
+    connect(btn_pause, &QPushButton::clicked, this, [this] {
+        if (hooks_.toggle_pause) {
+            hooks_.toggle_pause();
+        }
+    });
     btn_stop = new QPushButton(QStringLiteral("■  停止"), footer);
-    btn_stop->setFixedSize(96, 48);
+    btn_stop->setFixedSize(PAUSE_STOP_W, 48);
     btn_stop->setCursor(Qt::PointingHandCursor);
     btn_stop->setEnabled(false);
     btn_stop->setToolTip(QStringLiteral("停止当前整批压缩；未完成文件的临时产物会被删除"));
@@ -263,6 +285,7 @@ QWidget* SettingsPanel::build_footer() {
         }
     });
     row->addWidget(btn_start, 1);
+    row->addWidget(btn_pause, 0);
     row->addWidget(btn_stop, 0);
     col->addLayout(row);
     footer_hint = label(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), "hint", footer);

@@ -20,8 +20,8 @@ namespace torvix {
 class TimeCodeSpin;
 
 // The settings column at the right of the window: every option of a batch on a scrolling card,
-// and below it the footer with the start and stop buttons. The panel edits its own copy of the
-// batch options and hands every change over at once through options_changed (the window stores
+// and below it the footer with the start, pause and stop buttons. The panel edits its own copy of
+// the batch options and hands every change over at once through options_changed (the window stores
 // and saves it); the rules that tie the controls together (the fast cut, the output folder, the
 // start button, the run lock) live here too.
 class SettingsPanel : public QWidget {
@@ -36,6 +36,7 @@ public:
         std::function<void()> assign_output_paths;  // re-plans queued outputs
         std::function<void()> start_queue;
         std::function<void()> stop_queue;
+        std::function<void()> toggle_pause;
         std::function<void(const QString&)> toast;
     };
 
@@ -127,6 +128,7 @@ public:
     QComboBox* cb_format = nullptr;
     // The footer.
     QPushButton* btn_start = nullptr;
+    QPushButton* btn_pause = nullptr;
     QPushButton* btn_stop = nullptr;
     QLabel* footer_hint = nullptr;
 

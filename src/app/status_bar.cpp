@@ -86,11 +86,17 @@ void StatusBar::update_status() {
     sb_count->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
     bool all_done = !tasks.empty();
     bool any_failed = false;
+    bool any_stalled = false;
     for (const StatusTask& t : tasks) {
         all_done = all_done && t.status == TaskStatus::Completed;
         any_failed = any_failed || t.status == TaskStatus::Failed;
+        any_stalled = any_stalled || (t.stalled && is_encoding(t.status));
     }
-    if (run_.running.load()) {
+    if (run_.running.load() && run_.paused) {
+        sb_state->setText(QStringLiteral("状态：已暂停"));
+    } else if (run_.running.load() && any_stalled) {
+        sb_state->setText(QStringLiteral("状态：无响应"));
+    } else if (run_.running.load()) {
         sb_state->setText(QStringLiteral("状态：运行中"));
     } else if (all_done) {
         sb_state->setText(QStringLiteral("状态：全部完成"));
@@ -106,7 +112,9 @@ void StatusBar::_update_total() {
 }
 
 void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
-    const double now = clock_();
+    const double real_now = clock_();
+    // Paused, every figure stands where the pause found it.
+    const double now = run_clock(run_, real_now);
     const auto n = static_cast<double>(tasks.size());
     double sum = 0.0;
     for (const StatusTask& t : tasks) {
@@ -147,22 +155,23 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
         eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
     }
-    if (_eta_t <= 0.0 || now - _eta_t >= ETA_REFRESH_SECS) {
+    if (_eta_t <= 0.0 || real_now - _eta_t >= ETA_REFRESH_SECS) {
         sb_eta->setText(QStringLiteral("剩余：") + eta);
-        _eta_t = now;
+        _eta_t = real_now;
     }
-    update_sb_extra(now, tasks);
+    update_sb_extra(real_now, tasks);
 }
 
 void StatusBar::_update_sb_extra(double now) {
     update_sb_extra(now, tasks_());
 }
 
-void StatusBar::update_sb_extra(double now, const std::vector<StatusTask>& tasks) {
-    if (_sb_t > 0.0 && now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
+void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& tasks) {
+    if (_sb_t > 0.0 && real_now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
         return;
     }
-    _sb_t = now;
+    _sb_t = real_now;
+    const double now = run_clock(run_, real_now);
     const bool active = run_.running.load();
     if (active && run_._run_t0 > 0.0) {
         _last_elapsed = now - run_._run_t0;

@@ -10,8 +10,10 @@
 #include "ffmpeg/output_lines.h"
 #include "ffmpeg/progress_parser.h"
 #include "platform/child_process.h"
+#include "platform/process_suspend.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <filesystem>
@@ -55,7 +57,76 @@ struct ChildGuard {
     ~ChildGuard() { platform::kill_child(process, KILL_WAIT_MS); }
 };
 
-enum class Outcome { Cancelled, Exited };
+enum class Outcome { Cancelled, Stalled, Exited };
+
+// How often the output file's size is looked at for signs of life.
+constexpr qint64 OUTPUT_CHECK_MS = 1000;
+
+// Suspends and resumes the child as the run's pause flag says, and tells when it stops and
+// starts progressing again. Whatever happens, a child is never left suspended by it and a
+// "not responding" it reported is taken back at the end.
+class ChildWatch {
+public:
+    ChildWatch(const QProcess& process, const QString& output_path, const EncodeWatch& watch)
+        : process_(process), output_path_(output_path), watch_(watch), stall_(watch.stall, 0) {
+        clock_.start();
+    }
+    ~ChildWatch() {
+        if (suspended_) {
+            platform::resume_process(process_.processId());
+        }
+        report(false);
+    }
+    ChildWatch(const ChildWatch&) = delete;
+    ChildWatch& operator=(const ChildWatch&) = delete;
+
+    void feed(const QString& line) { stall_.feed(line, clock_.elapsed()); }
+
+    // Follows the pause flag; then true when the encode went too long without progress.
+    bool tick() {
+        const qint64 now = clock_.elapsed();
+        const bool pause = watch_.pause != nullptr && watch_.pause->load();
+        if (pause != suspended_) {
+            const qint64 pid = process_.processId();
+            suspended_ = pause ? platform::suspend_process(pid)
+                               : !platform::resume_process(pid) && suspended_;
+            // A pause never counts as silence, neither while it lasts nor after it.
+            stall_.restart(now);
+            report(false);
+        }
+        if (suspended_) {
+            return false;
+        }
+        if (now - output_checked_ms_ >= OUTPUT_CHECK_MS) {
+            output_checked_ms_ = now;
+            stall_.output_size(QFileInfo(output_path_).size(), now);
+        }
+        const StallWatch::State state = stall_.state(now);
+        report(state != StallWatch::State::Progressing);
+        return state == StallWatch::State::Ended;
+    }
+
+    qint64 quiet_secs() const { return stall_.quiet_ms(clock_.elapsed()) / 1000; }
+
+private:
+    void report(bool stalled) {
+        if (stalled != reported_) {
+            reported_ = stalled;
+            if (watch_.stalled) {
+                watch_.stalled(stalled);
+            }
+        }
+    }
+
+    const QProcess& process_;
+    const QString output_path_;
+    const EncodeWatch& watch_;
+    QElapsedTimer clock_;
+    StallWatch stall_;
+    bool suspended_ = false;
+    bool reported_ = false;
+    qint64 output_checked_ms_ = -OUTPUT_CHECK_MS;
+};
 
 struct Attempt {
     Outcome outcome = Outcome::Exited;
@@ -64,6 +135,7 @@ struct Attempt {
     double speed = 0.0;
     double output_seconds = 0.0;
     QString error_tail;
+    qint64 quiet_secs = 0;        // Stalled: how long ffmpeg had shown no progress
     bool wrote_media = false;     // ffmpeg reported output time past zero
     bool stream_refused = false;  // an error line refused a subtitle or data stream
 };
@@ -83,9 +155,9 @@ bool refuses_extra_stream(const QString& line) {
     return re.match(line).hasMatch();
 }
 
-Attempt run_child(const QString& program, const QStringList& args, double duration,
-                  const ProgressCallback& progress_cb, const LogCallback& log_cb,
-                  const std::atomic_bool* cancel) {
+Attempt run_child(const QString& program, const QStringList& args, const QString& output_path,
+                  double duration, const ProgressCallback& progress_cb, const LogCallback& log_cb,
+                  const std::atomic_bool* cancel, const EncodeWatch& watch) {
     auto process = platform::make_child_process();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -100,12 +172,14 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
     qsizetype next = 0;
     bool at_end = false;
     Attempt a;
+    ChildWatch child(*process, output_path, watch);
     for (;;) {
         if (cancel != nullptr && cancel->load()) {
             a.outcome = Outcome::Cancelled;
             break;
         }
         if (next < pending.size()) {
+            child.feed(pending.at(next));
             const auto line = parser.feed(pending.at(next++));
             if (line.kind == ProgressParser::Kind::Progress && line.fraction && progress_cb) {
                 progress_cb(*line.fraction);
@@ -133,13 +207,18 @@ Attempt run_child(const QString& program, const QStringList& args, double durati
             at_end = true;
             continue;
         }
+        if (child.tick()) {
+            a.outcome = Outcome::Stalled;
+            a.quiet_secs = child.quiet_secs();
+            break;
+        }
         // A short wait, never a blocking read: a silent ffmpeg must not delay a cancel.
         process->waitForReadyRead(READ_WAIT_MS);
     }
     a.speed = parser.last_speed();
     a.wrote_media = parser.wrote_output();
     a.output_seconds = parser.output_seconds();
-    if (a.outcome == Outcome::Cancelled) {
+    if (a.outcome != Outcome::Exited) {
         return a;  // the guard kills and reaps the child
     }
     process->waitForFinished(-1);
@@ -194,7 +273,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt) {
+                        const QString& pix_fmt, const EncodeWatch& watch) {
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).
@@ -208,10 +287,21 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }
-        const Attempt a =
-            run_child(b.cmd.first(), b.cmd.mid(1), duration, progress_cb, log_cb, cancel);
+        const Attempt a = run_child(b.cmd.first(), b.cmd.mid(1), output_path, duration, progress_cb,
+                                    log_cb, cancel, watch);
         if (a.outcome == Outcome::Cancelled) {
             return failure(QStringLiteral("已取消"), a.speed, true);
+        }
+        if (a.outcome == Outcome::Stalled) {
+            // A hung encoder is not retried here without the hardware: the worker's retry
+            // starts it over once, and each attempt may wait the whole limit.
+            const QString msg =
+                QString::fromUtf8(MSG_STALLED) +
+                QStringLiteral("：ffmpeg 已 %1 秒没有任何进展，已结束").arg(a.quiet_secs);
+            if (log_cb) {
+                log_cb(msg);
+            }
+            return failure(msg, a.speed);
         }
         if (a.failed) {
             // A refused subtitle or data stream stops ffmpeg before it writes any media; the

@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "core/json.h"
+#include "ffmpeg/stall_watch.h"
 
 #include <QString>
 #include <atomic>
@@ -34,6 +35,16 @@ std::optional<QString> create_output_dir(const QString& output_path);
 using ProgressCallback = std::function<void(double fraction)>;
 using LogCallback = std::function<void(const QString& line)>;
 
+// What a run asks of an encode while it goes on, besides a cancel: hold still while `pause` is
+// set (the ffmpeg child is suspended, and the time does not count towards a stall), and say
+// through `stalled` when it stops making progress (true) and when it makes progress again or
+// ends (false). An encode without progress for `stall.end_ms` is ended as failed.
+struct EncodeWatch {
+    const std::atomic_bool* pause = nullptr;
+    StallLimits stall;
+    std::function<void(bool stalled)> stalled;
+};
+
 inline constexpr int READ_WAIT_MS = 50;    // longest silent wait before the cancel flag is read
 inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited for
 
@@ -43,12 +54,14 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // with a hardware feature in use marks that feature failed and starts over without it. When the
 // container refuses a subtitle or data stream before any media is written, starts over once
 // without those streams and logs it. A finished output gets the source's modification time. Never
-// deletes the output file. Throws FfmpegError when ffmpeg is missing or cannot be started, or the
-// codec is unsupported.
+// deletes the output file. Holds ffmpeg suspended while `watch.pause` is set and ends it as failed
+// ("无响应…") when it makes no progress for `watch.stall.end_ms`. Throws FfmpegError when ffmpeg is
+// missing or cannot be started, or the codec is unsupported.
 EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration,
                         const ProgressCallback& progress_cb = {}, const LogCallback& log_cb = {},
                         const QString& ffmpeg = {}, const std::atomic_bool* cancel = nullptr,
-                        const QString& vcodec = {}, const QString& pix_fmt = {});
+                        const QString& vcodec = {}, const QString& pix_fmt = {},
+                        const EncodeWatch& watch = {});
 
 }  // namespace torvix

@@ -1,5 +1,7 @@
 #include "platform/child_process.h"
 
+#include "platform/process_suspend.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -118,7 +120,11 @@ ChildProcessFactory set_child_process_factory(ChildProcessFactory factory) {
 
 void kill_child(QProcess& process, int wait_ms) {
     if (process.state() != QProcess::NotRunning) {
+        const qint64 pid = process.processId();
         process.kill();
+        // A child frozen by a pause must run again to die on every system; a continue after
+        // the kill is harmless.
+        resume_process(pid);
         process.waitForFinished(wait_ms);
     }
     process.close();

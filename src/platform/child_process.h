@@ -31,7 +31,8 @@ std::unique_ptr<QProcess> make_child_process();
 // Installs a factory (an empty one restores the default); returns the previous one.
 ChildProcessFactory set_child_process_factory(ChildProcessFactory factory);
 
-// Kills a started child and waits up to `wait_ms` for it to be reaped; errors are ignored.
+// Kills a started child (a suspended one too) and waits up to `wait_ms` for it to be reaped;
+// errors are ignored.
 void kill_child(QProcess& process, int wait_ms = 5000);
 
 }  // namespace torvix::platform

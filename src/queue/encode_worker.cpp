@@ -157,13 +157,17 @@ EncodeResult EncodeWorker::encode() {
     step_ = "encode";
     const QString vcodec = task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
     const QString pix_fmt = task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
+    EncodeWatch watch;
+    watch.pause = &pause_;
+    watch.stall = stall_limits_;
+    watch.stalled = [this, &id](bool on) { emit stalled(id, on); };
     EncodeResult result;
     for (int attempt = 1;; ++attempt) {
         result = run_encode(
             task_.input_path, partial, options_, duration,
             [this, &id](double f) { emit progress(id, f); },
-            [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
-            pix_fmt);
+            [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec, pix_fmt,
+            watch);
         if (result.ok || result.cancelled || attempt >= MAX_RETRIES + 1) {
             break;
         }

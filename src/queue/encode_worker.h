@@ -24,13 +24,18 @@ inline constexpr int MAX_RETRIES = 1;
 // length, the size rule, and the move to the final name (the result's `output_path`). A failed or
 // cancelled encode leaves its temporary file for the caller to delete. Works on its own copies of
 // the task and the batch options. Reports only through signals, each carrying the task id: zero or
-// one `probed`, any number of `progress` and `log`, then exactly one `encode_finished`, always the
-// last. (QThread's own `finished` only says the thread ended.)
+// one `probed`, any number of `progress`, `log` and `stalled`, then exactly one `encode_finished`,
+// always the last. (QThread's own `finished` only says the thread ended.)
 class EncodeWorker : public QThread {
     Q_OBJECT
 public:
     EncodeWorker(Task task, BatchOptions options, QObject* parent = nullptr);
 
+    // Holds the encode still (its ffmpeg suspended) or lets it go on; any thread.
+    void set_paused(bool paused) { pause_.store(paused); }
+    bool paused() const { return pause_.load(); }
+    // How long the encode may go without progress (see StallLimits). Before start() only.
+    void set_stall_limits(StallLimits limits) { stall_limits_ = limits; }
     // Asks the encode to stop; any thread, any number of times.
     void cancel() { cancel_.store(true); }
     bool cancelled() const { return cancel_.load(); }
@@ -48,6 +53,8 @@ signals:
     void progress(const QString& task_id, double fraction);
     void log(const QString& task_id, const QString& line);
     void probed(const QString& task_id, double duration);
+    // ffmpeg stopped making progress (true), or made progress again or ended (false).
+    void stalled(const QString& task_id, bool stalled);
     void encode_finished(const QString& task_id, const torvix::EncodeResult& result);
 
 protected:
@@ -71,7 +78,9 @@ private:
     UsedPaths reserved_;
     std::shared_ptr<CreatedFolders> folders_;
     int probe_deadline_ms_ = PROBE_DEADLINE_MS;
+    StallLimits stall_limits_;
     std::atomic_bool cancel_{false};
+    std::atomic_bool pause_{false};
     int log_lines_sent_ = 0;
     std::deque<QString> held_log_;
     long long log_lines_dropped_ = 0;

@@ -15,7 +15,8 @@ namespace torvix {
 // sampler's thread.
 struct RunState {
     std::atomic<bool> running{false};
-    bool paused = false;
+    bool paused = false;              // the run holds still: encodes suspended, nothing starts
+    double _paused_at = 0.0;          // when the pause began, epoch seconds
     QSet<QString> _run_ids;           // the tasks this run may encode
     bool _run_scope = false;          // the run is limited to _run_ids
     std::optional<QString> _cur_tid;  // the task in focus
@@ -30,12 +31,21 @@ inline double now_secs() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
+// The run's clock: the time now, or while paused the moment the pause began, so elapsed times,
+// speeds and remaining times stand still during a pause.
+double run_clock(const RunState& run, double now);
+// A pause begins at `now`; at its end the run's and the focus encode's start times move on by
+// its length, so the paused time never counts as elapsed and never lowers the measured speed.
+void pause_clock(RunState& run, double now);
+void resume_clock(RunState& run, double now);
+
 // What the status bar needs to know of one task, in list order.
 struct StatusTask {
     QString id;
     TaskStatus status = TaskStatus::Queued;
     double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
     double duration = 0.0;      // media duration in seconds, 0 while unknown
+    bool stalled = false;       // its encode makes no progress
 };
 
 }  // namespace torvix

@@ -102,7 +102,8 @@ void Scheduler::process_next() {
         }
         return;
     }
-    if (_stop_requested) {
+    // A paused run starts nothing and does not end: a shutdown waits for the real end.
+    if (_stop_requested || run_.paused) {
         return;
     }
     const auto next_eligible = [this]() -> Task* {
@@ -141,7 +142,7 @@ void Scheduler::start_worker(Task& t) {
     run_._cur_tid = id;
     run_._cur_duration = 0.0;
     run_._speed = 0.0;
-    run_._job_t0 = now_secs();
+    run_._job_t0 = run_clock(run_, now_secs());
     emit current_changed();
     emit task_changed(id);
     emit encode_started(id, _workers.isEmpty());
@@ -149,6 +150,9 @@ void Scheduler::start_worker(Task& t) {
     EncodeWorker* w = factory_(t, options_);
     w->reserve_names(_planned);
     w->note_folders_in(_created);
+    w->set_stall_limits(stall_limits);
+    w->set_paused(run_.paused);
+    connect(w, &EncodeWorker::stalled, this, &Scheduler::on_stalled, Qt::QueuedConnection);
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
     connect(w, &EncodeWorker::log, this, &Scheduler::on_log, Qt::QueuedConnection);
     connect(w, &EncodeWorker::probed, this, &Scheduler::on_probed, Qt::QueuedConnection);
@@ -169,7 +173,7 @@ void Scheduler::start_worker(Task& t) {
 void Scheduler::on_probed(const QString& tid, double duration) {
     Q_UNUSED(tid);
     run_._cur_duration = duration > 0 ? duration : 0.0;
-    run_._job_t0 = now_secs();
+    run_._job_t0 = run_clock(run_, now_secs());
     emit current_changed();
 }
 
@@ -207,6 +211,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             }
         }
     }
+    t->stalled = false;
     const QString name = t->input_name;
     if (result.cancelled) {
         _delete_partial(*t);

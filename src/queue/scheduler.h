@@ -50,6 +50,13 @@ public:
     void requeue_tasks(const QSet<QString>& selected = {});
     void clear_queue();
     void jump_queue(const QString& tid);
+    // Holds the whole run still: every ffmpeg of the run is suspended and nothing new starts,
+    // not even the end of the run; the run's clocks stand still. Resuming lets everything go
+    // on where it was. A stop, a clear or the window's close also end a pause.
+    void pause_queue();
+    void resume_queue();
+    void toggle_pause();
+    bool paused() const { return run_.paused; }
 
     int _effective_concurrency() const;
     void _assign_output_paths();
@@ -60,6 +67,7 @@ public:
     void on_probed(const QString& tid, double duration);
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
+    void on_stalled(const QString& tid, bool stalled);
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
@@ -73,6 +81,8 @@ public:
 
     // How many logical processors the encode limit sees; tests replace it.
     std::function<int()> processor_count;
+    // How long an encode may go without progress; given to every worker at its start.
+    StallLimits stall_limits;
 
 signals:
     // A short message for the user.
@@ -102,6 +112,8 @@ signals:
     void queue_jumped(const QString& id);
     // The list was emptied.
     void list_cleared();
+    // The run was paused or goes on again.
+    void pause_changed(bool paused);
     // The run completed with the automatic shutdown switched on.
     void shutdown_due();
 
@@ -116,6 +128,8 @@ private:
     void finish_queue();
     // Leaves the run: flags down, run set emptied, run numbers cleared, badges repainted.
     void leave_run();
+    // The run is no longer paused (stopped, cleared, ended); the workers are left as they are.
+    void end_pause();
     EncodeWorker* worker_of(const QString& tid) const;
     // Cancels every encode, waits for each at most WORKER_WAIT_MS and deletes the outputs they
     // left half-written.

@@ -31,6 +31,7 @@ void Scheduler::_restore_after_stop() {
 }
 
 void Scheduler::leave_run() {
+    end_pause();
     run_._run_ids.clear();
     run_._run_scope = false;
     _clear_run_numbers(tasks_);
@@ -54,6 +55,8 @@ void Scheduler::stop_queue() {
         return;
     }
     _stop_requested = true;
+    // A stop ends a pause at once; the held encodes are ended, not let go.
+    end_pause();
     if (workers_alive()) {
         cancel_all();
         // The panel does not wait for the encodes to wind down.
@@ -134,6 +137,7 @@ void Scheduler::clear_queue() {
     // A worker still winding down deletes itself when its thread ends; its late result finds
     // no task.
     _workers.clear();
+    end_pause();
     run_.running.store(false);
     _stop_requested = false;
     tasks_.clear();

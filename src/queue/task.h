@@ -28,6 +28,7 @@ struct Task {
     double progress = 0.0;
     std::optional<QString> error;
     bool requeued = false;
+    bool stalled = false;  // its encode runs but shows no progress (never saved)
     QStringList log;
     std::optional<int> run_index;  // absent until the first run numbering
 };

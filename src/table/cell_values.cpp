@@ -4,6 +4,7 @@
 #include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/timecode.h"
+#include "ffmpeg/stall_watch.h"
 #include "table/log_category.h"
 
 #include <QFileInfo>
@@ -27,6 +28,15 @@ const MediaInfo* media_of(const Task& t) {
     return t.media ? &*t.media : nullptr;
 }
 
+// An encode that shows no progress: an alarm colour of its own, apart from a failure's red
+// and a cancel's orange.
+constexpr const char* STALLED_COLOR = "#e11d48";
+
+QString badge_qss(const QString& color) {
+    return QStringLiteral("color:#fff;background:") + color +
+           QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+}
+
 }  // namespace
 
 QString status_color(TaskStatus status) {
@@ -34,8 +44,7 @@ QString status_color(TaskStatus status) {
 }
 
 QString _status_qss(TaskStatus status) {
-    return QStringLiteral("color:#fff;background:") + status_color(status) +
-           QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+    return badge_qss(status_color(status));
 }
 
 BadgeLook status_badge(const Task& t, const RunState& run) {
@@ -50,13 +59,19 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
         b.qss = QString::fromLatin1(RUN_BADGE_QSS);
         return b;
     }
+    if (is_encoding(t.status) && t.stalled) {
+        // The encode runs but ffmpeg shows no progress: the row says so in its own colour.
+        b.text = QString::fromUtf8(MSG_STALLED);
+        b.fg = QStringLiteral("#ffffff");
+        b.bg = QString::fromLatin1(STALLED_COLOR);
+        b.qss = badge_qss(b.bg);
+        return b;
+    }
     b.fg = QStringLiteral("#ffffff");
     if (completed(t) && t.larger_dropped) {
         b.text = QString::fromUtf8(LARGER_DROPPED_LABEL);
         b.bg = QString::fromLatin1(LARGER_DROPPED_COLOR);
-        b.qss =
-            QStringLiteral("color:#fff;background:") + b.bg +
-            QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
+        b.qss = badge_qss(b.bg);
         return b;
     }
     b.text = status_label(t.status);
@@ -221,6 +236,11 @@ QString ratio_tooltip(const Task& t) {
 }
 
 QString status_tooltip(const Task& t) {
+    if (is_encoding(t.status) && t.stalled) {
+        return QStringLiteral(
+            "无响应：ffmpeg 一段时间没有任何进展\n"
+            "（仍无进展将自动结束，按失败处理并自动重试一次）");
+    }
     if (output_larger(t)) {
         // The badge may be too narrow for its whole label.
         return t.larger_dropped ? QString::fromUtf8(LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)

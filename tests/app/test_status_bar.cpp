@@ -135,6 +135,66 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
 }
 
+// A pause freezes every figure where it found them; after it the run goes on as if the pause
+// had not been: the elapsed time leaves it out and the speed is not diluted by it.
+TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
+    tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Queued, 0.0, 100}};
+    run.running = true;
+    run._run_ids = {"t1", "t2"};
+    run._run_scope = true;
+    run._run_t0 = now;
+    run._job_t0 = now;
+    run._cur_tid = "t1";
+    run._cur_duration = 100;
+    bar.reset_run_figures();
+    now += 10;  // 50 media seconds in 10 s: 5x
+    bar.update_status();
+    const QStringList before{bar.sb_speed->text(), bar.sb_eta->text(), bar.sb_elapsed->text(),
+                             bar.sb_teta->text()};
+    EXPECT_EQ(before,
+              QStringList({"速度：5.00x", "剩余：10 秒", "总用时：10 秒", "总剩余：30 秒"}));
+    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+
+    pause_clock(run, now);
+    for (int i = 0; i < 3; ++i) {
+        now += 600;  // ten minutes at a time, past every throttle
+        bar.refresh_eta_now();
+        bar.update_status();
+        EXPECT_EQ(bar.sb_state->text(), "状态：已暂停");
+        EXPECT_EQ(QStringList({bar.sb_speed->text(), bar.sb_eta->text(), bar.sb_elapsed->text(),
+                               bar.sb_teta->text()}),
+                  before);
+    }
+    // A second pause call changes nothing; the pause began at the first.
+    pause_clock(run, now);
+
+    resume_clock(run, now);
+    EXPECT_FALSE(run.paused);
+    tasks[0].row_progress = 0.75;  // 25 more media seconds in the next 5 s: still 5x
+    now += 5;
+    bar.refresh_eta_now();
+    bar.update_status();
+    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
+    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：15 秒");
+    EXPECT_EQ(bar.sb_eta->text(), "剩余：5 秒");
+    EXPECT_EQ(bar.sb_teta->text(), "总剩余：25 秒");
+}
+
+TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {
+    tasks = {{"t1", TaskStatus::Encoding, 0.2, 10, true}, {"t2", TaskStatus::Queued, 0.0, 10}};
+    run.running = true;
+    bar.update_status();
+    EXPECT_EQ(bar.sb_state->text(), "状态：无响应");
+    pause_clock(run, now);
+    bar.update_status();
+    EXPECT_EQ(bar.sb_state->text(), "状态：已暂停");
+    resume_clock(run, now);
+    tasks[0].stalled = false;
+    bar.update_status();
+    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+}
+
 TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
     // Three clips, 64 s of media.
     tasks = {{"t1", TaskStatus::Encoding, 0.0, 16},

@@ -7,6 +7,7 @@
 #include "app/status_bar.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
@@ -115,6 +116,59 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     click_row(w, 1);
     QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
     EXPECT_EQ(calls.revealed, QStringList{desktop("b_1.mp4")});
+}
+
+// The pause button: usable only during a run, it holds the encode (its ffmpeg stopped) and
+// lets it go on; a stop during a pause ends the run with no ffmpeg left, and the button is reset.
+TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w,
+                 {copy(test::clips().long_clip, "a_long.mp4"), copy(test::clips().clip, "b.mp4")});
+    ASSERT_EQ(w.tasks.at(0).input_name, "a_long.mp4");
+    test::ChildPids pids;
+    EXPECT_FALSE(w.btn_pause->isEnabled());
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(w.run.running.load());
+    EXPECT_TRUE(w.btn_pause->isEnabled());
+    // The encode of the long file, told from the probes by the temporary output it writes.
+    const auto encode_pid = [&]() -> qint64 {
+        for (qint64 pid : pids.pids()) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(".a_long")) {
+                return pid;
+            }
+        }
+        return 0;
+    };
+    ASSERT_TRUE(wait([&] { return w.tasks.at(0).progress > 0.0 && encode_pid() > 0; }));
+    const qint64 ffmpeg = encode_pid();
+    const qsizetype children = pids.pids().size();
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    EXPECT_EQ(w.btn_pause->text(), "▶ 继续");
+    EXPECT_EQ(w.status->sb_state->text(), "状态：已暂停");
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
+    EXPECT_EQ(status_cell(w, 0), "压缩中");
+    save_shot(w, "window_run_paused.png");
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+    EXPECT_EQ(w.status->sb_state->text(), "状态：运行中");
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) != 'T'; }));
+
+    QTest::mouseClick(w.btn_pause, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
+    QTest::mouseClick(w.btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    EXPECT_TRUE(wait([&] { return !test::process_exists(ffmpeg); }, 10000));
+    EXPECT_EQ(pids.pids().size(), children) << "nothing started during the pause or the stop";
+    EXPECT_FALSE(w.btn_pause->isEnabled());
+    EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
+    EXPECT_NE(w.status->sb_state->text(), "状态：已暂停");
+    EXPECT_EQ(status_cell(w, 0), "排队");
 }
 
 TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {

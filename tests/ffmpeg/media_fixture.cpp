@@ -58,6 +58,12 @@ QString fake_exit_ffmpeg() {
 QString fake_flooding_ffmpeg() {
     return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_flooding_ffmpeg.sh");
 }
+QString fake_hanging_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hanging_ffmpeg.sh");
+}
+QString fake_slow_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_slow_ffmpeg.sh");
+}
 QString fake_refusing_ffmpeg() {
     return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_refusing_ffmpeg.sh");
 }
@@ -291,6 +297,17 @@ int run_program(const QString& program, const QStringList& args) {
     }
     p.waitForFinished(60000);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+char process_state(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    // "pid (name) S ...": the name may hold blanks and brackets, the state follows the last ')'.
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
 }
 
 bool process_exists(qint64 pid) {

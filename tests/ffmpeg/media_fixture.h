@@ -17,6 +17,8 @@ QString fake_hw_ffmpeg();
 QString fake_exit_ffmpeg();
 QString fake_refusing_ffmpeg();
 QString fake_flooding_ffmpeg();
+QString fake_hanging_ffmpeg();
+QString fake_slow_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
 struct Clips {
@@ -89,6 +91,10 @@ FileInfo ffprobe(const QString& path);
 
 // Runs a program to its end (60 s at most) and returns its exit code; -1 if it did not start.
 int run_program(const QString& program, const QStringList& args);
+
+// The state letter of a process in /proc/<pid>/stat ('R', 'S', 'T' for stopped, 'Z', ...); 0
+// when there is no such process.
+char process_state(qint64 pid);
 
 // Whether a process with this id still exists (a zombie counts as existing).
 bool process_exists(qint64 pid);

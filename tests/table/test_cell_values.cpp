@@ -46,6 +46,29 @@ TEST(CellValues, BadgesForEveryStatus) {
     }
 }
 
+// An encode without progress says so in its badge and its tooltip; the mark means nothing on a
+// task that no longer encodes.
+TEST(CellValues, ASilentEncodeSaysItDoesNotRespond) {
+    const RunState run;
+    Task t = make(TaskStatus::Encoding, 1);
+    t.stalled = true;
+    EXPECT_EQ(_status_label(t, run), "无响应");
+    const BadgeLook b = status_badge(t, run);
+    EXPECT_EQ(b.bg, "#e11d48");
+    EXPECT_EQ(_status_style(t, run),
+              "color:#fff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
+              "font-size:12px;");
+    EXPECT_TRUE(status_tooltip(t).startsWith("无响应：")) << status_tooltip(t).toStdString();
+
+    t.stalled = false;
+    EXPECT_EQ(_status_label(t, run), "压缩中");
+    EXPECT_EQ(status_tooltip(t), "");
+    t.status = TaskStatus::Failed;
+    t.stalled = true;
+    EXPECT_EQ(_status_label(t, run), "失败");
+    EXPECT_TRUE(status_tooltip(t).startsWith("失败原因："));
+}
+
 TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     TaskList list;
     for (const char* n : {"/v/a.mp4", "/v/b.mp4", "/v/done.mp4", "/v/c.mp4"}) {

@@ -1,0 +1,78 @@
+// The scheduler's pause: a run held still and let go again, and what a silent encode shows.
+#include "queue/encode_worker.h"
+#include "queue/scheduler.h"
+
+namespace torvix {
+
+void Scheduler::pause_queue() {
+    if (!run_.running.load()) {
+        emit message(QStringLiteral("当前没有正在进行的压缩"));
+        return;
+    }
+    if (run_.paused || _stop_requested || closing_) {
+        return;
+    }
+    pause_clock(run_, now_secs());
+    for (const QPointer<EncodeWorker>& w : _workers) {
+        if (w != nullptr) {
+            w->set_paused(true);
+        }
+    }
+    // A held encode is not silent; its worker says so too, a moment later.
+    for (Task& t : tasks_) {
+        if (t.stalled) {
+            t.stalled = false;
+            emit task_changed(t.id);
+        }
+    }
+    // The toast first: the status bar's state field then ends on the paused state.
+    emit message(QStringLiteral("已暂停压缩"));
+    emit pause_changed(true);
+}
+
+void Scheduler::resume_queue() {
+    if (!run_.paused) {
+        return;
+    }
+    resume_clock(run_, now_secs());
+    for (const QPointer<EncodeWorker>& w : _workers) {
+        if (w != nullptr) {
+            w->set_paused(false);
+        }
+    }
+    emit message(QStringLiteral("已继续压缩"));
+    emit pause_changed(false);
+    emit current_changed();
+    // Results that came in during the pause may have freed slots or ended the run.
+    process_next();
+}
+
+void Scheduler::toggle_pause() {
+    if (run_.paused) {
+        resume_queue();
+    } else {
+        pause_queue();
+    }
+}
+
+void Scheduler::end_pause() {
+    if (!run_.paused) {
+        return;
+    }
+    resume_clock(run_, now_secs());
+    emit pause_changed(false);
+}
+
+void Scheduler::on_stalled(const QString& tid, bool stalled) {
+    Task* t = tasks_.find(tid);
+    // A report on its way when the pause began is out of date.
+    const bool on = stalled && !run_.paused;
+    if (t == nullptr || !is_encoding(t->status) || t->stalled == on) {
+        return;
+    }
+    t->stalled = on;
+    emit task_changed(tid);
+    emit tasks_changed();
+}
+
+}  // namespace torvix
