@@ -2,6 +2,7 @@
 
 #include "app/log_category.h"
 #include "core/app_paths.h"
+#include "platform/foreground.h"
 #include "platform/user_id.h"
 
 #include <QCryptographicHash>
@@ -43,6 +44,8 @@ HandOver hand_over(const QString& name, const QStringList& paths, int timeout_ms
                                   << socket.errorString();
         return no_one ? HandOver::NoPrimary : HandOver::NoAnswer;
     }
+    // The running window comes to the front when it takes the paths.
+    platform::allow_other_to_come_forward();
     QByteArray message;
     {
         QDataStream out(&message, QIODevice::WriteOnly);
