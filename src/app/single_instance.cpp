@@ -26,9 +26,8 @@ QString instance_name() {
     if (!forced.isEmpty()) {
         return forced;
     }
-    const QByteArray who = (platform::current_user_id() + QLatin1Char('|') +
-                            QDir::cleanPath(contents_dir()))
-                               .toUtf8();
+    const QByteArray who =
+        (platform::current_user_id() + QLatin1Char('|') + QDir::cleanPath(contents_dir())).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(who, QCryptographicHash::Sha256).toHex();
     return QStringLiteral("torvix-") + QString::fromLatin1(hash.left(24));
 }
@@ -58,8 +57,8 @@ HandOver hand_over(const QString& name, const QStringList& paths, int timeout_ms
     }
     while (socket.bytesAvailable() == 0) {
         if (!socket.waitForReadyRead(timeout_ms)) {
-            qCWarning(log_app).noquote() << "the running start did not answer:"
-                                         << socket.errorString();
+            qCWarning(log_app).noquote()
+                << "the running start did not answer:" << socket.errorString();
             return HandOver::NoAnswer;
         }
     }

@@ -153,8 +153,8 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
         for (const platform::RawEntry& raw : platform::unrepresentable_entries(current)) {
             const QString name = QFile::decodeName(raw.name);
             if (raw.dir) {
-                qCWarning(log_queue).noquote() << "folder name not readable, skipped:"
-                                               << QDir(current).filePath(name);
+                qCWarning(log_queue).noquote()
+                    << "folder name not readable, skipped:" << QDir(current).filePath(name);
             } else if (is_video_file(name)) {
                 found.push_back({QDir(current).filePath(name), rel, 0, true, true, false});
             }
@@ -192,7 +192,8 @@ QStringList local_paths(const QList<QUrl>& urls) {
             continue;
         }
         // The name's own bytes, as the URL carries them percent-encoded.
-        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         if (!platform::name_bytes_representable(bytes)) {
             local = QFile::decodeName(bytes);
         }
@@ -432,10 +433,10 @@ void Intake::finish(Applying& done) {
     if (!new_ids.empty() && hooks_.queue_probes) {
         hooks_.queue_probes(new_ids);
     }
-    const QString msg = done.batch.kind == Kind::Folder
-                            ? folder_message(done.added, done.dup, done.irregular, done.unreadable)
-                            : files_message(done.added, done.dup, done.non_video, done.irregular,
-                                            done.unreadable);
+    const QString msg =
+        done.batch.kind == Kind::Folder
+            ? folder_message(done.added, done.dup, done.irregular, done.unreadable)
+            : files_message(done.added, done.dup, done.non_video, done.irregular, done.unreadable);
     if (!msg.isEmpty() && hooks_.toast) {
         hooks_.toast(msg);
     }

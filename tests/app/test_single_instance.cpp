@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,9 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -134,14 +134,13 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningWindowAndEnds) {
 
     Program later;
     // One path relative to the later start's own folder, one absolute.
-    EXPECT_EQ(later.run(name, {QStringLiteral("第1课.mp4"), media.filePath("b.mp4")},
-                        media.path()),
+    EXPECT_EQ(later.run(name, {QStringLiteral("第1课.mp4"), media.filePath("b.mp4")}, media.path()),
               0);
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               (QStringList{media.filePath("第1课.mp4"), media.filePath("b.mp4")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.size() == 2 && w.intake->pending() == 0; },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.tasks.size() == 2 && w.intake->pending() == 0; }, 20000));
     EXPECT_EQ(w.status->sb_state->text(), "已加入 2 个视频");
     EXPECT_FALSE(w.isMinimized()) << "the window comes back to the front";
 

@@ -65,8 +65,8 @@ struct StopQuestion : ::testing::TestWithParam<StopCase> {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         if (running) {
             w.start_queue();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.scheduler->encodes_in_progress() == 1; },
-                                        30000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return w.scheduler->encodes_in_progress() == 1; }, 30000));
         }
     }
 };
@@ -88,7 +88,8 @@ TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
             w.close();
         }
         if (c.running) {
-            EXPECT_EQ(answerer.asked, QStringList{QStringLiteral("正在压缩 1 个文件，确定停止吗？")});
+            EXPECT_EQ(answerer.asked,
+                      QStringList{QStringLiteral("正在压缩 1 个文件，确定停止吗？")});
         } else {
             EXPECT_TRUE(answerer.asked.isEmpty()) << "an idle list is not asked about";
         }

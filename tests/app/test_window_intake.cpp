@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -30,8 +32,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace torvix;
 using torvix::test::quiet_options;
