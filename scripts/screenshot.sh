@@ -14,7 +14,8 @@ trap 'kill "$prog" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 # A configuration folder of its own, so the user's desktop settings play no part.
 export XDG_CONFIG_HOME="$out/xdg"
-DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$@" &
+# A window of its own too: a program the user has open must not take the files instead.
+TORVIX_INSTANCE_NAME="torvix-shot-$$" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program" "$@" &
 prog=$!
 sleep 0.5
 import -display "$display" -window root "$out/splash.png"

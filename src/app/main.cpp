@@ -4,6 +4,7 @@
 #include "app/log_category.h"
 #include "app/main_window.h"
 #include "app/selftest.h"
+#include "app/single_instance.h"
 #include "app/tip_filter.h"
 #include "app/translations.h"
 #include "core/app_info.h"
@@ -59,13 +60,25 @@ int main(int argc, char* argv[]) {
         if (has_icon) {
             QApplication::setWindowIcon(QIcon(icon_path));
         }
+        // Files dropped on the program's icon or opened with it arrive like one drop, in the
+        // window already open when there is one.
+        QStringList paths;
+        for (const QString& arg : QCoreApplication::arguments().mid(1)) {
+            paths << QFileInfo(arg).absoluteFilePath();
+        }
+        const torvix::InstanceClaim claim = torvix::claim_instance(torvix::instance_name(), paths);
+        if (claim.handed_over) {
+            qCInfo(torvix::log_app) << "handed over to the running window";
+            return 0;
+        }
         torvix::MainWindow window;
         if (has_icon) {
             window.setWindowIcon(QIcon(icon_path));
         }
-        // Files dropped on the program's icon or opened with it arrive like one drop.
-        QStringList paths = QCoreApplication::arguments().mid(1);
-        paths.removeAll(QStringLiteral("--selftest"));
+        if (claim.server) {
+            QObject::connect(claim.server.get(), &torvix::InstanceServer::paths_received, &window,
+                             &torvix::MainWindow::open_from_other_start);
+        }
         if (!paths.isEmpty()) {
             window.open_when_shown(paths);
         }

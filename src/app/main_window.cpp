@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/float_toast.h"
+#include "app/question_box.h"
 #include "app/resource_sampler.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
@@ -70,7 +71,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     flow_hooks.toast = [this](const QString& msg) { toast(msg); };
     flow_hooks.save_settings = [this] { return save_settings(); };
     flow_hooks.close_splash = [this] { boot_->close_splash(); };
-    flow_hooks.close_window = [this] { close(); };
+    flow_hooks.close_window = [this] { close_without_asking(); };
     flow_hooks.quit = [] { QCoreApplication::quit(); };
     flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
     flow_hooks.set_update_checked = [this](bool checked) { boot_->set_update_checked(checked); };
@@ -82,6 +83,18 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     }
     connect(update_flow, &UpdateFlow::boot_update_done, this, &MainWindow::_on_boot_update_done);
     QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
+
+    // The program quitting and the session ending close the window without a question: nobody
+    // would be there to answer it.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+    }
+#if QT_CONFIG(sessionmanager)
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this,
+                [this] { close_without_asking_ = true; });
+    }
+#endif
 }
 
 MainWindow::~MainWindow() {
@@ -353,6 +366,21 @@ void MainWindow::open_when_shown(const QStringList& paths) {
     open_on_show_ = paths;
 }
 
+void MainWindow::open_from_other_start(const QStringList& paths) {
+    if (!isVisible()) {
+        open_on_show_ << paths;
+        return;
+    }
+    if (isMinimized()) {
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    }
+    raise();
+    activateWindow();
+    if (!paths.isEmpty()) {
+        add_dropped_paths(paths);
+    }
+}
+
 void MainWindow::_on_main_shown() {
     if (const auto& notice = store.load_notice(); notice && !load_notice_shown_) {
         load_notice_shown_ = true;
@@ -432,7 +460,37 @@ void MainWindow::_start_update_check(bool force_check) {
     update_flow->_start_update_check(force_check);
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        close_without_asking_ = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::confirm_stop() {
+    const int encoding = scheduler->encodes_in_progress();
+    if (encoding == 0) {
+        return true;
+    }
+    return ask_yes_no(this, QString::fromUtf8(APP_NAME), stop_question_text(encoding));
+}
+
+void MainWindow::clear_queue() {
+    if (confirm_stop()) {
+        scheduler->clear_queue();
+    }
+}
+
+void MainWindow::close_without_asking() {
+    close_without_asking_ = true;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!close_without_asking_ && !confirm_stop()) {
+        event->ignore();
+        return;
+    }
     sampler_->stop();
     // Encodes are asked to stop first so that ffmpeg winds down while the rest stops; a worker
     // that does not end in time is not waited for any longer, the close goes on.

@@ -93,6 +93,9 @@ public:
     void add_dropped_paths(const QStringList& paths);
     // Paths given on the command line; they arrive as one drop once the window is shown.
     void open_when_shown(const QStringList& paths);
+    // A later start of the program handed its paths over: the window comes to the front and
+    // takes them like a drop (once it is shown, while the start-up cover is still up).
+    void open_from_other_start(const QStringList& paths);
     void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
     // The info dialog of one task; probes the file first when the background probe has not.
     void show_task_path(const QString& id);
@@ -107,7 +110,8 @@ public:
     void toggle_pause() { scheduler->toggle_pause(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
     void requeue_tasks() { scheduler->requeue_tasks(selected_ids()); }
-    void clear_queue() { scheduler->clear_queue(); }
+    // The toolbar's "清空": asks first while encodes are going.
+    void clear_queue();
     void jump_queue(const QString& id) { scheduler->jump_queue(id); }
     // The toolbar's "打开目录" and the menu's "打开所在位置": the file behind the row in focus,
     // else the output folder.
@@ -140,6 +144,12 @@ public:
     // The pre-run commit: a trim still being typed counts, then every control.
     void commit_panel();
     void start_shutdown_countdown();
+    // Whether a clear or a close may end the encodes now going: nothing to end, or the user
+    // said yes.
+    bool confirm_stop();
+    // A close the user did not ask for (an update's restart, the session ending, the program
+    // quitting): running encodes are ended without a question.
+    void close_without_asking();
 
     // settings.json and the typed options read from it.
     SettingsStore store;
@@ -176,6 +186,7 @@ public:
     ResourceSampler* sampler() const { return sampler_.get(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -209,6 +220,7 @@ private:
     QPointer<QDialog> info_dialog_;
     QPointer<ShutdownCountdown> countdown_;
     bool fitted_once_ = false;
+    bool close_without_asking_ = false;
     // The table's marks while a queue jump reorders the list.
     std::optional<TableController::ViewMarks> jump_marks_;
 

@@ -2,9 +2,11 @@
 
 #include "core/output_paths.h"
 #include "core/profiles.h"
+#include "platform/file_names.h"
 #include "queue/log_category.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QRunnable>
@@ -61,13 +63,19 @@ bool _is_irregular(const QFileInfo& fi) {
 
 namespace {
 
-QString irregular_part(int irregular) {
-    return QStringLiteral("%1 个文件不是普通文件，已跳过").arg(irregular);
+// The reasons a file was skipped, in the order the messages give them.
+void add_skip_parts(QStringList& parts, int irregular, int unreadable) {
+    if (irregular > 0) {
+        parts << QStringLiteral("%1 个文件不是普通文件，已跳过").arg(irregular);
+    }
+    if (unreadable > 0) {
+        parts << QStringLiteral("%1 个文件名无法识别，已跳过").arg(unreadable);
+    }
 }
 
 }  // namespace
 
-QString files_message(int added, int dup, int non_video, int irregular) {
+QString files_message(int added, int dup, int non_video, int irregular, int unreadable) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频").arg(added);
@@ -78,13 +86,11 @@ QString files_message(int added, int dup, int non_video, int irregular) {
     if (non_video > 0) {
         parts << QStringLiteral("%1 个非视频已忽略").arg(non_video);
     }
-    if (irregular > 0) {
-        parts << irregular_part(irregular);
-    }
+    add_skip_parts(parts, irregular, unreadable);
     return join_parts(parts);
 }
 
-QString folder_message(int added, int dup, int irregular) {
+QString folder_message(int added, int dup, int irregular, int unreadable) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频（来自文件夹）").arg(added);
@@ -92,9 +98,7 @@ QString folder_message(int added, int dup, int irregular) {
     if (dup > 0) {
         parts << QStringLiteral("%1 个已在列表中").arg(dup);
     }
-    if (irregular > 0) {
-        parts << irregular_part(irregular);
-    }
+    add_skip_parts(parts, irregular, unreadable);
     return parts.isEmpty() ? QStringLiteral("这个文件夹里没有找到视频文件") : join_parts(parts);
 }
 
@@ -144,6 +148,17 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
             const qint64 size = fi.isFile() ? fi.size() : 0;
             found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true});
         }
+        // Names that are not UTF-8 (Linux): the listing above leaves them out, and no QString
+        // could open them; video names are counted, a folder's contents cannot be reached.
+        for (const platform::RawEntry& raw : platform::unrepresentable_entries(current)) {
+            const QString name = QFile::decodeName(raw.name);
+            if (raw.dir) {
+                qCWarning(log_queue).noquote()
+                    << "folder name not readable, skipped:" << QDir(current).filePath(name);
+            } else if (is_video_file(name)) {
+                found.push_back({QDir(current).filePath(name), rel, 0, true, true, false});
+            }
+        }
         for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) {
             stack.push_back(*it);
         }
@@ -162,6 +177,8 @@ DropSplit classify_paths(const QStringList& paths) {
             split.folders << path;
         } else if (fi.exists()) {
             split.files << path;
+        } else if (platform::path_lost_bytes(path)) {
+            split.unreadable << path;
         }
     }
     return split;
@@ -170,10 +187,17 @@ DropSplit classify_paths(const QStringList& paths) {
 QStringList local_paths(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls) {
-        const QString local = url.toLocalFile();
-        if (!local.isEmpty()) {
-            paths << local;
+        QString local = url.toLocalFile();
+        if (local.isEmpty()) {
+            continue;
         }
+        // The name's own bytes, as the URL carries them percent-encoded.
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!platform::name_bytes_representable(bytes)) {
+            local = QFile::decodeName(bytes);
+        }
+        paths << local;
     }
     return paths;
 }
@@ -239,13 +263,17 @@ void Intake::add_paths(const QStringList& paths) {
     submit([paths](const std::atomic<bool>& abort) {
         const DropSplit split = classify_paths(paths);
         std::vector<Batch> batches;
-        if (split.files.isEmpty() && split.folders.isEmpty()) {
+        if (split.files.isEmpty() && split.folders.isEmpty() && split.unreadable.isEmpty()) {
             batches.push_back({Kind::Nothing, {}});
             return batches;
         }
         // Each part shows its own message; the last one shown is the one that stays.
-        if (!split.files.isEmpty()) {
-            batches.push_back({Kind::Files, scan_files(split.files, abort)});
+        if (!split.files.isEmpty() || !split.unreadable.isEmpty()) {
+            std::vector<IntakeEntry> entries = scan_files(split.files, abort);
+            for (const QString& path : split.unreadable) {
+                entries.push_back({path, QString(), 0, true, true, false});
+            }
+            batches.push_back({Kind::Files, std::move(entries)});
         }
         for (const QString& folder : split.folders) {
             batches.push_back({Kind::Folder, walk_folder(folder, abort)});
@@ -325,7 +353,9 @@ void Intake::pump() {
     const std::vector<IntakeEntry>& entries = a.batch.entries;
     for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
         const IntakeEntry& entry = entries[a.next];
-        if (!entry.video) {
+        if (!entry.readable) {
+            ++a.unreadable;
+        } else if (!entry.video) {
             ++a.non_video;
         } else if (!entry.regular) {
             ++a.irregular;
@@ -403,9 +433,10 @@ void Intake::finish(Applying& done) {
     if (!new_ids.empty() && hooks_.queue_probes) {
         hooks_.queue_probes(new_ids);
     }
-    const QString msg = done.batch.kind == Kind::Folder
-                            ? folder_message(done.added, done.dup, done.irregular)
-                            : files_message(done.added, done.dup, done.non_video, done.irregular);
+    const QString msg =
+        done.batch.kind == Kind::Folder
+            ? folder_message(done.added, done.dup, done.irregular, done.unreadable)
+            : files_message(done.added, done.dup, done.non_video, done.irregular, done.unreadable);
     if (!msg.isEmpty() && hooks_.toast) {
         hooks_.toast(msg);
     }

@@ -33,9 +33,10 @@ long long _safe_size(const QString& path);
 bool _is_irregular(const QFileInfo& fi);
 
 // The intake's messages, built from the parts that apply; `irregular` counts the video names
-// that were not regular files.
-QString files_message(int added, int dup, int non_video, int irregular = 0);
-QString folder_message(int added, int dup, int irregular = 0);
+// that were not regular files, `unreadable` the names that could not be read (not UTF-8 on
+// Linux).
+QString files_message(int added, int dup, int non_video, int irregular = 0, int unreadable = 0);
+QString folder_message(int added, int dup, int irregular = 0, int unreadable = 0);
 QString nothing_dropped_message();
 
 // One file found by a scan, with what the GUI thread needs to make its record.
@@ -45,22 +46,27 @@ struct IntakeEntry {
     long long size = 0;
     bool video = true;
     bool regular = true;  // false: a pipe, device or socket, skipped with its count
+    bool readable = true;  // false: a name that lost bytes on the way in, skipped with its count
 };
 
 // Video files under `dir`, top-down, in the order the file system lists them (pipes, devices and
-// sockets under a video name as entries that are not `regular`); directory links
+// sockets under a video name as entries that are not `regular`, video names that cannot be
+// read as entries that are not `readable`); directory links
 // are not followed and folders that cannot be read are skipped. `rel_dir` is each file's folder
 // relative to the parent of `dir`, so the added folder's own name comes first.
 std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort);
 
 // A drop or a command line split into files and folders: directories to the folders, regular
-// files and anything else that exists to the files, the rest skipped; order kept.
+// files and anything else that exists to the files, names that cannot be read to `unreadable`,
+// the rest skipped; order kept.
 struct DropSplit {
     QStringList files;
     QStringList folders;
+    QStringList unreadable;
 };
 DropSplit classify_paths(const QStringList& paths);
-// The local file paths of dropped URLs; URLs without one are skipped.
+// The local file paths of dropped URLs; URLs without one are skipped. A name whose bytes
+// cannot be represented keeps its replacement characters, so the intake counts it.
 QStringList local_paths(const QList<QUrl>& urls);
 
 // Turns files and folders into task records. Reading the disk (walking folders, file sizes)
@@ -118,6 +124,7 @@ private:
         int dup = 0;
         int non_video = 0;
         int irregular = 0;
+        int unreadable = 0;
         std::vector<QString> new_ids;
     };
     using Scan = std::function<std::vector<Batch>(const std::atomic<bool>& abort)>;

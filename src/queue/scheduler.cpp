@@ -301,6 +301,12 @@ bool Scheduler::workers_alive() const {
     });
 }
 
+int Scheduler::encodes_in_progress() const {
+    return static_cast<int>(std::count_if(
+        _workers.begin(), _workers.end(),
+        [](const QPointer<EncodeWorker>& w) { return w != nullptr && w->isRunning(); }));
+}
+
 void Scheduler::forget_worker(EncodeWorker* w) {
     if (w == nullptr) {
         return;

@@ -73,6 +73,8 @@ public:
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
     // Whether any encode thread still runs.
     bool workers_alive() const;
+    // How many encodes are going (their threads still run).
+    int encodes_in_progress() const;
     // Asks every running encode to stop, without waiting.
     void cancel_all();
     // The window closes: every encode is asked to stop and waited for, at most

@@ -1,5 +1,6 @@
 #include "app/float_toast.h"
 #include "app/main_window.h"
+#include "app/question_box.h"
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
@@ -172,7 +173,10 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
         partial = partial_output_path(w.tasks.find(id)->output_path.value_or(QString()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.find(id)->progress > 0; }, 30000));
         ASSERT_TRUE(QFileInfo::exists(partial)) << "ffmpeg writes the temporary name";
+        // The user confirms the question that a close during a run asks.
+        set_question_answerer([](QMessageBox&) { return QMessageBox::Yes; });
         w.close();
+        set_question_answerer({});
         ASSERT_NE(worker, nullptr);
         EXPECT_TRUE(worker->isFinished()) << "close returned before the worker ended";
         EXPECT_TRUE(worker->cancelled());

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -129,6 +131,27 @@ TEST_F(WindowIntake, NothingUsableInADropSaysSo) {
     QMimeData text;
     text.setText("hello");
     EXPECT_FALSE(drag_onto(&w, w.rect().center(), &text)) << "only drags that carry URLs";
+}
+
+TEST_F(WindowIntake, ADroppedNameThatIsNotUtf8IsCountedNotLost) {
+    QList<QUrl> urls;
+    for (int i = 1; i <= 8; ++i) {
+        urls << QUrl::fromLocalFile(touch(media.filePath(QStringLiteral("第%1课.mp4").arg(i))));
+    }
+    // A Latin-1 name, as a file manager hands it over: its bytes percent-encoded in the URL.
+    const QByteArray bad = QFile::encodeName(media.path()) + "/caf\xe9.mp4";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    urls.insert(4, QUrl::fromEncoded("file://" + bad.toPercentEncoding("/")));
+    QMimeData mime;
+    mime.setUrls(urls);
+    EXPECT_TRUE(drag_onto(&w, w.rect().center(), &mime));
+    settle();
+    EXPECT_EQ(w.tasks.size(), 8);
+    EXPECT_EQ(w.status->sb_count->text(), "共 8 个");
+    EXPECT_EQ(state(), "已加入 8 个视频、1 个文件名无法识别，已跳过");
+    ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
 
 TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {

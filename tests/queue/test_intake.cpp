@@ -1,13 +1,16 @@
 // Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
+#include "platform/file_names.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
 #include "support/task_status_print.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -26,6 +29,20 @@ QString touch(const QString& path, const QByteArray& bytes = "x") {
         ADD_FAILURE() << "cannot write " << path.toStdString();
     }
     f.write(bytes);
+    return path;
+}
+
+// A file whose name is the given bytes exactly (not necessarily UTF-8), made the POSIX way since
+// no QString can spell it; returns the raw path.
+QByteArray raw_file(const QString& dir, const QByteArray& name) {
+    const QByteArray path = QFile::encodeName(dir) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create " << path.toStdString();
+        return path;
+    }
+    EXPECT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
     return path;
 }
 
@@ -115,6 +132,12 @@ TEST(IntakeText, VideoExtensionsAndMessages) {
     EXPECT_EQ(files_message(0, 0, 0), "");
     EXPECT_EQ(folder_message(4, 1), "已加入 4 个视频（来自文件夹）、1 个已在列表中");
     EXPECT_EQ(folder_message(0, 0), "这个文件夹里没有找到视频文件");
+    EXPECT_EQ(files_message(8, 0, 0, 0, 1), "已加入 8 个视频、1 个文件名无法识别，已跳过");
+    EXPECT_EQ(files_message(1, 0, 1, 2, 3),
+              "已加入 1 个视频、1 个非视频已忽略、2 个文件不是普通文件，已跳过、"
+              "3 个文件名无法识别，已跳过");
+    EXPECT_EQ(folder_message(0, 2, 0, 1), "2 个已在列表中、1 个文件名无法识别，已跳过");
+    EXPECT_EQ(folder_message(0, 0, 0, 1), "1 个文件名无法识别，已跳过");
     EXPECT_EQ(nothing_dropped_message(),
               "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
 }
@@ -255,6 +278,48 @@ TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
         EXPECT_EQ(names(), c.with_video ? QStringList{"real.mp4"} : QStringList{});
         EXPECT_EQ(probed.size(), c.with_video ? 1u : 0u) << "nothing is probed for a skipped path";
     }
+}
+
+TEST_F(IntakeFixture, NamesThatAreNotUtf8AreSkippedWithTheirCount) {
+    // Eight good names (Chinese included) and one Latin-1 name that is not valid UTF-8.
+    const QString folder = dir.filePath("mixed");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList good;
+    for (int i = 1; i <= 7; ++i) {
+        good << touch(folder + QStringLiteral("/clip%1.mp4").arg(i));
+    }
+    good << touch(folder + QStringLiteral("/第8课.mp4"));
+    const QByteArray bad = raw_file(folder, "caf\xe9.mp4");
+    ASSERT_FALSE(platform::name_bytes_representable("caf\xe9.mp4"));
+    ASSERT_TRUE(platform::name_bytes_representable("第8课.mp4"));
+
+    intake.add_folder(folder);
+    wait();
+    EXPECT_EQ(tasks.size(), 8);
+    EXPECT_EQ(toasts.back(), "已加入 8 个视频（来自文件夹）、1 个文件名无法识别，已跳过");
+    EXPECT_EQ(probed.size(), 8u);
+
+    // The same nine dropped: the URLs carry the bytes, the lost name is counted, not dropped
+    // silently. Alone it is still said.
+    QList<QUrl> urls;
+    for (const QString& path : good) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    urls << QUrl::fromEncoded("file://" + bad.toPercentEncoding("/"));
+    tasks.clear();
+    intake.add_paths(local_paths(urls));
+    wait();
+    EXPECT_EQ(tasks.size(), 8);
+    EXPECT_EQ(toasts.back(), "已加入 8 个视频、1 个文件名无法识别，已跳过");
+    intake.add_paths(local_paths({urls.back()}));
+    wait();
+    EXPECT_EQ(toasts.back(), "1 个文件名无法识别，已跳过");
+    // A command line decodes its arguments the same way.
+    intake.add_paths({QFile::decodeName(bad)});
+    wait();
+    EXPECT_EQ(toasts.back(), "1 个文件名无法识别，已跳过");
+    EXPECT_EQ(tasks.size(), 8);
+    ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
 
 TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {

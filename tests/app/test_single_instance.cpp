@@ -1,0 +1,243 @@
+// One window per user: a later start hands its paths to the running window and ends; a socket
+// left by a crashed start, a running start that does not answer and the self-test are handled.
+// The later starts are the real program in a child process, under a name of this test's own.
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/single_instance.h"
+#include "app/status_bar.h"
+#include "queue/intake.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocalServer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+using namespace torvix;
+using torvix::test::quiet_options;
+using torvix::test::TempApp;
+
+namespace {
+
+// A name no other test (nor the user's own program) uses.
+QString unique_name() {
+    static int n = 0;
+    return QStringLiteral("torvix-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++n);
+}
+
+// A small file that the intake takes for a video by its name.
+QString touch(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not really a video");
+    return path;
+}
+
+// Where QLocalServer keeps a name on Linux.
+QByteArray socket_path(const QString& name) {
+    return QFile::encodeName(QDir::temp().filePath(name));
+}
+
+// A Unix socket bound under `name`: left as a crashed start leaves it (`listening` false), or
+// listening without ever accepting, like a start that hangs. Closed and removed on destruction.
+class RawSocket {
+public:
+    RawSocket(const QString& name, bool listening) : path_(socket_path(name)) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path_.constData(), sizeof(addr.sun_path) - 1);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+        if (listening) {
+            EXPECT_EQ(::listen(fd_, 4), 0);
+        } else {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RawSocket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        ::unlink(path_.constData());
+    }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+// The real program installed in a temporary folder, started as a later start would be.
+class Program {
+public:
+    Program() {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
+        EXPECT_TRUE(QDir().mkpath(dir_.filePath("torvix")));
+    }
+    // Starts it with `args` under the instance `name`, from `cwd`, and waits (events running)
+    // for its end; the exit code, or -1 when it did not end in time.
+    int run(const QString& name, const QStringList& args, const QString& cwd = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(INSTANCE_NAME_ENV), name);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("HOME", dir_.path());
+        env.remove("TORVIX_DEV_RUN");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(cwd.isEmpty() ? dir_.path() : cwd);
+        p.start(exe_, args);
+        if (!p.waitForStarted(10000)) {
+            return -1;
+        }
+        if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 60000)) {
+            p.kill();
+            p.waitForFinished();
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+    QString root(const QString& rel) const { return dir_.filePath(rel); }
+
+private:
+    QTemporaryDir dir_;
+    QString exe_ = dir_.filePath("torvix-compressor");
+};
+
+TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningWindowAndEnds) {
+    TempApp app;
+    QTemporaryDir media;
+    touch(media.filePath("第1课.mp4"));
+    touch(media.filePath("b.mp4"));
+    const QString name = unique_name();
+    MainWindow w(quiet_options());
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(name));
+    QObject::connect(&server, &InstanceServer::paths_received, &w,
+                     &MainWindow::open_from_other_start);
+    QSignalSpy received(&server, &InstanceServer::paths_received);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.showMinimized();
+
+    Program later;
+    // One path relative to the later start's own folder, one absolute.
+    EXPECT_EQ(later.run(name, {QStringLiteral("第1课.mp4"), media.filePath("b.mp4")}, media.path()),
+              0);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.at(0).at(0).toStringList(),
+              (QStringList{media.filePath("第1课.mp4"), media.filePath("b.mp4")}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w.tasks.size() == 2 && w.intake->pending() == 0; }, 20000));
+    EXPECT_EQ(w.status->sb_state->text(), "已加入 2 个视频");
+    EXPECT_FALSE(w.isMinimized()) << "the window comes back to the front";
+
+    // A start without paths only brings the window forward.
+    EXPECT_EQ(later.run(name, {}), 0);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_TRUE(received.at(1).at(0).toStringList().isEmpty());
+    EXPECT_EQ(w.tasks.size(), 2);
+}
+
+TEST(SingleInstance, PathsSentBeforeTheWindowIsShownArriveWhenItIs) {
+    TempApp app;
+    QTemporaryDir media;
+    const QString clip = touch(media.filePath("a.mp4"));
+    MainWindow w(quiet_options());
+    w.open_from_other_start({clip});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.tasks.size(), 0) << "nothing while the start-up cover is up";
+    w.start_boot();
+    w.boot()->_on_boot_hard();  // the cover's ceiling: the window shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.size() == 1; }, 20000));
+}
+
+TEST(SingleInstance, ASocketLeftByACrashedStartIsTakenOver) {
+    const QString name = unique_name();
+    RawSocket stale(name, false);
+    ASSERT_TRUE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
+    EXPECT_EQ(hand_over(name, {"/x.mp4"}, 2000), HandOver::NoPrimary);
+
+    InstanceClaim claim = claim_instance(name, {}, 2000);
+    EXPECT_FALSE(claim.handed_over);
+    ASSERT_NE(claim.server, nullptr) << "the stale socket was not replaced";
+    // A second claim now finds the first and hands over (its answer needs this loop).
+    QStringList got;
+    QObject::connect(claim.server.get(), &InstanceServer::paths_received,
+                     [&](const QStringList& p) { got = p; });
+    Program later;
+    EXPECT_EQ(later.run(name, {"/tmp/some file.mp4"}), 0);
+    EXPECT_EQ(got, QStringList{"/tmp/some file.mp4"});
+}
+
+TEST(SingleInstance, ARunningStartThatDoesNotAnswerLeavesTheLaterOneOnItsOwn) {
+    const QString name = unique_name();
+    RawSocket hung(name, true);
+    EXPECT_EQ(hand_over(name, {"/x.mp4"}, 300), HandOver::NoAnswer);
+    const InstanceClaim claim = claim_instance(name, {"/x.mp4"}, 300);
+    EXPECT_FALSE(claim.handed_over) << "the later start runs rather than doing nothing";
+    EXPECT_EQ(claim.server, nullptr) << "the running start keeps its name";
+    EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
+}
+
+TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
+    const QString name = unique_name();
+    InstanceServer first;
+    ASSERT_TRUE(first.listen(name));
+    InstanceServer second;
+    EXPECT_FALSE(second.listen(name));
+    QStringList got;
+    QObject::connect(&first, &InstanceServer::paths_received,
+                     [&](const QStringList& p) { got = p; });
+    Program later;
+    EXPECT_EQ(later.run(name, {"/a.mp4"}), 0);
+    EXPECT_EQ(got, QStringList{"/a.mp4"}) << "the first listener still gets the paths";
+}
+
+TEST(SingleInstance, TheSelfTestNeitherLooksForNorBecomesTheRunningStart) {
+    const QString name = unique_name();
+    QLocalServer primary;
+    ASSERT_TRUE(primary.listen(name));
+    QSignalSpy connections(&primary, &QLocalServer::newConnection);
+    Program selftest;
+    QFile::link(QStringLiteral("/usr/bin/ffmpeg"), selftest.root("torvix/ffmpeg"));
+    EXPECT_EQ(selftest.run(name, {"--selftest"}), 0);
+    EXPECT_TRUE(QFileInfo::exists(selftest.root("torvix/selftest.json")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(connections.size(), 0);
+    primary.close();
+
+    // Nobody listening: the self-test does not take the name either.
+    EXPECT_EQ(selftest.run(name, {"--selftest"}), 0);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
+}
+
+TEST(SingleInstance, TheNameIsPerUserAndProgramFolderUnlessATestSetsIt) {
+    qunsetenv(INSTANCE_NAME_ENV);
+    QString first;
+    {
+        TempApp app;
+        first = instance_name();
+        EXPECT_EQ(instance_name(), first) << "stable";
+        EXPECT_TRUE(first.startsWith("torvix-"));
+        EXPECT_EQ(first.size(), 7 + 24);
+    }
+    TempApp other;
+    EXPECT_NE(instance_name(), first) << "another program folder, another name";
+    test::ScopedEnv forced(INSTANCE_NAME_ENV, "torvix-test-forced");
+    EXPECT_EQ(instance_name(), "torvix-test-forced");
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Clearing the list or closing the window while files are being compressed asks first; the
+// answer decides whether the encodes go on. Real window, real ffmpeg on a long clip.
+#include "app/main_window.h"
+#include "app/question_box.h"
+#include "app/quiet_window.h"
+#include "ffmpeg/media_fixture.h"
+#include "queue/encode_worker.h"
+#include "support/temp_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace torvix;
+using torvix::test::quiet_options;
+using torvix::test::TempApp;
+
+namespace {
+
+enum class Action { Clear, Close };
+
+struct StopCase {
+    const char* name;
+    Action action;
+    bool running;
+    QMessageBox::StandardButton answer;
+};
+
+// Records every question asked and answers it with `answer`.
+struct Answerer {
+    QStringList asked;
+    explicit Answerer(QMessageBox::StandardButton answer) {
+        set_question_answerer([this, answer](QMessageBox& box) {
+            asked << box.text();
+            EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+            return answer;
+        });
+    }
+    ~Answerer() { set_question_answerer({}); }
+};
+
+struct StopQuestion : ::testing::TestWithParam<StopCase> {
+    TempApp app;
+    QTemporaryDir out;
+    StopQuestion() { EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg"))); }
+
+    // A window with one long file in the list, its encode going when `running`.
+    void prepare(MainWindow& w, bool running) {
+        BatchOptions o = w.store.options();
+        o.output_dir = out.path();
+        w.set_batch_options(o);
+        Task task = w.tasks.make_task(test::clips().long_clip, QString(), 1);
+        MediaInfo media;
+        media.duration = 60.0;
+        task.media = media;
+        w.tasks.append(task);
+        w.refresh_table();
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        if (running) {
+            w.start_queue();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return w.scheduler->encodes_in_progress() == 1; }, 30000));
+        }
+    }
+};
+
+TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
+    const StopCase& c = GetParam();
+    MainWindow w(quiet_options());
+    prepare(w, c.running);
+    if (HasFatalFailure()) {
+        return;
+    }
+    QPointer<EncodeWorker> worker =
+        c.running ? w.scheduler->workers().first() : QPointer<EncodeWorker>();
+    {
+        Answerer answerer(c.answer);
+        if (c.action == Action::Clear) {
+            QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+        } else {
+            w.close();
+        }
+        if (c.running) {
+            EXPECT_EQ(answerer.asked,
+                      QStringList{QStringLiteral("正在压缩 1 个文件，确定停止吗？")});
+        } else {
+            EXPECT_TRUE(answerer.asked.isEmpty()) << "an idle list is not asked about";
+        }
+    }
+    const bool stopped = !c.running || c.answer == QMessageBox::Yes;
+    if (c.action == Action::Clear) {
+        EXPECT_EQ(w.tasks.size(), stopped ? 0 : 1);
+    } else {
+        EXPECT_EQ(w.isVisible(), !stopped);
+    }
+    if (c.running) {
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(worker->cancelled(), stopped);
+        if (!stopped) {
+            EXPECT_TRUE(w.run.running.load()) << "the run goes on after a no";
+            EXPECT_EQ(w.tasks.at(0).status, TaskStatus::Encoding);
+        }
+    }
+    w.close_without_asking();  // no encode outlives the test
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClearOrClose, StopQuestion,
+    ::testing::Values(StopCase{"ClearIdle", Action::Clear, false, QMessageBox::No},
+                      StopCase{"CloseIdle", Action::Close, false, QMessageBox::No},
+                      StopCase{"ClearRunningYes", Action::Clear, true, QMessageBox::Yes},
+                      StopCase{"ClearRunningNo", Action::Clear, true, QMessageBox::No},
+                      StopCase{"CloseRunningYes", Action::Close, true, QMessageBox::Yes},
+                      StopCase{"CloseRunningNo", Action::Close, true, QMessageBox::No}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The box itself, as the user meets it: Enter takes the default, which keeps the run going.
+TEST_F(StopQuestion, TheRealBoxDefaultsToNo) {
+    MainWindow w(quiet_options());
+    prepare(w, true);
+    if (HasFatalFailure()) {
+        return;
+    }
+    QString seen;
+    QStringList buttons;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        poll.stop();
+        seen = box->text();
+        for (QAbstractButton* b : box->buttons()) {
+            buttons << b->text();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(20);
+    QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+    EXPECT_EQ(seen, QStringLiteral("正在压缩 1 个文件，确定停止吗？"));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
+    EXPECT_EQ(w.tasks.size(), 1);
+    EXPECT_TRUE(w.run.running.load());
+    w.close_without_asking();
+}
+
+// Closes nobody can answer end the run at once.
+TEST_F(StopQuestion, ACloseTheProgramAsksForIsNotAQuestion) {
+    MainWindow w(quiet_options());
+    prepare(w, true);
+    if (HasFatalFailure()) {
+        return;
+    }
+    QPointer<EncodeWorker> worker = w.scheduler->workers().first();
+    Answerer answerer(QMessageBox::No);
+    w.close_without_asking();
+    EXPECT_TRUE(answerer.asked.isEmpty());
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_NE(worker, nullptr);
+    EXPECT_TRUE(worker->cancelled());
+}
+
+}  // namespace
