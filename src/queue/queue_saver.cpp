@@ -34,7 +34,14 @@ void QueueSaver::mark_dirty() {
 void QueueSaver::save_now() {
     timer_.stop();
     dirty_ = false;
-    Snapshot snap{tasks_.tasks(), tasks_._seq};
+    Snapshot snap;
+    {
+        std::lock_guard guard(lock_);
+        snap.tasks.swap(spare_);
+    }
+    const std::vector<Task>& rows = tasks_.tasks();
+    snap.tasks.assign(rows.begin(), rows.end());
+    snap.seq = tasks_._seq;
     {
         std::lock_guard guard(lock_);
         pending_ = std::move(snap);
@@ -67,13 +74,17 @@ void QueueSaver::run_writer() {
         const bool ok = write_queue_file(path_, queue_document(snap.tasks, snap.seq));
         last_write_us_ = clock.nsecsElapsed() / 1000;
         ++writes_done_;
-        // The copy goes here, off the GUI thread, like the rest of the work.
-        snap = {};
+        // The rows are freed here, off the GUI thread, like the rest of the work; their buffer
+        // goes back for the next copy.
+        snap.tasks.clear();
         // Told on the GUI thread, where the saver lives.
         QMetaObject::invokeMethod(
             this, [this, ok] { emit saved(ok); }, Qt::QueuedConnection);
 
         guard.lock();
+        if (spare_.capacity() < snap.tasks.capacity()) {
+            spare_.swap(snap.tasks);
+        }
         busy_ = false;
         idle_.notify_all();
     }

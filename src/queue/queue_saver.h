@@ -63,6 +63,10 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::optional<Snapshot> pending_;
+    // The buffer of the last copy written, emptied by the writer and handed back, so the next
+    // copy fills memory that is already there instead of faulting fresh pages in on the GUI
+    // thread.
+    std::vector<Task> spare_;
     bool busy_ = false;
     bool stop_ = false;
     std::atomic<int> writes_done_{0};
