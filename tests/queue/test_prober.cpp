@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -104,7 +105,11 @@ TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
     prober.queue_probes(ids);
     pump_until([&] { return changed.size() == 4 && prober.pool()->activeThreadCount() == 1; });
     ASSERT_EQ(children.pids().size(), 3);
-    EXPECT_TRUE(test::process_exists(children.pids()[1])) << "the second batch waits on the pipe";
+    // The threads start their ffmpeg in any order: whichever it is, only the pipe's is left.
+    const QList<qint64> started = children.pids();
+    const auto alive = std::count_if(started.begin(), started.end(),
+                                     [](qint64 pid) { return test::process_exists(pid); });
+    EXPECT_EQ(alive, 1) << "the second batch waits on the pipe";
 
     QElapsedTimer clock;
     clock.start();
