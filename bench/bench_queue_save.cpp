@@ -131,6 +131,16 @@ int main(int argc, char** argv) {
     std::vector<double> write;
     for (int i = 0; i < SAVES; ++i) {
         list.at(i * 7).status = TaskStatus::Completed;
+        saver.mark_dirty();
+        if (i == 0) {
+            // As in the program, where the first copy follows its change by the saver's delay
+            // (and the window's queue was restored before the saver was made): the copy is
+            // made here a little before the timer would make it (a coarse timer may fire up to
+            // 5 % early).
+            QEventLoop wait;
+            QTimer::singleShot(QueueSaver::SAVE_DELAY_MS * 8 / 10, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
         const double cpu0 = thread_cpu_ms();
         QElapsedTimer t;
         t.start();
@@ -144,7 +154,8 @@ int main(int argc, char** argv) {
     figure("GUI thread block per save, worst", *std::max_element(block.begin(), block.end()), "ms");
     figure("GUI thread CPU time per save, worst",
            *std::max_element(block_cpu.begin(), block_cpu.end()), "ms");
-    // The first copy also faults in the memory the later ones reuse.
+    // The first copy fills the buffer the writer made ready meanwhile; the later ones reuse
+    // the buffer of the copy before.
     figure("GUI thread block, first save", block.front(), "ms");
     figure("GUI thread block per save, worst after the first",
            *std::max_element(block.begin() + 1, block.end()), "ms");

@@ -13,6 +13,7 @@ QueueSaver::QueueSaver(const TaskList& tasks, QString path, QObject* parent)
     timer_.setInterval(SAVE_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &QueueSaver::save_now);
     writer_ = std::thread([this] { run_writer(); });
+    want_spare(tasks_.tasks().size());
 }
 
 QueueSaver::~QueueSaver() {
@@ -24,7 +25,21 @@ QueueSaver::~QueueSaver() {
     writer_.join();
 }
 
+void QueueSaver::want_spare(std::size_t rows) {
+    if (rows <= spare_asked_) {
+        return;
+    }
+    // Room to grow, so a list filling up a few rows at a time does not ask on every change.
+    spare_asked_ = rows + rows / 2 + 64;
+    {
+        std::lock_guard guard(lock_);
+        spare_wanted_ = spare_asked_;
+    }
+    wake_.notify_all();
+}
+
 void QueueSaver::mark_dirty() {
+    want_spare(tasks_.tasks().size());
     dirty_ = true;
     if (!timer_.isActive()) {
         timer_.start();
@@ -60,7 +75,29 @@ void QueueSaver::flush() {
 void QueueSaver::run_writer() {
     std::unique_lock guard(lock_);
     while (true) {
-        wake_.wait(guard, [this] { return pending_ || stop_; });
+        wake_.wait(guard, [this] {
+            return pending_ || stop_ || spare_wanted_ > spare_.capacity();
+        });
+        if (!pending_ && !stop_) {
+            // Make the buffer of the next copy here, touching every page of it, so the GUI
+            // thread's copy neither allocates nor faults memory in. Copies made meanwhile keep
+            // using what they have.
+            const std::size_t rows = spare_wanted_;
+            guard.unlock();
+            std::vector<Task> ready(rows);
+            ready.clear();
+            guard.lock();
+            if (spare_.capacity() < ready.capacity()) {
+                spare_.swap(ready);
+            }
+            if (spare_wanted_ <= rows) {
+                spare_wanted_ = 0;
+            }
+            guard.unlock();
+            ready = {};  // the smaller buffer it replaced, freed outside the lock
+            guard.lock();
+            continue;
+        }
         if (!pending_) {
             break;  // stopping, and nothing left to write
         }

@@ -53,6 +53,8 @@ private:
         long long seq = 0;
     };
     void run_writer();
+    // Asks the writer to have a buffer for `rows` copies ready in spare_. GUI thread.
+    void want_spare(std::size_t rows);
 
     const TaskList& tasks_;
     const QString path_;
@@ -67,6 +69,11 @@ private:
     // copy fills memory that is already there instead of faulting fresh pages in on the GUI
     // thread.
     std::vector<Task> spare_;
+    // The size of buffer the writer is asked to make ready (and to touch page by page) before
+    // the next copy needs it: the list grew, and a save follows within SAVE_DELAY_MS.
+    std::size_t spare_wanted_ = 0;
+    // GUI thread: the largest spare buffer asked for so far.
+    std::size_t spare_asked_ = 0;
     bool busy_ = false;
     bool stop_ = false;
     std::atomic<int> writes_done_{0};
