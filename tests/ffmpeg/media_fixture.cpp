@@ -114,6 +114,12 @@ bool fill_from_cache(const QString& name, const QString& into,
             return generate(into);
         }
         if (!QFileInfo::exists(entry)) {
+            // Half-made sets of programs that died while generating: only the lock holder makes
+            // one.
+            for (const QFileInfo& left : cache.entryInfoList({name + QStringLiteral(".new-*")},
+                                                             QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QDir(left.filePath()).removeRecursively();
+            }
             QTemporaryDir staging(cache.filePath(name + QStringLiteral(".new-XXXXXX")));
             if (!staging.isValid() || !generate(staging.path())) {
                 return false;
