@@ -10,3 +10,14 @@ if(TORVIX_SANITIZE)
   target_compile_options(torvix_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(torvix_flags INTERFACE -fsanitize=address,undefined)
 endif()
+
+# LLD links the test programs several times faster than the default linker (each one pulls in
+# the project's static libraries with their debug information). Without it, the default stays.
+option(TORVIX_LLD "Link with LLD when the compiler can use it" ON)
+if(TORVIX_LLD AND NOT WIN32)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld TORVIX_HAVE_LLD)
+  if(TORVIX_HAVE_LLD)
+    target_link_options(torvix_flags INTERFACE -fuse-ld=lld)
+  endif()
+endif()

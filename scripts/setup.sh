@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
+  lld  # links the test programs faster than the default linker
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own Chinese texts for the standard dialogs
   libssl-dev openssl nlohmann-json3-dev

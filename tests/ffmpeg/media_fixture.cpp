@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
-#include <memory>
+#include <functional>
+#include <list>
 
 namespace torvix::test {
 
@@ -28,13 +32,282 @@ QString need(const char* name) {
     return p;
 }
 
-void make(const QStringList& args) {
+bool make(const QStringList& args) {
     QStringList full = {"-y", "-hide_banner", "-loglevel", "error"};
     full << args;
     const int rc = run_program(real_ffmpeg(), full);
     if (rc != 0) {
         ADD_FAILURE() << "clip generation failed: " << full.join(' ').toStdString();
     }
+    return rc == 0;
+}
+
+// ctest starts one program per test, and generating a set of clips costs seconds of ffmpeg, so
+// each set is generated once per build tree into a cache folder there, and every program works
+// on copies of its own (see fill_from_cache). The cache entry's name changes with the text of
+// this fixture and with the ffmpeg binary, so an edited recipe or another ffmpeg makes the clips
+// anew. Empty when the fixture's source cannot be read: each program then generates its own.
+QString cache_key() {
+    static const QString key = [] {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const char* name : {"media_fixture.cpp", "media_fixture.h"}) {
+            QFile source(QStringLiteral(TORVIX_TEST_SOURCE_DIR "/") + QString::fromLatin1(name));
+            if (!source.open(QIODevice::ReadOnly)) {
+                return QString();
+            }
+            hash.addData(source.readAll());
+        }
+        const QFileInfo ffmpeg(real_ffmpeg());
+        hash.addData(ffmpeg.canonicalFilePath().toUtf8());
+        hash.addData(QByteArray::number(ffmpeg.size()));
+        hash.addData(QByteArray::number(ffmpeg.lastModified().toMSecsSinceEpoch()));
+        return QString::fromLatin1(hash.result().toHex().left(16));
+    }();
+    return key;
+}
+
+// Copies a folder's files and subfolders, keeping each file's modification time.
+bool copy_tree(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) {
+        return false;
+    }
+    const QDir source(from);
+    for (const QFileInfo& entry :
+         source.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!copy_tree(entry.filePath(), target)) {
+                return false;
+            }
+            continue;
+        }
+        if (!QFile::copy(entry.filePath(), target)) {
+            return false;
+        }
+        QFile copy(target);
+        if (!copy.open(QIODevice::ReadWrite) ||
+            !copy.setFileTime(entry.lastModified(), QFileDevice::FileModificationTime)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Fills the empty folder `into` with what `generate` makes in an empty folder. The first program
+// of the build tree to ask generates the set `name` into the cache, under a lock that makes the
+// others wait for it; a generation that fails is reported to the test that asked and not kept.
+// Each program then gets copies with the generated names and modification times, which its tests
+// may change or delete without touching another program's.
+bool fill_from_cache(const QString& name, const QString& into,
+                     const std::function<bool(const QString&)>& generate) {
+    const QString key = cache_key();
+    const QDir cache(QStringLiteral(TORVIX_TEST_CLIP_CACHE));
+    if (key.isEmpty() || !cache.mkpath(QStringLiteral("."))) {
+        return generate(into);
+    }
+    const QString entry = cache.filePath(name + '-' + key);
+    if (!QFileInfo::exists(entry)) {
+        QLockFile lock(cache.filePath(name + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);  // only the lock of a program that died is taken over
+        if (!lock.lock()) {
+            ADD_FAILURE() << "cannot lock the clip cache " << cache.path().toStdString();
+            return generate(into);
+        }
+        if (!QFileInfo::exists(entry)) {
+            // Half-made sets of programs that died while generating: only the lock holder makes
+            // one.
+            for (const QFileInfo& left : cache.entryInfoList({name + QStringLiteral(".new-*")},
+                                                             QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QDir(left.filePath()).removeRecursively();
+            }
+            QTemporaryDir staging(cache.filePath(name + QStringLiteral(".new-XXXXXX")));
+            if (!staging.isValid() || !generate(staging.path())) {
+                return false;
+            }
+            if (!QDir().rename(staging.path(), entry)) {
+                ADD_FAILURE() << "cannot keep the clips in " << entry.toStdString();
+                return false;
+            }
+            staging.setAutoRemove(false);
+            // Entries for older versions of the recipes are of no further use.
+            for (const QFileInfo& old : cache.entryInfoList({name + QStringLiteral("-*")},
+                                                            QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (old.filePath() != entry) {
+                    QDir(old.filePath()).removeRecursively();
+                }
+            }
+        }
+    }
+    if (!copy_tree(entry, into)) {
+        ADD_FAILURE() << "cannot copy the clips of " << entry.toStdString();
+        return false;
+    }
+    return true;
+}
+
+// Where each clip of a set lives in a folder.
+Clips clip_paths(const QDir& d) {
+    Clips out;
+    out.dir = d.path();
+    out.clip = d.filePath("clip.mp4");
+    out.mpeg4_mkv = d.filePath("mpeg4.mkv");
+    out.long_clip = d.filePath("long.mp4");
+    out.odd_name = QDir(d.filePath(QStringLiteral("带 空格 [文件夹] it's")))
+                       .filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'.mp4"));
+    out.corrupt = d.filePath("corrupt.mp4");
+    out.odd_size = d.filePath("odd_size.mp4");
+    out.tagged = d.filePath("tagged.mp4");
+    out.subtitled = d.filePath("subtitled.mp4");
+    out.truncated = d.filePath("truncated.mp4");
+    return out;
+}
+
+bool generate_clips(const QString& folder) {
+    const QDir d(folder);
+    const Clips out = clip_paths(d);
+    bool ok = make({"-f",      "lavfi",     "-i",        "testsrc=size=320x240:rate=25:duration=2",
+                    "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
+                    "-ac",     "2",         "-c:v",      "libx264",
+                    "-preset", "ultrafast", "-pix_fmt",  "yuv420p",
+                    "-c:a",    "aac",       "-shortest", out.clip});
+    ok = make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+               "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-g", "5", "-c:a", "libmp3lame",
+               "-shortest", out.mpeg4_mkv}) &&
+         ok;
+    ok = make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
+               "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
+               "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out.long_clip}) &&
+         ok;
+    ok = d.mkpath(QFileInfo(out.odd_name).path()) && QFile::copy(out.clip, out.odd_name) && ok;
+    QFile f(out.corrupt);
+    ok = f.open(QIODevice::WriteOnly) &&
+         f.write(QByteArray("this is not a video file at all\n").repeated(64)) > 0 && ok;
+    f.close();
+    // 4:4:4 lets the source itself have odd sides; a 4:2:0 encode of it must make them even.
+    ok = make({"-f",      "lavfi",     "-i",        "testsrc=size=321x241:rate=25:duration=2",
+               "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
+               "-ac",     "2",         "-c:v",      "libx264",
+               "-preset", "ultrafast", "-pix_fmt",  "yuv444p",
+               "-c:a",    "aac",       "-shortest", out.odd_size}) &&
+         ok;
+    // ffmpeg prints each further line of a tag value on a line of its own, inside the
+    // input description.
+    ok = make({"-i", out.clip, "-c", "copy", "-metadata",
+               "description=Credits\n"
+               "Video: Alice 9999x9998, 7 fps, 88 kb/s\n"
+               "Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
+               "Duration: 01:00:00.00, start: 0.000000, bitrate: 1 kb/s",
+               "-metadata", "comment=Stream #0:0: Video: Carol 640x480, 9 fps", out.tagged}) &&
+         ok;
+    const QString srt = d.filePath("subtitle.srt");
+    QFile sub(srt);
+    ok = sub.open(QIODevice::WriteOnly) &&
+         sub.write("1\n00:00:00,000 --> 00:00:01,500\n你好，字幕\n\n") > 0 && ok;
+    sub.close();
+    ok = make({"-i", out.mpeg4_mkv, "-i", srt, "-map", "0", "-map", "1", "-c:v", "copy", "-c:a",
+               "copy", "-c:s", "mov_text", out.subtitled}) &&
+         ok;
+    // A download or a copy that stopped early: the index at the front describes all 4 s.
+    ok = make({"-f",        "lavfi",      "-i",        "testsrc=size=320x240:rate=25:duration=4",
+               "-f",        "lavfi",      "-i",        "sine=frequency=440:duration=4",
+               "-ac",       "2",          "-c:v",      "libx264",
+               "-preset",   "ultrafast",  "-pix_fmt",  "yuv420p",
+               "-c:a",      "aac",        "-movflags", "+faststart",
+               "-shortest", out.truncated}) &&
+         ok;
+    QFile cut(out.truncated);
+    if (!cut.resize(cut.size() * 2 / 5)) {
+        ADD_FAILURE() << "cannot cut " << out.truncated.toStdString();
+        ok = false;
+    }
+    if (!ok) {
+        ADD_FAILURE() << "the clips in " << folder.toStdString() << " are incomplete";
+    }
+    return ok;
+}
+
+SizeClips size_clip_paths(const QDir& d) {
+    SizeClips out;
+    out.landscape = d.filePath("landscape.mp4");
+    out.portrait = d.filePath("portrait.mp4");
+    out.small = d.filePath("small.mp4");
+    out.odd = d.filePath("odd.mp4");
+    out.ten_bit = d.filePath("ten_bit.mp4");
+    return out;
+}
+
+bool generate_size_clips(const QString& folder) {
+    const QDir d(folder);
+    const SizeClips out = size_clip_paths(d);
+    const auto clip = [](const QString& path, const char* size, const char* pix_fmt) {
+        return make({"-f", "lavfi", "-i",
+                     QStringLiteral("testsrc=size=%1:rate=5:duration=1").arg(size), "-c:v",
+                     "libx264", "-preset", "ultrafast", "-pix_fmt", pix_fmt, path});
+    };
+    bool ok = clip(out.landscape, "2000x1000", "yuv420p");
+    // A phone records the sensor's landscape picture and marks how to turn it; ffmpeg 5.1
+    // writes a rotate tag on a stream copy as the display matrix.
+    const QString stored = d.filePath("stored.mp4");
+    ok = clip(stored, "960x540", "yuv420p") && ok;
+    ok = make({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", out.portrait}) && ok;
+    ok = clip(out.small, "320x240", "yuv420p") && ok;
+    ok = clip(out.odd, "999x561", "yuv444p") && ok;
+    ok = clip(out.ten_bit, "320x180", "yuv420p10le") && ok;
+    return ok;
+}
+
+QString starved_path(const QDir& d) {
+    return d.filePath("starved.mp4");
+}
+
+bool generate_starved_clip(const QString& folder) {
+    return make({"-f",      "lavfi",    "-i",        "testsrc2=size=320x240:rate=25:duration=1",
+                 "-f",      "lavfi",    "-i",        "sine=duration=1",
+                 "-c:v",    "libx264",  "-crf",      "51",
+                 "-preset", "veryslow", "-c:a",      "aac",
+                 "-b:a",    "16k",      "-shortest", starved_path(QDir(folder))});
+}
+
+QString phone_path(const QDir& d) {
+    return d.filePath("phone.mp4");
+}
+
+bool generate_phone_clip(const QString& folder) {
+    const QString out = phone_path(QDir(folder));
+    // The first 30 frames a thirtieth of a second apart, the last 10 a tenth: 0 s to 1.9 s.
+    const bool made = make({"-f",        "lavfi",
+                            "-i",        "testsrc=size=320x240:rate=30",
+                            "-f",        "lavfi",
+                            "-i",        "sine=frequency=440:sample_rate=44100",
+                            "-t",        "2",
+                            "-vf",       "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'",
+                            "-fps_mode", "vfr",
+                            "-frames:v", QString::number(PHONE_FRAMES),
+                            "-c:v",      "libx264",
+                            "-preset",   "ultrafast",
+                            "-pix_fmt",  "yuv420p",
+                            "-c:a",      "aac",
+                            "-metadata", QStringLiteral("creation_time=") + PHONE_CREATION_TIME,
+                            "-metadata", QStringLiteral("location=") + PHONE_LOCATION,
+                            "-metadata", QStringLiteral("com.apple.quicktime.make=") + PHONE_MAKE,
+                            "-movflags", "use_metadata_tags",
+                            out});
+    QFile f(out);
+    if (!made || !f.open(QIODevice::ReadWrite) ||
+        !f.setFileTime(QDateTime::fromSecsSinceEpoch(PHONE_MTIME),
+                       QFileDevice::FileModificationTime)) {
+        ADD_FAILURE() << "cannot date the phone clip";
+        return false;
+    }
+    return true;
+}
+
+// A temporary folder of this program, removed at exit, holding its copy of the set `name`.
+QString private_set(const char* name, bool (*generate)(const QString&)) {
+    static std::list<QTemporaryDir> folders;
+    const QTemporaryDir& dir = folders.emplace_back();
+    fill_from_cache(QString::fromLatin1(name), dir.path(), generate);
+    return dir.path();
 }
 
 }  // namespace
@@ -69,150 +342,22 @@ QString fake_refusing_ffmpeg() {
 }
 
 const Clips& clips() {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static const Clips c = [] {
-        dir = std::make_unique<QTemporaryDir>();
-        const QDir d(dir->path());
-        Clips out;
-        out.dir = dir->path();
-        out.clip = d.filePath("clip.mp4");
-        make({"-f",      "lavfi",     "-i",        "testsrc=size=320x240:rate=25:duration=2",
-              "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
-              "-ac",     "2",         "-c:v",      "libx264",
-              "-preset", "ultrafast", "-pix_fmt",  "yuv420p",
-              "-c:a",    "aac",       "-shortest", out.clip});
-        out.mpeg4_mkv = d.filePath("mpeg4.mkv");
-        make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-              "sine=frequency=440:duration=2", "-c:v", "mpeg4", "-g", "5", "-c:a", "libmp3lame",
-              "-shortest", out.mpeg4_mkv});
-        out.long_clip = d.filePath("long.mp4");
-        make({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
-              "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
-              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out.long_clip});
-        const QString odd_dir = d.filePath(QStringLiteral("带 空格 [文件夹] it's"));
-        d.mkpath(odd_dir);
-        out.odd_name = QDir(odd_dir).filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'.mp4"));
-        QFile::copy(out.clip, out.odd_name);
-        out.corrupt = d.filePath("corrupt.mp4");
-        QFile f(out.corrupt);
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(QByteArray("this is not a video file at all\n").repeated(64));
-        }
-        // 4:4:4 lets the source itself have odd sides; a 4:2:0 encode of it must make them even.
-        out.odd_size = d.filePath("odd_size.mp4");
-        make({"-f",      "lavfi",     "-i",        "testsrc=size=321x241:rate=25:duration=2",
-              "-f",      "lavfi",     "-i",        "sine=frequency=440:duration=2",
-              "-ac",     "2",         "-c:v",      "libx264",
-              "-preset", "ultrafast", "-pix_fmt",  "yuv444p",
-              "-c:a",    "aac",       "-shortest", out.odd_size});
-        // ffmpeg prints each further line of a tag value on a line of its own, inside the
-        // input description.
-        out.tagged = d.filePath("tagged.mp4");
-        make({"-i", out.clip, "-c", "copy", "-metadata",
-              "description=Credits\n"
-              "Video: Alice 9999x9998, 7 fps, 88 kb/s\n"
-              "Audio: Bob, 8000 Hz, 5 channels, 99 kb/s\n"
-              "Duration: 01:00:00.00, start: 0.000000, bitrate: 1 kb/s",
-              "-metadata", "comment=Stream #0:0: Video: Carol 640x480, 9 fps", out.tagged});
-        const QString srt = d.filePath("subtitle.srt");
-        QFile sub(srt);
-        if (sub.open(QIODevice::WriteOnly)) {
-            sub.write("1\n00:00:00,000 --> 00:00:01,500\n你好，字幕\n\n");
-            sub.close();
-        }
-        out.subtitled = d.filePath("subtitled.mp4");
-        make({"-i", out.mpeg4_mkv, "-i", srt, "-map", "0", "-map", "1", "-c:v", "copy", "-c:a",
-              "copy", "-c:s", "mov_text", out.subtitled});
-        // A download or a copy that stopped early: the index at the front describes all 4 s.
-        out.truncated = d.filePath("truncated.mp4");
-        make({"-f",        "lavfi",      "-i",        "testsrc=size=320x240:rate=25:duration=4",
-              "-f",        "lavfi",      "-i",        "sine=frequency=440:duration=4",
-              "-ac",       "2",          "-c:v",      "libx264",
-              "-preset",   "ultrafast",  "-pix_fmt",  "yuv420p",
-              "-c:a",      "aac",        "-movflags", "+faststart",
-              "-shortest", out.truncated});
-        QFile cut(out.truncated);
-        if (!cut.resize(cut.size() * 2 / 5)) {
-            ADD_FAILURE() << "cannot cut " << out.truncated.toStdString();
-        }
-        return out;
-    }();
+    static const Clips c = clip_paths(QDir(private_set("clips", generate_clips)));
     return c;
 }
 
 const SizeClips& size_clips() {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static const SizeClips c = [] {
-        dir = std::make_unique<QTemporaryDir>();
-        const QDir d(dir->path());
-        const auto clip = [&d](const char* name, const char* size, const char* pix_fmt) {
-            const QString path = d.filePath(QString::fromLatin1(name));
-            make({"-f", "lavfi", "-i",
-                  QStringLiteral("testsrc=size=%1:rate=5:duration=1").arg(size), "-c:v", "libx264",
-                  "-preset", "ultrafast", "-pix_fmt", pix_fmt, path});
-            return path;
-        };
-        SizeClips out;
-        out.landscape = clip("landscape.mp4", "2000x1000", "yuv420p");
-        // A phone records the sensor's landscape picture and marks how to turn it; ffmpeg 5.1
-        // writes a rotate tag on a stream copy as the display matrix.
-        const QString stored = clip("stored.mp4", "960x540", "yuv420p");
-        out.portrait = d.filePath("portrait.mp4");
-        make({"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", out.portrait});
-        out.small = clip("small.mp4", "320x240", "yuv420p");
-        out.odd = clip("odd.mp4", "999x561", "yuv444p");
-        out.ten_bit = clip("ten_bit.mp4", "320x180", "yuv420p10le");
-        return out;
-    }();
+    static const SizeClips c = size_clip_paths(QDir(private_set("sizes", generate_size_clips)));
     return c;
 }
 
 const QString& starved_clip() {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static const QString path = [] {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString out = QDir(dir->path()).filePath("starved.mp4");
-        make({"-f",      "lavfi",    "-i",        "testsrc2=size=320x240:rate=25:duration=1",
-              "-f",      "lavfi",    "-i",        "sine=duration=1",
-              "-c:v",    "libx264",  "-crf",      "51",
-              "-preset", "veryslow", "-c:a",      "aac",
-              "-b:a",    "16k",      "-shortest", out});
-        return out;
-    }();
+    static const QString path = starved_path(QDir(private_set("starved", generate_starved_clip)));
     return path;
 }
 
 const QString& phone_clip() {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static const QString path = [] {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString out = QDir(dir->path()).filePath("phone.mp4");
-        // The first 30 frames a thirtieth of a second apart, the last 10 a tenth: 0 s to 1.9 s.
-        make({"-f",        "lavfi",
-              "-i",        "testsrc=size=320x240:rate=30",
-              "-f",        "lavfi",
-              "-i",        "sine=frequency=440:sample_rate=44100",
-              "-t",        "2",
-              "-vf",       "setpts='if(lt(N,30),N/30,1+(N-30)/10)/TB'",
-              "-fps_mode", "vfr",
-              "-frames:v", QString::number(PHONE_FRAMES),
-              "-c:v",      "libx264",
-              "-preset",   "ultrafast",
-              "-pix_fmt",  "yuv420p",
-              "-c:a",      "aac",
-              "-metadata", QStringLiteral("creation_time=") + PHONE_CREATION_TIME,
-              "-metadata", QStringLiteral("location=") + PHONE_LOCATION,
-              "-metadata", QStringLiteral("com.apple.quicktime.make=") + PHONE_MAKE,
-              "-movflags", "use_metadata_tags",
-              out});
-        QFile f(out);
-        if (!f.open(QIODevice::ReadWrite) ||
-            !f.setFileTime(QDateTime::fromSecsSinceEpoch(PHONE_MTIME),
-                           QFileDevice::FileModificationTime)) {
-            ADD_FAILURE() << "cannot date the phone clip";
-        }
-        return out;
-    }();
+    static const QString path = phone_path(QDir(private_set("phone", generate_phone_clip)));
     return path;
 }
 
