@@ -140,7 +140,14 @@ void MainWindow::_init_ui() {
     }
 
     prober = new Prober(
-        tasks, [this](const QString& id) { tablectl->media_changed(id); }, this);
+        tasks,
+        [this](const QString& id) {
+            tablectl->media_changed(id);
+            if (measurer != nullptr) {
+                measurer->media_changed(id);
+            }
+        },
+        this);
     Intake::Hooks intake_hooks;
     intake_hooks.running = [this] { return run.running.load(); };
     intake_hooks.list_grew = [this](bool sort) {
@@ -158,6 +165,7 @@ void MainWindow::_init_ui() {
     intake = new Intake(tasks, std::move(intake_hooks), this);
     scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
     _connect_scheduler();
+    _connect_measurer();
     panel->apply_options_to_controls(store.options());
 }
 
@@ -256,6 +264,11 @@ QWidget* MainWindow::_build_settings_panel() {
     connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
         store.set_options(o);
         save_settings();
+        // Measurements under other encode options stop; figures kept for these show at once.
+        if (measurer != nullptr) {
+            measurer->options_changed();
+            tablectl->refresh_estimates();
+        }
     });
     _param_panel = panel->_param_panel;
     btn_start = panel->btn_start;
@@ -318,7 +331,7 @@ void MainWindow::show_task_path(const QString& id) {
     hooks.toast = [this](const QString& msg) { toast(msg); };
     hooks.float_toast = [this](const QString& msg) { float_toast(msg); };
     // The dialog works on a copy: the list may change while it is open.
-    TaskInfoDialog dialog(*t, store.options(), run, std::move(hooks), this);
+    TaskInfoDialog dialog(*t, store.options(), run, std::move(hooks), this, &measurer->estimates());
     info_dialog_ = &dialog;
     dialog.exec();
     info_dialog_ = nullptr;
@@ -416,6 +429,9 @@ void MainWindow::stop_background_work() {
     if (prober != nullptr) {
         prober->shutdown();
     }
+    if (measurer != nullptr) {
+        measurer->shutdown();
+    }
 }
 
 void MainWindow::update_status() {
@@ -433,6 +449,7 @@ void MainWindow::set_batch_options(const BatchOptions& options) {
     panel->apply_options_to_controls(store.options());
     tablectl->refresh_estimates();
     tablectl->_refresh_trim_badges();
+    measurer->options_changed();
 }
 
 void MainWindow::toast(const QString& msg) {

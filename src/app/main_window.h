@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "queue/run_state.h"
 #include "queue/scheduler.h"
+#include "queue/size_measurer.h"
 #include "queue/task_list.h"
 #include "table/table_controller.h"
 #include "update/update_client.h"
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <functional>
@@ -57,6 +59,12 @@ public:
         UpdateChecker update_checker;  // empty: the real service client
         bool start_resource_sampler = true;
         WorkerFactory worker_factory;  // empty: real encode workers
+        // Whether listed files are measured in the background at all, and what measures them
+        // (empty: measure_output_size).
+        bool measure_sizes = true;
+        SizeMeasure size_measure;
+        // The measuring thread's priority (tests that wait for measurements may raise it).
+        QThread::Priority measure_priority = QThread::IdlePriority;
         // The update flow's replaceable parts (a test key, the installer start, ...).
         std::function<void(UpdateFlow&)> configure_update_flow;
     };
@@ -180,6 +188,8 @@ public:
     UpdateFlow* update_flow = nullptr;
     // Keeps queue.json in step with the list.
     QueueSaver* queue_saver = nullptr;
+    // Measures the output sizes of the listed files while no run encodes.
+    SizeMeasurer* measurer = nullptr;
 
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
@@ -198,6 +208,9 @@ private:
     void _apply_style();
     QWidget* _build_main_area();
     void _connect_scheduler();
+    // The background size measurement: what starts, pauses and cancels it, and where its
+    // figures and the run's correction show.
+    void _connect_measurer();
     QWidget* _build_settings_panel();
     void _restore_window();
     void _on_boot_update_done();

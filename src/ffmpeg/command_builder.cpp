@@ -156,17 +156,16 @@ QStringList audio_group(const BatchOptions& o) {
     return {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
 }
 
-}  // namespace
+// Which part of the source a re-encode takes and what it writes: the batch's cut (sought after
+// the input, as the encode always did), or one span sought before the input, video only.
+struct Cut {
+    std::optional<double> kept_length;  // the batch's cut: from the head offset, this long
+    std::optional<SourceSpan> span;     // a sample: this span, sought before the input
+};
 
-BuildResult build_args_with(const QString& input_path, const QString& output_path,
-                            const BatchOptions& o, double duration, const QString& ffmpeg,
-                            const HwChoice& choice) {
+BuildResult reencode(const QString& input_path, const QString& output_path, const BatchOptions& o,
+                     const Cut& cut, const QString& ffmpeg, const HwChoice& choice) {
     BuildResult r;
-    if (run_mode(o) == RunMode::FastCut) {
-        // A stream copy decodes nothing, so it carries no hardware options.
-        r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg);
-        return r;
-    }
     const VideoParams vp = video_params(o);
     const bool webm = o.format == u"webm";
     HwChoice c = webm ? HwChoice{} : choice;
@@ -180,10 +179,17 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
         }
         cmd << "-c:v" << *c.hwdec;
     }
+    if (cut.span) {
+        // Before the input the seek is accurate: decoding starts at the keyframe before the
+        // span and the frames up to its start are dropped, so the sample begins exactly there.
+        cmd << "-ss" << secs(cut.span->start);
+    }
     cmd << "-i" << input_path;
 
-    if (const auto seg = trimmed_length(o, duration)) {
-        cmd << "-ss" << secs(trim_offsets(o).first) << "-t" << secs(*seg);
+    if (cut.span) {
+        cmd << "-t" << secs(cut.span->length);
+    } else if (cut.kept_length) {
+        cmd << "-ss" << secs(trim_offsets(o).first) << "-t" << secs(*cut.kept_length);
     }
     cmd << video_encoder(o, vp, c);
     if (!c.zerocopy) {
@@ -198,7 +204,15 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     // reordered frames its reader even loses the last ones' timing), so there the frames are
     // repeated to that rate, which keeps the length and the sound in step.
     cmd << "-fps_mode" << (o.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
-    cmd << kept_metadata(o, true) << audio_group(o) << output_path;
+    cmd << kept_metadata(o, true);
+    if (cut.span) {
+        cmd << "-an"
+            << "-sn"
+            << "-dn";
+    } else {
+        cmd << audio_group(o);
+    }
+    cmd << output_path;
 
     r.cmd = cmd;
     r.hw = c.hw;
@@ -206,6 +220,27 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
     r.zerocopy = c.zerocopy;
     r.hwscale = c.hwscale;
     return r;
+}
+
+}  // namespace
+
+BuildResult build_args_with(const QString& input_path, const QString& output_path,
+                            const BatchOptions& o, double duration, const QString& ffmpeg,
+                            const HwChoice& choice) {
+    if (run_mode(o) == RunMode::FastCut) {
+        // A stream copy decodes nothing, so it carries no hardware options.
+        BuildResult r;
+        r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg);
+        return r;
+    }
+    return reencode(input_path, output_path, o, Cut{trimmed_length(o, duration), std::nullopt},
+                    ffmpeg, choice);
+}
+
+BuildResult build_sample_args(const QString& input_path, const QString& output_path,
+                              const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
+                              const HwChoice& choice) {
+    return reencode(input_path, output_path, o, Cut{std::nullopt, span}, ffmpeg, choice);
 }
 
 QStringList without_subtitles_and_data(QStringList cmd) {

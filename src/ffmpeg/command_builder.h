@@ -31,6 +31,21 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
                             const BatchOptions& o, double duration, const QString& ffmpeg,
                             const HwChoice& choice);
 
+// A part of the source: `length` seconds from `start` seconds in.
+struct SourceSpan {
+    double start = 0.0;
+    double length = 0.0;
+};
+
+// The re-encode of one span of the source, video only (no sound, subtitle or data stream), with
+// exactly the encoder, quality, filters, pixel format, frame timing and container options of the
+// batch's encode: what build_args_with() would run, for measuring what that encode makes of the
+// span. The span is sought before the input (an accurate seek). Pure, starts nothing; the options'
+// cut plays no part, the span says what is encoded. Throws FfmpegError for an unsupported codec.
+BuildResult build_sample_args(const QString& input_path, const QString& output_path,
+                              const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
+                              const HwChoice& choice);
+
 // The same command without any subtitle or data stream ("-sn -dn" before the output path), for
 // a container that refuses the ones the source carries.
 QStringList without_subtitles_and_data(QStringList cmd);

@@ -10,6 +10,7 @@
 #else
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -56,22 +57,32 @@ void join_program_job(const QProcess& process) {
 
 }  // namespace
 
-void prepare_child(QProcess& process) {
+void prepare_child(QProcess& process, ChildPriority priority) {
+    const bool low = priority == ChildPriority::Low;
 #ifdef Q_OS_WIN
     // A console program started from a windowed one would flash a console window without both.
-    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
+    process.setCreateProcessArgumentsModifier([low](QProcess::CreateProcessArguments* args) {
         args->flags |= CREATE_NO_WINDOW;
+        if (low) {
+            args->flags |= BELOW_NORMAL_PRIORITY_CLASS;
+        }
         args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
         args->startupInfo->wShowWindow = SW_HIDE;
     });
 #else
     const pid_t parent = getpid();
-    process.setChildProcessModifier([parent] {
+    process.setChildProcessModifier([parent, low] {
         // Runs in the child between fork and exec; only async-signal-safe calls here.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The parent may have died before prctl took effect; then nobody would send the signal.
         if (getppid() != parent) {
             _exit(127);
+        }
+        // Set before exec, so every thread ffmpeg starts inherits it. A failure only leaves the
+        // child at the normal priority.
+        if (low) {
+            const int current = getpriority(PRIO_PROCESS, 0);
+            setpriority(PRIO_PROCESS, 0, current + LOW_PRIORITY_NICE);
         }
     });
 #endif

@@ -8,11 +8,18 @@
 
 namespace torvix::platform {
 
+// How much of the processor a child may claim. A low one (the sample encodes that measure an
+// output's size in the background) yields to the encodes of a run and to the desktop: on Windows
+// BELOW_NORMAL_PRIORITY_CLASS, on Linux a nice value LOW_PRIORITY_NICE above the program's.
+enum class ChildPriority { Normal, Low };
+inline constexpr int LOW_PRIORITY_NICE = 10;
+
 // Prepares a QProcess for every tool child of the program (ffmpeg probes, encoder tests,
 // encodes): on Windows it starts without a console window (CREATE_NO_WINDOW with SW_HIDE); on
 // Linux the kernel kills it with SIGKILL when the thread that started it dies, so a crash never
-// leaves an ffmpeg behind. Must be applied before start().
-void prepare_child(QProcess& process);
+// leaves an ffmpeg behind. Must be applied before start(); applying it again replaces the
+// earlier preparation (the priority too).
+void prepare_child(QProcess& process, ChildPriority priority = ChildPriority::Normal);
 
 // Starts `program` with `arguments` (never through a shell) prepared as above but detached: it
 // lives on after the program. False when it could not be started.

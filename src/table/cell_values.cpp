@@ -1,6 +1,5 @@
 #include "table/cell_values.h"
 
-#include "core/estimator.h"
 #include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/timecode.h"
@@ -22,10 +21,6 @@ bool completed(const Task& t) {
 
 bool has_real_output(const Task& t) {
     return completed(t) && t.output_size && *t.output_size != 0;
-}
-
-const MediaInfo* media_of(const Task& t) {
-    return t.media ? &*t.media : nullptr;
 }
 
 // An encode that shows no progress: an alarm colour of its own, apart from a failure's red
@@ -103,21 +98,53 @@ QString _status_style(const Task& t, const RunState& run) {
     return status_badge(t, run).qss;
 }
 
-QString _out_text(const Task& t, const BatchOptions& o) {
+OutputEstimate output_estimate(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+    static const SizeEstimates none;
+    try {
+        return (est != nullptr ? *est : none).estimate(t, o);
+    } catch (const std::exception& e) {
+        qCWarning(log_table).noquote() << "no output size for" << t.input_path << "-" << e.what();
+    } catch (...) {
+        qCWarning(log_table).noquote()
+            << "no output size for" << t.input_path << "- unknown exception";
+    }
+    return {};
+}
+
+QString estimate_text(const OutputEstimate& e) {
+    if (e.bytes <= 0) {
+        return QString::fromUtf8(PLACEHOLDER);
+    }
+    const auto bytes = static_cast<double>(e.bytes);
+    if (e.measured) {
+        return QStringLiteral("≈ ") + fmt_mb(bytes);
+    }
+    // The formula cannot know the content: whole megabytes say how rough it is. Below one
+    // megabyte and from a gigabyte up the usual figures stay, so nothing reads "0 MB".
+    const double mb = bytes / 1024.0 / 1024.0;
+    return QStringLiteral("~ ") + (mb >= 1.0 && mb < 1024.0 ? fmt_size(bytes, 0) : fmt_mb(bytes));
+}
+
+QString estimate_method(const OutputEstimate& e) {
+    QString text = e.measured ? QStringLiteral("按 %1 段样本实测").arg(e.samples)
+                              : QStringLiteral("按公式估算");
+    if (e.corrected) {
+        text += QStringLiteral("，") + QString::fromUtf8(CORRECTED_NOTE);
+    }
+    return text;
+}
+
+QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
     if (run_mode(o) == RunMode::Nothing) {
         return QString::fromUtf8(PLACEHOLDER);
     }
-    const long long est = estimate_output_size(static_cast<double>(t.source_size), o, media_of(t));
-    if (est == 0) {
-        return QString::fromUtf8(PLACEHOLDER);
-    }
-    return QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est));
+    return estimate_text(output_estimate(t, o, est));
 }
 
-QString _out_tip(const Task& t, const BatchOptions& o) {
+QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (output_larger(t)) {
         return larger_text(t);
     }
@@ -130,30 +157,34 @@ QString _out_tip(const Task& t, const BatchOptions& o) {
         return QStringLiteral("已完成，但未记录输出体积");
     }
     switch (run_mode(o)) {
-        case RunMode::FastCut:
-            return QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+        case RunMode::FastCut: {
+            QString tip = QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+            if (output_estimate(t, o, est).corrected) {
+                tip += u'\n' + QString::fromUtf8(CORRECTED_NOTE);
+            }
+            return tip;
+        }
         case RunMode::Nothing:
             return QStringLiteral("未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
         case RunMode::Encode:
             break;
     }
-    return QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
+    const OutputEstimate e = output_estimate(t, o, est);
+    QString tip = QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
+    if (e.bytes > 0) {
+        tip += u'\n' + estimate_method(e);
+        if (!e.measured) {
+            tip += QStringLiteral("；后台样本实测完成后显示为「≈」");
+        }
+    }
+    return tip;
 }
 
-long long _out_bytes(const Task& t, const BatchOptions& o) {
-    try {
-        if (has_real_output(t)) {
-            return *t.output_size;
-        }
-        return estimate_output_size(static_cast<double>(t.source_size), o, media_of(t));
-    } catch (const std::exception& e) {
-        qCWarning(log_table).noquote() << "no output size for" << t.input_path << "-" << e.what();
-        return 0;
-    } catch (...) {
-        qCWarning(log_table).noquote()
-            << "no output size for" << t.input_path << "- unknown exception";
-        return 0;
+long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+    if (has_real_output(t)) {
+        return *t.output_size;
     }
+    return output_estimate(t, o, est).bytes;
 }
 
 double _ratio_value(const Task& t) {

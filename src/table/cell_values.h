@@ -4,6 +4,7 @@
 #include "ffmpeg/failure_reason.h"
 #include "queue/run_members.h"
 #include "queue/run_state.h"
+#include "queue/size_estimates.h"
 #include "queue/task.h"
 #include "queue/task_list.h"
 
@@ -45,10 +46,21 @@ BadgeLook status_badge(const Task& t, const RunState& run);
 // The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
 BadgeLook jump_flash_badge(const QString& text, double alpha);
 
+// The estimate shown for a task: the measured one where `est` has it, else the formula's;
+// scaled by the run's correction where there is one.
+OutputEstimate output_estimate(const Task& t, const BatchOptions& o,
+                               const SizeEstimates* est = nullptr);
+// "≈ 12.3 MB" for a measured estimate, "~ 12 MB" (whole megabytes) for the formula's; "—" for
+// none.
+QString estimate_text(const OutputEstimate& e);
+// How the estimate was obtained: "按 4 段样本实测" or "按公式估算", then "，已按本批完成文件校正"
+// when the run's correction applies.
+QString estimate_method(const OutputEstimate& e);
+
 // The output column: real size once completed, else the estimate.
-QString _out_text(const Task& t, const BatchOptions& o);
-QString _out_tip(const Task& t, const BatchOptions& o);
-long long _out_bytes(const Task& t, const BatchOptions& o);
+QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
 
 double _ratio_value(const Task& t);
 QString _ratio_text(const Task& t);
@@ -83,6 +95,7 @@ inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大
 inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
+inline constexpr const char* CORRECTED_NOTE = "已按本批完成文件校正";
 inline constexpr const char* TIP_CANCEL = "立即取消当前文件的压缩（已产生的临时文件会被删除）";
 
 }  // namespace torvix

@@ -170,7 +170,11 @@ void TableController::_apply_header_sort(bool quiet) {
                 break;
             case COL_OUTPUT:
                 order = order_by(
-                    tasks_, [this](const Task& t) { return _out_bytes(t, options_); }, desc);
+                    tasks_,
+                    [this, est = model_->estimates()](const Task& t) {
+                        return _out_bytes(t, options_, est);
+                    },
+                    desc);
                 break;
             case COL_RATIO:
                 order = order_by(tasks_, _ratio_value, desc);

@@ -113,27 +113,22 @@ InfoSection failure_section(const Task& t, bool exists) {
     return sec;
 }
 
-InfoSection estimate_section(const Task& t, const BatchOptions& o) {
+InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     InfoSection sec{QStringLiteral("压缩预估"), {}};
     const RunMode mode = run_mode(o);
     const bool compress = mode == RunMode::Encode;
     const bool fast_cut = mode == RunMode::FastCut;
-    long long est = 0;
+    OutputEstimate estimate;
     if (compress || fast_cut) {
-        try {
-            est = estimate_output_size(static_cast<double>(t.source_size), o,
-                                       t.media ? &*t.media : nullptr);
-        } catch (const std::exception& e) {
-            qCWarning(log_table).noquote() << "no estimate for" << t.input_path << "-" << e.what();
-            est = 0;
-        } catch (...) {
-            qCWarning(log_table).noquote()
-                << "no estimate for" << t.input_path << "- unknown exception";
-            est = 0;
-        }
+        estimate = output_estimate(t, o, est);
     }
+    const long long est_bytes = estimate.bytes;
+    // Said only for a file still to do: a finished one shows its real size below.
+    const bool pending = estimate.bytes > 0 && t.status != TaskStatus::Completed;
     const QString est_text =
-        est != 0 ? QStringLiteral("≈ ") + fmt_mb(static_cast<double>(est)) : dash();
+        estimate_text(estimate) +
+        (pending ? QStringLiteral("（") + estimate_method(estimate) + QStringLiteral("）")
+                 : QString());
     if (compress) {
         sec.rows = {
             {QStringLiteral("当前档位"), QString::fromUtf8(selected_preset(o).label)},
@@ -164,8 +159,8 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o) {
         // A failed file saved nothing, and its estimate says little about what it could save.
         sec.rows.push_back(
             {QStringLiteral("预估节省"),
-             est != 0 && t.source_size != 0
-                 ? saving(static_cast<double>(est), static_cast<double>(t.source_size))
+             est_bytes != 0 && t.source_size != 0
+                 ? saving(static_cast<double>(est_bytes), static_cast<double>(t.source_size))
                  : dash()});
     }
     if (t.output_path && !t.output_path->isEmpty()) {
@@ -202,7 +197,7 @@ QString _channel_text(std::optional<long long> n) {
 }
 
 InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run, bool exists,
-                       const std::optional<QDateTime>& mtime) {
+                       const std::optional<QDateTime>& mtime, const SizeEstimates* est) {
     InfoDump dump;
     const double size = static_cast<double>(t.source_size);
     dump.push_back({QStringLiteral("文件"),
@@ -224,7 +219,7 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     }
     dump.push_back(video_section(media));
     dump.push_back(audio_section(media));
-    dump.push_back(estimate_section(t, o));
+    dump.push_back(estimate_section(t, o, est));
     return dump;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "queue/run_state.h"
+#include "queue/size_estimates.h"
 #include "queue/task.h"
 
 #include <QDateTime>
@@ -28,9 +29,10 @@ QString _channel_text(std::optional<long long> n);
 
 // Every section the dialog shows for the task, the path card included; a failed task's cause and
 // ffmpeg's last lines come right after the file section. `exists` and `mtime`
-// are what was found on disk when the dialog opened.
+// are what was found on disk when the dialog opened; `est` holds the measured estimates (none:
+// the formula's).
 InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run, bool exists,
-                       const std::optional<QDateTime>& mtime);
+                       const std::optional<QDateTime>& mtime, const SizeEstimates* est = nullptr);
 
 // The copy text: three header lines, an empty line, then one block per section; exactly one
 // line break at the end.

@@ -47,7 +47,7 @@ QLabel* section_title(const QString& text) {
 }  // namespace
 
 TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
-                               Hooks hooks, QWidget* parent)
+                               Hooks hooks, QWidget* parent, const SizeEstimates* est)
     : QDialog(parent), task_(std::move(task)), hooks_(std::move(hooks)) {
     // Whether the file is there is decided once, now, and holds until the dialog closes.
     const QFileInfo file(task_.input_path);
@@ -90,7 +90,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
-    _info_dump = info_sections(task_, options, run, exists_, mtime);
+    _info_dump = info_sections(task_, options, run, exists_, mtime, est);
     for (const InfoSection& section : _info_dump) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
                                                        : _info_section(section));

@@ -22,8 +22,9 @@ public:
         std::function<void(const QString&)> float_toast;
     };
 
+    // `est`: the measured estimates, read once while the dialog is built (none: the formula's).
     TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run, Hooks hooks,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, const SizeEstimates* est = nullptr);
 
     const InfoDump& dump() const { return _info_dump; }
     QString copy_text() const;

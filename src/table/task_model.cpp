@@ -51,7 +51,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                 case COL_SOURCE:
                     return source_text(*t);
                 case COL_OUTPUT:
-                    return _out_text(*t, options_);
+                    return _out_text(*t, options_, estimates_);
                 case COL_RATIO:
                     return _ratio_text(*t);
                 case COL_PROGRESS:
@@ -71,7 +71,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                     }
                     return {};
                 case COL_OUTPUT:
-                    return _out_tip(*t, options_);
+                    return _out_tip(*t, options_, estimates_);
                 case COL_RATIO:
                     return ratio_tooltip(*t);
                 case COL_ACTIONS:

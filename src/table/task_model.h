@@ -52,6 +52,9 @@ public:
     const BatchOptions& options() const { return options_; }
     const RunState& run() const { return run_; }
     const ProgressMap& disp() const { return disp_; }
+    // The measured estimates the output column shows where it has them (none: the formula's).
+    void set_estimates(const SizeEstimates* est) { estimates_ = est; }
+    const SizeEstimates* estimates() const { return estimates_; }
 
     // A full rebuild: the list's membership or order changed.
     void reset();
@@ -69,6 +72,7 @@ private:
     const BatchOptions& options_;
     const RunState& run_;
     const ProgressMap& disp_;
+    const SizeEstimates* estimates_ = nullptr;
 };
 
 }  // namespace torvix

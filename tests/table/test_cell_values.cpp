@@ -125,7 +125,7 @@ TEST(CellValues, SmallFilesReadInKilobytesInEveryCell) {
         if (c.expected != nullptr) {
             EXPECT_EQ(c.text, QString::fromUtf8(c.expected));
         } else {
-            EXPECT_TRUE(c.text.startsWith("≈ ") && c.text.endsWith(" KB")) << c.text.toStdString();
+            EXPECT_TRUE(c.text.startsWith("~ ") && c.text.endsWith(" KB")) << c.text.toStdString();
         }
     }
 }
@@ -146,8 +146,10 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     EXPECT_EQ(_ratio_text(make(TaskStatus::Completed, mb, mb)), "0.0%");
 
     const Task queued = make(TaskStatus::Queued, 50 * mb);
-    EXPECT_TRUE(_out_text(queued, s).startsWith("≈ ")) << _out_text(queued, s).toStdString();
-    EXPECT_EQ(_out_tip(queued, s), "预估输出大小（压缩完成后会替换为真实大小）");
+    EXPECT_TRUE(_out_text(queued, s).startsWith("~ ")) << _out_text(queued, s).toStdString();
+    EXPECT_EQ(
+        _out_tip(queued, s),
+        "预估输出大小（压缩完成后会替换为真实大小）\n按公式估算；后台样本实测完成后显示为「≈」");
     EXPECT_EQ(_ratio_text(queued), "—");
     EXPECT_EQ(_ratio_color(queued), "#7b8798");
     EXPECT_EQ(_ratio_value(queued), -999.0);
@@ -166,7 +168,7 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
     s.trim = true;
     s.head_seconds = 5;
-    EXPECT_TRUE(_out_text(queued, s).startsWith("≈ "));
+    EXPECT_TRUE(_out_text(queued, s).startsWith("~ "));
     EXPECT_EQ(_out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
 }
 

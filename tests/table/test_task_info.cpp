@@ -145,7 +145,9 @@ TEST(InfoSections, AFullHdVideoWithEverySection) {
     EXPECT_TRUE(value(dump, "音频", "采样率").endsWith(" Hz"));
     EXPECT_EQ(value(dump, "压缩预估", "实际 CRF"), "28") << "the default preset";
     EXPECT_EQ(value(dump, "压缩预估", "当前档位"), "小体积（推荐）");
-    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("≈ "));
+    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
+    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").endsWith("B（按公式估算）"))
+        << value(dump, "压缩预估", "预估输出").toStdString();
     EXPECT_TRUE(value(dump, "压缩预估", "预估节省").endsWith("%"));
     EXPECT_EQ(value(dump, "压缩预估", "实际输出"), "<none>");
 }
@@ -202,7 +204,7 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     s.head_seconds = 0.1;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
-    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("≈ "));
+    EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
     EXPECT_TRUE(value(dump, "压缩预估", "预估节省").endsWith("%"));
 }
 

@@ -1,0 +1,65 @@
+// The window's side of the output size estimates: the background measurement of each listed file
+// (started after its probe, held during a run, cancelled when its row or its options go) and the
+// correction a run's finished files give the estimates of the rest.
+#include "app/main_window.h"
+#include "queue/prober.h"
+#include "table/table_controller.h"
+#include "table/task_model.h"
+
+namespace torvix {
+
+void MainWindow::_connect_measurer() {
+    SizeMeasure measure;
+    if (options_.measure_sizes) {
+        measure = options_.size_measure;
+        if (!measure) {
+            measure = [](const QString& ffmpeg, const QString& input, const MediaInfo& media,
+                         const BatchOptions& o, const std::atomic<bool>& cancel, QString* error) {
+                return measure_output_size(ffmpeg, input, media, o, cancel, error);
+            };
+        }
+    }
+    measurer = new SizeMeasurer(
+        tasks, store.options(), run, std::move(measure),
+        [this] { return prober->_ensure_ffmpeg(); }, this);
+    measurer->set_priority(options_.measure_priority);
+    SizeEstimates& est = measurer->estimates();
+    tablectl->model()->set_estimates(&est);
+
+    connect(measurer, &SizeMeasurer::measured, this, &MainWindow::update_row);
+    // Rows removed or the list emptied: a measurement of a file that left is not wanted.
+    TaskTableModel* model = tablectl->model();
+    connect(model, &QAbstractItemModel::modelReset, measurer, &SizeMeasurer::list_changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, measurer, &SizeMeasurer::list_changed);
+
+    Scheduler* s = scheduler;
+    connect(s, &Scheduler::run_started, this, [this, &est] {
+        measurer->pause_for_run();
+        est.start_run();
+    });
+    connect(s, &Scheduler::encode_started, this, [this, &est](const QString& id) {
+        if (const Task* t = tasks.find(id)) {
+            est.encode_started(*t, store.options());
+        }
+    });
+    connect(s, &Scheduler::task_changed, this, [this, &est](const QString& id) {
+        const Task* t = tasks.find(id);
+        if (t == nullptr) {
+            return;
+        }
+        const std::optional<double> before = est.correction(store.options());
+        est.task_changed(*t);
+        if (est.correction(store.options()) != before) {
+            tablectl->refresh_estimates();
+        }
+    });
+    // The end of a run (and any change of statuses) lets the measuring go on.
+    connect(s, &Scheduler::tasks_changed, measurer, &SizeMeasurer::kick);
+    connect(s, &Scheduler::run_lock_changed, measurer, [this](bool locked) {
+        if (!locked) {
+            measurer->kick();
+        }
+    });
+}
+
+}  // namespace torvix

@@ -1,0 +1,49 @@
+#include "core/sample_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace torvix {
+
+KeptSpan kept_span(const BatchOptions& o, double duration) {
+    if (!(duration > 0.0) || !std::isfinite(duration)) {
+        return {};
+    }
+    if (const auto length = trimmed_length(o, duration)) {
+        return {trim_offsets(o).first, *length};
+    }
+    return {0.0, duration};
+}
+
+int sample_count(double kept_length, const SamplePolicy& p) {
+    const int lo = std::max(1, p.min_samples);
+    const int hi = std::max(lo, p.max_samples);
+    if (!(kept_length > 0.0) || !(p.seconds_per_sample > 0.0)) {
+        return lo;
+    }
+    const double by_length = std::floor(kept_length / p.seconds_per_sample);
+    return static_cast<int>(
+        std::clamp(by_length, static_cast<double>(lo), static_cast<double>(hi)));
+}
+
+SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p) {
+    SamplePlan plan;
+    if (!(kept.length > 0.0) || !std::isfinite(kept.length)) {
+        return plan;
+    }
+    const int n = sample_count(kept.length, p);
+    if (!(p.sample_seconds > 0.0) || n * p.sample_seconds * 2.0 > kept.length) {
+        plan.whole = true;
+        plan.spans.push_back({kept.start, kept.length, kept.length});
+        return plan;
+    }
+    const double slice = kept.length / n;
+    const double length = std::min(p.sample_seconds, slice);
+    for (int i = 0; i < n; ++i) {
+        const double slice_start = kept.start + slice * i;
+        plan.spans.push_back({slice_start + (slice - length) / 2.0, length, slice});
+    }
+    return plan;
+}
+
+}  // namespace torvix

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/batch_options.h"
+
+#include <vector>
+
+namespace torvix {
+
+// The part of a file an encode keeps: from `start` seconds, `length` seconds long.
+struct KeptSpan {
+    double start = 0.0;
+    double length = 0.0;
+
+    bool operator==(const KeptSpan&) const = default;
+};
+
+// The kept part of a file of `duration` seconds after the batch's head and tail cut (the whole
+// file when no cut applies; length 0 when the duration is unknown).
+KeptSpan kept_span(const BatchOptions& o, double duration);
+
+// How many short samples stand for a file, and how long each is: one for every whole
+// `seconds_per_sample` of kept length, at least `min_samples` and at most `max_samples`. A kept
+// part shorter than twice its samples' total length is encoded whole instead: the samples would
+// cost nearly as much and tell less.
+struct SamplePolicy {
+    double sample_seconds = 3.0;
+    int min_samples = 4;
+    int max_samples = 12;
+    double seconds_per_sample = 100.0;
+};
+
+// One sample: `length` seconds from `start`, standing for `weight` seconds of the file (its
+// slice).
+struct SampleSpan {
+    double start = 0.0;
+    double length = 0.0;
+    double weight = 0.0;
+
+    bool operator==(const SampleSpan&) const = default;
+};
+
+// The samples of a kept part: the part cut into equal slices, one sample in the middle of each,
+// weighted by its slice's length. `whole`: the part is too short to sample usefully and is one
+// span, itself. No spans when the length is not positive.
+struct SamplePlan {
+    bool whole = false;
+    std::vector<SampleSpan> spans;
+};
+
+int sample_count(double kept_length, const SamplePolicy& p = {});
+SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p = {});
+
+}  // namespace torvix

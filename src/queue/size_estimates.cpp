@@ -1,0 +1,181 @@
+#include "queue/size_estimates.h"
+
+#include "core/estimator.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+// A file measured under many option sets keeps the latest few.
+constexpr std::size_t MAX_ENTRIES_PER_FILE = 16;
+
+bool done(const Task& t) {
+    return t.status == TaskStatus::Completed;
+}
+
+}  // namespace
+
+BatchOptions encode_options(const BatchOptions& o) {
+    BatchOptions k = o;
+    const BatchOptions d;
+    k.shutdown = d.shutdown;
+    k.countdown_secs = d.countdown_secs;
+    k.output_dir = d.output_dir;
+    k.keep_structure = d.keep_structure;
+    k.output_to_source = d.output_to_source;
+    k.skip_compressed = d.skip_compressed;
+    k.keep_source_if_larger = d.keep_source_if_larger;
+    // The settings of a choice that is switched off do not reach the encode.
+    if (!k.crf_override) {
+        k.crf = d.crf;
+    }
+    if (!k.resize) {
+        k.resolution = d.resolution;
+    }
+    if (!k.resize || (k.resolution != ResolutionChoice::CustomWidth &&
+                      k.resolution != ResolutionChoice::CustomHeight)) {
+        k.custom_px = d.custom_px;
+    }
+    if (!k.trim) {
+        k.trim_head = d.trim_head;
+        k.head_seconds = d.head_seconds;
+        k.trim_tail = d.trim_tail;
+        k.tail_seconds = d.tail_seconds;
+    }
+    return k;
+}
+
+std::optional<FileStamp> stamp_file(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.isFile()) {
+        return std::nullopt;
+    }
+    return FileStamp{path, fi.size(), fi.lastModified().toMSecsSinceEpoch()};
+}
+
+std::optional<double> median_ratio(std::vector<double> ratios) {
+    std::erase_if(ratios, [](double r) { return !(std::isfinite(r) && r > 0.0); });
+    if (ratios.empty()) {
+        return std::nullopt;
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const std::size_t n = ratios.size();
+    return n % 2 == 1 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2.0;
+}
+
+const MeasuredSize* SizeEstimates::measured(const Task& t, const BatchOptions& o) const {
+    const auto it = files_.constFind(t.input_path);
+    if (it == files_.cend() || it->stamp.size != t.source_size) {
+        return nullptr;
+    }
+    const BatchOptions key = encode_options(o);
+    for (const Entry& e : it->entries) {
+        if (e.options == key) {
+            return &e.size;
+        }
+    }
+    return nullptr;
+}
+
+void SizeEstimates::note_file(const FileStamp& file) {
+    FileEntry& f = files_[file.path];
+    if (!(f.stamp == file)) {
+        f.stamp = file;
+        f.entries.clear();
+    }
+}
+
+void SizeEstimates::store(const FileStamp& file, const BatchOptions& o, const MeasuredSize& m) {
+    note_file(file);
+    FileEntry& f = files_[file.path];
+    const BatchOptions key = encode_options(o);
+    std::erase_if(f.entries, [&key](const Entry& e) { return e.options == key; });
+    if (f.entries.size() >= MAX_ENTRIES_PER_FILE) {
+        f.entries.erase(f.entries.begin());
+    }
+    f.entries.push_back({key, m});
+}
+
+std::optional<FileStamp> SizeEstimates::stamp_of(const QString& path) const {
+    const auto it = files_.constFind(path);
+    if (it == files_.cend()) {
+        return std::nullopt;
+    }
+    return it->stamp;
+}
+
+void SizeEstimates::forget_all() {
+    files_.clear();
+}
+
+OutputEstimate SizeEstimates::raw_estimate(const Task& t, const BatchOptions& o) const {
+    OutputEstimate e;
+    if (run_mode(o) == RunMode::Encode) {
+        if (const MeasuredSize* m = measured(t, o); m != nullptr && m->total_bytes > 0) {
+            e.bytes = m->total_bytes;
+            e.measured = true;
+            e.samples = m->samples;
+            return e;
+        }
+    }
+    e.bytes =
+        estimate_output_size(static_cast<double>(t.source_size), o, t.media ? &*t.media : nullptr);
+    return e;
+}
+
+OutputEstimate SizeEstimates::estimate(const Task& t, const BatchOptions& o) const {
+    OutputEstimate e = raw_estimate(t, o);
+    if (e.bytes > 0 && !done(t)) {
+        if (const auto f = correction(o)) {
+            e.bytes = std::max(1LL, std::llround(static_cast<double>(e.bytes) * *f));
+            e.corrected = true;
+        }
+    }
+    return e;
+}
+
+void SizeEstimates::start_run() {
+    run_options_.reset();
+    predicted_.clear();
+    ratios_.clear();
+    factor_.reset();
+}
+
+void SizeEstimates::encode_started(const Task& t, const BatchOptions& o) {
+    const BatchOptions key = encode_options(o);
+    if (!run_options_ || !(*run_options_ == key)) {
+        // Options that changed mid-run (they cannot while the run holds them) start afresh.
+        start_run();
+        run_options_ = key;
+    }
+    if (const long long bytes = raw_estimate(t, o).bytes; bytes > 0) {
+        predicted_.insert(t.id, bytes);
+    }
+}
+
+void SizeEstimates::task_changed(const Task& t) {
+    const auto it = predicted_.constFind(t.id);
+    if (it == predicted_.cend() || is_encoding(t.status)) {
+        return;
+    }
+    const long long predicted = *it;
+    predicted_.erase(it);
+    if (!done(t) || !t.output_size || *t.output_size <= 0) {
+        return;
+    }
+    ratios_.push_back(static_cast<double>(*t.output_size) / static_cast<double>(predicted));
+    factor_ = median_ratio(ratios_);
+}
+
+std::optional<double> SizeEstimates::correction(const BatchOptions& o) const {
+    if (!factor_ || !run_options_ || !(*run_options_ == encode_options(o))) {
+        return std::nullopt;
+    }
+    return factor_;
+}
+
+}  // namespace torvix

@@ -1,0 +1,172 @@
+#include "queue/size_measurer.h"
+
+#include "queue/log_category.h"
+
+#include <QThread>
+#include <algorithm>
+#include <exception>
+
+namespace torvix {
+
+struct SizeMeasurer::Job {
+    QString id;
+    FileStamp file;
+    BatchOptions options;  // as the encode sees them (encode_options)
+    std::atomic<bool> cancel{false};
+    // Written by the thread before it ends, read after.
+    std::optional<MeasuredSize> result;
+    QString error;
+};
+
+SizeMeasurer::SizeMeasurer(const TaskList& tasks, const BatchOptions& options, const RunState& run,
+                           SizeMeasure measure, FfmpegFinder ffmpeg, QObject* parent)
+    : QObject(parent),
+      tasks_(tasks),
+      options_(options),
+      run_(run),
+      measure_(std::move(measure)),
+      ffmpeg_(std::move(ffmpeg)) {}
+
+SizeMeasurer::~SizeMeasurer() {
+    shutdown();
+}
+
+QString SizeMeasurer::current_id() const {
+    return job_ ? job_->id : QString();
+}
+
+bool SizeMeasurer::wanted(const Task& t) const {
+    if (!is_pending(t.status) || !t.media || !(t.media->duration > 0.0) || t.source_size <= 0) {
+        return false;
+    }
+    if (estimates_.measured(t, options_) != nullptr) {
+        return false;
+    }
+    const BatchOptions key = encode_options(options_);
+    return std::none_of(failed_.begin(), failed_.end(), [&](const auto& f) {
+        return f.first.path == t.input_path && f.first.size == t.source_size && f.second == key;
+    });
+}
+
+void SizeMeasurer::kick() {
+    if (closed_ || job_ || run_.running.load() || !measure_ ||
+        run_mode(options_) != RunMode::Encode) {
+        return;
+    }
+    for (const Task& t : tasks_) {
+        if (wanted(t)) {
+            start(t);
+            return;
+        }
+    }
+}
+
+void SizeMeasurer::start(const Task& t) {
+    const std::optional<QString> ffmpeg = ffmpeg_ ? ffmpeg_() : std::nullopt;
+    if (!ffmpeg) {
+        return;
+    }
+    std::optional<FileStamp> file = stamp_file(t.input_path);
+    if (!file) {
+        failed_.push_back({FileStamp{t.input_path, t.source_size, 0}, encode_options(options_)});
+        QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
+        return;
+    }
+    estimates_.note_file(*file);
+    auto job = std::make_shared<Job>();
+    job->id = t.id;
+    job->file = *file;
+    job->options = encode_options(options_);
+    job_ = job;
+    // The thread works on copies: the list and the options may change while it runs.
+    thread_ = QThread::create([job, measure = measure_, path = t.input_path, media = *t.media,
+                               options = options_, ffmpeg = *ffmpeg] {
+        try {
+            job->result = measure(ffmpeg, path, media, options, job->cancel, &job->error);
+        } catch (const std::exception& e) {
+            job->error = QString::fromUtf8(e.what());
+        } catch (...) {
+            job->error = QStringLiteral("unknown exception");
+        }
+    });
+    thread_->setObjectName(QStringLiteral("size-measure"));
+    connect(thread_, &QThread::finished, this, &SizeMeasurer::on_thread_done);
+    // Idle priority by default: on Linux the thread is scheduled only when nothing else wants the
+    // processor, and the ffmpeg it starts inherits that.
+    thread_->start(priority_);
+    emit started(t.id);
+}
+
+void SizeMeasurer::on_thread_done() {
+    const std::shared_ptr<Job> job = std::exchange(job_, nullptr);
+    if (thread_ != nullptr) {
+        thread_->deleteLater();
+        thread_ = nullptr;
+    }
+    if (!job) {
+        return;
+    }
+    if (!job->cancel.load()) {
+        if (job->result && job->result->total_bytes > 0) {
+            estimates_.store(job->file, job->options, *job->result);
+            emit measured(job->id);
+        } else {
+            qCWarning(log_queue).noquote()
+                << "no size measurement for" << job->file.path << "-" << job->error;
+            failed_.push_back({job->file, job->options});
+        }
+    }
+    emit finished(job->id);
+    if (!closed_) {
+        kick();
+    }
+}
+
+void SizeMeasurer::cancel_job() {
+    if (job_) {
+        job_->cancel.store(true);
+    }
+}
+
+void SizeMeasurer::media_changed(const QString& id) {
+    if (const Task* t = tasks_.find(id)) {
+        if (const auto file = stamp_file(t->input_path)) {
+            // Not while that very file is measured: its result belongs to the stamp taken then.
+            if (!(job_ && job_->file.path == file->path)) {
+                estimates_.note_file(*file);
+            }
+        }
+    }
+    kick();
+}
+
+void SizeMeasurer::pause_for_run() {
+    cancel_job();
+}
+
+void SizeMeasurer::options_changed() {
+    if (job_ && !(job_->options == encode_options(options_))) {
+        cancel_job();
+    }
+    kick();
+}
+
+void SizeMeasurer::list_changed() {
+    if (job_ && tasks_.find(job_->id) == nullptr) {
+        cancel_job();
+    }
+    kick();
+}
+
+void SizeMeasurer::shutdown() {
+    closed_ = true;
+    cancel_job();
+    if (thread_ != nullptr) {
+        thread_->wait();
+        delete thread_;
+        thread_ = nullptr;
+    }
+    job_.reset();
+}
+
+}  // namespace torvix

@@ -1,0 +1,116 @@
+// The output size estimates in the real main window (offscreen), measured by the real sample
+// measurement: a probed file's row turns from the formula's "~" figure into the measured "≈"
+// one, a settings change re-measures and switching back shows the first figure at once, a run
+// interrupts the measurement and it is redone afterwards, and closing leaves no ffmpeg behind.
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
+#include "queue/intake.h"
+#include "support/platform_guard.h"
+#include "support/temp_app.h"
+#include "table/table_controller.h"
+#include "table/task_model.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace torvix;
+using torvix::test::quiet_options;
+using torvix::test::ScopedEnv;
+using torvix::test::TempApp;
+
+namespace {
+
+struct WindowEstimates : ::testing::Test {
+    TempApp app;
+    QTemporaryDir home;
+    QTemporaryDir xdg;
+    QTemporaryDir src;
+    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
+    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    test::PlatformCalls calls;
+
+    WindowEstimates() {
+        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
+        EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
+    }
+    // Measuring on, at normal priority: at idle priority a busy test machine could hold it
+    // off for minutes.
+    static MainWindow::Options measuring() {
+        MainWindow::Options o = quiet_options();
+        o.measure_sizes = true;
+        o.measure_priority = QThread::NormalPriority;
+        return o;
+    }
+    QString copy(const QString& clip, const QString& name) const {
+        const QString path = QDir(src.path()).filePath(name);
+        EXPECT_TRUE(QFile::copy(clip, path));
+        return path;
+    }
+    static bool wait(const std::function<bool()>& done, int ms = 120000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    static QString out_cell(MainWindow& w, int row) {
+        return w.tablectl->model()->index(row, COL_OUTPUT).data().toString();
+    }
+    static QString out_tip(MainWindow& w, int row) {
+        return w.tablectl->model()->index(row, COL_OUTPUT).data(Qt::ToolTipRole).toString();
+    }
+};
+
+TEST_F(WindowEstimates, AProbedFileShowsItsMeasuredSizeAndASettingSwitchedBackShowsItAtOnce) {
+    MainWindow w(measuring());
+    w.show();
+    w.add_files({copy(test::clips().clip, "a.mp4")});
+    ASSERT_TRUE(wait([&] { return out_cell(w, 0).startsWith("≈ "); }))
+        << out_cell(w, 0).toStdString();
+    EXPECT_TRUE(out_tip(w, 0).contains("段样本实测")) << out_tip(w, 0).toStdString();
+    const QString compact = out_cell(w, 0);
+    ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
+
+    BatchOptions o = w.store.options();
+    o.preset = QStringLiteral("high");
+    w.set_batch_options(o);
+    EXPECT_TRUE(out_cell(w, 0).startsWith("~ ")) << "the formula stands in";
+    ASSERT_TRUE(wait([&] { return out_cell(w, 0).startsWith("≈ "); }));
+    ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
+
+    o.preset = QStringLiteral("compact");
+    w.set_batch_options(o);
+    EXPECT_EQ(out_cell(w, 0), compact) << "the first figure, without measuring again";
+    EXPECT_FALSE(w.measurer->busy());
+}
+
+TEST_F(WindowEstimates, ARunInterruptsTheMeasurementAndClosingLeavesNoFfmpeg) {
+    test::ChildPids children;
+    QStringList measured;
+    {
+        MainWindow w(measuring());
+        w.show();
+        w.add_files({copy(test::clips().long_clip, "long.mp4")});
+        QObject::connect(w.measurer, &SizeMeasurer::measured,
+                         [&](const QString& id) { measured << id; });
+        ASSERT_TRUE(wait([&] { return w.measurer->busy(); }));
+
+        QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        ASSERT_TRUE(w.run.running.load());
+        ASSERT_TRUE(wait([&] { return !w.measurer->busy(); })) << "a run cancels the measuring";
+        EXPECT_TRUE(measured.isEmpty());
+        w.stop_queue();
+        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        ASSERT_TRUE(wait([&] { return w.measurer->busy(); })) << "taken up again after the run";
+        w.close();
+        EXPECT_FALSE(w.measurer->busy());
+    }
+    for (const qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << pid;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// Measuring an output's size by encoding samples, against the real encode of the same file.
+#include "core/batch_options.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/runner_helpers.h"
+#include "ffmpeg/sample_measure.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+
+namespace torvix {
+namespace {
+
+using test::clips;
+using test::real_ffmpeg;
+
+// 8 s at 25 fps whose detail rises by quarters: a flat picture, then ever stronger grain. Made
+// once per test program.
+const QString& quarters_clip() {
+    static const QString path = [] {
+        static QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath("quarters.mp4");
+        QString graph;
+        for (int q = 0; q < 4; ++q) {
+            graph += QStringLiteral(
+                         "testsrc2=size=160x120:rate=25:duration=2,noise=alls=%1:allf=t"
+                         "[q%2];")
+                         .arg(q * 12)
+                         .arg(q);
+        }
+        graph += QStringLiteral("[q0][q1][q2][q3]concat=n=4[v]");
+        EXPECT_EQ(test::run_program(
+                      real_ffmpeg(),
+                      {"-y", "-hide_banner", "-loglevel", "error", "-filter_complex", graph, "-map",
+                       "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", out}),
+                  0);
+        return out;
+    }();
+    return path;
+}
+
+// Four one-second samples: the clip is long enough to be sampled, not encoded whole.
+const SamplePolicy FOUR_SECONDS{1.0, 4, 4, 100.0};
+
+long long real_encode_size(const QString& clip, const BatchOptions& o, double duration) {
+    QTemporaryDir dir;
+    const EncodeResult r = run_encode(clip, QDir(dir.path()).filePath("out" + output_ext(o)), o,
+                                      duration, {}, {}, real_ffmpeg());
+    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    return r.output_size.value_or(0);
+}
+
+double error_of(long long predicted, long long actual) {
+    return std::abs(static_cast<double>(predicted) / static_cast<double>(actual) - 1.0);
+}
+
+// One sample a quarter, each weighted by its quarter, predicts the real encode; the first
+// quarter alone (what samples bunched at the start would see) is far off.
+TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
+    const QString clip = quarters_clip();
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    ASSERT_NEAR(media.duration, 8.0, 0.1);
+    for (const char* format : {"mkv"}) {
+        BatchOptions o;
+        o.format = QString::fromLatin1(format);
+        const std::atomic<bool> cancel{false};
+        QString error;
+        const auto m =
+            measure_output_size(real_ffmpeg(), clip, media, o, FOUR_SECONDS, cancel, &error);
+        ASSERT_TRUE(m) << error.toStdString();
+        EXPECT_EQ(m->samples, 4);
+        EXPECT_DOUBLE_EQ(m->sampled_seconds, 4.0);
+        EXPECT_EQ(m->total_bytes, m->video_bytes + m->other_bytes);
+        const long long real = real_encode_size(clip, o, media.duration);
+        EXPECT_LT(error_of(m->total_bytes, real), 0.05)
+            << format << ": measured " << m->total_bytes << ", real " << real;
+
+        // The first quarter only, stretched to the whole length.
+        BatchOptions head = o;
+        head.trim = true;
+        head.trim_head = false;
+        head.tail_seconds = 6.0;
+        const auto first = measure_output_size(real_ffmpeg(), clip, media, head, cancel);
+        ASSERT_TRUE(first);
+        EXPECT_GT(error_of(first->video_bytes * 4, m->video_bytes), 0.5) << format;
+    }
+}
+
+// A file too short to sample is encoded whole: its video is exactly the real encode's, and the
+// sound and container estimate bring the total close to the real file.
+TEST(SampleMeasure, AShortFileIsEncodedWhole) {
+    const QString clip = clips().clip;
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    ASSERT_TRUE(media.has_audio);
+    const BatchOptions o;
+    const std::atomic<bool> cancel{false};
+    const auto m = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->samples, 1);
+    EXPECT_NEAR(m->sampled_seconds, media.duration, 1e-9);
+    const long long real = real_encode_size(clip, o, media.duration);
+    EXPECT_LT(error_of(m->total_bytes, real), 0.03)
+        << "measured " << m->total_bytes << ", real " << real;
+}
+
+// The samples carry no sound; the sound is counted from the encode's bit rate, so muting changes
+// the other bytes by about 128 kb/s over the kept length and leaves the video untouched. The
+// head cut shortens what is counted.
+TEST(SampleMeasure, SoundIsCountedBesideTheSamples) {
+    const QString clip = clips().clip;
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    const std::atomic<bool> cancel{false};
+    BatchOptions o;
+    const auto loud = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
+    o.mute = true;
+    const auto muted = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
+    o.mute = false;
+    o.trim = true;
+    o.head_seconds = 1.0;
+    o.trim_tail = false;
+    const auto half = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
+    ASSERT_TRUE(loud && muted && half);
+    EXPECT_EQ(loud->video_bytes, muted->video_bytes);
+    const double sound = 128000.0 / 8.0 * media.duration;
+    EXPECT_NEAR(static_cast<double>(loud->other_bytes - muted->other_bytes), sound, sound * 0.05);
+    EXPECT_LT(muted->other_bytes, 2000);
+    EXPECT_NEAR(static_cast<double>(half->other_bytes), loud->other_bytes / 2.0,
+                loud->other_bytes * 0.05);
+    EXPECT_NEAR(half->sampled_seconds, media.duration - 1.0, 1e-9);
+}
+
+struct RefusalCase {
+    const char* name;
+    QString path;
+    double duration;
+    void (*apply)(BatchOptions&);
+    const char* reason;  // a part of the error
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, NothingWithAReason) {
+    const RefusalCase& c = GetParam();
+    MediaInfo media;
+    media.duration = c.duration;
+    BatchOptions o;
+    c.apply(o);
+    const std::atomic<bool> cancel{false};
+    QString error;
+    EXPECT_EQ(measure_output_size(real_ffmpeg(), c.path, media, o, cancel, &error), std::nullopt);
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusalTest,
+    ::testing::Values(RefusalCase{"not_a_video", clips().corrupt, 2.0, [](BatchOptions&) {},
+                                  "无法测量输出体积：文件已损坏"},
+                      RefusalCase{"missing_source", QStringLiteral("/nonexistent/源.mp4"), 2.0,
+                                  [](BatchOptions&) {}, "无法测量输出体积：源文件不存在"},
+                      RefusalCase{"unknown_duration", clips().clip, 0.0, [](BatchOptions&) {},
+                                  "视频时长未知"},
+                      RefusalCase{"fast_cut", clips().clip, 2.0,
+                                  [](BatchOptions& o) {
+                                      o.compress = false;
+                                      o.trim = true;
+                                  },
+                                  "极速剪切"},
+                      RefusalCase{"nothing_to_do", clips().clip, 2.0,
+                                  [](BatchOptions& o) { o.compress = false; }, "未开启压缩"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cancel while any of the measure's children runs (a sample encode, the packet listing)
+// kills it and gives nothing; every child ran at the low priority.
+class CancelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CancelTest, KillsTheRunningChildAndGivesNothing) {
+    const int cancel_at = GetParam();
+    const MediaInfo media = probe_media(clips().long_clip, real_ffmpeg());
+    std::atomic<bool> cancel{false};
+    test::ChildPids pids;
+    const int own_nice = getpriority(PRIO_PROCESS, 0);
+    QList<int> nice;
+    pids.set_on_started([&] {
+        nice << getpriority(PRIO_PROCESS, static_cast<id_t>(pids.pids().last()));
+        if (pids.pids().size() == cancel_at) {
+            cancel = true;
+        }
+    });
+    // One sample of the minute-long clip: when the cancel comes during it, a 20 s one that
+    // cannot finish first; else a short one.
+    const SamplePolicy one_sample{cancel_at == 1 ? 20.0 : 0.5, 1, 1, 100.0};
+    QString error;
+    const auto m = measure_output_size(real_ffmpeg(), clips().long_clip, media, BatchOptions{},
+                                       one_sample, cancel, &error);
+    EXPECT_EQ(m, std::nullopt);
+    EXPECT_EQ(error, QStringLiteral("已取消"));
+    ASSERT_EQ(pids.pids().size(), cancel_at);
+    for (const qint64 pid : pids.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
+    }
+    for (const int n : nice) {
+        EXPECT_EQ(n, std::min(19, own_nice + 10));
+    }
+}
+
+// 1: during the sample encode; 2: during the packet listing.
+INSTANTIATE_TEST_SUITE_P(Children, CancelTest, ::testing::Values(1, 2));
+
+}  // namespace
+}  // namespace torvix

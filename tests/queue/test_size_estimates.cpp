@@ -1,0 +1,229 @@
+// The measured estimates' cache (per file and encode options) and the correction a run's
+// finished files give the estimates of the rest.
+#include "core/estimator.h"
+#include "queue/size_estimates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace torvix {
+namespace {
+
+Task task(const QString& id, long long source = 50LL << 20) {
+    Task t;
+    t.id = id;
+    t.input_path = QStringLiteral("/v/") + id + QStringLiteral(".mp4");
+    t.source_size = source;
+    return t;
+}
+
+FileStamp stamp(const Task& t, qint64 mtime = 1000) {
+    return {t.input_path, t.source_size, mtime};
+}
+
+MeasuredSize sized(long long total, int samples = 4) {
+    MeasuredSize m;
+    m.total_bytes = total;
+    m.samples = samples;
+    return m;
+}
+
+TEST(MedianRatio, OddEvenAndUnusableRatios) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<double> ratios;
+        std::optional<double> median;
+    } cases[] = {
+        {{}, std::nullopt},           {{1.25}, 1.25},
+        {{2.0, 0.5, 1.0}, 1.0},       {{0.8, 2.0, 1.0, 1.2}, 1.1},
+        {{nan, -1.0, 0.0, 1.5}, 1.5}, {{nan, 0.0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> got = median_ratio(c.ratios);
+        ASSERT_EQ(got.has_value(), c.median.has_value()) << c.ratios.size();
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.median);
+        }
+    }
+}
+
+// Which option changes make a measurement stale, and which leave it good.
+TEST(EncodeOptions, OnlyWhatChangesTheEncodeCounts) {
+    using Change = std::function<void(BatchOptions&)>;
+    const struct {
+        const char* what;
+        Change change;
+        bool same;
+    } cases[] = {
+        {"output folder", [](BatchOptions& o) { o.output_dir = QStringLiteral("/x"); }, true},
+        {"beside the source", [](BatchOptions& o) { o.output_to_source = true; }, true},
+        {"shutdown", [](BatchOptions& o) { o.shutdown = true; }, true},
+        {"keep larger source", [](BatchOptions& o) { o.keep_source_if_larger = true; }, true},
+        {"CRF without override", [](BatchOptions& o) { o.crf = 20; }, true},
+        {"size without resize", [](BatchOptions& o) { o.resolution = ResolutionChoice::R480; },
+         true},
+        {"head without trim", [](BatchOptions& o) { o.head_seconds = 9; }, true},
+        {"preset", [](BatchOptions& o) { o.preset = QStringLiteral("high"); }, false},
+        {"CRF override",
+         [](BatchOptions& o) {
+             o.crf_override = true;
+             o.crf = 20;
+         },
+         false},
+        {"resize",
+         [](BatchOptions& o) {
+             o.resize = true;
+             o.resolution = ResolutionChoice::R480;
+         },
+         false},
+        {"trim",
+         [](BatchOptions& o) {
+             o.trim = true;
+             o.head_seconds = 9;
+         },
+         false},
+        {"mute", [](BatchOptions& o) { o.mute = true; }, false},
+        {"acceleration", [](BatchOptions& o) { o.gpu = true; }, false},
+        {"format", [](BatchOptions& o) { o.format = QStringLiteral("mkv"); }, false},
+    };
+    for (const auto& c : cases) {
+        BatchOptions o;
+        c.change(o);
+        EXPECT_EQ(encode_options(o) == encode_options(BatchOptions{}), c.same) << c.what;
+    }
+}
+
+TEST(SizeEstimates, MeasurementPerFileAndOptions) {
+    SizeEstimates est;
+    const Task a = task("a");
+    BatchOptions o;
+    EXPECT_FALSE(est.estimate(a, o).measured);
+    EXPECT_EQ(est.estimate(a, o).bytes,
+              estimate_output_size(static_cast<double>(a.source_size), o, nullptr))
+        << "the formula stands in";
+
+    est.store(stamp(a), o, sized(7'000'000));
+    OutputEstimate e = est.estimate(a, o);
+    EXPECT_TRUE(e.measured);
+    EXPECT_EQ(e.bytes, 7'000'000);
+    EXPECT_EQ(e.samples, 4);
+
+    BatchOptions elsewhere = o;
+    elsewhere.output_dir = QStringLiteral("/elsewhere");
+    EXPECT_EQ(est.estimate(a, elsewhere).bytes, 7'000'000) << "the folder changes no byte";
+    BatchOptions other = o;
+    other.preset = QStringLiteral("high");
+    EXPECT_FALSE(est.estimate(a, other).measured);
+    est.store(stamp(a), other, sized(9'000'000));
+    EXPECT_EQ(est.estimate(a, other).bytes, 9'000'000);
+    EXPECT_EQ(est.estimate(a, o).bytes, 7'000'000) << "switching back finds the first figure";
+
+    EXPECT_FALSE(est.estimate(task("b"), o).measured) << "per file";
+    Task grown = a;
+    grown.source_size += 1;
+    EXPECT_FALSE(est.estimate(grown, o).measured) << "a file of another size is another file";
+
+    est.note_file(stamp(a, 2000));
+    EXPECT_FALSE(est.estimate(a, o).measured) << "a newer file drops what was measured";
+
+    est.store(stamp(a), o, sized(7'000'000));
+    BatchOptions off = o;
+    off.compress = false;
+    off.trim = true;
+    EXPECT_FALSE(est.estimate(a, off).measured) << "a fast cut is not measured";
+}
+
+// The run's correction: the median of real over predicted sizes of the files it finished,
+// applied to the files not done yet.
+TEST(SizeEstimates, CorrectionFromTheRunsFinishedFiles) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<long long, long long>> predicted_real;  // per finished file
+        std::optional<double> factor;
+    } cases[] = {
+        {"nothing finished", {}, std::nullopt},
+        {"one file", {{10'000'000, 12'000'000}}, 1.2},
+        {"median of three",
+         {{10'000'000, 5'000'000}, {10'000'000, 8'000'000}, {1'000, 9'000}},
+         0.8},
+        {"mean of the middle two",
+         {{4'000'000, 2'000'000},
+          {4'000'000, 3'000'000},
+          {4'000'000, 5'000'000},
+          {4'000'000, 40'000'000}},
+         1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeEstimates est;
+        const BatchOptions o;
+        est.start_run();
+        int n = 0;
+        for (const auto& [predicted, real] : c.predicted_real) {
+            Task t = task(QStringLiteral("f%1").arg(n++));
+            est.store(stamp(t), o, sized(predicted));
+            t.status = TaskStatus::Encoding;
+            est.encode_started(t, o);
+            est.task_changed(t);  // progress: nothing yet
+            t.status = TaskStatus::Completed;
+            t.output_size = real;
+            est.task_changed(t);
+        }
+        const std::optional<double> f = est.correction(o);
+        ASSERT_EQ(f.has_value(), c.factor.has_value());
+        Task rest = task("rest");
+        est.store(stamp(rest), o, sized(10'000'000));
+        const OutputEstimate e = est.estimate(rest, o);
+        if (!f) {
+            EXPECT_EQ(e.bytes, 10'000'000);
+            EXPECT_FALSE(e.corrected);
+            continue;
+        }
+        EXPECT_NEAR(*f, *c.factor, 1e-12);
+        EXPECT_EQ(e.bytes, std::llround(10'000'000 * *c.factor));
+        EXPECT_TRUE(e.corrected);
+        EXPECT_TRUE(e.measured);
+        Task finished = rest;
+        finished.status = TaskStatus::Completed;
+        EXPECT_FALSE(est.estimate(finished, o).corrected) << "a finished file keeps its own";
+    }
+}
+
+TEST(SizeEstimates, FailedEncodesOtherOptionsAndANewRunGiveNoCorrection) {
+    SizeEstimates est;
+    const BatchOptions o;
+    est.start_run();
+    Task failed = task("failed");
+    est.store(stamp(failed), o, sized(1'000'000));
+    failed.status = TaskStatus::Encoding;
+    est.encode_started(failed, o);
+    failed.status = TaskStatus::Failed;
+    failed.output_size = 5'000'000;  // whatever a failure left behind
+    est.task_changed(failed);
+    EXPECT_FALSE(est.correction(o)) << "only finished files count";
+
+    Task done = task("done");
+    est.store(stamp(done), o, sized(1'000'000));
+    done.status = TaskStatus::Encoding;
+    est.encode_started(done, o);
+    done.status = TaskStatus::Completed;
+    done.output_size = 2'000'000;
+    est.task_changed(done);
+    ASSERT_TRUE(est.correction(o));
+    EXPECT_DOUBLE_EQ(*est.correction(o), 2.0);
+    est.task_changed(done);
+    EXPECT_DOUBLE_EQ(*est.correction(o), 2.0) << "a file counts once";
+
+    BatchOptions other = o;
+    other.mute = true;
+    EXPECT_FALSE(est.correction(other)) << "it holds for the options the run encoded with";
+    est.start_run();
+    EXPECT_FALSE(est.correction(o)) << "a new run starts afresh";
+}
+
+}  // namespace
+}  // namespace torvix

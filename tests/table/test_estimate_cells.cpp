@@ -1,0 +1,158 @@
+// The output column and the info dialog over measured estimates: "≈ 12.3 MB" for a measured
+// figure, "~ 12 MB" for the formula's, how each was obtained, the run's correction on the rows
+// not done yet, and sorting by the figure shown.
+#include "core/estimator.h"
+#include "core/formatting.h"
+#include "table/task_info_dialog.h"
+#include "table_fixture.h"
+
+#include <cmath>
+
+namespace torvix {
+namespace {
+
+using test::TableFixture;
+
+constexpr long long MB = 1048576;
+
+MeasuredSize sized(long long total, int samples = 4) {
+    MeasuredSize m;
+    m.total_bytes = total;
+    m.samples = samples;
+    return m;
+}
+
+TEST(EstimateText, MeasuredWithOneDecimalFormulaInWholeMegabytes) {
+    const struct {
+        double bytes;
+        bool measured;
+        const char* text;
+    } cases[] = {
+        {12.3 * MB, true, "≈ 12.3 MB"},
+        {12.3 * MB, false, "~ 12 MB"},
+        {12.6 * MB, false, "~ 13 MB"},
+        {52224, true, "≈ 51 KB"},
+        {52224, false, "~ 51 KB"},
+        {0.5 * MB, false, "~ 0.5 MB"},  // never "0 MB"
+        {1.5 * 1024 * MB, false, "~ 1.5 GB"},
+        {1.5 * 1024 * MB, true, "≈ 1.5 GB"},
+        {0, true, "—"},
+    };
+    for (const auto& c : cases) {
+        OutputEstimate e;
+        e.bytes = std::llround(c.bytes);
+        e.measured = c.measured;
+        EXPECT_EQ(estimate_text(e), QString::fromUtf8(c.text)) << c.bytes;
+    }
+}
+
+struct EstimateCells : TableFixture {
+    SizeEstimates est;
+    EstimateCells() { ctl->model()->set_estimates(&est); }
+    void measure(const QString& name, long long bytes) {
+        const Task& t = task(name);
+        est.store({t.input_path, t.source_size, 0}, settings, sized(bytes));
+    }
+    QString tip(int row) const {
+        return table->model()->index(row, COL_OUTPUT).data(Qt::ToolTipRole).toString();
+    }
+};
+
+TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
+    add({"a.mp4"});
+    task("a").source_size = 50 * MB;
+    const QString formula = cell(0, COL_OUTPUT);
+    EXPECT_EQ(
+        formula,
+        QStringLiteral("~ ") +
+            fmt_size(static_cast<double>(estimate_output_size(50.0 * MB, settings, nullptr)), 0));
+    EXPECT_TRUE(tip(0).contains("按公式估算")) << tip(0).toStdString();
+
+    measure("a", std::llround(12.3 * MB));
+    ctl->refresh_estimates();
+    EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 12.3 MB");
+    EXPECT_EQ(tip(0), "预估输出大小（压缩完成后会替换为真实大小）\n按 4 段样本实测");
+
+    // Another preset has no measurement: the formula stands in again.
+    settings.preset = QStringLiteral("high");
+    ctl->refresh_estimates();
+    EXPECT_TRUE(cell(0, COL_OUTPUT).startsWith("~ ")) << cell(0, COL_OUTPUT).toStdString();
+    settings.preset = QStringLiteral("compact");
+    EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 12.3 MB");
+
+    task("a").status = TaskStatus::Completed;
+    task("a").output_size = 11 * MB;
+    EXPECT_EQ(cell(0, COL_OUTPUT), "11.00 MB") << "the real size replaces any estimate";
+}
+
+TEST_F(EstimateCells, SortingByOutputUsesTheMeasuredFigure) {
+    add({"small.mp4", "big.mp4"});
+    task("big").source_size = 400 * MB;
+    task("small").source_size = 40 * MB;
+    ctl->on_header_clicked(COL_OUTPUT);
+    const QStringList by_formula = names();
+    // Measured, the large file turns out to shrink far more than the formula thinks.
+    measure("big", 1 * MB);
+    ctl->clear_sort_state();
+    ctl->on_header_clicked(COL_OUTPUT);
+    EXPECT_EQ(names(), QStringList({by_formula.at(1), by_formula.at(0)}));
+    EXPECT_EQ(cell(names().indexOf("big"), COL_OUTPUT), "≈ 1.0 MB");
+}
+
+// Files the run finished correct the estimates of the rest by the median of real over
+// predicted sizes.
+TEST_F(EstimateCells, TheRunsCorrectionShowsOnTheRowsStillToDo) {
+    add({"a.mp4", "b.mp4", "c.mp4"});
+    measure("a", 10 * MB);
+    measure("b", 10 * MB);
+    measure("c", 20 * MB);
+    est.start_run();
+    for (const auto& [name, real] : {std::pair{"a", 15 * MB}, std::pair{"b", 13 * MB}}) {
+        Task& t = task(name);
+        t.status = TaskStatus::Encoding;
+        est.encode_started(t, settings);
+        t.status = TaskStatus::Completed;
+        t.output_size = real;
+        est.task_changed(t);
+    }
+    ctl->refresh_estimates();
+    // Ratios 1.5 and 1.3: median 1.4.
+    EXPECT_EQ(cell(2, COL_OUTPUT), "≈ 28.0 MB");
+    EXPECT_EQ(tip(2),
+              "预估输出大小（压缩完成后会替换为真实大小）\n按 4 段样本实测，已按本批完成文件校正");
+    EXPECT_EQ(cell(0, COL_OUTPUT), "15.00 MB");
+
+    const InfoDump dump = info_sections(task("c"), settings, run, true, {}, &est);
+    const auto& rows = std::find_if(dump.begin(), dump.end(), [](const InfoSection& s) {
+                           return s.title == u"压缩预估";
+                       })->rows;
+    const auto value = std::find_if(rows.begin(), rows.end(),
+                                    [](const auto& r) { return r.first == u"预估输出"; });
+    ASSERT_NE(value, rows.end());
+    EXPECT_EQ(value->second, "≈ 28.0 MB（按 4 段样本实测，已按本批完成文件校正）");
+}
+
+TEST_F(EstimateCells, TheInfoDialogSaysHowTheEstimateWasObtained) {
+    add({"a.mp4"});
+    task("a").source_size = 50 * MB;
+    const auto estimate_row = [this](const SizeEstimates* e) {
+        TaskInfoDialog dialog(task("a"), settings, run, {}, &window, e);
+        for (const InfoSection& s : dialog.dump()) {
+            for (const auto& [key, val] : s.rows) {
+                if (key == u"预估输出") {
+                    return val;
+                }
+            }
+        }
+        return QString();
+    };
+    EXPECT_TRUE(estimate_row(&est).startsWith("~ "));
+    EXPECT_TRUE(estimate_row(&est).endsWith(" MB（按公式估算）"))
+        << estimate_row(&est).toStdString();
+    measure("a", std::llround(12.3 * MB));
+    EXPECT_EQ(estimate_row(&est), "≈ 12.3 MB（按 4 段样本实测）");
+    EXPECT_TRUE(estimate_row(nullptr).endsWith("（按公式估算）"));
+}
+
+}  // namespace
+}  // namespace torvix
