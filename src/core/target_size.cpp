@@ -65,6 +65,7 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
     }
     const bool audio = src.has_audio && !o.mute;
     const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
+    p.fps = fps;
     p.audio_bytes = audio ? static_cast<long long>(std::ceil(
                                 static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * p.seconds))
                           : 0;
@@ -97,12 +98,23 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
     return p;
 }
 
-long long lowered_video_bps(const TargetPlan& plan, long long actual, double margin) {
+long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
+                            const std::optional<PassTry>& before, double margin) {
+    const double rate = static_cast<double>(std::max(1LL, last.video_bps));
+    const double allowed = static_cast<double>(plan.target) * (1.0 - margin);
     const double other = static_cast<double>(plan.audio_bytes + plan.overhead_bytes);
-    const double video_actual = std::max(1.0, static_cast<double>(actual) - other);
-    const double video_allowed = static_cast<double>(plan.target) * (1.0 - margin) - other;
-    const double scale = std::clamp(video_allowed / video_actual, 0.5, 0.995);
-    return std::max(1000LL, static_cast<long long>(static_cast<double>(plan.video_bps) * scale));
+    double scale = (allowed - other) / std::max(1.0, static_cast<double>(last.size) - other);
+    if (before && before->video_bps > last.video_bps) {
+        const double shrunk = static_cast<double>(before->size - last.size);
+        if (shrunk > 0) {
+            const double bytes_per_bps = shrunk / static_cast<double>(before->video_bps -
+                                                                      last.video_bps);
+            scale = (rate - (static_cast<double>(last.size) - allowed) / bytes_per_bps) / rate;
+        } else {
+            scale = 0.5;
+        }
+    }
+    return static_cast<long long>(rate * std::clamp(scale, 0.5, 0.98));
 }
 
 QString target_summary(const BatchOptions& o) {

@@ -38,6 +38,7 @@ struct TargetPlan {
     long long audio_bytes = 0;
     long long overhead_bytes = 0;
     double seconds = 0.0;      // the kept length
+    double fps = 0.0;          // the frame rate reckoned with (a usual one when unknown)
     std::optional<QString> refusal;  // the row's message when the file cannot be held to it
 };
 
@@ -56,9 +57,19 @@ struct TargetSource {
 TargetPlan plan_target(const BatchOptions& o, const TargetSource& src,
                        double margin = TARGET_SAFETY_MARGIN);
 
-// The video rate for another second pass after an output of `actual` bytes came out over
-// `target`: the video share scaled down by what it overshot, with the margin once more.
-long long lowered_video_bps(const TargetPlan& plan, long long actual,
+// One finished second pass: the video rate it asked for and the bytes it wrote.
+struct PassTry {
+    long long video_bps = 0;
+    long long size = 0;
+};
+
+// The video rate for another second pass after the output of `last` came out over the target:
+// the video share scaled down by what it overshot, with the margin once more. With the try
+// before it (at a higher rate) the rate is aimed along the line through the two, since a short or
+// plain clip does not shrink in proportion; a try that did not shrink at all halves the rate.
+// Every redo lowers the rate by at least 2 % and at most by half.
+long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
+                            const std::optional<PassTry>& before = std::nullopt,
                             double margin = TARGET_SAFETY_MARGIN);
 
 // The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".

@@ -114,13 +114,32 @@ TEST(TargetSize, ARedoLowersTheRateByAtLeastTheOvershoot) {
     ASSERT_FALSE(p.refusal);
     for (const double over : {1.001, 1.039, 1.2}) {
         const long long actual = static_cast<long long>(p.target * over);
-        const long long lowered = lowered_video_bps(p, actual);
+        const long long lowered = lowered_video_bps(p, {p.video_bps, actual});
         EXPECT_LT(lowered, p.video_bps / over) << over;
-        // The video that fits again: what the rule asks for lands under the target.
+        EXPECT_GE(lowered, p.video_bps / 2) << over;
+        // Were the video to shrink in proportion, the redo would land under the target.
         const double video_then = (actual - p.audio_bytes - p.overhead_bytes) *
                                   (static_cast<double>(lowered) / p.video_bps);
         EXPECT_LT(video_then + p.audio_bytes + p.overhead_bytes, p.target) << over;
     }
+}
+
+TEST(TargetSize, ASecondRedoFollowsHowTheFirstResponded) {
+    const TargetPlan p = plan_target(with(ON_64), FULL_HD_60S);
+    const long long r1 = p.video_bps;
+    const long long r2 = r1 * 9 / 10;
+    // 10 % less rate took off 2 MB: the 1 MB still over needs about 5 % more off.
+    const PassTry first{r1, p.target + 3 * MB};
+    const PassTry second{r2, p.target + 1 * MB};
+    const long long r3 = lowered_video_bps(p, second, first);
+    const double needed = (1.0 * MB + p.target * TARGET_SAFETY_MARGIN) / (2.0 * MB) * (r1 - r2);
+    EXPECT_NEAR(static_cast<double>(r3), static_cast<double>(r2) - needed, r1 * 0.001);
+    // A redo that did not shrink the file at all: the encoder spends less than asked, so the
+    // rate has to come down hard.
+    EXPECT_EQ(lowered_video_bps(p, {r2, p.target + MB}, PassTry{r1, p.target + MB}), r2 / 2);
+    // Never less than 2 % off, however small the overshoot looks.
+    EXPECT_LE(lowered_video_bps(p, {r2, p.target + 1}, PassTry{r1, p.target + 100 * MB}),
+              r2 * 0.98);
 }
 
 TEST(TargetSize, OptionsInSettingsJson) {
