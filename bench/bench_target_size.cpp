@@ -1,9 +1,11 @@
 // The target-size mode on a generated set of clips (static, grain, motion, detail, portrait, at
 // several lengths, all with sound): each clip is encoded once at the preset's quality (a single
-// CRF pass), then held to a target below that size by the same code the encode worker runs. Prints
-// per clip the target, the result, the deviation, the redos and the time against the CRF pass,
-// then how many landed over the target, how many within 3 % below it, and the worst time ratio.
-//   bench_target_size [target as a share of the CRF output=0.6]
+// CRF pass), then held to a target below that size (the same sound, the picture at a share of its
+// CRF size) by the same code the encode worker runs. Prints per clip the target, the result, the
+// deviation, the redos and the time against the CRF pass, then how many landed over the target,
+// how many within 3 % below it, and the mean and worst time ratios. The static clips are a still
+// picture with fixed grain, so they have something to spend bits on.
+//   bench_target_size [the picture's share of its CRF size=0.6]
 #include "core/batch_options.h"
 #include "core/target_size.h"
 #include "ffmpeg/encode_runner.h"
@@ -27,7 +29,8 @@ using namespace torvix;
 
 struct ClipSpec {
     const char* name;
-    QString source;  // a lavfi graph
+    QString source;   // a lavfi source
+    QString filters;  // applied after it
     int w;
     int h;
     double seconds;
@@ -37,11 +40,20 @@ QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) 
     const QString out = QDir(dir).filePath(QString::fromLatin1(c.name) + ".mp4");
     const QString secs = QString::number(c.seconds);
     QProcess p;
-    p.start(ffmpeg, {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                     c.source + ":duration=" + secs, "-f", "lavfi", "-i",
-                     "sine=frequency=330:beep_factor=4:duration=" + secs, "-c:v", "libx264",
-                     "-preset", "ultrafast", "-crf", "12", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                     "-b:a", "192k", "-shortest", out});
+    p.start(ffmpeg, {"-y",        "-hide_banner",
+                     "-loglevel", "error",
+                     "-f",        "lavfi",
+                     "-t",        secs,
+                     "-i",        c.source + c.filters,
+                     "-f",        "lavfi",
+                     "-i",        "sine=frequency=330:beep_factor=4:duration=" + secs,
+                     "-c:v",      "libx264",
+                     "-preset",   "ultrafast",
+                     "-crf",      "12",
+                     "-pix_fmt",  "yuv420p",
+                     "-c:a",      "aac",
+                     "-b:a",      "192k",
+                     "-shortest", out});
     if (!p.waitForFinished(600000) || p.exitCode() != 0) {
         std::fprintf(stderr, "clip %s failed: %s\n", c.name, p.readAllStandardError().data());
         std::exit(2);
@@ -57,22 +69,24 @@ int main(int argc, char** argv) {
     const QString ffmpeg = find_ffmpeg();
     QTemporaryDir dir;
 
-    const auto size = [](int w, int h) { return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h); };
+    const auto size = [](int w, int h) {
+        return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h);
+    };
     const std::vector<ClipSpec> specs = {
-        {"static_6s", "smptehdbars=" + size(848, 480), 848, 480, 6},
-        {"static_15s", "smptehdbars=" + size(848, 480), 848, 480, 15},
-        {"grain_4s", "testsrc2=" + size(848, 480) + ",noise=alls=25:allf=t+u", 848, 480, 4},
-        {"grain_12s", "testsrc2=" + size(848, 480) + ",noise=alls=25:allf=t+u", 848, 480, 12},
-        {"motion_3s", "mandelbrot=" + size(848, 480), 848, 480, 3},
-        {"motion_10s", "testsrc2=" + size(848, 480), 848, 480, 10},
-        {"detail_8s", "cellauto=rule=110:" + size(848, 480), 848, 480, 8},
-        {"detail_5s", "life=mold=10:ratio=0.5:" + size(848, 480), 848, 480, 5},
-        {"portrait_5s", "testsrc2=" + size(480, 848) + ",noise=alls=8:allf=t", 480, 848, 5},
-        {"portrait_9s", "mandelbrot=" + size(480, 848), 480, 848, 9},
+        {"static_6s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 6},
+        {"static_15s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 15},
+        {"grain_4s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 4},
+        {"grain_12s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 12},
+        {"motion_3s", "mandelbrot=" + size(848, 480), "", 848, 480, 3},
+        {"motion_10s", "testsrc2=" + size(848, 480), "", 848, 480, 10},
+        {"detail_8s", "cellauto=rule=110:" + size(848, 480), "", 848, 480, 8},
+        {"detail_5s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 5},
+        {"portrait_5s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 5},
+        {"portrait_9s", "mandelbrot=" + size(480, 848), "", 480, 848, 9},
     };
 
-    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s\n", "clip", "secs", "target_KB",
-                "result_KB", "dev_%", "redos", "crf_s", "tgt_s", "ratio");
+    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s\n", "clip", "secs", "target_KB", "result_KB",
+                "dev_%", "redos", "crf_s", "tgt_s", "ratio");
     int over = 0;
     int within = 0;
     double worst_ratio = 0.0;
@@ -93,8 +107,11 @@ int main(int argc, char** argv) {
 
         BatchOptions held = crf;
         held.smart_mode = SmartMode::TargetSize;
-        held.target_mb = static_cast<double>(*single.output_size) * share /
-                         static_cast<double>(TARGET_MB_BYTES);
+        // The same sound, the picture at `share` of what the preset's quality gave it.
+        const double sound = ENCODE_AUDIO_BPS / 8.0 * c.seconds;
+        const double crf_size = static_cast<double>(*single.output_size);
+        held.target_mb =
+            (sound + share * (crf_size - sound)) / static_cast<double>(TARGET_MB_BYTES);
         TargetJob job;
         job.input_path = clip;
         job.output_path = QDir(dir.path()).filePath(QString::fromLatin1(c.name) + "_target.mp4");
@@ -133,8 +150,9 @@ int main(int argc, char** argv) {
                     ratio);
         std::fflush(stdout);
     }
-    std::printf("\n%zu clips, target %.0f %% of the CRF output: %d over the target, %d within 3 %% "
-                "below it; time vs CRF: mean %.2fx, worst %.2fx\n",
-                specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio);
+    std::printf(
+        "\n%zu clips, picture at %.0f %% of its CRF size: %d over the target, %d within 3 %% "
+        "below it; time vs CRF: mean %.2fx, worst %.2fx\n",
+        specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio);
     return 0;
 }

@@ -106,8 +106,7 @@ QWidget* SettingsPanel::build_card() {
     header->addStretch(1);
     btn_ai = new QPushButton(QStringLiteral("✨ AI 智能压缩"), _param_panel);
     btn_ai->setCursor(Qt::PointingHandCursor);
-    btn_ai->setToolTip(
-        QStringLiteral("AI 智能压缩\n智能推荐压缩参数（说目标体积，自动算码率）"));
+    btn_ai->setToolTip(QStringLiteral("AI 智能压缩\n智能推荐压缩参数（说目标体积，自动算码率）"));
     btn_ai->setStyleSheet(QString::fromLatin1(AI_QSS));
     connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_dialog);
     header->addWidget(btn_ai);

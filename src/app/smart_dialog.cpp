@@ -22,8 +22,8 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     chk_target = new QCheckBox(QStringLiteral("目标体积"), this);
     chk_target->setChecked(options.smart_mode == SmartMode::TargetSize);
     col->addWidget(chk_target);
-    auto* hint = new QLabel(
-        QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
+    auto* hint =
+        new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
     col->addWidget(hint);

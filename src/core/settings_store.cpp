@@ -67,8 +67,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     }
     settings_set(doc, "keep_source_if_larger", o.keep_source_if_larger);
     settings_set(doc, "smart.mode", smart_mode_key(o.smart_mode));
-    settings_set(doc, "smart.target_unit",
-                 o.target_unit == TargetUnit::Percent ? "percent" : "mb");
+    settings_set(doc, "smart.target_unit", o.target_unit == TargetUnit::Percent ? "percent" : "mb");
     settings_set(doc, "smart.target_mb", o.target_mb);
     settings_set(doc, "smart.target_percent", o.target_percent);
 }
@@ -153,10 +152,10 @@ BatchOptions read_options(const Settings& doc) {
                         ? TargetUnit::Percent
                         : TargetUnit::Megabytes;
     const double mb = settings_number(doc, "smart.target_mb", d.target_mb);
-    o.target_mb = std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX)
-                                              : d.target_mb;
-    o.target_percent = number_or(doc, "smart.target_percent", d.target_percent,
-                                 TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
+    o.target_mb =
+        std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX) : d.target_mb;
+    o.target_percent = number_or(doc, "smart.target_percent", d.target_percent, TARGET_PERCENT_MIN,
+                                 TARGET_PERCENT_MAX);
     return o;
 }
 

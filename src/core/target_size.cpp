@@ -9,9 +9,10 @@ namespace torvix {
 namespace {
 
 // MP4 and Matroska spend a few bytes per frame and per audio packet on their indexes and
-// headers, and a few kilobytes on the file's head.
-constexpr double OVERHEAD_FIXED_BYTES = 4096.0;
-constexpr double OVERHEAD_PER_FRAME = 24.0;
+// headers, and a kilobyte or two on the file's head (measured on MP4 with sound: 7.9 KB for 6 s
+// at 30 fps, where these give 8.3 KB).
+constexpr double OVERHEAD_FIXED_BYTES = 2048.0;
+constexpr double OVERHEAD_PER_FRAME = 16.0;
 constexpr double AUDIO_PACKETS_PER_SEC = 47.0;  // AAC at 44.1 kHz, Opus at 20 ms
 constexpr double OVERHEAD_PER_AUDIO_PACKET = 12.0;
 constexpr double UNKNOWN_FPS = 30.0;
@@ -66,16 +67,17 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
     const bool audio = src.has_audio && !o.mute;
     const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
     p.fps = fps;
-    p.audio_bytes = audio ? static_cast<long long>(std::ceil(
-                                static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * p.seconds))
+    p.audio_bytes = audio ? static_cast<long long>(
+                                std::ceil(static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * p.seconds))
                           : 0;
     p.overhead_bytes = container_overhead_bytes(p.seconds, fps, audio);
     const double budget = static_cast<double>(p.target) * (1.0 - margin) -
                           static_cast<double>(p.audio_bytes + p.overhead_bytes);
     if (audio && p.audio_bytes + p.overhead_bytes >= p.target) {
-        p.refusal = QStringLiteral("目标体积太小：仅音频就需要约 %1 KB，超过目标 %2 KB；"
-                                   "请调大目标体积或勾选静音")
-                        .arg((p.audio_bytes + 1023) / 1024)
+        p.refusal = QStringLiteral(
+                        "目标体积太小：仅音频（连同封装开销）就需要约 %1 KB，超过目标 %2 KB；"
+                        "请调大目标体积或勾选静音")
+                        .arg((p.audio_bytes + p.overhead_bytes + 1023) / 1024)
                         .arg(p.target / 1024);
         return p;
     }
@@ -84,16 +86,18 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
         const auto [w, h] = scaled_resolution(src.width, src.height, o);
         const double bpp = static_cast<double>(p.video_bps) / (static_cast<double>(w) * h * fps);
         if (bpp < TARGET_MIN_BPP) {
-            p.refusal = QStringLiteral("目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
-                                       "画面会糊成一片；请缩小分辨率或调大目标体积")
+            p.refusal = QStringLiteral(
+                            "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
+                            "画面会糊成一片；请缩小分辨率或调大目标体积")
                             .arg(w)
                             .arg(h)
                             .arg(bpp, 0, 'f', 4);
             return p;
         }
     } else if (p.video_bps <= 0) {
-        p.refusal = QStringLiteral("目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
-                                   "请调大目标体积");
+        p.refusal = QStringLiteral(
+            "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
+            "请调大目标体积");
     }
     return p;
 }
@@ -107,8 +111,8 @@ long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
     if (before && before->video_bps > last.video_bps) {
         const double shrunk = static_cast<double>(before->size - last.size);
         if (shrunk > 0) {
-            const double bytes_per_bps = shrunk / static_cast<double>(before->video_bps -
-                                                                      last.video_bps);
+            const double bytes_per_bps =
+                shrunk / static_cast<double>(before->video_bps - last.video_bps);
             scale = (rate - (static_cast<double>(last.size) - allowed) / bytes_per_bps) / rate;
         } else {
             scale = 0.5;

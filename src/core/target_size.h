@@ -33,12 +33,12 @@ long long container_overhead_bytes(double seconds, double fps, bool audio);
 
 // The plan for one file: the video bit rate that lands under the target, or why no rate can.
 struct TargetPlan {
-    long long target = 0;      // bytes the output must not exceed
-    long long video_bps = 0;   // the video bit rate to ask for
+    long long target = 0;     // bytes the output must not exceed
+    long long video_bps = 0;  // the video bit rate to ask for
     long long audio_bytes = 0;
     long long overhead_bytes = 0;
-    double seconds = 0.0;      // the kept length
-    double fps = 0.0;          // the frame rate reckoned with (a usual one when unknown)
+    double seconds = 0.0;            // the kept length
+    double fps = 0.0;                // the frame rate reckoned with (a usual one when unknown)
     std::optional<QString> refusal;  // the row's message when the file cannot be held to it
 };
 

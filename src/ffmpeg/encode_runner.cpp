@@ -274,8 +274,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt, const EncodeWatch& watch,
-                        const RateControl& rate) {
+                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate) {
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).
@@ -286,10 +285,10 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             return failure(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why, 0.0);
         }
         // The passes of two share one statistics file, which only a software encoder writes.
-        BuildResult b = rate.pass != 0 ? build_args_with(input_path, output_path, o, duration,
-                                                         program, HwChoice{}, rate)
-                                       : build_args(input_path, output_path, o, duration, program,
-                                                    vcodec, pix_fmt, rate);
+        BuildResult b =
+            rate.pass != 0
+                ? build_args_with(input_path, output_path, o, duration, program, HwChoice{}, rate)
+                : build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt, rate);
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }

@@ -23,8 +23,8 @@ struct PassLogCleanup {
         // Compared as text: a name filter would read brackets in the name as a pattern.
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
             if (name.startsWith(info.fileName()) && !dir.remove(name)) {
-                qCWarning(log_queue).noquote() << "pass statistics not deleted:"
-                                               << dir.filePath(name);
+                qCWarning(log_queue).noquote()
+                    << "pass statistics not deleted:" << dir.filePath(name);
             }
         }
     }

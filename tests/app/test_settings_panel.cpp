@@ -18,8 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -672,6 +672,12 @@ bool with_ai_dialog(SettingsPanel& p, const std::function<void(SmartDialog&)>& a
     return seen;
 }
 
+// A click on the box of a check box or a radio button (a wide one takes clicks only there and on
+// its text).
+void click_box(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
 QAbstractButton* dialog_button(SmartDialog& d, QDialogButtonBox::StandardButton which) {
     return d.findChild<QDialogButtonBox*>()->button(which);
 }
@@ -686,7 +692,7 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
             EXPECT_EQ(d.windowTitle(), "AI 智能压缩");
             EXPECT_FALSE(d.chk_target->isChecked());
             EXPECT_FALSE(d.sp_mb->isEnabled()) << "nothing to set while the mode is off";
-            QTest::mouseClick(d.chk_target, Qt::LeftButton);
+            click_box(d.chk_target);
             EXPECT_TRUE(d.sp_mb->isEnabled());
             d.sp_mb->setValue(10);
             save_shot(d, "ai_dialog.png");
@@ -702,7 +708,7 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
             EXPECT_TRUE(d.chk_target->isChecked());
             EXPECT_DOUBLE_EQ(d.sp_mb->value(), 10.0);
-            QTest::mouseClick(d.rb_percent, Qt::LeftButton);
+            click_box(d.rb_percent);
             d.sp_percent->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
         }));
@@ -710,7 +716,7 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
         EXPECT_EQ(on_disk()["smart"]["target_unit"], "mb");
 
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-            QTest::mouseClick(d.rb_percent, Qt::LeftButton);
+            click_box(d.rb_percent);
             EXPECT_FALSE(d.sp_mb->isEnabled());
             d.sp_percent->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);

@@ -38,8 +38,7 @@ TEST_P(PlanTest, BudgetAndRefusal) {
     const TargetPlan p = plan_target(with(c.patch), c.src);
     if (c.refusal != nullptr) {
         ASSERT_TRUE(p.refusal.has_value()) << "rate " << p.video_bps;
-        EXPECT_TRUE(p.refusal->contains(QString::fromUtf8(c.refusal)))
-            << p.refusal->toStdString();
+        EXPECT_TRUE(p.refusal->contains(QString::fromUtf8(c.refusal))) << p.refusal->toStdString();
         return;
     }
     ASSERT_FALSE(p.refusal.has_value()) << p.refusal->toStdString();
@@ -68,29 +67,52 @@ INSTANTIATE_TEST_SUITE_P(
                  FULL_HD_60S, 64 * MB, 30.0, 480000, 17488, nullptr},
         PlanCase{"muted", R"({"smart":{"mode":"target_size","target_mb":64},"mute":true})",
                  FULL_HD_60S, 64 * MB, 60.0, 0, 8807, nullptr},
-        PlanCase{"source without sound", ON_64, {100 * MB, 60.0, 1920, 1080, 30.0, false},
-                 64 * MB, 60.0, 0, 8807, nullptr},
+        PlanCase{"source without sound",
+                 ON_64,
+                 {100 * MB, 60.0, 1920, 1080, 30.0, false},
+                 64 * MB,
+                 60.0,
+                 0,
+                 8807,
+                 nullptr},
         // A tenth of a 50 MB source over 20 s.
         PlanCase{"percent",
                  R"({"smart":{"mode":"target_size","target_unit":"percent",
                      "target_percent":10}})",
-                 {50000000, 20.0, 1280, 720, 30.0, true}, 5000000, 20.0, 320000, 1830, nullptr},
-        PlanCase{"sound alone too large", ON_1, {10 * MB, 120.0, 320, 240, 30.0, true}, 0, 0, 0,
-                 0, "静音"},
-        // 131 kb/s for a 1080p picture is 0.002 bits per pixel: refused with advice...
+                 {50000000, 20.0, 1280, 720, 30.0, true},
+                 5000000,
+                 20.0,
+                 320000,
+                 1830,
+                 nullptr},
+        PlanCase{"sound alone too large",
+                 ON_1,
+                 {10 * MB, 120.0, 320, 240, 30.0, true},
+                 0,
+                 0,
+                 0,
+                 0,
+                 "静音"},
+        // 134 kb/s for a 1080p picture is 0.002 bits per pixel: refused with advice...
         PlanCase{"too few bits per pixel", R"({"smart":{"mode":"target_size","target_mb":1},
                      "mute":true})",
                  FULL_HD_60S, 0, 0, 0, 0, "缩小分辨率"},
-        // ...which holds: at 480p (854x480) the same rate is 0.0107 bits per pixel.
+        // ...which holds: at 480p (854x480) the same rate is 0.0109 bits per pixel.
         PlanCase{"smaller picture passes",
                  R"({"smart":{"mode":"target_size","target_mb":1},"mute":true,
                      "resolution":{"enabled":true,"value":"R480"}})",
-                 FULL_HD_60S, 1 * MB, 60.0, 0, 131.4, nullptr},
-        PlanCase{"percent of an unknown size", R"({"smart":{"mode":"target_size",
+                 FULL_HD_60S, 1 * MB, 60.0, 0, 133.6, nullptr},
+        PlanCase{"percent of an unknown size",
+                 R"({"smart":{"mode":"target_size",
                      "target_unit":"percent"}})",
-                 {0, 20.0, 320, 240, 30.0, true}, 0, 0, 0, 0, "源文件大小未知"},
-        PlanCase{"unknown length", ON_64, {10 * MB, 0.0, 320, 240, 30.0, true}, 0, 0, 0, 0,
-                 "时长未知"}),
+                 {0, 20.0, 320, 240, 30.0, true},
+                 0,
+                 0,
+                 0,
+                 0,
+                 "源文件大小未知"},
+        PlanCase{
+            "unknown length", ON_64, {10 * MB, 0.0, 320, 240, 30.0, true}, 0, 0, 0, 0, "时长未知"}),
     [](const auto& info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), ' ', '_');
@@ -162,8 +184,8 @@ TEST(TargetSize, OptionsInSettingsJson) {
     EXPECT_EQ(read_options(doc), o);
 
     // Hand edits end up as the dialog would show them; a mode this build does not know is off.
-    const BatchOptions edited = options_from(
-        R"({"smart":{"mode":"smart_quality","target_mb":-3,"target_percent":400}})");
+    const BatchOptions edited =
+        options_from(R"({"smart":{"mode":"smart_quality","target_mb":-3,"target_percent":400}})");
     EXPECT_EQ(edited.smart_mode, SmartMode::Off);
     EXPECT_DOUBLE_EQ(edited.target_mb, 64.0);
     EXPECT_EQ(edited.target_percent, TARGET_PERCENT_MAX);
@@ -177,8 +199,7 @@ TEST(TargetSize, TheEstimateIsTheTarget) {
     m.fps = 30;
     m.has_video = true;
     EXPECT_EQ(estimate_output_size(200.0 * MB, with(ON_64), &m), 64 * MB);
-    EXPECT_EQ(estimate_output_size(200.0 * MB,
-                                   with(R"({"smart":{"mode":"target_size",
+    EXPECT_EQ(estimate_output_size(200.0 * MB, with(R"({"smart":{"mode":"target_size",
                                        "target_unit":"percent","target_percent":25}})"),
                                    &m),
               50 * MB);

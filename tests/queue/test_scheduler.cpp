@@ -349,8 +349,6 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
               (QStringList{lng, waiting[4], waiting[0], waiting[1], waiting[2], waiting[3]}));
 }
 
-}  // namespace
-}  // namespace torvix
 
 // A file the target cannot hold fails before ffmpeg starts, with the reason; the batch goes on
 // and the other file lands under the same target.
@@ -374,3 +372,6 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     EXPECT_GT(size, 0);
     EXPECT_LE(size, 512 * 1024);
 }
+
+}  // namespace
+}  // namespace torvix

@@ -31,14 +31,14 @@ protected:
         TargetJob j;
         j.options = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
         j.input_path = input;
-        j.output_path = QDir(out_.path()).filePath(
-            QStringLiteral(".视频 [1].torvix-part") + output_ext(j.options));
+        j.output_path =
+            QDir(out_.path())
+                .filePath(QStringLiteral(".视频 [1].torvix-part") + output_ext(j.options));
         j.duration = duration;
         j.ffmpeg = test::real_ffmpeg();
         j.vcodec = "h264";
         j.pix_fmt = "yuv420p";
-        j.plan = plan_target(j.options,
-                             {QFileInfo(input).size(), duration, 320, 240, 25.0, true});
+        j.plan = plan_target(j.options, {QFileInfo(input).size(), duration, 320, 240, 25.0, true});
         EXPECT_FALSE(j.plan.refusal.has_value());
         return j;
     }
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TargetEncodeTest, AnOvershootRedoesTheSecondPassAtALowerRate) {
-    TargetJob j = job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip,
-                      2.0);
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
     // A plan that asks for far too much: the first second pass lands over the target.
     j.plan.video_bps *= 3;
     const Outcome r = run(j);
@@ -113,8 +113,8 @@ TEST_F(TargetEncodeTest, AnOvershootRedoesTheSecondPassAtALowerRate) {
 }
 
 TEST_F(TargetEncodeTest, StillOverAfterTheRedosFails) {
-    TargetJob j = job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip,
-                      2.0);
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
     // A margin that aims past the target every time.
     j.plan.video_bps *= 3;
     j.margin = -0.5;
@@ -128,8 +128,8 @@ TEST_F(TargetEncodeTest, StillOverAfterTheRedosFails) {
 }
 
 TEST_F(TargetEncodeTest, ACancelInTheFirstPassEndsItThere) {
-    TargetJob j = job(R"({"smart":{"mode":"target_size","target_mb":2}})",
-                      test::clips().long_clip, 60.0);
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":2}})", test::clips().long_clip, 60.0);
     std::atomic_bool cancel{false};
     j.cancel = &cancel;
     Outcome r;
