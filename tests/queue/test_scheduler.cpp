@@ -349,7 +349,6 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
               (QStringList{lng, waiting[4], waiting[0], waiting[1], waiting[2], waiting[3]}));
 }
 
-
 // A file the target cannot hold fails before ffmpeg starts, with the reason; the batch goes on
 // and the other file lands under the same target.
 TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
