@@ -2,10 +2,11 @@
 #include "app/settings_panel.h"
 
 #include "app/footer_hint.h"
-#include "app/log_category.h"
+#include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
 #include "core/profiles.h"
+#include "core/target_size.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -276,25 +276,35 @@ void SettingsPanel::_bind_switch_state() {
     connect(chk_keep_source, &QCheckBox::toggled, this, &SettingsPanel::on_keep_source_toggled);
 }
 
-void SettingsPanel::show_ai_soon() {
-    try {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("AI 智能压缩"),
-                        QStringLiteral("AI 智能压缩 · 开发进行中"), QMessageBox::Ok, this);
-        box.setInformativeText(
-            QStringLiteral("即将支持：\n"
-                           "  · 智能推荐压缩参数（说目标体积，自动算码率）\n"
-                           "  · 自动检测片头片尾（不用手填时间）\n"
-                           "  · 对接自定义大模型（填自己的 API Key）\n"
-                           "\n"
-                           "敬请期待。"));
-        box.button(QMessageBox::Ok)->setText(QStringLiteral("我知道了"));
-        box.exec();
-    } catch (const std::exception& e) {
-        // A placeholder; nothing depends on it having been shown.
-        qCWarning(log_app).noquote() << "the AI notice could not be shown:" << e.what();
-    } catch (...) {
-        qCWarning(log_app) << "the AI notice could not be shown: unknown exception";
+void SettingsPanel::show_ai_dialog() {
+    SmartDialog dialog(options_, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
     }
+    options_ = dialog.apply_to(options_);
+    commit();
+    _sync_smart_line();
+    refresh();
+}
+
+void SettingsPanel::on_smart_off() {
+    options_.smart_mode = SmartMode::Off;
+    commit();
+    _sync_smart_line();
+    refresh();
+}
+
+void SettingsPanel::_sync_smart_line() {
+    const bool on = options_.smart_mode != SmartMode::Off;
+    w_smart->setVisible(on);
+    if (!on) {
+        return;
+    }
+    QString text = target_summary(options_);
+    if (run_mode(options_) == RunMode::FastCut) {
+        text += QStringLiteral("\n快速剪切时不按目标体积");
+    }
+    lbl_smart->setText(text);
 }
 
 }  // namespace torvix

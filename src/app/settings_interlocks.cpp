@@ -85,6 +85,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
 
 void SettingsPanel::reevaluate() {
     _refresh_copy_mode_ui();
+    _sync_smart_line();
     _sync_start_button();
 }
 

@@ -106,15 +106,31 @@ QWidget* SettingsPanel::build_card() {
     header->addStretch(1);
     btn_ai = new QPushButton(QStringLiteral("✨ AI 智能压缩"), _param_panel);
     btn_ai->setCursor(Qt::PointingHandCursor);
-    btn_ai->setToolTip(
-        QStringLiteral("AI 智能压缩 · 开发进行中\n"
-                       "接入后可智能推荐参数、自动检测片头片尾、对接自定义大模型"));
+    btn_ai->setToolTip(QStringLiteral("AI 智能压缩\n智能推荐压缩参数（说目标体积，自动算码率）"));
     btn_ai->setStyleSheet(QString::fromLatin1(AI_QSS));
-    connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_soon);
+    connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_dialog);
     header->addWidget(btn_ai);
     lbl_header = label(QStringLiteral("对整批生效"), "pill", _param_panel);
     header->addWidget(lbl_header);
     card->addLayout(header);
+
+    // The smart mode in effect, with a way to turn it off.
+    w_smart = new QWidget(_param_panel);
+    auto* smart_row = new QHBoxLayout(w_smart);
+    smart_row->setContentsMargins(0, 0, 0, 0);
+    lbl_smart = label(QString(), "smartline", w_smart);
+    lbl_smart->setWordWrap(true);
+    lbl_smart->setStyleSheet(
+        QStringLiteral("color:#4338ca;background:#eef2ff;border:1px solid #c7d2fe;"
+                       "border-radius:10px;padding:6px 10px;font-size:11.5px;font-weight:600;"));
+    smart_row->addWidget(lbl_smart, 1);
+    btn_smart_off = new QPushButton(QStringLiteral("关闭"), w_smart);
+    btn_smart_off->setCursor(Qt::PointingHandCursor);
+    btn_smart_off->setToolTip(QStringLiteral("关闭目标体积，按质量预设压缩"));
+    connect(btn_smart_off, &QPushButton::clicked, this, &SettingsPanel::on_smart_off);
+    smart_row->addWidget(btn_smart_off);
+    w_smart->hide();
+    card->addWidget(w_smart);
 
     // 2. Compression.
     chk_compress = new QCheckBox(QStringLiteral("压缩"), _param_panel);

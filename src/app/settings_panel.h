@@ -78,7 +78,10 @@ public:
     void on_keep_struct_toggled(bool on);
     void on_keep_source_toggled(bool on);
     void _bind_switch_state();
-    void show_ai_soon();
+    // "✨ AI 智能压缩": the dialog that sets the target-size mode; its line on the card.
+    void show_ai_dialog();
+    void on_smart_off();
+    void _sync_smart_line();
 
     // Picks an output folder; tests replace the dialog. Empty: cancelled.
     std::function<QString(const QString& start)> choose_folder;
@@ -87,6 +90,9 @@ public:
     QFrame* _param_panel = nullptr;
     QPushButton* btn_ai = nullptr;
     QLabel* lbl_header = nullptr;
+    QWidget* w_smart = nullptr;
+    QLabel* lbl_smart = nullptr;
+    QPushButton* btn_smart_off = nullptr;
     QCheckBox* chk_compress = nullptr;
     QComboBox* cb_preset = nullptr;
     QLabel* lbl_preset_hint = nullptr;

@@ -17,9 +17,19 @@ inline constexpr int CUSTOM_MIN_PX = 16;
 inline constexpr int CUSTOM_MAX_PX = 8192;
 inline constexpr int COUNTDOWN_MIN = 5;
 inline constexpr int COUNTDOWN_MAX = 600;
+inline constexpr double TARGET_MB_MIN = 0.1;
+inline constexpr double TARGET_MB_MAX = 1000000.0;
+inline constexpr int TARGET_PERCENT_MIN = 1;
+inline constexpr int TARGET_PERCENT_MAX = 100;
 
 // The "分辨率" choices, in the order the list shows them.
 enum class ResolutionChoice { Original, R1080, R720, R480, CustomWidth, CustomHeight };
+
+// "✨ AI 智能压缩": off, or each output held under a size. Room is left for a quality-driven mode.
+enum class SmartMode { Off, TargetSize };
+
+// How the target size is given: megabytes per file, or a percentage of each source.
+enum class TargetUnit { Megabytes, Percent };
 
 // Every option of a batch, as the settings column shows it. The member initialisers are the
 // defaults of a new installation; the settings store is the only code that reads or writes them
@@ -47,6 +57,10 @@ struct BatchOptions {
     bool output_to_source = false;
     bool skip_compressed = false;
     bool keep_source_if_larger = false;  // "输出更大时保留原文件": such an output is deleted
+    SmartMode smart_mode = SmartMode::Off;
+    TargetUnit target_unit = TargetUnit::Megabytes;
+    double target_mb = 64.0;  // MB of 1024 x 1024 bytes, as the table shows sizes
+    int target_percent = 50;
 
     bool operator==(const BatchOptions&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/estimator.h"
 
 #include "core/profiles.h"
+#include "core/target_size.h"
 
 #include <QString>
 #include <algorithm>
@@ -137,6 +138,9 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
     const long long size = whole(std::trunc(*source_size));
     if (size <= 0) {
         return 0;
+    }
+    if (const auto target = target_bytes(o, size)) {
+        return *target;  // held to its size
     }
     const double dur = media != nullptr && std::isfinite(media->duration) ? media->duration : 0.0;
     if (run_mode(o) == RunMode::FastCut) {

@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QUtf8StringView>
 #include <algorithm>
+#include <cmath>
 
 namespace torvix {
 
@@ -18,6 +19,16 @@ namespace {
 
 const char* resolution_key(ResolutionChoice choice) {
     return resolution_entry(choice).key;
+}
+
+// The smart modes as the document names them; an unknown name (a later mode this build does not
+// know) reads as off.
+const char* smart_mode_key(SmartMode mode) {
+    return mode == SmartMode::TargetSize ? "target_size" : "off";
+}
+
+SmartMode smart_mode_of(const QString& key) {
+    return key == u"target_size" ? SmartMode::TargetSize : SmartMode::Off;
 }
 
 Settings output_dir_record(const std::optional<QString>& dir) {
@@ -55,6 +66,10 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
         settings_set(doc, "skip_compressed", o.skip_compressed);
     }
     settings_set(doc, "keep_source_if_larger", o.keep_source_if_larger);
+    settings_set(doc, "smart.mode", smart_mode_key(o.smart_mode));
+    settings_set(doc, "smart.target_unit", o.target_unit == TargetUnit::Percent ? "percent" : "mb");
+    settings_set(doc, "smart.target_mb", o.target_mb);
+    settings_set(doc, "smart.target_percent", o.target_percent);
 }
 
 // A numeric entry as its control shows it: a number (or numeric text) limited to the control's
@@ -132,6 +147,15 @@ BatchOptions read_options(const Settings& doc) {
     o.output_to_source = settings_bool(doc, "output_to_source", d.output_to_source);
     o.skip_compressed = settings_bool(doc, "skip_compressed", d.skip_compressed);
     o.keep_source_if_larger = settings_bool(doc, "keep_source_if_larger", d.keep_source_if_larger);
+    o.smart_mode = smart_mode_of(settings_text(doc, "smart.mode", QString()));
+    o.target_unit = settings_text(doc, "smart.target_unit", QString()) == u"percent"
+                        ? TargetUnit::Percent
+                        : TargetUnit::Megabytes;
+    const double mb = settings_number(doc, "smart.target_mb", d.target_mb);
+    o.target_mb =
+        std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX) : d.target_mb;
+    o.target_percent = number_or(doc, "smart.target_percent", d.target_percent, TARGET_PERCENT_MIN,
+                                 TARGET_PERCENT_MAX);
     return o;
 }
 

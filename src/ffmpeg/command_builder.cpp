@@ -66,38 +66,99 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
     return cmd;
 }
 
-QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice) {
+// x265 takes its pass and statistics file inside -x265-params, a ':'-separated list: a ':' or a
+// '\' of the path (a Windows drive) is escaped.
+QString x265_escaped(QString path) {
+    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    path.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return path;
+}
+
+// A hardware encoder held to a rate: constant, capped at that rate over one second's buffer.
+QStringList hw_rate_args(const QString& hw, long long bps) {
+    const QString rate = QString::number(bps);
+    const QStringList cap{"-b:v", rate, "-maxrate", rate, "-bufsize", rate};
+    const QString family = _hw_family(hw);
+    if (family == QLatin1String("qsv")) {
+        return QStringList{"-preset", "medium"} + cap;
+    }
+    if (family == QLatin1String("amf")) {
+        return QStringList{"-quality", "balanced", "-rc", "cbr"} + cap;
+    }
+    return QStringList{"-preset", "p4", "-rc", "cbr"} + cap;
+}
+
+QStringList pass_args(const RateControl& rate) {
+    if (rate.pass == 0) {
+        return {};
+    }
+    return {"-pass", QString::number(rate.pass), "-passlogfile", rate.passlog};
+}
+
+QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice,
+                          const RateControl& rate) {
+    const bool by_rate = rate.video_bps > 0;
+    const QString bps = QString::number(rate.video_bps);
     if (o.format == u"webm") {
-        return {
-            "-c:v",      "libvpx-vp9",
-            "-crf",      QString::number(std::clamp(static_cast<long long>(vp.crf) + 8, 0LL, 63LL)),
-            "-deadline", "good",
-            "-cpu-used", "4"};
+        QStringList out{"-c:v", "libvpx-vp9"};
+        if (by_rate) {
+            out << "-b:v" << bps;
+        } else {
+            out << "-crf"
+                << QString::number(std::clamp(static_cast<long long>(vp.crf) + 8, 0LL, 63LL));
+        }
+        out << "-deadline"
+            << "good"
+            << "-cpu-used"
+            << "4" << pass_args(rate);
+        return out;
     }
     QStringList out;
     if (vp.codec == QLatin1String("libx264")) {
         if (choice.hw) {
-            out << "-c:v" << *choice.hw << _hw_video_args(*choice.hw, vp.crf);
+            out << "-c:v" << *choice.hw
+                << (by_rate ? hw_rate_args(*choice.hw, rate.video_bps)
+                            : _hw_video_args(*choice.hw, vp.crf));
         } else {
             out << "-c:v"
-                << "libx264"
-                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset;
+                << "libx264";
+            if (by_rate) {
+                out << "-b:v" << bps;
+            } else {
+                out << "-crf" << QString::number(vp.crf);
+            }
+            out << "-preset" << vp.preset;
             if (vp.profile) {
                 out << "-profile:v" << *vp.profile;
             }
             if (vp.level) {
                 out << "-level" << *vp.level;
             }
+            out << pass_args(rate);
         }
         return out;
     }
     if (vp.codec == QLatin1String("libx265")) {
         if (choice.hw) {
-            out << "-c:v" << hevc_sibling(*choice.hw) << _hw_video_args(*choice.hw, vp.crf);
+            out << "-c:v" << hevc_sibling(*choice.hw)
+                << (by_rate ? hw_rate_args(*choice.hw, rate.video_bps)
+                            : _hw_video_args(*choice.hw, vp.crf));
         } else {
             out << "-c:v"
-                << "libx265"
-                << "-crf" << QString::number(vp.crf) << "-preset" << vp.preset << x265_params();
+                << "libx265";
+            if (by_rate) {
+                out << "-b:v" << bps;
+            } else {
+                out << "-crf" << QString::number(vp.crf);
+            }
+            out << "-preset" << vp.preset;
+            QStringList params = x265_params();
+            if (rate.pass != 0) {
+                params.last() += QStringLiteral(":pass=%1:stats=%2")
+                                     .arg(rate.pass)
+                                     .arg(x265_escaped(rate.passlog + QStringLiteral(".x265")));
+            }
+            out << params;
         }
         out << "-tag:v"
             << "hvc1";
@@ -163,8 +224,17 @@ struct Cut {
     std::optional<SourceSpan> span;     // a sample: this span, sought before the input
 };
 
+}  // namespace
+
+bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
+    return o.format == u"webm" || !choice.hw;
+}
+
+namespace {
+
 BuildResult reencode(const QString& input_path, const QString& output_path, const BatchOptions& o,
-                     const Cut& cut, const QString& ffmpeg, const HwChoice& choice) {
+                     const Cut& cut, const QString& ffmpeg, const HwChoice& choice,
+                     const RateControl& rate) {
     BuildResult r;
     const VideoParams vp = video_params(o);
     const bool webm = o.format == u"webm";
@@ -191,28 +261,34 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (cut.kept_length) {
         cmd << "-ss" << secs(trim_offsets(o).first) << "-t" << secs(*cut.kept_length);
     }
-    cmd << video_encoder(o, vp, c);
+    cmd << video_encoder(o, vp, c, rate);
     if (!c.zerocopy) {
         cmd << "-pix_fmt"
             << "yuv420p";
     }
-    cmd << "-b:v"
-        << "0";
+    if (rate.video_bps <= 0) {
+        cmd << "-b:v"
+            << "0";
+    }
     cmd << picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
     // Each frame keeps its own time: a phone's variable frame rate is not padded to a constant
     // one with duplicated frames. AVI has one constant rate and no presentation times (with
     // reordered frames its reader even loses the last ones' timing), so there the frames are
     // repeated to that rate, which keeps the length and the sound in step.
     cmd << "-fps_mode" << (o.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
-    cmd << kept_metadata(o, true);
-    if (cut.span) {
+    if (rate.pass == 1) {
+        // The first pass only gathers statistics: no sound, no file.
         cmd << "-an"
+            << "-f"
+            << "null"
+            << "-";
+    } else if (cut.span) {
+        cmd << kept_metadata(o, true) << "-an"
             << "-sn"
-            << "-dn";
+            << "-dn" << output_path;
     } else {
-        cmd << audio_group(o);
+        cmd << kept_metadata(o, true) << audio_group(o) << output_path;
     }
-    cmd << output_path;
 
     r.cmd = cmd;
     r.hw = c.hw;
@@ -226,7 +302,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
 
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
                             const BatchOptions& o, double duration, const QString& ffmpeg,
-                            const HwChoice& choice) {
+                            const HwChoice& choice, const RateControl& rate) {
     if (run_mode(o) == RunMode::FastCut) {
         // A stream copy decodes nothing, so it carries no hardware options.
         BuildResult r;
@@ -234,13 +310,14 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
         return r;
     }
     return reencode(input_path, output_path, o, Cut{trimmed_length(o, duration), std::nullopt},
-                    ffmpeg, choice);
+                    ffmpeg, choice, rate);
 }
 
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
                               const HwChoice& choice) {
-    return reencode(input_path, output_path, o, Cut{std::nullopt, span}, ffmpeg, choice);
+    return reencode(input_path, output_path, o, Cut{std::nullopt, span}, ffmpeg, choice,
+                    RateControl{});
 }
 
 QStringList without_subtitles_and_data(QStringList cmd) {
@@ -253,12 +330,12 @@ QStringList without_subtitles_and_data(QStringList cmd) {
 
 BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg, const QString& vcodec,
-                       const QString& pix_fmt) {
+                       const QString& pix_fmt, const RateControl& rate) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     // The fast cut never uses the hardware, so it must not trigger the encoder probe either.
     const HwChoice choice =
         run_mode(o) == RunMode::FastCut ? HwChoice{} : choose_hw(o, program, vcodec, pix_fmt);
-    return build_args_with(input_path, output_path, o, duration, program, choice);
+    return build_args_with(input_path, output_path, o, duration, program, choice, rate);
 }
 
 }  // namespace torvix

@@ -18,18 +18,34 @@ struct BuildResult {
     bool hwscale = false;
 };
 
+// How the video's rate is set. By default the preset's quality (CRF) decides it; an output held to
+// a size gets a bit rate instead: two passes for the software encoders (the first writes only the
+// statistics, under `passlog`), one capped constant-rate pass for a hardware encoder.
+struct RateControl {
+    long long video_bps = 0;  // 0: quality-driven
+    int pass = 0;             // 0: a single pass; 1 or 2: that pass of two
+    QString passlog;          // the statistics files' path prefix (both passes)
+    double frames = 0.0;      // the frames to encode: the first pass's progress goes by them
+
+    bool operator==(const RateControl&) const = default;
+};
+
+// Whether the encode that `choice` makes for these options runs in software and so takes two
+// passes at a bit rate (x264, x265, VP9).
+bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);
+
 // The command for one encode: the fast cut (stream copy of the kept part) when the options ask
 // for it, else a re-encode. An empty `ffmpeg` is found with find_ffmpeg(); the hardware choice
 // probes the encoders on first use. Throws FfmpegError for a missing ffmpeg or an unsupported
 // codec.
 BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg = {}, const QString& vcodec = {},
-                       const QString& pix_fmt = {});
+                       const QString& pix_fmt = {}, const RateControl& rate = {});
 
 // The same with the hardware choice already made: pure, starts nothing.
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
                             const BatchOptions& o, double duration, const QString& ffmpeg,
-                            const HwChoice& choice);
+                            const HwChoice& choice, const RateControl& rate = {});
 
 // A part of the source: `length` seconds from `start` seconds in.
 struct SourceSpan {

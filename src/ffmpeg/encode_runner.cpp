@@ -157,7 +157,7 @@ bool refuses_extra_stream(const QString& line) {
 
 Attempt run_child(const QString& program, const QStringList& args, const QString& output_path,
                   double duration, const ProgressCallback& progress_cb, const LogCallback& log_cb,
-                  const std::atomic_bool* cancel, const EncodeWatch& watch) {
+                  const std::atomic_bool* cancel, const EncodeWatch& watch, double frames) {
     auto process = platform::make_child_process();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
@@ -167,6 +167,7 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
     }
 
     ProgressParser parser(duration);
+    parser.count_frames(frames);
     LineSplitter splitter;
     QStringList pending;
     qsizetype next = 0;
@@ -273,7 +274,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt, const EncodeWatch& watch) {
+                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate) {
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).
@@ -283,12 +284,17 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         if (const auto why = create_output_dir(output_path)) {
             return failure(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why, 0.0);
         }
-        BuildResult b = build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt);
+        // The passes of two share one statistics file, which only a software encoder writes.
+        BuildResult b =
+            rate.pass != 0
+                ? build_args_with(input_path, output_path, o, duration, program, HwChoice{}, rate)
+                : build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt, rate);
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }
+        // The first pass writes no output time; its frames tell how far it is.
         const Attempt a = run_child(b.cmd.first(), b.cmd.mid(1), output_path, duration, progress_cb,
-                                    log_cb, cancel, watch);
+                                    log_cb, cancel, watch, rate.pass == 1 ? rate.frames : 0.0);
         if (a.outcome == Outcome::Cancelled) {
             return failure(QStringLiteral("已取消"), a.speed, true);
         }
@@ -325,6 +331,13 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             msg += a.error_tail.isEmpty() ? QStringLiteral("（详见日志）")
                                           : QLatin1Char('\n') + a.error_tail;
             return failure(msg, a.speed);
+        }
+        if (rate.pass == 1) {
+            EncodeResult r;
+            r.ok = true;
+            r.output_seconds = a.output_seconds;
+            r.speed = a.speed;
+            return r;
         }
         const QFileInfo out(output_path);
         if (!out.exists()) {

@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "core/json.h"
+#include "ffmpeg/command_builder.h"
 #include "ffmpeg/stall_watch.h"
 
 #include <QString>
@@ -55,13 +56,15 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // container refuses a subtitle or data stream before any media is written, starts over once
 // without those streams and logs it. A finished output gets the source's modification time. Never
 // deletes the output file. Holds ffmpeg suspended while `watch.pause` is set and ends it as failed
-// ("无响应…") when it makes no progress for `watch.stall.end_ms`. Throws FfmpegError when ffmpeg is
-// missing or cannot be started, or the codec is unsupported.
+// ("无响应…") when it makes no progress for `watch.stall.end_ms`. `rate` sets a bit rate in place
+// of the quality; a pass of two runs in software, and the first writes no output (its success has
+// no `output_size`). Throws FfmpegError when ffmpeg is missing or cannot be started, or the codec
+// is unsupported.
 EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration,
                         const ProgressCallback& progress_cb = {}, const LogCallback& log_cb = {},
                         const QString& ffmpeg = {}, const std::atomic_bool* cancel = nullptr,
                         const QString& vcodec = {}, const QString& pix_fmt = {},
-                        const EncodeWatch& watch = {});
+                        const EncodeWatch& watch = {}, const RateControl& rate = {});
 
 }  // namespace torvix

@@ -12,6 +12,10 @@ const QRegularExpression& OUT_TIME_RE() {
     static const QRegularExpression re(QStringLiteral(R"(out_time_(?:us|ms)=(\d+))"));
     return re;
 }
+const QRegularExpression& FRAME_RE() {
+    static const QRegularExpression re(QStringLiteral(R"(^frame=\s*(\d+)$)"));
+    return re;
+}
 const QRegularExpression& SPEED_RE() {
     static const QRegularExpression re(QStringLiteral(R"(speed=\s*([\d.]+)\s*x)"));
     return re;
@@ -39,12 +43,19 @@ ProgressParser::Line ProgressParser::feed(const QString& raw) {
             wrote_output_ = true;
             output_us_ = std::max(output_us_, us);
         }
-        if (duration_ != 0.0) {
+        if (duration_ != 0.0 && !(frames_expected_ > 0.0)) {
             Line out{Kind::Progress, std::nullopt, {}};
             if (ok && std::isfinite(us)) {
                 out.fraction = std::clamp(us / 1'000'000.0 / duration_, 0.0, 1.0);
             }
             return out;
+        }
+    }
+    if (frames_expected_ > 0.0) {
+        if (const auto m = FRAME_RE().match(line); m.hasMatch()) {
+            return {Kind::Progress,
+                    std::clamp(m.captured(1).toDouble() / frames_expected_, 0.0, 1.0),
+                    {}};
         }
     }
     if (const auto m = SPEED_RE().match(line); m.hasMatch()) {

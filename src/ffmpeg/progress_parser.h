@@ -24,6 +24,10 @@ public:
 
     explicit ProgressParser(double duration) : duration_(duration) {}
 
+    // Progress by the frames encoded out of `expected` instead of by output time: a VP9 first
+    // pass writes statistics only and its output time stays at zero. 0 goes back to the time.
+    void count_frames(double expected) { frames_expected_ = expected; }
+
     // Classifies one line (line ends already removed or still present).
     Line feed(const QString& raw);
 
@@ -40,6 +44,7 @@ public:
 
 private:
     double duration_;
+    double frames_expected_ = 0.0;
     double speed_ = 0.0;
     bool wrote_output_ = false;
     double output_us_ = 0.0;

@@ -9,6 +9,7 @@
 #include "queue/log_category.h"
 #include "queue/output_check.h"
 #include "queue/output_commit.h"
+#include "queue/target_encode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,17 @@ EncodeResult EncodeWorker::encode() {
         return failed(QStringLiteral("已取消"), true);
     }
 
+    step_ = "target size";
+    // A file that cannot be held to its size fails here, before any folder or ffmpeg.
+    std::optional<TargetPlan> plan;
+    if (target_size_applies(options_)) {
+        plan = plan_for_target(duration);
+        if (plan->refusal) {
+            pass_log_line(*plan->refusal);
+            return failed(*plan->refusal);
+        }
+    }
+
     step_ = "output folder";
     // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
     // the run takes back the ones it made that end up empty.
@@ -163,12 +175,33 @@ EncodeResult EncodeWorker::encode() {
     watch.stalled = [this, &id](bool on) { emit stalled(id, on); };
     EncodeResult result;
     for (int attempt = 1;; ++attempt) {
-        result = run_encode(
-            task_.input_path, partial, options_, duration,
-            [this, &id](double f) { emit progress(id, f); },
-            [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec, pix_fmt,
-            watch);
-        if (result.ok || result.cancelled || attempt >= MAX_RETRIES + 1) {
+        bool over_target = false;
+        if (plan) {
+            TargetJob job;
+            job.input_path = task_.input_path;
+            job.output_path = partial;
+            job.options = options_;
+            job.duration = duration;
+            job.plan = *plan;
+            job.ffmpeg = ffmpeg;
+            job.vcodec = vcodec;
+            job.pix_fmt = pix_fmt;
+            job.cancel = &cancel_;
+            job.watch = watch;
+            job.progress = [this, &id](double f) { emit progress(id, f); };
+            job.log = [this](const QString& line) { pass_log_line(line); };
+            job.margin = target_margin_;
+            TargetOutcome outcome = run_target_encode(job);
+            result = std::move(outcome.result);
+            over_target = outcome.over_target;
+        } else {
+            result = run_encode(
+                task_.input_path, partial, options_, duration,
+                [this, &id](double f) { emit progress(id, f); },
+                [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
+                pix_fmt, watch);
+        }
+        if (result.ok || result.cancelled || over_target || attempt >= MAX_RETRIES + 1) {
             break;
         }
         pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
@@ -205,6 +238,20 @@ EncodeResult EncodeWorker::encode() {
     }
     step_ = "move";
     return keep_output(std::move(result), partial, output_path);
+}
+
+TargetPlan EncodeWorker::plan_for_target(double duration) const {
+    TargetSource src;
+    const QFileInfo source(task_.input_path);
+    src.size = source.exists() ? source.size() : task_.source_size;
+    src.duration = duration;
+    if (task_.media) {
+        src.width = task_.media->width;
+        src.height = task_.media->height;
+        src.fps = task_.media->fps;
+        src.has_audio = task_.media->has_audio;
+    }
+    return plan_target(options_, src, target_margin_);
 }
 
 bool EncodeWorker::drop_if_larger(const EncodeResult& result, const QString& partial) {

@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 #include "core/created_folders.h"
 #include "core/output_paths.h"
+#include "core/target_size.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/probe.h"
 #include "queue/task.h"
@@ -48,6 +49,9 @@ public:
     void note_folders_in(std::shared_ptr<CreatedFolders> folders) { folders_ = std::move(folders); }
     // How long each duration probe may take (see PROBE_DEADLINE_MS). Before start() only.
     void set_probe_deadline(int ms) { probe_deadline_ms_ = ms; }
+    // The part of a target size kept free against the rate control's aim (see
+    // TARGET_SAFETY_MARGIN); benchmarks and tests vary it. Before start() only.
+    void set_target_margin(double margin) { target_margin_ = margin; }
 
 signals:
     void progress(const QString& task_id, double fraction);
@@ -72,12 +76,15 @@ private:
     // With "输出更大时保留原文件" on, an output larger than its source is deleted before it
     // takes its final name; true when that happened.
     bool drop_if_larger(const EncodeResult& result, const QString& partial);
+    // The size plan of a target-size encode, from the source file and its media record.
+    TargetPlan plan_for_target(double duration) const;
 
     const Task task_;
     const BatchOptions options_;
     UsedPaths reserved_;
     std::shared_ptr<CreatedFolders> folders_;
     int probe_deadline_ms_ = PROBE_DEADLINE_MS;
+    double target_margin_ = TARGET_SAFETY_MARGIN;
     StallLimits stall_limits_;
     std::atomic_bool cancel_{false};
     std::atomic_bool pause_{false};

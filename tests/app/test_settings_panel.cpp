@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
+#include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
 #include "core/settings_store.h"
@@ -13,13 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,6 +32,7 @@
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -644,3 +650,102 @@ TEST_F(PanelTest, SpinBoxesAndListsDrawTheirArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks the "✨ AI 智能压缩" button and lets `answer` fill in the dialog it opens; false when no
+// dialog came.
+bool with_ai_dialog(SettingsPanel& p, const std::function<void(SmartDialog&)>& answer) {
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<SmartDialog*>(QApplication::activeModalWidget());
+        if (d == nullptr) {
+            return;
+        }
+        poll.stop();
+        seen = true;
+        answer(*d);
+    });
+    poll.start(20);
+    QTest::mouseClick(p.btn_ai, Qt::LeftButton);
+    return seen;
+}
+
+// A click on the box of a check box or a radio button (a wide one takes clicks only there and on
+// its text).
+void click_box(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+QAbstractButton* dialog_button(SmartDialog& d, QDialogButtonBox::StandardButton which) {
+    return d.findChild<QDialogButtonBox*>()->button(which);
+}
+
+}  // namespace
+
+TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
+    {
+        SettingsPanel& p = open();
+        EXPECT_FALSE(p.w_smart->isVisible()) << "off by default";
+        ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "AI 智能压缩");
+            EXPECT_FALSE(d.chk_target->isChecked());
+            EXPECT_FALSE(d.sp_mb->isEnabled()) << "nothing to set while the mode is off";
+            click_box(d.chk_target);
+            EXPECT_TRUE(d.sp_mb->isEnabled());
+            d.sp_mb->setValue(10);
+            save_shot(d, "ai_dialog.png");
+            QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+        }));
+        EXPECT_TRUE(p.w_smart->isVisible());
+        EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 10 MB");
+        EXPECT_EQ(on_disk()["smart"]["mode"], "target_size");
+        EXPECT_EQ(on_disk()["smart"]["target_mb"], 10.0);
+        save_shot(*w, "panel_target_size.png");
+
+        // Cancel keeps what was there.
+        ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
+            EXPECT_TRUE(d.chk_target->isChecked());
+            EXPECT_DOUBLE_EQ(d.sp_mb->value(), 10.0);
+            click_box(d.rb_percent);
+            d.sp_percent->setValue(30);
+            QTest::mouseClick(dialog_button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
+        }));
+        EXPECT_EQ(p.options().target_unit, TargetUnit::Megabytes);
+        EXPECT_EQ(on_disk()["smart"]["target_unit"], "mb");
+
+        ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
+            click_box(d.rb_percent);
+            EXPECT_FALSE(d.sp_mb->isEnabled());
+            d.sp_percent->setValue(30);
+            QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+        }));
+        EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 源文件的 30%");
+        w->close();
+        w.reset();
+    }
+    SettingsPanel& p = open();
+    EXPECT_TRUE(p.w_smart->isVisible());
+    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 源文件的 30%");
+    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetSize);
+    EXPECT_EQ(p.options().target_percent, 30);
+    EXPECT_DOUBLE_EQ(p.options().target_mb, 10.0);
+
+    // The panel's own switch turns it off, and that is saved too.
+    QTest::mouseClick(p.btn_smart_off, Qt::LeftButton);
+    EXPECT_FALSE(p.w_smart->isVisible());
+    EXPECT_EQ(on_disk()["smart"]["mode"], "off");
+    EXPECT_EQ(p.options().target_percent, 30) << "the target stays for the next time";
+}
+
+TEST_F(PanelTest, TheFastCutSaysItDoesNotHoldTheTarget) {
+    SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
+    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
+    p.chk_compress->click();
+    p.chk_trim->click();
+    ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
+    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB\n快速剪切时不按目标体积");
+    p.chk_compress->click();
+    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
+}

@@ -44,6 +44,7 @@ const std::vector<std::string> DEFAULT_KEYS = {"version",
                                                "output_to_source",
                                                "skip_compressed",
                                                "keep_source_if_larger",
+                                               "smart",
                                                "window"};
 
 // `levels` records one inside the other: {"d": {"d": ... {}}}.

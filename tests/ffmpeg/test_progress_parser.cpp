@@ -131,5 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QByteArray(MAX_LINE_BYTES - 1, 'a') + "错错\n"},
                                 {QString(MAX_LINE_BYTES - 1, u'a') + "…"}}));
 
+// A VP9 first pass reports its frames while its output time stays at zero.
+TEST(ProgressParser, CountsFramesWhenAskedTo) {
+    ProgressParser p(2.0);
+    p.count_frames(50);
+    EXPECT_EQ(p.feed("out_time_us=0").kind, ProgressParser::Kind::KeyValue);
+    const auto line = p.feed("frame=20");
+    EXPECT_EQ(line.kind, ProgressParser::Kind::Progress);
+    EXPECT_DOUBLE_EQ(line.fraction.value_or(-1), 0.4);
+    EXPECT_DOUBLE_EQ(p.feed("frame=80").fraction.value_or(-1), 1.0);
+    // Without it, frames are just a key and the time decides.
+    ProgressParser by_time(2.0);
+    EXPECT_EQ(by_time.feed("frame=20").kind, ProgressParser::Kind::KeyValue);
+    EXPECT_DOUBLE_EQ(by_time.feed("out_time_us=1000000").fraction.value_or(-1), 0.5);
+}
+
 }  // namespace
 }  // namespace torvix

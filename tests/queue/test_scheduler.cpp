@@ -349,5 +349,28 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
               (QStringList{lng, waiting[4], waiting[0], waiting[1], waiting[2], waiting[3]}));
 }
 
+// A file the target cannot hold fails before ffmpeg starts, with the reason; the batch goes on
+// and the other file lands under the same target.
+TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
+    settings.smart_mode = SmartMode::TargetSize;
+    settings.target_mb = 0.5;
+    // A minute of sound at 128 kb/s is 960 KB: more than the whole target.
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    const QString shrt = add(test::clips().clip, "short.mp4");
+    task(lng).media->has_audio = true;
+    task(shrt).media->has_audio = true;
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(task(lng).status, TaskStatus::Failed);
+    const QString why = task(lng).error.value_or("");
+    EXPECT_TRUE(why.contains("仅音频") && why.contains("静音")) << why.toStdString();
+    EXPECT_FALSE(task(lng).log.join('\n').contains("自动重试")) << "a refusal is not retried";
+    EXPECT_EQ(task(shrt).status, TaskStatus::Completed);
+    ASSERT_TRUE(task(shrt).output_path.has_value());
+    const qint64 size = QFileInfo(*task(shrt).output_path).size();
+    EXPECT_GT(size, 0);
+    EXPECT_LE(size, 512 * 1024);
+}
+
 }  // namespace
 }  // namespace torvix

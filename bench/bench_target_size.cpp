@@ -1,0 +1,158 @@
+// The target-size mode on a generated set of clips (static, grain, motion, detail, portrait, at
+// several lengths, all with sound): each clip is encoded once at the preset's quality (a single
+// CRF pass), then held to a target below that size (the same sound, the picture at a share of its
+// CRF size) by the same code the encode worker runs. Prints per clip the target, the result, the
+// deviation, the redos and the time against the CRF pass, then how many landed over the target,
+// how many within 3 % below it, and the mean and worst time ratios. The static clips are a still
+// picture with fixed grain, so they have something to spend bits on.
+//   bench_target_size [the picture's share of its CRF size=0.6]
+#include "core/batch_options.h"
+#include "core/target_size.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "queue/target_encode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace torvix;
+
+struct ClipSpec {
+    const char* name;
+    QString source;   // a lavfi source
+    QString filters;  // applied after it
+    int w;
+    int h;
+    double seconds;
+};
+
+QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) {
+    const QString out = QDir(dir).filePath(QString::fromLatin1(c.name) + ".mp4");
+    const QString secs = QString::number(c.seconds);
+    QProcess p;
+    p.start(ffmpeg, {"-y",        "-hide_banner",
+                     "-loglevel", "error",
+                     "-f",        "lavfi",
+                     "-t",        secs,
+                     "-i",        c.source + c.filters,
+                     "-f",        "lavfi",
+                     "-i",        "sine=frequency=330:beep_factor=4:duration=" + secs,
+                     "-c:v",      "libx264",
+                     "-preset",   "ultrafast",
+                     "-crf",      "12",
+                     "-pix_fmt",  "yuv420p",
+                     "-c:a",      "aac",
+                     "-b:a",      "192k",
+                     "-shortest", out});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "clip %s failed: %s\n", c.name, p.readAllStandardError().data());
+        std::exit(2);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const double share = argc > 1 ? std::atof(argv[1]) : 0.6;
+    const QString ffmpeg = find_ffmpeg();
+    QTemporaryDir dir;
+
+    const auto size = [](int w, int h) {
+        return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h);
+    };
+    const std::vector<ClipSpec> specs = {
+        {"static_6s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 6},
+        {"static_15s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 15},
+        {"grain_4s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 4},
+        {"grain_12s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 12},
+        {"motion_3s", "mandelbrot=" + size(848, 480), "", 848, 480, 3},
+        {"motion_10s", "testsrc2=" + size(848, 480), "", 848, 480, 10},
+        {"detail_8s", "cellauto=rule=110:" + size(848, 480), "", 848, 480, 8},
+        {"detail_5s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 5},
+        {"portrait_5s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 5},
+        {"portrait_9s", "mandelbrot=" + size(480, 848), "", 480, 848, 9},
+    };
+
+    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s\n", "clip", "secs", "target_KB", "result_KB",
+                "dev_%", "redos", "crf_s", "tgt_s", "ratio");
+    int over = 0;
+    int within = 0;
+    double worst_ratio = 0.0;
+    double sum_ratio = 0.0;
+    for (const ClipSpec& c : specs) {
+        const QString clip = make_clip(ffmpeg, dir.path(), c);
+
+        BatchOptions crf;
+        const QString crf_out = QDir(dir.path()).filePath(QString::fromLatin1(c.name) + "_crf.mp4");
+        QElapsedTimer t;
+        t.start();
+        const EncodeResult single = run_encode(clip, crf_out, crf, c.seconds, {}, {}, ffmpeg);
+        const double crf_secs = t.elapsed() / 1000.0;
+        if (!single.ok) {
+            std::fprintf(stderr, "CRF encode of %s failed\n", c.name);
+            return 2;
+        }
+
+        BatchOptions held = crf;
+        held.smart_mode = SmartMode::TargetSize;
+        // The same sound, the picture at `share` of what the preset's quality gave it.
+        const double sound = ENCODE_AUDIO_BPS / 8.0 * c.seconds;
+        const double crf_size = static_cast<double>(*single.output_size);
+        held.target_mb =
+            (sound + share * (crf_size - sound)) / static_cast<double>(TARGET_MB_BYTES);
+        TargetJob job;
+        job.input_path = clip;
+        job.output_path = QDir(dir.path()).filePath(QString::fromLatin1(c.name) + "_target.mp4");
+        job.options = held;
+        job.duration = c.seconds;
+        job.ffmpeg = ffmpeg;
+        job.vcodec = "h264";
+        job.pix_fmt = "yuv420p";
+        job.plan = plan_target(held, {QFileInfo(clip).size(), c.seconds, c.w, c.h, 30.0, true});
+        if (job.plan.refusal) {
+            std::printf("%-12s refused: %s\n", c.name, qPrintable(*job.plan.refusal));
+            continue;
+        }
+        int redos = 0;
+        job.log = [&redos](const QString& line) {
+            redos += line.contains(QStringLiteral("超过目标")) && line.contains("重做") ? 1 : 0;
+        };
+        t.restart();
+        const TargetOutcome held_out = run_target_encode(job);
+        const double target_secs = t.elapsed() / 1000.0;
+        const long long result = held_out.result.output_size.value_or(0);
+        if (!held_out.result.ok && !held_out.over_target) {
+            std::fprintf(stderr, "target encode of %s failed: %s\n", c.name,
+                         qPrintable(held_out.result.error.value_or("")));
+            return 2;
+        }
+        const double dev = 100.0 * (static_cast<double>(result) - job.plan.target) /
+                           static_cast<double>(job.plan.target);
+        const double ratio = target_secs / crf_secs;
+        over += result > job.plan.target || held_out.over_target ? 1 : 0;
+        within += dev <= 0 && dev >= -3.0 ? 1 : 0;
+        worst_ratio = std::max(worst_ratio, ratio);
+        sum_ratio += ratio;
+        std::printf("%-12s %7.1f %9.1f %9.1f %+8.2f %5d %7.2f %7.2f %6.2f\n", c.name, c.seconds,
+                    job.plan.target / 1024.0, result / 1024.0, dev, redos, crf_secs, target_secs,
+                    ratio);
+        std::fflush(stdout);
+    }
+    std::printf(
+        "\n%zu clips, picture at %.0f %% of its CRF size: %d over the target, %d within 3 %% "
+        "below it; time vs CRF: mean %.2fx, worst %.2fx\n",
+        specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio);
+    return 0;
+}

@@ -1,0 +1,131 @@
+#include "core/target_size.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace torvix {
+
+namespace {
+
+// MP4 and Matroska spend a few bytes per frame and per audio packet on their indexes and
+// headers, and a kilobyte or two on the file's head (measured on MP4 with sound: 7.9 KB for 6 s
+// at 30 fps, where these give 8.3 KB).
+constexpr double OVERHEAD_FIXED_BYTES = 2048.0;
+constexpr double OVERHEAD_PER_FRAME = 16.0;
+constexpr double AUDIO_PACKETS_PER_SEC = 47.0;  // AAC at 44.1 kHz, Opus at 20 ms
+constexpr double OVERHEAD_PER_AUDIO_PACKET = 12.0;
+constexpr double UNKNOWN_FPS = 30.0;
+
+QString number_text(double v) {
+    // "64", "1.5": no trailing zeros.
+    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+}  // namespace
+
+bool target_size_applies(const BatchOptions& o) {
+    return o.smart_mode == SmartMode::TargetSize && run_mode(o) == RunMode::Encode;
+}
+
+std::optional<long long> target_bytes(const BatchOptions& o, long long source_size) {
+    if (!target_size_applies(o)) {
+        return std::nullopt;
+    }
+    if (o.target_unit == TargetUnit::Percent) {
+        if (source_size <= 0) {
+            return std::nullopt;
+        }
+        return std::max(1LL, static_cast<long long>(static_cast<double>(source_size) *
+                                                    o.target_percent / 100.0));
+    }
+    return static_cast<long long>(o.target_mb * static_cast<double>(TARGET_MB_BYTES));
+}
+
+long long container_overhead_bytes(double seconds, double fps, bool audio) {
+    const double frames = std::max(0.0, seconds) * (fps > 0 ? fps : UNKNOWN_FPS);
+    double bytes = OVERHEAD_FIXED_BYTES + frames * OVERHEAD_PER_FRAME;
+    if (audio) {
+        bytes += std::max(0.0, seconds) * AUDIO_PACKETS_PER_SEC * OVERHEAD_PER_AUDIO_PACKET;
+    }
+    return static_cast<long long>(std::ceil(bytes));
+}
+
+TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double margin) {
+    TargetPlan p;
+    const auto target = target_bytes(o, src.size);
+    if (!target) {
+        p.refusal = QStringLiteral("无法确定目标体积：源文件大小未知");
+        return p;
+    }
+    p.target = *target;
+    p.seconds = effective_duration(src.duration, o);
+    if (!(p.seconds > 0)) {
+        p.refusal = QStringLiteral("无法按目标体积压缩：视频时长未知");
+        return p;
+    }
+    const bool audio = src.has_audio && !o.mute;
+    const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
+    p.fps = fps;
+    p.audio_bytes = audio ? static_cast<long long>(
+                                std::ceil(static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * p.seconds))
+                          : 0;
+    p.overhead_bytes = container_overhead_bytes(p.seconds, fps, audio);
+    const double budget = static_cast<double>(p.target) * (1.0 - margin) -
+                          static_cast<double>(p.audio_bytes + p.overhead_bytes);
+    if (audio && p.audio_bytes + p.overhead_bytes >= p.target) {
+        p.refusal = QStringLiteral(
+                        "目标体积太小：仅音频（连同封装开销）就需要约 %1 KB，超过目标 %2 KB；"
+                        "请调大目标体积或勾选静音")
+                        .arg((p.audio_bytes + p.overhead_bytes + 1023) / 1024)
+                        .arg(p.target / 1024);
+        return p;
+    }
+    p.video_bps = std::max(0LL, static_cast<long long>(budget * 8.0 / p.seconds));
+    if (src.width > 0 && src.height > 0) {
+        const auto [w, h] = scaled_resolution(src.width, src.height, o);
+        const double bpp = static_cast<double>(p.video_bps) / (static_cast<double>(w) * h * fps);
+        if (bpp < TARGET_MIN_BPP) {
+            p.refusal = QStringLiteral(
+                            "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
+                            "画面会糊成一片；请缩小分辨率或调大目标体积")
+                            .arg(w)
+                            .arg(h)
+                            .arg(bpp, 0, 'f', 4);
+            return p;
+        }
+    } else if (p.video_bps <= 0) {
+        p.refusal = QStringLiteral(
+            "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
+            "请调大目标体积");
+    }
+    return p;
+}
+
+long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
+                            const std::optional<PassTry>& before, double margin) {
+    const double rate = static_cast<double>(std::max(1LL, last.video_bps));
+    const double allowed = static_cast<double>(plan.target) * (1.0 - margin);
+    const double other = static_cast<double>(plan.audio_bytes + plan.overhead_bytes);
+    double scale = (allowed - other) / std::max(1.0, static_cast<double>(last.size) - other);
+    if (before && before->video_bps > last.video_bps) {
+        const double shrunk = static_cast<double>(before->size - last.size);
+        if (shrunk > 0) {
+            const double bytes_per_bps =
+                shrunk / static_cast<double>(before->video_bps - last.video_bps);
+            scale = (rate - (static_cast<double>(last.size) - allowed) / bytes_per_bps) / rate;
+        } else {
+            scale = 0.5;
+        }
+    }
+    return static_cast<long long>(rate * std::clamp(scale, 0.5, 0.98));
+}
+
+QString target_summary(const BatchOptions& o) {
+    if (o.target_unit == TargetUnit::Percent) {
+        return QStringLiteral("目标体积：每个文件 ≤ 源文件的 %1%").arg(o.target_percent);
+    }
+    return QStringLiteral("目标体积：每个文件 ≤ %1 MB").arg(number_text(o.target_mb));
+}
+
+}  // namespace torvix

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/batch_options.h"
+
+#include <QString>
+#include <optional>
+
+namespace torvix {
+
+// The "目标体积" mode: each output held under a size, the video's bit rate worked out from it.
+
+inline constexpr long long TARGET_MB_BYTES = 1024LL * 1024LL;
+// Below this many bits per pixel per frame at the output size the picture turns to mush.
+inline constexpr double TARGET_MIN_BPP = 0.01;
+// Part of the target kept free against the encoder's rate control missing its aim.
+inline constexpr double TARGET_SAFETY_MARGIN = 0.015;
+// Further second passes at a lower rate when an output still came out over its target.
+inline constexpr int TARGET_MAX_REDOS = 2;
+// The audio bit rate of an encode (what the command builder asks for).
+inline constexpr long long ENCODE_AUDIO_BPS = 128000;
+
+// Whether a start holds the outputs to a size: the mode is on and the files are re-encoded (a
+// fast cut copies the streams and cannot aim at a size).
+bool target_size_applies(const BatchOptions& o);
+
+// The target in bytes for a source of `source_size` bytes (the percentage of it, or the fixed
+// size); nothing when the mode does not apply or a percentage has no source size to go by.
+std::optional<long long> target_bytes(const BatchOptions& o, long long source_size);
+
+// What an encode writes besides the video stream, in bytes: the audio at its bit rate over the
+// kept length, and the container's own bookkeeping.
+long long container_overhead_bytes(double seconds, double fps, bool audio);
+
+// The plan for one file: the video bit rate that lands under the target, or why no rate can.
+struct TargetPlan {
+    long long target = 0;     // bytes the output must not exceed
+    long long video_bps = 0;  // the video bit rate to ask for
+    long long audio_bytes = 0;
+    long long overhead_bytes = 0;
+    double seconds = 0.0;            // the kept length
+    double fps = 0.0;                // the frame rate reckoned with (a usual one when unknown)
+    std::optional<QString> refusal;  // the row's message when the file cannot be held to it
+};
+
+struct TargetSource {
+    long long size = 0;  // bytes
+    double duration = 0.0;
+    int width = 0;  // the picture as displayed; 0 when unknown
+    int height = 0;
+    double fps = 0.0;  // 0 when unknown
+    bool has_audio = true;
+};
+
+// Budget = target - audio over the kept length - container overhead - `margin` of the target,
+// spread over the kept length. Refused when the audio alone takes the target, or when the picture
+// at the output size would get fewer than TARGET_MIN_BPP bits per pixel per frame.
+TargetPlan plan_target(const BatchOptions& o, const TargetSource& src,
+                       double margin = TARGET_SAFETY_MARGIN);
+
+// One finished second pass: the video rate it asked for and the bytes it wrote.
+struct PassTry {
+    long long video_bps = 0;
+    long long size = 0;
+};
+
+// The video rate for another second pass after the output of `last` came out over the target:
+// the video share scaled down by what it overshot, with the margin once more. With the try
+// before it (at a higher rate) the rate is aimed along the line through the two, since a short or
+// plain clip does not shrink in proportion; a try that did not shrink at all halves the rate.
+// Every redo lowers the rate by at least 2 % and at most by half.
+long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
+                            const std::optional<PassTry>& before = std::nullopt,
+                            double margin = TARGET_SAFETY_MARGIN);
+
+// The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".
+QString target_summary(const BatchOptions& o);
+
+}  // namespace torvix

@@ -1,0 +1,119 @@
+#include "queue/target_encode.h"
+
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/hw_select.h"
+#include "queue/log_category.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace torvix {
+
+namespace {
+
+// Deletes the statistics files (x264's "-0.log" and ".mbtree", x265's and VP9's own) whatever
+// the outcome.
+struct PassLogCleanup {
+    QString prefix;
+    ~PassLogCleanup() {
+        const QFileInfo info(prefix);
+        QDir dir = info.absoluteDir();
+        // Compared as text: a name filter would read brackets in the name as a pattern.
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+            if (name.startsWith(info.fileName()) && !dir.remove(name)) {
+                qCWarning(log_queue).noquote()
+                    << "pass statistics not deleted:" << dir.filePath(name);
+            }
+        }
+    }
+};
+
+QString kb(long long bytes) {
+    return QString::number((bytes + 1023) / 1024);
+}
+
+}  // namespace
+
+QString pass_log_prefix(const QString& output_path) {
+    return output_path + QStringLiteral(".pass");
+}
+
+TargetOutcome run_target_encode(const TargetJob& job) {
+    const BatchOptions& o = job.options;
+    const HwChoice choice = choose_hw(o, job.ffmpeg, job.vcodec, job.pix_fmt);
+    const bool two = two_pass_encoder(o, choice);
+    const PassLogCleanup cleanup{pass_log_prefix(job.output_path)};
+    TargetPlan plan = job.plan;
+    RateControl rate{plan.video_bps, two ? 1 : 0, cleanup.prefix, plan.seconds * plan.fps};
+
+    double shown = 0.0;
+    const auto report = [&](double fraction) {
+        if (fraction > shown) {
+            shown = fraction;
+            if (job.progress) {
+                job.progress(fraction);
+            }
+        }
+    };
+    const auto encode = [&](double from, double to) {
+        return run_encode(
+            job.input_path, job.output_path, o, job.duration,
+            [&](double f) { report(from + std::clamp(f, 0.0, 1.0) * (to - from)); }, job.log,
+            job.ffmpeg, job.cancel, job.vcodec, job.pix_fmt, job.watch, rate);
+    };
+    const auto note = [&](const QString& line) {
+        if (job.log) {
+            job.log(line);
+        }
+    };
+
+    TargetOutcome out;
+    if (two) {
+        note(QStringLiteral("目标体积 %1 KB：第一遍分析，视频码率 %2 kbps")
+                 .arg(kb(plan.target))
+                 .arg(plan.video_bps / 1000));
+        out.result = encode(0.0, FIRST_PASS_SHARE);
+        if (!out.result.ok) {
+            return out;
+        }
+        rate.pass = 2;
+    }
+    double from = two ? FIRST_PASS_SHARE : 0.0;
+    std::optional<PassTry> before;
+    for (int redo = 0;; ++redo) {
+        out.result = encode(from, 1.0);
+        if (!out.result.ok) {
+            return out;
+        }
+        const long long size = out.result.output_size.value_or(0);
+        if (size <= plan.target) {
+            note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+            return out;
+        }
+        if (redo >= TARGET_MAX_REDOS) {
+            break;
+        }
+        const PassTry last{rate.video_bps, size};
+        rate.video_bps = lowered_video_bps(plan, last, before, job.margin);
+        plan.video_bps = rate.video_bps;
+        before = last;
+        note(QStringLiteral("输出 %1 KB 超过目标 %2 KB，降低视频码率到 %3 kbps 重做")
+                 .arg(kb(size), kb(plan.target))
+                 .arg(plan.video_bps / 1000));
+        // A redo fills what is left of the bar rather than starting it over.
+        from = shown;
+    }
+    const long long size = out.result.output_size.value_or(0);
+    const QString why = QStringLiteral("重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
+                            .arg(TARGET_MAX_REDOS)
+                            .arg(kb(size), kb(plan.target));
+    note(why);
+    out.result = EncodeResult{};
+    out.result.error = why;
+    out.over_target = true;
+    return out;
+}
+
+}  // namespace torvix

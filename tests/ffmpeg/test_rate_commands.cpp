@@ -1,0 +1,203 @@
+// The commands of an encode held to a bit rate: both passes of a software encode, compared
+// element by element, and the capped single pass of a hardware encoder.
+#include "core/settings_store.h"
+#include "ffmpeg/command_builder.h"
+#include "support/options_doc.h"
+
+#include <gtest/gtest.h>
+
+namespace torvix {
+namespace {
+
+const QStringList HEAD = {"FF",    "-y",       "-hide_banner", "-loglevel",
+                          "error", "-nostats", "-progress",    "pipe:1"};
+const QString EVEN = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
+const QStringList TAGS = {
+    "-map_metadata",  "0",         "-metadata",         "major_brand=", "-metadata",
+    "minor_version=", "-metadata", "compatible_brands="};
+const QStringList MOV = {"-movflags", "+faststart+use_metadata_tags"};
+const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+const QStringList OPUS = {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
+const QStringList NULL_OUT = {"-an", "-f", "null", "-"};
+const QString LOG = "/tmp/.a.torvix-part.mp4.pass";
+
+RateControl rate(long long bps, int pass, const QString& log = LOG) {
+    RateControl r;
+    r.video_bps = bps;
+    r.pass = pass;
+    r.passlog = pass != 0 ? log : QString();
+    return r;
+}
+
+QStringList cat(std::initializer_list<QStringList> parts) {
+    QStringList out;
+    for (const auto& p : parts) {
+        out << p;
+    }
+    return out;
+}
+
+struct RateCase {
+    const char* name;
+    const char* patch;
+    HwChoice hw;
+    RateControl rate;
+    QStringList expected;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RateTest : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RateTest, ArgumentsMatchElementByElement) {
+    const RateCase& c = GetParam();
+    const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    const QString out = o.format == u"webm" ? "out.webm" : "out.mp4";
+    const QStringList cmd = build_args_with("in.mp4", out, o, 100, "FF", c.hw, c.rate).cmd;
+    EXPECT_EQ(cmd, c.expected) << cmd.join(' ').toStdString();
+}
+
+const char* const TRIMMED = R"({"trim":{"enabled":true,"head_seconds":2,"tail_seconds":3}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RateTest,
+    ::testing::Values(
+        // The first pass: the same picture and timing, statistics only, no sound, no file.
+        RateCase{"x264_pass1",
+                 TRIMMED,
+                 {},
+                 rate(500000, 1),
+                 cat({HEAD,
+                      {"-i",         "in.mp4",  "-ss",   "2.000",  "-t",           "95.000",
+                       "-c:v",       "libx264", "-b:v",  "500000", "-preset",      "medium",
+                       "-profile:v", "high",    "-pass", "1",      "-passlogfile", LOG,
+                       "-pix_fmt",   "yuv420p", "-vf",   EVEN,     "-fps_mode",    "vfr"},
+                      NULL_OUT})},
+        RateCase{"x264_pass2",
+                 TRIMMED,
+                 {},
+                 rate(480000, 2),
+                 cat({HEAD,
+                      {"-i",         "in.mp4",  "-ss",   "2.000",  "-t",           "95.000",
+                       "-c:v",       "libx264", "-b:v",  "480000", "-preset",      "medium",
+                       "-profile:v", "high",    "-pass", "2",      "-passlogfile", LOG,
+                       "-pix_fmt",   "yuv420p", "-vf",   EVEN,     "-fps_mode",    "vfr"},
+                      TAGS,
+                      MOV,
+                      AAC,
+                      {"out.mp4"}})},
+        // x265 takes its pass inside its own parameter list, in one -x265-params.
+        RateCase{"x265_pass2",
+                 R"({"preset":"hevc","mute":true})",
+                 {},
+                 rate(300000, 2),
+                 cat({HEAD,
+                      {"-i", "in.mp4", "-c:v", "libx265", "-b:v", "300000", "-preset", "medium",
+                       "-x265-params", "log-level=error:pass=2:stats=" + LOG + ".x265", "-tag:v",
+                       "hvc1", "-pix_fmt", "yuv420p", "-vf", EVEN, "-fps_mode", "vfr"},
+                      TAGS,
+                      MOV,
+                      {"-an", "out.mp4"}})},
+        // VP9 for WebM, even with a hardware encoder at hand.
+        RateCase{"vp9_pass1",
+                 R"({"format":"webm","resolution":{"enabled":true,"value":"R720"}})",
+                 {QStringLiteral("h264_nvenc"), std::nullopt, false, false},
+                 rate(700000, 1),
+                 cat({HEAD,
+                      {"-i",
+                       "in.mp4",
+                       "-c:v",
+                       "libvpx-vp9",
+                       "-b:v",
+                       "700000",
+                       "-deadline",
+                       "good",
+                       "-cpu-used",
+                       "4",
+                       "-pass",
+                       "1",
+                       "-passlogfile",
+                       LOG,
+                       "-pix_fmt",
+                       "yuv420p",
+                       "-vf",
+                       "scale=w='if(lte(iw,1280)*lte(ih,720),trunc(iw/2)*2,if(gte(iw*720,ih*1280),"
+                       "1280,-2))':h='if(lte(iw,1280)*lte(ih,720),trunc(ih/2)*2,if(gte(iw*720,"
+                       "ih*1280),-2,720))'",
+                       "-fps_mode",
+                       "vfr"},
+                      NULL_OUT})},
+        // A hardware encoder: one pass, constant rate capped over a one-second buffer.
+        RateCase{
+            "nvenc_capped",
+            "{}",
+            {QStringLiteral("h264_nvenc"), std::nullopt, false, false},
+            rate(900000, 0),
+            cat({HEAD,
+                 {"-i",       "in.mp4",  "-c:v",   "h264_nvenc", "-preset",   "p4",       "-rc",
+                  "cbr",      "-b:v",    "900000", "-maxrate",   "900000",    "-bufsize", "900000",
+                  "-pix_fmt", "yuv420p", "-vf",    EVEN,         "-fps_mode", "vfr"},
+                 TAGS,
+                 MOV,
+                 AAC,
+                 {"out.mp4"}})},
+        RateCase{"qsv_hevc_capped",
+                 R"({"preset":"hevc"})",
+                 {QStringLiteral("h264_qsv"), std::nullopt, false, false},
+                 rate(900000, 0),
+                 cat({HEAD,
+                      {"-i",       "in.mp4",   "-c:v",   "hevc_qsv", "-preset",   "medium", "-b:v",
+                       "900000",   "-maxrate", "900000", "-bufsize", "900000",    "-tag:v", "hvc1",
+                       "-pix_fmt", "yuv420p",  "-vf",    EVEN,       "-fps_mode", "vfr"},
+                      TAGS,
+                      MOV,
+                      AAC,
+                      {"out.mp4"}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
+    // Filters, cut and timing must match between the passes, or the statistics describe
+    // different frames.
+    for (const char* patch :
+         {R"({"trim":{"enabled":true,"head_seconds":1.5},"resolution":{"enabled":true,
+              "value":"CustomW","custom":641}})",
+          R"({"format":"avi","preset":"compat"})", R"({"format":"webm"})"}) {
+        const BatchOptions o =
+            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        QStringList one = build_args_with("in.mp4", "o", o, 30, "FF", {}, rate(1, 1)).cmd;
+        QStringList two = build_args_with("in.mp4", "o", o, 30, "FF", {}, rate(1, 2)).cmd;
+        const qsizetype end = one.indexOf("-fps_mode") + 2;
+        ASSERT_GT(end, 2) << patch;
+        EXPECT_EQ(one.mid(end), NULL_OUT) << patch;
+        one = one.mid(0, end);
+        two = two.mid(0, end);
+        const qsizetype pass = one.indexOf("-pass");
+        ASSERT_GE(pass, 0) << patch;
+        one[pass + 1] = two[pass + 1];
+        EXPECT_EQ(one, two) << patch;
+    }
+}
+
+TEST(RateCommands, AWindowsPathIsEscapedInsideTheX265Parameters) {
+    BatchOptions o;
+    o.preset = "hevc";
+    const QStringList cmd =
+        build_args_with("in.mp4", "out.mp4", o, 10, "FF", {}, rate(1, 1, R"(C:\v\a.pass)")).cmd;
+    const qsizetype at = cmd.indexOf("-x265-params");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cmd.at(at + 1), R"(log-level=error:pass=1:stats=C\:\\v\\a.pass.x265)");
+}
+
+TEST(RateCommands, WithoutARateTheQualityDecidesAsBefore) {
+    const QStringList cmd = build_args_with("in.mp4", "out.mp4", BatchOptions{}, 10, "FF", {}).cmd;
+    EXPECT_TRUE(cmd.contains("-crf"));
+    EXPECT_FALSE(cmd.contains("-pass"));
+    const qsizetype at = cmd.indexOf("-b:v");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(cmd.at(at + 1), "0");
+}
+
+}  // namespace
+}  // namespace torvix
