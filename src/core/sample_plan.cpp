@@ -38,7 +38,11 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p) {
         return plan;
     }
     const double slice = kept.length / n;
-    const double length = std::min(p.sample_seconds, slice);
+    double length = std::min(p.sample_seconds, slice);
+    if (kept.length >= p.budget_from) {
+        length = std::clamp(p.budget_share * kept.length / n,
+                            std::min(p.min_sample_seconds, length), length);
+    }
     for (int i = 0; i < n; ++i) {
         const double slice_start = kept.start + slice * i;
         plan.spans.push_back({slice_start + (slice - length) / 2.0, length, slice});

@@ -21,12 +21,18 @@ KeptSpan kept_span(const BatchOptions& o, double duration);
 // How many short samples stand for a file, and how long each is: one for every whole
 // `seconds_per_sample` of kept length, at least `min_samples` and at most `max_samples`. A kept
 // part shorter than twice its samples' total length is encoded whole instead: the samples would
-// cost nearly as much and tell less.
+// cost nearly as much and tell less. From `budget_from` seconds of kept length on, the samples
+// are shortened (to `min_sample_seconds` at the shortest) so that together they stay within
+// `budget_share` of the kept length: with the decoding from the keyframe before each sample and
+// each ffmpeg's start, that keeps their cost under 5 % of the whole encode.
 struct SamplePolicy {
     double sample_seconds = 3.0;
     int min_samples = 4;
     int max_samples = 12;
     double seconds_per_sample = 100.0;
+    double budget_from = 120.0;
+    double budget_share = 0.025;
+    double min_sample_seconds = 2.0;
 };
 
 // One sample: `length` seconds from `start`, standing for `weight` seconds of the file (its

@@ -36,35 +36,63 @@ TEST_P(PlanTest, SpansAndWeights) {
 }
 
 SamplePolicy policy(double secs, int min, int max, double per) {
-    return {secs, min, max, per};
+    SamplePolicy p;
+    p.sample_seconds = secs;
+    p.min_samples = min;
+    p.max_samples = max;
+    p.seconds_per_sample = per;
+    return p;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanTest,
     ::testing::Values(
-        // Five minutes: four 3 s samples, one in the middle of each 75 s quarter.
+        // One minute: four 3 s samples, one in the middle of each 15 s quarter.
+        PlanCase{"one_minute",
+                 {0.0, 60.0},
+                 {},
+                 false,
+                 {{6.0, 3.0, 15.0}, {21.0, 3.0, 15.0}, {36.0, 3.0, 15.0}, {51.0, 3.0, 15.0}}},
+        // Five minutes: four samples shortened to 2 s (2.5 % would be 1.875 s each).
         PlanCase{"five_minutes",
                  {0.0, 300.0},
                  {},
                  false,
-                 {{36.0, 3.0, 75.0}, {111.0, 3.0, 75.0}, {186.0, 3.0, 75.0}, {261.0, 3.0, 75.0}}},
+                 {{36.5, 2.0, 75.0}, {111.5, 2.0, 75.0}, {186.5, 2.0, 75.0}, {261.5, 2.0, 75.0}}},
         // The head cut moves every slice; each still stands for its own quarter.
         PlanCase{"after_a_head_cut",
                  {10.0, 300.0},
                  {},
                  false,
-                 {{46.0, 3.0, 75.0}, {121.0, 3.0, 75.0}, {196.0, 3.0, 75.0}, {271.0, 3.0, 75.0}}},
-        // Ten minutes: one sample a 100 s.
+                 {{46.5, 2.0, 75.0}, {121.5, 2.0, 75.0}, {196.5, 2.0, 75.0}, {271.5, 2.0, 75.0}}},
+        // Ten minutes: one sample a 100 s, 2.5 s each.
         PlanCase{"ten_minutes",
                  {0.0, 600.0},
                  {},
                  false,
-                 {{48.5, 3.0, 100.0},
-                  {148.5, 3.0, 100.0},
-                  {248.5, 3.0, 100.0},
-                  {348.5, 3.0, 100.0},
-                  {448.5, 3.0, 100.0},
-                  {548.5, 3.0, 100.0}}},
+                 {{48.75, 2.5, 100.0},
+                  {148.75, 2.5, 100.0},
+                  {248.75, 2.5, 100.0},
+                  {348.75, 2.5, 100.0},
+                  {448.75, 2.5, 100.0},
+                  {548.75, 2.5, 100.0}}},
+        // Two hours: twelve full 3 s samples are well within 2.5 %.
+        PlanCase{"two_hours",
+                 {0.0, 7200.0},
+                 {},
+                 false,
+                 {{298.5, 3.0, 600.0},
+                  {898.5, 3.0, 600.0},
+                  {1498.5, 3.0, 600.0},
+                  {2098.5, 3.0, 600.0},
+                  {2698.5, 3.0, 600.0},
+                  {3298.5, 3.0, 600.0},
+                  {3898.5, 3.0, 600.0},
+                  {4498.5, 3.0, 600.0},
+                  {5098.5, 3.0, 600.0},
+                  {5698.5, 3.0, 600.0},
+                  {6298.5, 3.0, 600.0},
+                  {6898.5, 3.0, 600.0}}},
         // Just long enough: the samples are half of the part.
         PlanCase{"twice_the_samples",
                  {0.0, 24.0},

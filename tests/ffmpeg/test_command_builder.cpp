@@ -440,6 +440,45 @@ INSTANTIATE_TEST_SUITE_P(
                        MOV,
                        {"-an", "out.mp4"}})}));
 
+// A sample is the real encode of one span: the same command but for the seek, which moves before
+// the input, the batch's cut, which the span replaces, and the sound and extra streams, left out.
+class SampleArgsTest : public ::testing::TestWithParam<std::pair<const char*, HwChoice>> {};
+
+TEST_P(SampleArgsTest, TheRealEncodeOfTheSpanWithoutSound) {
+    const auto& [patch, hw] = GetParam();
+    const BatchOptions s = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    QStringList expected = build_args_with("in.mp4", "out.x", s, 60.0, "FF", hw).cmd;
+    const qsizetype input = expected.indexOf("-i");
+    ASSERT_GT(input, 0);
+    if (expected.at(input + 2) == "-ss") {
+        expected.remove(input + 2, 4);
+    }
+    const qsizetype sound = expected.indexOf("-c:a");
+    expected.remove(sound >= 0 ? sound : expected.indexOf("-an"), sound >= 0 ? 6 : 1);
+    expected.insert(expected.size() - 1, "-an");
+    expected.insert(expected.size() - 1, "-sn");
+    expected.insert(expected.size() - 1, "-dn");
+    expected.insert(input + 2, "-t");
+    expected.insert(input + 3, "2.500");
+    expected.insert(input, "-ss");
+    expected.insert(input + 1, "12.250");
+    const BuildResult r = build_sample_args("in.mp4", "out.x", s, {12.25, 2.5}, "FF", hw);
+    EXPECT_EQ(r.cmd, expected);
+    EXPECT_EQ(r.hw, build_args_with("in.mp4", "out.x", s, 60.0, "FF", hw).hw);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SampleArgsTest,
+    ::testing::Values(
+        std::pair{"{}", HwChoice{}},
+        std::pair{R"({"format":"webm","resolution":{"enabled":true,"value":"R720"}})", HwChoice{}},
+        std::pair{R"({"preset":"hevc","mute":true,
+                      "trim":{"enabled":true,"head_seconds":3,"tail_seconds":4}})",
+                  HwChoice{}},
+        std::pair{R"({"format":"avi","quality":{"override_enabled":true,"crf":20}})", HwChoice{}},
+        std::pair{R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"R480"}})",
+                  nvenc(true, true)}));
+
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     BatchOptions s;
     s.format = QStringLiteral("webm");

@@ -1,0 +1,225 @@
+// How far the measured output size (samples encoded with the batch's settings) and the formula
+// are from the real output, and what the samples cost: a varied set of clips made with lavfi at
+// bench time (a still picture, grain, motion, detail rising by quarters, mixed scenes, an upright
+// phone picture, 10-bit; 15 s to 10 min, the long ones at a low resolution to stay quick), each
+// encoded whole with the default settings. Prints per clip the formula's and the measurement's
+// error, the samples and their processor time as a share of the whole encode's, then the median
+// and 90th percentile of the absolute errors and the cost for files of 5 minutes or more.
+//   bench_sample_estimate [longest clip in seconds=600]
+#include "bench_measure.h"
+#include "core/batch_options.h"
+#include "core/estimator.h"
+#include "core/media_info.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/sample_measure.h"
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace torvix;
+
+// Processor time of the reaped children so far (every ffmpeg of this program), in seconds.
+double children_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void run(const QString& ffmpeg, const QStringList& args) {
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "clip generation failed: %s\n", p.readAllStandardError().data());
+        std::exit(2);
+    }
+}
+
+// A camera-like source: the picture from `graph` (a filter graph ending in [v]) with a tone,
+// H.264 at high quality and AAC.
+void make_clip(const QString& ffmpeg, const QString& graph, int secs, const QString& out,
+               const QStringList& video = {"-pix_fmt", "yuv420p"}) {
+    run(ffmpeg, QStringList{"-filter_complex", graph, "-f", "lavfi", "-i", "sine=frequency=440",
+                            "-map", "[v]", "-map", "0:a", "-t", QString::number(secs), "-c:v",
+                            "libx264", "-preset", "veryfast", "-crf", "18"} +
+                    video + QStringList{"-c:a", "aac", "-b:a", "128k", out});
+}
+
+QString size_of(int secs) {
+    return secs >= 300 ? QStringLiteral("256x144") : QStringLiteral("320x240");
+}
+
+QString source(const char* kind, const QString& size, int secs) {
+    const QString common = "size=" + size + ":rate=25:duration=" + QString::number(secs);
+    const QString k = QString::fromLatin1(kind);
+    if (k == "still") {
+        return "smptehdbars=" + common;
+    }
+    if (k == "grain") {
+        return "testsrc2=" + common + ",noise=alls=24:allf=t";
+    }
+    if (k == "detail") {
+        return "mandelbrot=" + common.left(common.indexOf(":duration")) +
+               ",trim=duration=" + QString::number(secs);
+    }
+    return "testsrc2=" + common;  // motion
+}
+
+QString single(const char* kind, const QString& size, int secs) {
+    return source(kind, size, secs) + ",format=yuv420p[v]";
+}
+
+// Grain rising by quarters: clean, then ever stronger noise.
+QString quarters(const QString& size, int secs) {
+    QString g;
+    for (int q = 0; q < 4; ++q) {
+        g += "testsrc2=size=" + size + ":rate=25:duration=" + QString::number(secs / 4) +
+             ",noise=alls=" + QString::number(q * 10) + ":allf=t,format=yuv420p[q" +
+             QString::number(q) + "];";
+    }
+    return g + "[q0][q1][q2][q3]concat=n=4[v]";
+}
+
+// Scenes of 3 to 14 s (a fixed pseudo-random sequence, so no period lines up with the slices)
+// cycling through a still picture, motion, grain and fractal detail.
+QString mixed(const QString& size, int secs) {
+    const char* kinds[] = {"still", "motion", "grain", "detail"};
+    QString g;
+    QString inputs;
+    unsigned seed = 12345;
+    int total = 0;
+    int n = 0;
+    while (total < secs) {
+        seed = seed * 1103515245u + 12345u;
+        const int len = std::min(secs - total, 3 + static_cast<int>((seed >> 16) % 12));
+        g += source(kinds[n % 4], size, len) + ",format=yuv420p,setsar=1[s" + QString::number(n) +
+             "];";
+        inputs += "[s" + QString::number(n) + "]";
+        total += len;
+        ++n;
+    }
+    return g + inputs + "concat=n=" + QString::number(n) + "[v]";
+}
+
+struct Clip {
+    QString name;
+    QString path;
+    int secs;
+};
+
+double percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const std::size_t i =
+        std::min(v.size() - 1, static_cast<std::size_t>(std::ceil(p * v.size())) - 1);
+    return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int longest = argc > 1 ? std::atoi(argv[1]) : 600;
+    const QString ffmpeg = find_ffmpeg();
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+
+    std::vector<Clip> clips;
+    const auto add = [&](const QString& name, int secs, const QString& graph,
+                         const QStringList& video = {"-pix_fmt", "yuv420p"}) {
+        if (secs > longest) {
+            return;
+        }
+        const QString path = d.filePath(name + ".mp4");
+        make_clip(ffmpeg, graph, secs, path, video);
+        clips.push_back({name, path, secs});
+    };
+    add("short_motion_15s", 15, single("motion", size_of(15), 15));
+    for (const int secs : {60, 300}) {
+        const QString s = size_of(secs);
+        const QString tag = QStringLiteral("_%1s").arg(secs);
+        add("still" + tag, secs, single("still", s, secs));
+        add("grain" + tag, secs, single("grain", s, secs));
+        add("quarters" + tag, secs, quarters(s, secs));
+    }
+    add("motion_60s", 60, single("motion", size_of(60), 60));
+    add("detail_60s", 60, single("detail", size_of(60), 60));
+    add("motion_600s", 600, single("motion", size_of(600), 600));
+    add("mixed_300s", 300, mixed(size_of(300), 300));
+    add("mixed_600s", 600, mixed(size_of(600), 600));
+    add("tenbit_60s", 60, single("grain", size_of(60), 60), {"-pix_fmt", "yuv420p10le"});
+    if (60 <= longest) {
+        // A phone filmed upright: stored sideways with a quarter turn to show.
+        const QString stored = d.filePath("portrait_stored.mp4");
+        make_clip(ffmpeg, single("grain", "320x180", 60), 60, stored);
+        const QString portrait = d.filePath("portrait_60s.mp4");
+        run(ffmpeg, {"-i", stored, "-c", "copy", "-metadata:s:v:0", "rotate=90", portrait});
+        clips.push_back({"portrait_60s", portrait, 60});
+    }
+
+    std::printf("%-18s %5s %11s %8s %8s %7s %8s %7s\n", "clip", "secs", "real", "formula",
+                "measured", "samples", "sampled", "cost");
+    std::vector<double> formula_err;
+    std::vector<double> measured_err;
+    std::vector<double> long_cost;
+    const BatchOptions o;
+    for (const Clip& c : clips) {
+        const MediaInfo m = probe_media(c.path, ffmpeg);
+        const long long source_size = QFileInfo(c.path).size();
+        const long long formula = estimate_output_size(static_cast<double>(source_size), o, &m);
+
+        const std::atomic<bool> cancel{false};
+        QString error;
+        const double before_measure = children_cpu_seconds();
+        const auto measured = measure_output_size(ffmpeg, c.path, m, o, cancel, &error);
+        const double measure_cpu = children_cpu_seconds() - before_measure;
+        if (!measured) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(c.name), qPrintable(error));
+            return 2;
+        }
+
+        const QString out = d.filePath("out.mp4");
+        QFile::remove(out);
+        const double before_encode = children_cpu_seconds();
+        const EncodeResult r = run_encode(c.path, out, o, m.duration, {}, {}, ffmpeg);
+        const double encode_cpu = children_cpu_seconds() - before_encode;
+        if (!r.ok) {
+            std::fprintf(stderr, "encode failed: %s\n", qPrintable(r.error.value_or("")));
+            return 2;
+        }
+        const double real = static_cast<double>(*r.output_size);
+        const double fe = static_cast<double>(formula) / real - 1.0;
+        const double me = static_cast<double>(measured->total_bytes) / real - 1.0;
+        const double cost = measure_cpu / encode_cpu;
+        formula_err.push_back(std::abs(fe));
+        measured_err.push_back(std::abs(me));
+        if (c.secs >= 300) {
+            long_cost.push_back(cost);
+        }
+        std::printf("%-18s %5d %11.0f %+7.1f%% %+7.1f%% %7d %7.1fs %6.1f%%\n", qPrintable(c.name),
+                    c.secs, real, fe * 100.0, me * 100.0, measured->samples,
+                    measured->sampled_seconds, cost * 100.0);
+        std::fflush(stdout);
+    }
+    std::printf("formula  |error|: median %.1f%%, 90th percentile %.1f%%\n",
+                bench::median(formula_err) * 100.0, percentile(formula_err, 0.9) * 100.0);
+    std::printf("measured |error|: median %.1f%%, 90th percentile %.1f%%\n",
+                bench::median(measured_err) * 100.0, percentile(measured_err, 0.9) * 100.0);
+    if (!long_cost.empty()) {
+        std::printf("sampling cost for files of 5 min or more: median %.1f%%, largest %.1f%%\n",
+                    bench::median(long_cost) * 100.0,
+                    *std::max_element(long_cost.begin(), long_cost.end()) * 100.0);
+    }
+    return 0;
+}
