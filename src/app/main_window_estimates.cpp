@@ -55,8 +55,13 @@ void MainWindow::_connect_measurer() {
     });
     // The end of a run (and any change of statuses) lets the measuring go on.
     connect(s, &Scheduler::tasks_changed, measurer, &SizeMeasurer::kick);
-    connect(s, &Scheduler::run_lock_changed, measurer, [this](bool locked) {
+    connect(s, &Scheduler::run_lock_changed, measurer, [this, &est](bool locked) {
         if (!locked) {
+            const bool corrected = est.correction(store.options()).has_value();
+            est.end_run();
+            if (corrected) {
+                tablectl->refresh_estimates();
+            }
             measurer->kick();
         }
     });

@@ -60,8 +60,10 @@ public:
 
     // This run's correction: a new run starts without one; each file the run finishes adds
     // its real size over the estimate it had at its encode's start (a failed or cancelled
-    // encode adds nothing).
+    // encode adds nothing). It lasts as long as the run: what a run's files came out at says
+    // nothing reliable about files added or left after it.
     void start_run();
+    void end_run() { start_run(); }
     void encode_started(const Task& t, const BatchOptions& o);
     void task_changed(const Task& t);
     // The median of this run's ratios, for the options the run encodes with.
