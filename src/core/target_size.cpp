@@ -36,10 +36,14 @@ std::optional<long long> target_bytes(const BatchOptions& o, long long source_si
         if (source_size <= 0) {
             return std::nullopt;
         }
-        return std::max(1LL, static_cast<long long>(static_cast<double>(source_size) *
-                                                    o.target_percent / 100.0));
+        return std::clamp(static_cast<long long>(static_cast<double>(source_size) *
+                                                 o.target_percent / 100.0),
+                          1LL, source_size);
     }
-    return static_cast<long long>(o.target_mb * static_cast<double>(TARGET_MB_BYTES));
+    const auto bytes = static_cast<long long>(o.target_mb * static_cast<double>(TARGET_MB_BYTES));
+    // A source already under the target is held to its own size: a rate worked out from a
+    // larger target would make the "compressed" file bigger than the original.
+    return source_size > 0 ? std::min(bytes, source_size) : bytes;
 }
 
 long long container_overhead_bytes(double seconds, double fps, bool audio) {

@@ -24,7 +24,8 @@ inline constexpr long long ENCODE_AUDIO_BPS = 128000;
 bool target_size_applies(const BatchOptions& o);
 
 // The target in bytes for a source of `source_size` bytes (the percentage of it, or the fixed
-// size); nothing when the mode does not apply or a percentage has no source size to go by.
+// size), never above the source's own size when that is known; nothing when the mode does not
+// apply or a percentage has no source size to go by.
 std::optional<long long> target_bytes(const BatchOptions& o, long long source_size);
 
 // What an encode writes besides the video stream, in bytes: the audio at its bit rate over the

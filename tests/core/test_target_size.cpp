@@ -199,6 +199,10 @@ TEST(TargetSize, TheEstimateIsTheTarget) {
     m.fps = 30;
     m.has_video = true;
     EXPECT_EQ(estimate_output_size(200.0 * MB, with(ON_64), &m), 64 * MB);
+    // A source already under the target is held to its own size, never grown to the target.
+    EXPECT_EQ(estimate_output_size(5.0 * MB, with(ON_64), &m), 5 * MB);
+    EXPECT_EQ(target_bytes(with(ON_64), 5 * MB), 5 * MB);
+    EXPECT_EQ(target_bytes(with(ON_64), 0), 64 * MB);
     EXPECT_EQ(estimate_output_size(200.0 * MB, with(R"({"smart":{"mode":"target_size",
                                        "target_unit":"percent","target_percent":25}})"),
                                    &m),
