@@ -36,9 +36,9 @@ std::optional<long long> target_bytes(const BatchOptions& o, long long source_si
         if (source_size <= 0) {
             return std::nullopt;
         }
-        return std::clamp(static_cast<long long>(static_cast<double>(source_size) *
-                                                 o.target_percent / 100.0),
-                          1LL, source_size);
+        return std::clamp(
+            static_cast<long long>(static_cast<double>(source_size) * o.target_percent / 100.0),
+            1LL, source_size);
     }
     const auto bytes = static_cast<long long>(o.target_mb * static_cast<double>(TARGET_MB_BYTES));
     // A source already under the target is held to its own size: a rate worked out from a

@@ -1,5 +1,7 @@
 #include "queue/size_estimates.h"
 
+#include "core/target_size.h"
+
 #include "core/estimator.h"
 
 #include <QFileInfo>
@@ -39,6 +41,11 @@ BatchOptions encode_options(const BatchOptions& o) {
     if (!k.resize || (k.resolution != ResolutionChoice::CustomWidth &&
                       k.resolution != ResolutionChoice::CustomHeight)) {
         k.custom_px = d.custom_px;
+    }
+    if (k.smart_mode == SmartMode::Off) {
+        k.target_unit = d.target_unit;
+        k.target_mb = d.target_mb;
+        k.target_percent = d.target_percent;
     }
     if (!k.trim) {
         k.trim_head = d.trim_head;
@@ -114,7 +121,9 @@ void SizeEstimates::forget_all() {
 
 OutputEstimate SizeEstimates::raw_estimate(const Task& t, const BatchOptions& o) const {
     OutputEstimate e;
-    if (run_mode(o) == RunMode::Encode) {
+    // Held to a size, the encode aims at its target, which the formula's figure already is;
+    // samples at the preset's quality would say nothing about it.
+    if (run_mode(o) == RunMode::Encode && !target_size_applies(o)) {
         if (const MeasuredSize* m = measured(t, o); m != nullptr && m->total_bytes > 0) {
             e.bytes = m->total_bytes;
             e.measured = true;

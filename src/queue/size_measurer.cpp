@@ -1,5 +1,7 @@
 #include "queue/size_measurer.h"
 
+#include "core/target_size.h"
+
 #include "queue/log_category.h"
 
 #include <QThread>
@@ -50,7 +52,7 @@ bool SizeMeasurer::wanted(const Task& t) const {
 
 void SizeMeasurer::kick() {
     if (closed_ || job_ || run_.running.load() || !measure_ ||
-        run_mode(options_) != RunMode::Encode) {
+        run_mode(options_) != RunMode::Encode || target_size_applies(options_)) {
         return;
     }
     for (const Task& t : tasks_) {

@@ -135,6 +135,18 @@ TEST(SizeEstimates, MeasurementPerFileAndOptions) {
     off.compress = false;
     off.trim = true;
     EXPECT_FALSE(est.estimate(a, off).measured) << "a fast cut is not measured";
+
+    // Held to a size, the row shows the target, even where samples were measured under it.
+    BatchOptions target = o;
+    target.smart_mode = SmartMode::TargetSize;
+    target.target_mb = 3.0;
+    est.store(stamp(a), target, sized(7'000'000));
+    EXPECT_FALSE(est.estimate(a, target).measured);
+    EXPECT_EQ(est.estimate(a, target).bytes, 3 * 1024 * 1024);
+    // With the mode off its numbers change nothing.
+    BatchOptions other_target = o;
+    other_target.target_mb = 10.0;
+    EXPECT_EQ(est.estimate(a, other_target).bytes, 7'000'000);
 }
 
 // The run's correction: the median of real over predicted sizes of the files it finished,
