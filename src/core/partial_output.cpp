@@ -20,8 +20,32 @@ QString partial_output_path(const QString& final_path) {
 }
 
 bool is_partial_output_name(const QString& file_name) {
-    static const QRegularExpression re(QStringLiteral(R"(^\..+\.torvix-part(\.[^.]+)?$)"));
+    // The temporary output itself, or the statistics a two-pass encode keeps beside it
+    // (x264 and VP9: ".pass-0.log" and ".pass-0.log.mbtree"; x265: ".pass.x265" and
+    // ".pass.x265.cutree"; each also as ".temp" while the first pass writes it).
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\..+\.torvix-part(\.[^.]+)?(\.pass(-\d+\.log(\.mbtree)?|\.x265(\.cutree)?)(\.temp)?)?$)"));
     return re.match(file_name).hasMatch();
+}
+
+int remove_pass_logs(const QString& partial_path) {
+    const QFileInfo partial(partial_path);
+    const QDir folder(partial.path());
+    const QString prefix = partial.fileName() + QStringLiteral(".pass");
+    // Listed, not globbed: a name may hold the wildcards' own brackets.
+    const QStringList names =
+        folder.entryList({QStringLiteral(".*") + QString::fromLatin1(PARTIAL_MARK) + u'*'},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    int removed = 0;
+    for (const QString& name : names) {
+        if (name.startsWith(prefix) && is_partial_output_name(name) &&
+            QFile::remove(folder.filePath(name))) {
+            ++removed;
+            qCInfo(log_core).noquote()
+                << "leftover pass statistics deleted:" << folder.filePath(name);
+        }
+    }
+    return removed;
 }
 
 int remove_leftover_partials(const QString& dir,

@@ -14,8 +14,13 @@ inline constexpr const char* PARTIAL_MARK = ".torvix-part";
 // The temporary name of the output planned at `final_path`, in the same folder.
 QString partial_output_path(const QString& final_path);
 
-// Whether a file name (no folder) has the temporary names' shape.
+// Whether a file name (no folder) has the temporary names' shape: a temporary output, or the
+// statistics files of a two-pass encode into one.
 bool is_partial_output_name(const QString& file_name);
+
+// Deletes the two-pass statistics files kept beside the temporary output `partial_path`; returns
+// how many went.
+int remove_pass_logs(const QString& partial_path);
 
 // Deletes the temporary outputs an earlier run left in `dir` (not its subfolders): the files
 // whose names have the temporary shape, except those `keep` holds on to (it sees each candidate's

@@ -71,6 +71,8 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
 QString x265_escaped(QString path) {
     path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     path.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    // The option list's parser reads a single quote as quoting, not as part of the name.
+    path.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return path;
 }
 

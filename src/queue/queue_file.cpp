@@ -38,8 +38,10 @@ bool remove_listed_partial(const Task& t, const QString& listed) {
             << "queue file: not a temporary output, left alone:" << listed;
         return false;
     }
+    // A kill in the first pass of a two-pass encode leaves only its statistics.
+    const bool logs_removed = remove_pass_logs(listed) > 0;
     if (!info.exists() && !info.isSymLink()) {
-        return false;
+        return logs_removed;
     }
     if (!QFile::remove(listed)) {
         qCWarning(log_queue).noquote() << "leftover temporary output not deleted:" << listed;

@@ -74,6 +74,16 @@ void SizeMeasurer::start(const Task& t) {
         QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
         return;
     }
+    if (file->size != t.source_size) {
+        // The file changed since its row was made (it was still being copied, or was replaced):
+        // a figure measured now would never match the row, which would ask for it again and
+        // again. The formula stands in.
+        qCInfo(log_queue).noquote() << "not measured, changed since it was added:" << t.input_path;
+        failed_.push_back(
+            {FileStamp{t.input_path, t.source_size, file->mtime_ms}, encode_options(options_)});
+        QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
+        return;
+    }
     estimates_.note_file(*file);
     auto job = std::make_shared<Job>();
     job->id = t.id;

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/profiles.h"
+#include "core/target_size.h"
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
 #include "table/log_category.h"
@@ -171,7 +172,9 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
     }
     const OutputEstimate e = output_estimate(t, o, est);
     QString tip = QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
-    if (e.bytes > 0) {
+    if (e.bytes > 0 && target_size_applies(o)) {
+        tip += QStringLiteral("\n按「目标体积」：输出不会超过这个大小");
+    } else if (e.bytes > 0) {
         tip += u'\n' + estimate_method(e);
         if (!e.measured) {
             tip += QStringLiteral("；后台样本实测完成后显示为「≈」");

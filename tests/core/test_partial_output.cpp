@@ -29,7 +29,8 @@ TEST(PartialOutput, TheTemporaryNameSitsBesideTheFinalOneAndKeepsItsExtensionLas
     // Names a user may well have: none of them has the temporary shape.
     for (const char* name :
          {"clip_1.mp4", ".clip_1.mp4", "clip_1.torvix-part.mp4", ".clip_1.torvix-part.mp4.bak",
-          ".torvix-part.mp4", ".clip_1.torvix-partial.mp4"}) {
+          ".torvix-part.mp4", ".clip_1.torvix-partial.mp4", ".clip_1.torvix-part.mp4.pass",
+          ".clip_1.torvix-part.mp4.pass-0.log.bak", "clip_1.torvix-part.mp4.pass-0.log"}) {
         EXPECT_FALSE(is_partial_output_name(QString::fromUtf8(name))) << name;
     }
 }
@@ -43,7 +44,14 @@ TEST(PartialOutput, LeftoversGoFromTheFolderAndNothingElseDoes) {
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("bytes");
     };
-    const QStringList leftovers = {".a_1.torvix-part.mp4", ".视频_2.torvix-part.mkv"};
+    // With the statistics of two-pass encodes killed in either pass (x264 or VP9, and x265).
+    const QStringList leftovers = {".a_1.torvix-part.mp4",
+                                   ".视频_2.torvix-part.mkv",
+                                   ".a_1.torvix-part.mp4.pass-0.log",
+                                   ".a_1.torvix-part.mp4.pass-0.log.mbtree",
+                                   ".b [1]_1.torvix-part.mp4.pass-0.log.temp",
+                                   ".c_1.torvix-part.mkv.pass.x265",
+                                   ".c_1.torvix-part.mkv.pass.x265.cutree.temp"};
     const QStringList others = {"a_1.mp4", ".a_1.mp4", "a.torvix-part.mp4",
                                 "sub/.b_1.torvix-part.mp4", ".kept_1.torvix-part.mp4"};
     for (const QString& name : leftovers + others) {
@@ -52,7 +60,7 @@ TEST(PartialOutput, LeftoversGoFromTheFolderAndNothingElseDoes) {
     const QString kept = d.filePath(".kept_1.torvix-part.mp4");
     const int removed =
         remove_leftover_partials(dir.path(), [&kept](const QString& path) { return path == kept; });
-    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(removed, leftovers.size());
     for (const QString& name : leftovers) {
         EXPECT_FALSE(QFileInfo::exists(d.filePath(name))) << name.toStdString();
     }
@@ -60,6 +68,27 @@ TEST(PartialOutput, LeftoversGoFromTheFolderAndNothingElseDoes) {
         EXPECT_EQ(test::read_file(d.filePath(name)), "bytes") << name.toStdString();
     }
     EXPECT_EQ(remove_leftover_partials(d.filePath("no such folder")), 0);
+}
+
+TEST(PartialOutput, APartialsPassStatisticsGoWithItAndNoOneElses) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QStringList own = {".v [1]_1.torvix-part.mp4.pass-0.log",
+                             ".v [1]_1.torvix-part.mp4.pass-0.log.mbtree",
+                             ".v [1]_1.torvix-part.mp4.pass.x265"};
+    const QStringList others = {".v [1]_2.torvix-part.mp4.pass-0.log", ".v [1]_1.torvix-part.mp4",
+                                "v [1]_1.torvix-part.mp4.pass-0.log"};
+    for (const QString& name : own + others) {
+        QFile f(d.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(remove_pass_logs(d.filePath(".v [1]_1.torvix-part.mp4")), own.size());
+    for (const QString& name : own) {
+        EXPECT_FALSE(QFileInfo::exists(d.filePath(name))) << name.toStdString();
+    }
+    for (const QString& name : others) {
+        EXPECT_TRUE(QFileInfo::exists(d.filePath(name))) << name.toStdString();
+    }
 }
 
 }  // namespace

@@ -188,6 +188,11 @@ TEST(RateCommands, AWindowsPathIsEscapedInsideTheX265Parameters) {
     const qsizetype at = cmd.indexOf("-x265-params");
     ASSERT_GE(at, 0);
     EXPECT_EQ(cmd.at(at + 1), R"(log-level=error:pass=1:stats=C\:\\v\\a.pass.x265)");
+    // A quote in a folder name stays part of the name.
+    const QStringList quoted =
+        build_args_with("in.mp4", "out.mp4", o, 10, "FF", {}, rate(1, 2, "/home/u/Bob's v/a")).cmd;
+    EXPECT_EQ(quoted.at(quoted.indexOf("-x265-params") + 1),
+              R"(log-level=error:pass=2:stats=/home/u/Bob\'s v/a.x265)");
 }
 
 TEST(RateCommands, WithoutARateTheQualityDecidesAsBefore) {

@@ -260,11 +260,20 @@ TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
     Task done = make("t-done", 4, source, TaskStatus::Completed);
     done.output_path = out + "/done_1.mp4";
     app.write("out/.done_1.torvix-part.mp4", "not this row's business any more");
+    app.write("out/.done_1.torvix-part.mp4.pass-0.log", "nor its statistics");
+    // Two-pass statistics: the encoding row's go with its temporary output; a row killed in its
+    // first pass left nothing else.
+    app.write("out/.clip_1.torvix-part.mp4.pass-0.log", "stats");
+    app.write("out/.clip_1.torvix-part.mp4.pass-0.log.mbtree", "stats");
+    Task first_pass = make("t-pass1", 5, source, TaskStatus::Encoding);
+    first_pass.output_path = out + "/first_1.mp4";
+    app.write("out/.first_1.torvix-part.mp4.pass.x265", "stats");
+    app.write("out/.first_1.torvix-part.mp4.pass.x265.cutree.temp", "stats");
 
     Json doc = Json::object();
-    doc["seq"] = 4;
-    doc["tasks"] = Json::array(
-        {queue_record(encoding), queue_record(edited), queue_record(foreign), queue_record(done)});
+    doc["seq"] = 5;
+    doc["tasks"] = Json::array({queue_record(encoding), queue_record(edited), queue_record(foreign),
+                                queue_record(done), queue_record(first_pass)});
     EXPECT_EQ(doc["tasks"][0]["partial_path"], u8(partial));
     EXPECT_FALSE(doc["tasks"][3].contains("partial_path"));
     doc["tasks"][1]["partial_path"] = u8(out + "/keep_1.mp4");
@@ -272,14 +281,19 @@ TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
     const QString path = app.write("queue.json", QByteArray::fromStdString(doc.dump()));
 
     const RestoredQueue back = restore_queue(path);
-    EXPECT_EQ(back.partials_removed, 1);
+    EXPECT_EQ(back.partials_removed, 2);
     EXPECT_FALSE(QFileInfo::exists(partial));
+    for (const char* gone :
+         {".clip_1.torvix-part.mp4.pass-0.log", ".clip_1.torvix-part.mp4.pass-0.log.mbtree",
+          ".first_1.torvix-part.mp4.pass.x265", ".first_1.torvix-part.mp4.pass.x265.cutree.temp"}) {
+        EXPECT_FALSE(QFileInfo::exists(out + "/" + gone)) << gone;
+    }
     for (const char* kept : {"clip_1.mp4", ".other.torvix-part.mp4", "notes.txt", "keep_1.mp4",
-                             ".done_1.torvix-part.mp4"}) {
+                             ".done_1.torvix-part.mp4", ".done_1.torvix-part.mp4.pass-0.log"}) {
         EXPECT_TRUE(QFileInfo::exists(out + "/" + kept)) << kept;
     }
     EXPECT_EQ(read_file(source), "source");
-    ASSERT_EQ(back.tasks.size(), 4u);
+    ASSERT_EQ(back.tasks.size(), 5u);
     EXPECT_EQ(back.tasks[0].status, TaskStatus::Queued);
     EXPECT_EQ(back.tasks[0].output_path, *encoding.output_path);
 }

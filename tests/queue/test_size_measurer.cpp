@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
@@ -281,6 +282,29 @@ TEST_F(MeasurerFixture, AFileThatCannotBeMeasuredIsNotTriedAgain) {
     measurer->kick();
     EXPECT_FALSE(measurer->busy());
     EXPECT_EQ(calls.load(), 2);
+    EXPECT_FALSE(measurer->estimates().estimate(*tasks.find(a), options).measured);
+}
+
+TEST_F(MeasurerFixture, AFileChangedSinceItWasAddedIsLeftToTheFormulaAndTheNextIsMeasured) {
+    QTemporaryDir dir;
+    const QString grown = dir.filePath("grown.mp4");
+    ASSERT_TRUE(QFile::copy(test::clips().clip, grown));
+    const QString a = add(grown);
+    const QString b = add(test::clips().odd_size);
+    {
+        // Still being written when it was added: the file on disk is larger than the row says.
+        QFile f(grown);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write(QByteArray(4096, '\0')), 4096);
+    }
+    auto measurer = make(encode_whole);
+    measurer->kick();
+    ASSERT_TRUE(pump_until([&] { return !measured.isEmpty() && !measurer->busy(); }));
+    EXPECT_EQ(measured, QStringList{b});
+    EXPECT_EQ(started, QStringList{b}) << "the changed file is not sampled, let alone again";
+    measurer->kick();
+    EXPECT_FALSE(measurer->busy());
+    EXPECT_EQ(calls.load(), 1);
     EXPECT_FALSE(measurer->estimates().estimate(*tasks.find(a), options).measured);
 }
 

@@ -135,18 +135,16 @@ TEST_F(TargetEncodeTest, ACancelInTheFirstPassEndsItThere) {
     Outcome r;
     {
         test::ChildPids children;
-        j.progress = [&](double f) {
-            r.progress << f;
-            if (f > 0.05) {
-                cancel.store(true);
-            }
-        };
+        // Cancelled as soon as the first pass's ffmpeg runs: not on its first progress report,
+        // which a fast machine may only send once that pass is done.
+        children.set_on_started([&] { cancel.store(true); });
+        j.progress = [&](double f) { r.progress << f; };
         r.outcome = run_target_encode(j);
         r.children = static_cast<int>(children.pids().size());
     }
     EXPECT_TRUE(r.outcome.result.cancelled);
     EXPECT_EQ(r.children, 1);
-    EXPECT_LT(r.progress.last(), FIRST_PASS_SHARE);
+    EXPECT_TRUE(r.progress.isEmpty() || r.progress.last() < FIRST_PASS_SHARE) << r.progress.last();
     EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

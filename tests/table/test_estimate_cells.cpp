@@ -80,6 +80,14 @@ TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
     settings.preset = QStringLiteral("compact");
     EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 12.3 MB");
 
+    // Held to a size, the row shows the target and says so, with no promise of a measurement.
+    settings.smart_mode = SmartMode::TargetSize;
+    settings.target_mb = 10.0;
+    EXPECT_EQ(cell(0, COL_OUTPUT), "~ 10 MB");
+    EXPECT_EQ(tip(0),
+              "预估输出大小（压缩完成后会替换为真实大小）\n按「目标体积」：输出不会超过这个大小");
+    settings.smart_mode = SmartMode::Off;
+
     task("a").status = TaskStatus::Completed;
     task("a").output_size = 11 * MB;
     EXPECT_EQ(cell(0, COL_OUTPUT), "11.00 MB") << "the real size replaces any estimate";
