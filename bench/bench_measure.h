@@ -13,12 +13,23 @@ inline double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// User plus system CPU time of this process so far, in seconds (child processes not included).
-inline double self_cpu_seconds() {
+// User plus system CPU time in seconds of `who` (RUSAGE_SELF, RUSAGE_CHILDREN).
+inline double cpu_seconds(int who) {
     rusage u{};
-    getrusage(RUSAGE_SELF, &u);
+    getrusage(who, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// This process so far (child processes not included).
+inline double self_cpu_seconds() {
+    return cpu_seconds(RUSAGE_SELF);
+}
+
+// The child processes that ended so far (every ffmpeg run): what they cost whatever else the
+// machine runs.
+inline double children_cpu_seconds() {
+    return cpu_seconds(RUSAGE_CHILDREN);
 }
 
 // The largest resident set this process has had, in KiB.

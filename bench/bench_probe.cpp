@@ -41,15 +41,8 @@
 namespace {
 
 using namespace torvix;
+using torvix::bench::children_cpu_seconds;
 
-// User plus system CPU time of the child processes that ended so far (every ffmpeg run), in
-// seconds: what the probes cost whatever else the machine runs.
-double children_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // CPU time of the calling thread, in milliseconds.
 double thread_cpu_ms() {

@@ -29,14 +29,8 @@
 namespace {
 
 using namespace torvix;
+using torvix::bench::children_cpu_seconds;
 
-// Processor time of the reaped children so far (every ffmpeg of this program), in seconds.
-double children_cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void run(const QString& ffmpeg, const QStringList& args) {
     QProcess p;
