@@ -4,6 +4,7 @@
 // interrupts the measurement and it is redone afterwards, and closing leaves no ffmpeg behind.
 #include "app/main_window.h"
 #include "app/quiet_window.h"
+#include "app/window_fixture.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
@@ -27,19 +28,7 @@ using torvix::test::TempApp;
 
 namespace {
 
-struct WindowEstimates : ::testing::Test {
-    TempApp app;
-    QTemporaryDir home;
-    QTemporaryDir xdg;
-    QTemporaryDir src;
-    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
-    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
-    test::PlatformCalls calls;
-
-    WindowEstimates() {
-        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
-        EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
-    }
+struct WindowEstimates : test::WindowFixture {
     // Measuring on, at normal priority: at idle priority a busy test machine could hold it
     // off for minutes.
     static MainWindow::Options measuring() {

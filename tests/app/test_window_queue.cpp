@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/status_bar.h"
+#include "app/window_fixture.h"
 #include "core/app_paths.h"
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
@@ -34,19 +35,7 @@ using torvix::test::TempApp;
 namespace {
 
 // A program root with ffmpeg, and a home whose desktop (the output folder) is a temporary folder.
-struct WindowQueue : ::testing::Test {
-    TempApp app;
-    QTemporaryDir home;
-    QTemporaryDir xdg;
-    QTemporaryDir src;
-    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
-    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
-    test::PlatformCalls calls;
-
-    WindowQueue() {
-        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
-        EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
-    }
+struct WindowQueue : test::WindowFixture {
     QString desktop(const QString& name) const {
         return QDir(home.path()).filePath(QStringLiteral("Desktop/") + name);
     }

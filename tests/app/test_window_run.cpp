@@ -5,6 +5,7 @@
 #include "app/quiet_window.h"
 #include "app/shutdown_countdown.h"
 #include "app/status_bar.h"
+#include "app/window_fixture.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -40,19 +41,7 @@ namespace {
 
 // A program root with ffmpeg, a home whose desktop is a temporary folder, and the platform's
 // reveal, open-folder and power-off calls recorded instead of carried out.
-struct WindowRun : ::testing::Test {
-    TempApp app;
-    QTemporaryDir home;
-    QTemporaryDir xdg;
-    QTemporaryDir src;
-    ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
-    ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
-    PlatformCalls calls;
-
-    WindowRun() {
-        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
-        EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
-    }
+struct WindowRun : test::WindowFixture {
     QString desktop(const QString& name) const {
         return QDir(home.path()).filePath(QStringLiteral("Desktop/") + name);
     }
