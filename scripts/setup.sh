@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own Chinese texts for the standard dialogs
   libssl-dev openssl nlohmann-json3-dev
+  libchromaprint-dev  # audio fingerprints for the opening and ending detection
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola

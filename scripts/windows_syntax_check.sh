@@ -21,10 +21,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The cross compiler must not see the Linux system headers (it has its own C library and
-# Windows headers), so the two libraries the sources take from /usr/include are exposed through
+# Windows headers), so the three libraries the sources take from /usr/include are exposed through
 # a folder of their own, always at the same place so that the cache keys stay the same. The host
 # compiler says where their headers live.
-host_deps=$(printf '#include <nlohmann/json.hpp>\n#include <openssl/evp.h>\n' |
+host_deps=$(printf '#include <nlohmann/json.hpp>\n#include <openssl/evp.h>\n#include <chromaprint.h>\n' |
   g++ -std=c++20 -x c++ -M - -o - 2>/dev/null | tr ' \\' '\n\n')
 header_dir() { # the folder above "<lib>/<file>" in the host's dependency list
   local hit
@@ -41,6 +41,12 @@ ln -s "$(header_dir nlohmann/json.hpp)/nlohmann" "$cache/include/nlohmann"
 for dir in "$(header_dir openssl/opensslv.h)" "$(header_dir openssl/configuration.h)"; do
   ln -sf "$dir"/openssl/*.h "$cache/include/openssl/"
 done
+# Chromaprint is one header at the top of the include folder (it needs only <stdint.h>).
+chromaprint=$(grep -m1 -E '/chromaprint\.h$' <<<"$host_deps") || {
+  echo "windows syntax check: chromaprint.h not found on this system" >&2
+  exit 1
+}
+ln -s "$chromaprint" "$cache/include/chromaprint.h"
 
 # What the Windows build defines: MinGW itself defines _WIN32 and WIN32, Qt's targets add
 # UNICODE and _UNICODE, and Qt's headers derive Q_OS_WIN from _WIN32.

@@ -99,8 +99,13 @@ bool copy_tree(const QString& from, const QString& to) {
 // Each program then gets copies with the generated names and modification times, which its tests
 // may change or delete without touching another program's.
 bool fill_from_cache(const QString& name, const QString& into,
-                     const std::function<bool(const QString&)>& generate) {
-    const QString key = cache_key();
+                     const std::function<bool(const QString&)>& generate,
+                     const QByteArray& recipe = {}) {
+    QString key = cache_key();
+    if (!key.isEmpty() && !recipe.isEmpty()) {
+        key += QString::fromLatin1(
+            QCryptographicHash::hash(recipe, QCryptographicHash::Sha256).toHex().left(8));
+    }
     const QDir cache(QStringLiteral(TORVIX_TEST_CLIP_CACHE));
     if (key.isEmpty() || !cache.mkpath(QStringLiteral("."))) {
         return generate(into);
@@ -311,6 +316,14 @@ QString private_set(const char* name, bool (*generate)(const QString&)) {
 }
 
 }  // namespace
+
+QString cached_clip_set(const QString& name, const QByteArray& recipe,
+                        const std::function<bool(const QString&)>& generate) {
+    static std::list<QTemporaryDir> folders;
+    const QTemporaryDir& dir = folders.emplace_back();
+    fill_from_cache(name, dir.path(), generate, recipe);
+    return dir.path();
+}
 
 QString real_ffmpeg() {
     static const QString p = need("ffmpeg");

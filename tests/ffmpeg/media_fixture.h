@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace torvix::test {
@@ -64,6 +65,13 @@ const QString& phone_clip();
 // test program on first use: re-encoding its blocky picture at any of the presets' qualities
 // gives a file several times larger (measured: 9 KB in, 19 KB out at CRF 28, 37 KB at CRF 18).
 const QString& starved_clip();
+
+// A set of clips of another test folder, made by `generate` in an empty folder once per build
+// tree and cached like the sets above; `recipe` (the generating source's text) goes into the
+// cache key, so an edited recipe makes the set anew. Returns this program's own copy (a temporary
+// folder removed at exit).
+QString cached_clip_set(const QString& name, const QByteArray& recipe,
+                        const std::function<bool(const QString&)>& generate);
 
 // The container's tags as ffprobe reads them, keys in lower case (Matroska writes them upper).
 QMap<QString, QString> format_tags(const QString& path);

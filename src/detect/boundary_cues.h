@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace torvix {
+
+// How far a boundary found from the sound may move to a cue.
+inline constexpr double REFINE_REACH_S = 2.0;
+
+struct Interval {
+    double start = 0.0;
+    double end = 0.0;
+    bool operator==(const Interval&) const = default;
+};
+
+// What ffmpeg saw around a boundary, in seconds of the file: silences (silencedetect), black
+// pictures (blackdetect) and scene changes (select on the scene score, printed by metadata).
+struct BoundaryCues {
+    std::vector<Interval> silences;
+    std::vector<Interval> blacks;
+    std::vector<double> scenes;
+    bool operator==(const BoundaryCues&) const = default;
+};
+
+// The ffmpeg arguments that print the cues of `length` seconds from `start`: one run, the sound
+// and the picture filtered side by side.
+QStringList cue_args(const QString& path, double start, double length);
+
+// Reads the cues out of that run's error channel. Times are relative to the window; `start` is
+// added. A silence or black stretch still open when the window ends closes at start + length.
+BoundaryCues parse_cues(const QString& log, double start, double length);
+
+// Runs ffmpeg over `length` seconds from `start` and parses its cues; empty when it failed or
+// was cancelled.
+std::optional<BoundaryCues> read_cues(const QString& ffmpeg, const QString& path, double start,
+                                      double length, const std::atomic<bool>& cancel);
+
+// Where a boundary at `t` moves: into the nearest silence within `reach` (the instant of it
+// closest to t), else into the nearest black stretch, else to the nearest scene change; else it
+// stays. `cue` names what it moved to ("静音", "黑场", "镜头切换"), empty when it stayed.
+struct RefinedBoundary {
+    double time = 0.0;
+    QString cue;
+};
+RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach = REFINE_REACH_S);
+
+// Stretches both black and silent (their overlaps) of at least `min_length` seconds.
+std::vector<Interval> black_and_silent(const BoundaryCues& cues, double min_length);
+
+}  // namespace torvix

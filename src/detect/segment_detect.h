@@ -1,0 +1,45 @@
+#pragma once
+
+#include "detect/segment_finding.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace torvix {
+
+// A file to look at: its path and its duration in seconds (the probe's MediaInfo::duration).
+struct DetectInput {
+    QString path;
+    double duration = 0.0;
+};
+
+// Finds each file's opening and ending. Files of one folder form a series: their sound is
+// fingerprinted over the head and tail windows and compared pair by pair; a folder of one file
+// is read alone (its chapters, then black and silent stretches). Boundaries are then refined to a
+// silence, a black picture or a scene change nearby.
+//
+// Blocking: run it on a worker thread. `progress(done, total)` is called from that thread after
+// each step (two per file). Returns one finding per file in the order of `files`, or nothing
+// when `cancel` was set (every ffmpeg started is killed within ~20 ms and reaped).
+using DetectProgress = std::function<void(int done, int total)>;
+std::vector<SegmentFinding> detect_segments(const QString& ffmpeg,
+                                            const std::vector<DetectInput>& files,
+                                            const std::atomic<bool>& cancel,
+                                            const DetectProgress& progress = {});
+
+// The files grouped by folder (indexes into `files`), groups in the order of their first file.
+std::vector<std::vector<std::size_t>> series_groups(const std::vector<DetectInput>& files);
+
+// One folder's series (two files or more), and a file on its own. `step` is called after each
+// step (two per file).
+std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
+                                          const std::vector<DetectInput>& files,
+                                          const std::atomic<bool>& cancel,
+                                          const std::function<void()>& step);
+SegmentFinding detect_single_file(const QString& ffmpeg, const DetectInput& file,
+                                  const std::atomic<bool>& cancel,
+                                  const std::function<void()>& step);
+
+}  // namespace torvix

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace torvix::test {
+
+// Short generated "episodes" for the detection tests, made once per build tree. The sound is
+// built from pieces: the shared opening "music" (a fixed sequence of tone pairs), the shared
+// ending credits (another sequence), each episode's own "dialogue" (a sequence of its own plus
+// faint noise of its own seed) and true silences. Pictures are a 64x36 test pattern.
+inline constexpr double EPISODE_S = 60.0;
+inline constexpr double OPENING_S = 18.0;
+inline constexpr double ENDING_S = 12.0;
+
+struct DetectClips {
+    // Folder "series", 60 s each:
+    //   ep1 (AAC, mp4): opening 0–18, ending 48–60
+    //   ep2 (MP3, mkv, 6 dB quieter): cold open 0–7.4, silence and black 7.4–8, opening 8–26,
+    //        ending 46–58, then 2 s of its dialogue
+    //   ep3 (Opus, mkv): cold open 0–3, opening 3–21, ending 44–56, then 4 s of its dialogue
+    //   ep4 (AAC, mp4): no opening, ending 48–60
+    QString ep1, ep2, ep3, ep4;
+    // Folder "unrelated": two 40 s files of dialogue only, nothing shared.
+    QString unrelated_a, unrelated_b;
+    // Folder "single", one 40 s mkv with chapters "Opening" 0–15, "Part A" 15–30, "Credits"
+    // 30–40. Its sound: the opening music 0–14.5, silence 14.5–15.3, dialogue to the end. Its
+    // picture: black 14.5–15.3 and 25–25.6, the test pattern replaced by colour bars at 20.
+    QString chaptered;
+    // Folder "plain", one 40 s mp4 of dialogue only: no chapters, no black, no silence.
+    QString plain;
+};
+const DetectClips& detect_clips();
+
+}  // namespace torvix::test

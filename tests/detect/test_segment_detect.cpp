@@ -1,0 +1,196 @@
+#include "detect/print_cache.h"
+#include "detect/segment_detect.h"
+#include "detect_fixture.h"
+#include "ffmpeg/media_fixture.h"
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QProcess>
+#include <mutex>
+
+namespace torvix {
+namespace {
+
+using test::detect_clips;
+using test::DetectClips;
+
+std::string describe(const SegmentFinding& f) {
+    const auto seg = [](const std::optional<Segment>& s) {
+        return s ? QStringLiteral("[%1, %2]").arg(s->start, 0, 'f', 2).arg(s->end, 0, 'f', 2)
+                 : QStringLiteral("none");
+    };
+    return QStringLiteral("%1: opening %2 %3 \"%4\"; ending %5 %6 \"%7\"")
+        .arg(f.path, seg(f.opening),
+             f.opening_confidence == FindingConfidence::High ? "High" : "Low", f.opening_note,
+             seg(f.ending), f.ending_confidence == FindingConfidence::High ? "High" : "Low",
+             f.ending_note)
+        .toStdString();
+}
+
+std::vector<DetectInput> inputs(const QStringList& paths, double duration) {
+    std::vector<DetectInput> out;
+    for (const QString& p : paths) {
+        out.push_back({p, duration});
+    }
+    return out;
+}
+
+// The whole series is detected once; each test reads its part of the findings.
+class SeriesDetect : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        clear_print_cache();
+        const DetectClips& c = detect_clips();
+        std::atomic<bool> cancel{false};
+        findings_ = new std::vector<SegmentFinding>(detect_segments(
+            test::real_ffmpeg(), inputs({c.ep1, c.ep2, c.ep3, c.ep4}, test::EPISODE_S), cancel,
+            [](int done, int total) { progress_.emplace_back(done, total); }));
+    }
+    static void TearDownTestSuite() {
+        delete findings_;
+        findings_ = nullptr;
+    }
+    const SegmentFinding& ep(int n) { return findings_->at(static_cast<std::size_t>(n - 1)); }
+
+    static std::vector<SegmentFinding>* findings_;
+    static std::vector<std::pair<int, int>> progress_;
+};
+std::vector<SegmentFinding>* SeriesDetect::findings_ = nullptr;
+std::vector<std::pair<int, int>> SeriesDetect::progress_;
+
+TEST_F(SeriesDetect, FindsTheSharedOpeningWithinASecondAtEachOffset) {
+    ASSERT_EQ(findings_->size(), 4u);
+    struct Case {
+        int episode;
+        Segment truth;
+    };
+    // Episode 3's opening starts at 3 s, close enough to the start to begin at 0.
+    for (const Case& c : {Case{1, {0.0, 18.0}}, Case{2, {8.0, 26.0}}, Case{3, {0.0, 21.0}}}) {
+        SCOPED_TRACE(describe(ep(c.episode)));
+        ASSERT_TRUE(ep(c.episode).opening.has_value());
+        EXPECT_NEAR(ep(c.episode).opening->start, c.truth.start, 1.0);
+        EXPECT_NEAR(ep(c.episode).opening->end, c.truth.end, 1.0);
+        EXPECT_EQ(ep(c.episode).opening_confidence, FindingConfidence::High);
+        EXPECT_TRUE(
+            ep(c.episode).opening_note.startsWith(QStringLiteral("与 2 个文件的片头吻合（误差 ≤ ")))
+            << ep(c.episode).opening_note.toStdString();
+    }
+    EXPECT_EQ(ep(1).opening->start, 0.0);
+    EXPECT_EQ(ep(3).opening->start, 0.0);
+}
+
+TEST_F(SeriesDetect, AnEpisodeWithoutTheOpeningGetsNone) {
+    SCOPED_TRACE(describe(ep(4)));
+    EXPECT_FALSE(ep(4).opening.has_value());
+    EXPECT_EQ(ep(4).opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
+}
+
+TEST_F(SeriesDetect, EndingsReachTheEndOnlyWhenTheyStopCloseToIt) {
+    struct Case {
+        int episode;
+        Segment truth;
+    };
+    // Episode 2's credits stop 2 s before the end (snapped), episode 3's 4 s before (kept).
+    for (const Case& c : {Case{1, {48.0, 60.0}}, Case{2, {46.0, 60.0}}, Case{3, {44.0, 56.0}},
+                          Case{4, {48.0, 60.0}}}) {
+        SCOPED_TRACE(describe(ep(c.episode)));
+        ASSERT_TRUE(ep(c.episode).ending.has_value());
+        EXPECT_NEAR(ep(c.episode).ending->start, c.truth.start, 1.0);
+        EXPECT_NEAR(ep(c.episode).ending->end, c.truth.end, 1.0);
+        EXPECT_EQ(ep(c.episode).ending_confidence, FindingConfidence::High);
+    }
+    EXPECT_EQ(ep(1).ending->end, test::EPISODE_S);
+    EXPECT_EQ(ep(2).ending->end, test::EPISODE_S);
+    EXPECT_LT(ep(3).ending->end, test::EPISODE_S - 3.0);
+}
+
+TEST_F(SeriesDetect, TheOpeningStartMovesIntoTheSilenceBeforeIt) {
+    // Episode 2: silence (and black) 7.4–8.0 s right before the music.
+    ASSERT_TRUE(ep(2).opening.has_value());
+    EXPECT_GE(ep(2).opening->start, 7.35);
+    EXPECT_LE(ep(2).opening->start, 8.05);
+}
+
+TEST_F(SeriesDetect, ProgressCountsTwoStepsPerFileUpToTheTotal) {
+    ASSERT_EQ(progress_.size(), 8u);
+    for (std::size_t i = 0; i < progress_.size(); ++i) {
+        EXPECT_EQ(progress_[i], std::make_pair(static_cast<int>(i) + 1, 8));
+    }
+}
+
+TEST(SegmentDetect, UnrelatedSoundMatchesNothing) {
+    const DetectClips& c = detect_clips();
+    std::atomic<bool> cancel{false};
+    const auto found =
+        detect_segments(test::real_ffmpeg(), inputs({c.unrelated_a, c.unrelated_b}, 40.0), cancel);
+    ASSERT_EQ(found.size(), 2u);
+    for (const SegmentFinding& f : found) {
+        SCOPED_TRACE(describe(f));
+        EXPECT_FALSE(f.opening.has_value());
+        EXPECT_FALSE(f.ending.has_value());
+        EXPECT_EQ(f.opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
+        EXPECT_EQ(f.ending_note, QStringLiteral("未找到：与其他文件没有共同的片尾"));
+    }
+}
+
+TEST(SegmentDetect, AFileAloneUsesItsChaptersConfirmedByBlackAndSilence) {
+    const DetectClips& c = detect_clips();
+    std::atomic<bool> cancel{false};
+    // Files of different folders are no series: each is read alone, results in input order.
+    const auto found =
+        detect_segments(test::real_ffmpeg(), inputs({c.chaptered, c.plain}, 40.0), cancel);
+    ASSERT_EQ(found.size(), 2u);
+    const SegmentFinding& f = found[0];
+    SCOPED_TRACE(describe(f));
+    EXPECT_EQ(f.path, c.chaptered);
+    ASSERT_TRUE(f.opening.has_value());
+    EXPECT_EQ(f.opening->start, 0.0);
+    // The chapter ends at 15.0, inside the black and silent break 14.5–15.3.
+    EXPECT_NEAR(f.opening->end, 15.0, 0.35);
+    EXPECT_EQ(f.opening_confidence, FindingConfidence::High);
+    EXPECT_EQ(f.opening_note, QStringLiteral("章节「Opening」，边界处有黑场和静音"));
+    // The credits chapter has no break at its start: kept, but not sure.
+    ASSERT_TRUE(f.ending.has_value());
+    EXPECT_EQ(*f.ending, (Segment{30.0, 40.0}));
+    EXPECT_EQ(f.ending_confidence, FindingConfidence::Low);
+    EXPECT_EQ(f.ending_note, QStringLiteral("章节「Credits」"));
+
+    const SegmentFinding& plain = found[1];
+    SCOPED_TRACE(describe(plain));
+    EXPECT_EQ(plain.path, c.plain);
+    EXPECT_FALSE(plain.opening.has_value());
+    EXPECT_FALSE(plain.ending.has_value());
+    EXPECT_EQ(plain.opening_note,
+              QStringLiteral("未找到：没有可比较的文件，也没有片头章节或黑场静音"));
+}
+
+TEST(SegmentDetect, ACancelDuringADecodeKillsItAndReturnsNothing) {
+    clear_print_cache();
+    const DetectClips& c = detect_clips();
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::vector<qint64> pids;
+    // Every child records its id and sets the cancel flag as soon as it runs.
+    const auto previous = platform::set_child_process_factory([&] {
+        auto p = std::make_unique<QProcess>();
+        platform::prepare_child(*p);
+        QProcess* raw = p.get();
+        QObject::connect(raw, &QProcess::started, [&, raw] {
+            std::lock_guard<std::mutex> g(lock);
+            pids.push_back(raw->processId());
+            cancel.store(true);
+        });
+        return p;
+    });
+    const auto found = detect_segments(test::real_ffmpeg(),
+                                       inputs({c.ep1, c.ep2, c.ep3}, test::EPISODE_S), cancel);
+    platform::set_child_process_factory(previous);
+    EXPECT_TRUE(found.empty());
+    ASSERT_EQ(pids.size(), 1u);  // nothing started after the cancel
+    EXPECT_FALSE(test::process_exists(pids[0]));
+}
+
+}  // namespace
+}  // namespace torvix
