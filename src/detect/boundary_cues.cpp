@@ -67,14 +67,17 @@ BoundaryCues parse_cues(const QString& log, double start, double length) {
     static const QRegularExpression scene(QStringLiteral(
         R"(Parsed_metadata_\d+ @ [^\]]*\]\s*frame:\s*\d+\s+pts:\s*-?\d+\s+pts_time:\s*(-?[\d.]+))"));
     BoundaryCues cues;
-    std::optional<double> open_silence;
+    // A plain pair, not an optional: GCC's -O3 flow analysis takes an optional's value for unset.
+    bool silence_open = false;
+    double silence_from = start;
     for (const QString& line : log.split(QLatin1Char('\n'))) {
         if (auto m = silence_start.match(line); m.hasMatch()) {
-            open_silence = start + m.captured(1).toDouble();
+            silence_open = true;
+            silence_from = start + m.captured(1).toDouble();
         } else if (auto m2 = silence_end.match(line); m2.hasMatch()) {
             const double end = start + m2.captured(1).toDouble();
-            cues.silences.push_back({open_silence.value_or(start), end});
-            open_silence.reset();
+            cues.silences.push_back({silence_open ? silence_from : start, end});
+            silence_open = false;
         } else if (auto m3 = black.match(line); m3.hasMatch()) {
             cues.blacks.push_back(
                 {start + m3.captured(1).toDouble(), start + m3.captured(2).toDouble()});
@@ -82,8 +85,8 @@ BoundaryCues parse_cues(const QString& log, double start, double length) {
             cues.scenes.push_back(start + m4.captured(1).toDouble());
         }
     }
-    if (open_silence) {
-        cues.silences.push_back({*open_silence, start + length});
+    if (silence_open) {
+        cues.silences.push_back({silence_from, start + length});
     }
     return cues;
 }

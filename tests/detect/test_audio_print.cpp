@@ -1,0 +1,119 @@
+#include "detect/audio_print.h"
+#include "detect/print_cache.h"
+#include "detect/print_match.h"
+#include "detect_fixture.h"
+#include "ffmpeg/media_fixture.h"
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+namespace torvix {
+namespace {
+
+TEST(AudioPrint, HeadAndTailWindowsAreAQuarterWithinLimits) {
+    struct Case {
+        double duration;
+        PrintWindow head;
+        PrintWindow tail;
+    };
+    for (const Case& c : {
+             Case{1440.0, {0.0, 360.0}, {1080.0, 360.0}},  // a quarter of 24 minutes
+             Case{3600.0, {0.0, 600.0}, {3000.0, 600.0}},  // at most 10 minutes
+             Case{60.0, {0.0, 30.0}, {30.0, 30.0}},        // a short file: half of it
+             Case{200.0, {0.0, 90.0}, {110.0, 90.0}},      // ... up to 90 s
+             Case{0.0, {0.0, 0.0}, {0.0, 0.0}},            // unknown duration
+         }) {
+        EXPECT_EQ(head_window(c.duration), c.head) << c.duration;
+        EXPECT_EQ(tail_window(c.duration), c.tail) << c.duration;
+    }
+}
+
+TEST(AudioPrint, ChromaprintGivesAboutEightValuesASecond) {
+    // 20 s of a tone that changes pitch four times a second.
+    const int rate = print_sample_rate();
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(20 * rate));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double f = 220.0 * std::pow(2.0, static_cast<int>(t * 4) % 12 / 12.0);
+        samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * f * t));
+    }
+    const AudioPrint p = fingerprint_samples(samples, 42.0);
+    EXPECT_EQ(rate, 11025);
+    EXPECT_NEAR(p.step, 1365.0 / 11025.0, 1e-9);
+    EXPECT_NEAR(p.span, 28666.0 / 11025.0, 1e-9);
+    EXPECT_EQ(p.start, 42.0);
+    EXPECT_NEAR(static_cast<double>(p.values.size()), (20.0 - p.span) / p.step, 3.0);
+    EXPECT_NEAR(p.time_of(8), 42.0 + 8 * p.step, 1e-9);
+}
+
+TEST(AudioPrint, DecodedWindowsOfTheSameMusicShareTheirValues) {
+    const test::DetectClips& c = test::detect_clips();
+    std::atomic<bool> cancel{false};
+    QString why;
+    // Episode 1's opening is at 0 s (AAC), episode 2's at 8 s (MP3, 6 dB quieter).
+    const auto a = fingerprint_file(test::real_ffmpeg(), c.ep1, {0.0, 20.0}, cancel, why);
+    const auto b = fingerprint_file(test::real_ffmpeg(), c.ep2, {5.0, 25.0}, cancel, why);
+    ASSERT_TRUE(a && b) << why.toStdString();
+    EXPECT_EQ(b->start, 5.0);
+    EXPECT_NEAR(static_cast<double>(a->values.size()), (20.0 - a->span) / a->step, 3.0);
+    const auto run = shared_run(a->values, b->values, 80);
+    ASSERT_TRUE(run.has_value());
+    // The same sound: value k of a lines up with value k + 8 s of b.
+    EXPECT_NEAR((b->time_of(run->b_begin) - a->time_of(run->a_begin)), 8.0, 0.13);
+    EXPECT_LT(run->error, 0.15);
+}
+
+TEST(AudioPrint, UnreadableSoundAndACancelSayWhy) {
+    std::atomic<bool> cancel{false};
+    QString why;
+    QTemporaryDir dir;
+    const QString silent_film = dir.filePath("no_sound.mp4");
+    ASSERT_EQ(test::run_program(test::real_ffmpeg(),
+                                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "testsrc=s=64x36:r=5:d=1", "-c:v", "libx264", silent_film}),
+              0);
+    EXPECT_FALSE(fingerprint_file(test::real_ffmpeg(), silent_film, {0.0, 1.0}, cancel, why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("无法读取声音："))) << why.toStdString();
+
+    int started = 0;
+    const auto previous = platform::set_child_process_factory([&] {
+        ++started;
+        return std::make_unique<QProcess>();
+    });
+    cancel.store(true);
+    EXPECT_FALSE(
+        fingerprint_file(test::real_ffmpeg(), test::detect_clips().ep1, {0.0, 20.0}, cancel, why));
+    platform::set_child_process_factory(previous);
+    EXPECT_EQ(why, QStringLiteral("已取消"));
+    EXPECT_EQ(started, 0);
+}
+
+TEST(AudioPrint, TheCacheKnowsAFileUntilItChanges) {
+    clear_print_cache();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.mp4");
+    ASSERT_TRUE(QFile::copy(test::detect_clips().ep1, path));
+    const PrintWindow w{0.0, 30.0};
+    AudioPrint p;
+    p.values = {1, 2, 3};
+    p.step = 0.1;
+    keep_print(path, w, p);
+    ASSERT_TRUE(cached_print(path, w).has_value());
+    EXPECT_EQ(*cached_print(path, w), p);
+    EXPECT_FALSE(cached_print(path, {0.0, 31.0}).has_value());  // another window
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_FALSE(cached_print(path, w).has_value());
+    EXPECT_FALSE(cached_print(dir.filePath("gone.mp4"), w).has_value());
+}
+
+}  // namespace
+}  // namespace torvix
