@@ -50,11 +50,12 @@ TEST_P(KeptSpansTest, KeepsWhatIsLeftOfTheFile) {
         o.head_seconds = c.batch_head;
         o.tail_seconds = c.batch_tail;
     }
+    o.own_cuts = c.own;
     if (c.fast_cut) {
+        // Compression off: the file's own cuts make it a fast cut, as the batch's would.
         o.compress = false;
         ASSERT_EQ(run_mode(o), RunMode::FastCut);
     }
-    o.own_cuts = c.own;
     const Spans spans = kept_spans(o, DURATION);
     ASSERT_EQ(spans.size(), c.expected.size());
     for (size_t i = 0; i < spans.size(); ++i) {

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <utility>
 
 namespace torvix {
 namespace {
@@ -70,17 +72,21 @@ QList<Hue> frame_hues(const QString& path) {
     return out;
 }
 
-// Each stream's own duration ("video" and "audio").
+// Where each stream ends ("video" and "audio"): its last packet's time plus that packet's
+// length, which every container gives (Matroska keeps no stream durations).
 QMap<QString, double> stream_durations(const QString& path) {
-    QProcess p;
-    p.start(real_ffprobe(), {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of",
-                             "csv=p=0", path});
-    EXPECT_TRUE(p.waitForFinished(60000));
     QMap<QString, double> out;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
-        const QStringList f = line.trimmed().split(u',');
-        if (f.size() >= 2) {
-            out.insert(f[0], f[1].toDouble());
+    for (const auto& [name, sel] : {std::pair{"video", "v:0"}, std::pair{"audio", "a:0"}}) {
+        QProcess p;
+        p.start(real_ffprobe(), {"-v", "error", "-select_streams", sel, "-show_entries",
+                                 "packet=pts_time,duration_time", "-of", "csv=p=0", path});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+            const QStringList f = line.trimmed().split(u',');
+            if (f.size() >= 2) {
+                const double end = f[0].toDouble() + f[1].toDouble();
+                out[QString::fromLatin1(name)] = std::max(out.value(QString::fromLatin1(name)), end);
+            }
         }
     }
     return out;
