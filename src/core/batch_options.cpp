@@ -11,9 +11,10 @@ RunMode run_mode(const BatchOptions& o) {
     if (o.compress) {
         return RunMode::Encode;
     }
-    // A stream copy cannot scale, and WebM's codecs are not what the sources carry.
+    // A stream copy cannot scale, and WebM's codecs are not what the sources carry. A file's
+    // own cuts are cut by it as the batch's are.
     const auto [head, tail] = trim_offsets(o);
-    const bool cut = head > 0.0 || tail > 0.0;
+    const bool cut = head > 0.0 || tail > 0.0 || (o.own_cuts && sane_cuts(*o.own_cuts));
     if (cut && !o.resize && o.format != u"webm") {
         return RunMode::FastCut;
     }
@@ -119,6 +120,13 @@ std::pair<double, double> trim_offsets(const BatchOptions& o) {
 }
 
 std::optional<double> trimmed_length(const BatchOptions& o, double duration) {
+    if (o.own_cuts) {
+        const std::vector<Segment> spans = kept_spans(o, duration);
+        if (spans.empty() || (spans.size() == 1 && spans.front() == Segment{0.0, duration})) {
+            return std::nullopt;
+        }
+        return kept_total(spans);
+    }
     const auto [head, tail] = trim_offsets(o);
     const double cut = head + tail;
     if (!(cut > 0.0) || !(cut < duration)) {

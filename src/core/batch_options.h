@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/file_cuts.h"
+
 #include <QString>
 #include <optional>
 #include <utility>
@@ -61,6 +63,9 @@ struct BatchOptions {
     TargetUnit target_unit = TargetUnit::Megabytes;
     double target_mb = 64.0;  // MB of 1024 x 1024 bytes, as the table shows sizes
     int target_percent = 50;
+    // The cuts of the one file these options are applied to, in place of the batch's head and
+    // tail (see options_for()); never part of the saved settings.
+    std::optional<FileCuts> own_cuts;
 
     bool operator==(const BatchOptions&) const = default;
 };
@@ -119,11 +124,13 @@ int proportional_even_side(int fixed, int along, int across);
 // and may enlarge. This is the size the command builder's filters produce, to the pixel.
 std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o);
 
-// Head and tail cut in seconds, both at least 0; zero when "去片头片尾" is off.
+// The batch's head and tail cut in seconds, both at least 0; zero when "去片头片尾" is off. A
+// file's own cuts are not included: kept_spans() gives what a file keeps.
 std::pair<double, double> trim_offsets(const BatchOptions& o);
 
-// The length that survives the cut of a file of `duration` seconds: nothing when nothing is cut,
-// the duration is unknown, or the cut would consume the whole file (then it is not applied).
+// The length that survives the cut of a file of `duration` seconds (the total of kept_spans()):
+// nothing when nothing is cut, the duration is unknown, or the cut would consume the whole file
+// (then it is not applied).
 std::optional<double> trimmed_length(const BatchOptions& o, double duration);
 
 // The duration after the cut (the whole duration when no cut applies; 0 when unknown).

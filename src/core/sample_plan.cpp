@@ -9,10 +9,11 @@ KeptSpan kept_span(const BatchOptions& o, double duration) {
     if (!(duration > 0.0) || !std::isfinite(duration)) {
         return {};
     }
-    if (const auto length = trimmed_length(o, duration)) {
-        return {trim_offsets(o).first, *length};
+    const std::vector<Segment> spans = kept_spans(o, duration);
+    if (spans.empty()) {
+        return {};
     }
-    return {0.0, duration};
+    return {spans.front().start, kept_total(spans)};
 }
 
 int sample_count(double kept_length, const SamplePolicy& p) {
@@ -48,6 +49,33 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p) {
         plan.spans.push_back({slice_start + (slice - length) / 2.0, length, slice});
     }
     return plan;
+}
+
+SamplePlan plan_samples(const std::vector<Segment>& spans, const SamplePolicy& p) {
+    if (spans.size() <= 1) {
+        return spans.empty() ? SamplePlan{}
+                             : plan_samples(KeptSpan{spans.front().start, spans.front().length()}, p);
+    }
+    SamplePlan laid = plan_samples(KeptSpan{0.0, kept_total(spans)}, p);
+    if (laid.whole) {
+        SamplePlan plan;
+        plan.whole = true;
+        for (const Segment& s : spans) {
+            plan.spans.push_back({s.start, s.length(), s.length()});
+        }
+        return plan;
+    }
+    for (SampleSpan& sample : laid.spans) {
+        double offset = sample.start;
+        for (const Segment& s : spans) {
+            if (offset < s.length() || &s == &spans.back()) {
+                sample.start = std::max(s.start, std::min(s.start + offset, s.end - sample.length));
+                break;
+            }
+            offset -= s.length();
+        }
+    }
+    return laid;
 }
 
 }  // namespace torvix

@@ -14,8 +14,9 @@ struct KeptSpan {
     bool operator==(const KeptSpan&) const = default;
 };
 
-// The kept part of a file of `duration` seconds after the batch's head and tail cut (the whole
-// file when no cut applies; length 0 when the duration is unknown).
+// The kept part of a file of `duration` seconds after its cuts: from where the first kept span
+// starts, the kept spans' total length (the whole file when no cut applies; length 0 when the
+// duration is unknown).
 KeptSpan kept_span(const BatchOptions& o, double duration);
 
 // How many short samples stand for a file, and how long each is: one for every whole
@@ -55,5 +56,10 @@ struct SamplePlan {
 
 int sample_count(double kept_length, const SamplePolicy& p = {});
 SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p = {});
+
+// The samples of a file that keeps several spans (a middle stretch removed): planned over the
+// spans laid end to end, each sample then placed in the source inside one span (moved back
+// where it would run past its span's end). Too short to sample, each span is one whole sample.
+SamplePlan plan_samples(const std::vector<Segment>& spans, const SamplePolicy& p = {});
 
 }  // namespace torvix

@@ -49,8 +49,10 @@ QString secs(double v) {
 QStringList fast_cut(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      double duration, const QString& ffmpeg) {
     QStringList cmd = common_head(ffmpeg);
+    // A stream copy keeps one stretch: a middle opening stays in it (kept_spans() says so).
     if (const auto seg = trimmed_length(o, duration)) {
-        cmd << "-ss" << secs(trim_offsets(o).first) << "-i" << input_path << "-t" << secs(*seg)
+        cmd << "-ss" << secs(kept_spans(o, duration).front().start) << "-i" << input_path << "-t"
+            << secs(*seg)
             << "-c"
             << "copy"
             << "-avoid_negative_ts"
@@ -219,12 +221,37 @@ QStringList audio_group(const BatchOptions& o) {
     return {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
 }
 
-// Which part of the source a re-encode takes and what it writes: the batch's cut (sought after
-// the input, as the encode always did), or one span sought before the input, video only.
+// Which part of the source a re-encode takes and what it writes: the file's kept spans (one span
+// is sought after the input, as the encode always did; several are cut out by filters), or one
+// span sought before the input, video only.
 struct Cut {
-    std::optional<double> kept_length;  // the batch's cut: from the head offset, this long
-    std::optional<SourceSpan> span;     // a sample: this span, sought before the input
+    std::vector<Segment> kept;       // empty: the whole file
+    std::optional<SourceSpan> span;  // a sample: this span, sought before the input
 };
+
+// The filter graph that keeps `spans` of a stream and joins them: each span is trimmed out and
+// its times made to start at 0, and concat lays them end to end. Every frame keeps its own
+// duration, so a variable frame rate stays as it is, and the sound is cut by samples at the
+// same times, which keeps it in step. `audio`: the sound's graph (asplit, atrim, asetpts).
+QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
+    const QString p = audio ? QStringLiteral("a") : QString();
+    const int n = static_cast<int>(spans.size());
+    QString graph = p + QStringLiteral("split=%1").arg(n);
+    for (int i = 0; i < n; ++i) {
+        graph += QStringLiteral("[s%1]").arg(i);
+    }
+    for (int i = 0; i < n; ++i) {
+        graph += QStringLiteral(";[s%1]%2trim=start=%3:end=%4,%2setpts=PTS-STARTPTS[k%1]")
+                     .arg(i)
+                     .arg(p, secs(spans[i].start), secs(spans[i].end));
+    }
+    graph += u';';
+    for (int i = 0; i < n; ++i) {
+        graph += QStringLiteral("[k%1]").arg(i);
+    }
+    graph += QStringLiteral("concat=n=%1:v=%2:a=%3").arg(n).arg(audio ? 0 : 1).arg(audio ? 1 : 0);
+    return graph;
+}
 
 }  // namespace
 
@@ -258,10 +285,11 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     }
     cmd << "-i" << input_path;
 
+    const bool joined = !cut.span && cut.kept.size() > 1;
     if (cut.span) {
         cmd << "-t" << secs(cut.span->length);
-    } else if (cut.kept_length) {
-        cmd << "-ss" << secs(trim_offsets(o).first) << "-t" << secs(*cut.kept_length);
+    } else if (cut.kept.size() == 1) {
+        cmd << "-ss" << secs(cut.kept.front().start) << "-t" << secs(cut.kept.front().length());
     }
     cmd << video_encoder(o, vp, c, rate);
     if (!c.zerocopy) {
@@ -272,7 +300,14 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         cmd << "-b:v"
             << "0";
     }
-    cmd << picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
+    QStringList picture = picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
+    if (joined) {
+        // The spans are cut and joined before the picture is sized, in the same video graph.
+        const QString join = joined_spans_filter(cut.kept, false);
+        picture = picture.isEmpty() ? QStringList{"-vf", join}
+                                    : QStringList{"-vf", join + u',' + picture.last()};
+    }
+    cmd << picture;
     // Each frame keeps its own time: a phone's variable frame rate is not padded to a constant
     // one with duplicated frames. AVI has one constant rate and no presentation times (with
     // reordered frames its reader even loses the last ones' timing), so there the frames are
@@ -287,6 +322,14 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (cut.span) {
         cmd << kept_metadata(o, true) << "-an"
             << "-sn"
+            << "-dn" << output_path;
+    } else if (joined) {
+        // Subtitles and data would keep the removed stretch's times: they are left out.
+        cmd << kept_metadata(o, true) << audio_group(o);
+        if (!o.mute) {
+            cmd << "-af" << joined_spans_filter(cut.kept, true);
+        }
+        cmd << "-sn"
             << "-dn" << output_path;
     } else {
         cmd << kept_metadata(o, true) << audio_group(o) << output_path;
@@ -311,14 +354,24 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
         r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg);
         return r;
     }
-    return reencode(input_path, output_path, o, Cut{trimmed_length(o, duration), std::nullopt},
-                    ffmpeg, choice, rate);
+    std::vector<Segment> kept;
+    if (trimmed_length(o, duration)) {
+        kept = kept_spans(o, duration);
+    }
+    HwChoice c = choice;
+    if (kept.size() > 1) {
+        // The spans are cut by software filters, which cannot reach frames kept in GPU memory.
+        c.zerocopy = false;
+        c.hwscale = false;
+    }
+    return reencode(input_path, output_path, o, Cut{std::move(kept), std::nullopt}, ffmpeg, c,
+                    rate);
 }
 
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
                               const HwChoice& choice) {
-    return reencode(input_path, output_path, o, Cut{std::nullopt, span}, ffmpeg, choice,
+    return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice,
                     RateControl{});
 }
 

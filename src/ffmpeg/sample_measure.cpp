@@ -154,7 +154,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
             return std::nullopt;
     }
     const KeptSpan kept = kept_span(o, media.duration);
-    const SamplePlan plan = plan_samples(kept, policy);
+    const SamplePlan plan = plan_samples(kept_spans(o, media.duration), policy);
     if (plan.spans.empty()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
         return std::nullopt;

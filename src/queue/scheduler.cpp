@@ -147,7 +147,7 @@ void Scheduler::start_worker(Task& t) {
     emit task_changed(id);
     emit encode_started(id, _workers.isEmpty());
 
-    EncodeWorker* w = factory_(t, options_);
+    EncodeWorker* w = factory_(t, options_for(options_, t));
     w->reserve_names(_planned);
     w->note_folders_in(_created);
     w->set_stall_limits(stall_limits);

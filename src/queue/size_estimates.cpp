@@ -56,6 +56,17 @@ BatchOptions encode_options(const BatchOptions& o) {
     return k;
 }
 
+namespace {
+
+// The run's correction holds for the batch's encode settings, whatever each file's own cuts.
+BatchOptions run_key(const BatchOptions& o) {
+    BatchOptions k = encode_options(o);
+    k.own_cuts.reset();
+    return k;
+}
+
+}  // namespace
+
 std::optional<FileStamp> stamp_file(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.isFile()) {
@@ -79,7 +90,7 @@ const MeasuredSize* SizeEstimates::measured(const Task& t, const BatchOptions& o
     if (it == files_.cend() || it->stamp.size != t.source_size) {
         return nullptr;
     }
-    const BatchOptions key = encode_options(o);
+    const BatchOptions key = encode_options(options_for(o, t));
     for (const Entry& e : it->entries) {
         if (e.options == key) {
             return &e.size;
@@ -131,8 +142,8 @@ OutputEstimate SizeEstimates::raw_estimate(const Task& t, const BatchOptions& o)
             return e;
         }
     }
-    e.bytes =
-        estimate_output_size(static_cast<double>(t.source_size), o, t.media ? &*t.media : nullptr);
+    e.bytes = estimate_output_size(static_cast<double>(t.source_size), options_for(o, t),
+                                   t.media ? &*t.media : nullptr);
     return e;
 }
 
@@ -155,7 +166,7 @@ void SizeEstimates::start_run() {
 }
 
 void SizeEstimates::encode_started(const Task& t, const BatchOptions& o) {
-    const BatchOptions key = encode_options(o);
+    const BatchOptions key = run_key(o);
     if (!run_options_ || !(*run_options_ == key)) {
         // Options that changed mid-run (they cannot while the run holds them) start afresh.
         start_run();
@@ -181,7 +192,7 @@ void SizeEstimates::task_changed(const Task& t) {
 }
 
 std::optional<double> SizeEstimates::correction(const BatchOptions& o) const {
-    if (!factor_ || !run_options_ || !(*run_options_ == encode_options(o))) {
+    if (!factor_ || !run_options_ || !(*run_options_ == run_key(o))) {
         return std::nullopt;
     }
     return factor_;

@@ -44,7 +44,7 @@ bool SizeMeasurer::wanted(const Task& t) const {
     if (estimates_.measured(t, options_) != nullptr) {
         return false;
     }
-    const BatchOptions key = encode_options(options_);
+    const BatchOptions key = encode_options(options_for(options_, t));
     return std::none_of(failed_.begin(), failed_.end(), [&](const auto& f) {
         return f.first.path == t.input_path && f.first.size == t.source_size && f.second == key;
     });
@@ -70,7 +70,8 @@ void SizeMeasurer::start(const Task& t) {
     }
     std::optional<FileStamp> file = stamp_file(t.input_path);
     if (!file) {
-        failed_.push_back({FileStamp{t.input_path, t.source_size, 0}, encode_options(options_)});
+        failed_.push_back(
+            {FileStamp{t.input_path, t.source_size, 0}, encode_options(options_for(options_, t))});
         QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
         return;
     }
@@ -80,7 +81,8 @@ void SizeMeasurer::start(const Task& t) {
         // again. The formula stands in.
         qCInfo(log_queue).noquote() << "not measured, changed since it was added:" << t.input_path;
         failed_.push_back(
-            {FileStamp{t.input_path, t.source_size, file->mtime_ms}, encode_options(options_)});
+            {FileStamp{t.input_path, t.source_size, file->mtime_ms},
+             encode_options(options_for(options_, t))});
         QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
         return;
     }
@@ -88,11 +90,13 @@ void SizeMeasurer::start(const Task& t) {
     auto job = std::make_shared<Job>();
     job->id = t.id;
     job->file = *file;
-    job->options = encode_options(options_);
+    // The file's own cuts are part of what is measured.
+    const BatchOptions options = options_for(options_, t);
+    job->options = encode_options(options);
     job_ = job;
     // The thread works on copies: the list and the options may change while it runs.
     thread_ = QThread::create([job, measure = measure_, path = t.input_path, media = *t.media,
-                               options = options_, ffmpeg = *ffmpeg] {
+                               options, ffmpeg = *ffmpeg] {
         try {
             job->result = measure(ffmpeg, path, media, options, job->cancel, &job->error);
         } catch (const std::exception& e) {
@@ -157,7 +161,8 @@ void SizeMeasurer::pause_for_run() {
 }
 
 void SizeMeasurer::options_changed() {
-    if (job_ && !(job_->options == encode_options(options_))) {
+    const Task* t = job_ ? tasks_.find(job_->id) : nullptr;
+    if (job_ && (t == nullptr || !(job_->options == encode_options(options_for(options_, *t))))) {
         cancel_job();
     }
     kick();

@@ -26,6 +26,37 @@ std::optional<long long> integer_of(const Json& j, const char* key) {
     return std::nullopt;
 }
 
+Json cuts_json(const FileCuts& c) {
+    Json j = Json::object();
+    j["opening"] = c.opening ? Json{{"start", c.opening->start}, {"end", c.opening->end}}
+                             : Json(nullptr);
+    j["ending"] = c.ending ? Json(*c.ending) : Json(nullptr);
+    return j;
+}
+
+std::optional<double> number_of(const Json& j, const char* key) {
+    if (const auto it = j.find(key); it != j.end() && it->is_number()) {
+        return to_number(*it);
+    }
+    return std::nullopt;
+}
+
+std::optional<FileCuts> cuts_from_json(const Json& j) {
+    if (!j.is_object()) {
+        return std::nullopt;
+    }
+    FileCuts c;
+    if (const auto it = j.find("opening"); it != j.end() && it->is_object()) {
+        const auto start = number_of(*it, "start");
+        const auto end = number_of(*it, "end");
+        if (start && end) {
+            c.opening = Segment{*start, *end};
+        }
+    }
+    c.ending = number_of(j, "ending");
+    return sane_cuts(c);
+}
+
 const QString LOG_CUT_MARK = QStringLiteral("…（更早的输出已省略）");
 
 }  // namespace
@@ -38,6 +69,12 @@ void append_log(Task& t, const QString& line) {
         }
         t.log.removeAt(1);
     }
+}
+
+BatchOptions options_for(const BatchOptions& o, const Task& t) {
+    BatchOptions own = o;
+    own.own_cuts = t.cuts;
+    return own;
 }
 
 Json to_json(const Task& t) {
@@ -62,6 +99,9 @@ Json to_json(const Task& t) {
     j["log"] = std::move(log);
     if (t.run_index) {
         j["run_index"] = *t.run_index;
+    }
+    if (t.cuts) {
+        j["cuts"] = cuts_json(*t.cuts);
     }
     return j;
 }
@@ -112,6 +152,9 @@ std::optional<Task> task_from_json(const Json& j) {
     if (const auto n = integer_of(j, "run_index");
         n && *n >= 0 && *n <= std::numeric_limits<int>::max()) {
         t.run_index = static_cast<int>(*n);
+    }
+    if (const auto it = j.find("cuts"); it != j.end()) {
+        t.cuts = cuts_from_json(*it);
     }
     return t;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/batch_options.h"
+#include "core/file_cuts.h"
 #include "core/json.h"
 #include "core/media_info.h"
 #include "queue/task_status.h"
@@ -31,7 +33,12 @@ struct Task {
     bool stalled = false;  // its encode runs but shows no progress (never saved)
     QStringList log;
     std::optional<int> run_index;  // absent until the first run numbering
+    // This file's own opening and ending, in place of the batch's head and tail.
+    std::optional<FileCuts> cuts;
 };
+
+// The batch's options as they apply to this one file: with its own cuts, if it has any.
+BatchOptions options_for(const BatchOptions& o, const Task& t);
 
 // The most lines of ffmpeg's output a task keeps: the latest ones, after a first line that says
 // earlier ones were dropped.
@@ -40,8 +47,8 @@ inline constexpr int TASK_LOG_LINES = 200;
 // Adds one line to the task's log, dropping the oldest past TASK_LOG_LINES.
 void append_log(Task& t, const QString& line);
 
-// The record with its keys in creation order; absent values are null, except `run_index`,
-// which is left out until it has been set.
+// The record with its keys in creation order; absent values are null, except `run_index` and
+// `cuts`, which are left out until they have been set.
 Json to_json(const Task& t);
 
 // The reverse of to_json, for a record read back from a file that may have been damaged or

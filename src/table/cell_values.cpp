@@ -221,6 +221,9 @@ QString source_text(const Task& t) {
 }
 
 std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o) {
+    if (t.cuts) {
+        return std::nullopt;  // its own cuts stand in for the batch's
+    }
     const auto [head, tail] = trim_offsets(o);
     const double d = t.media && std::isfinite(t.media->duration) ? t.media->duration : 0.0;
     // Only a known length that the cut would consume entirely makes the file skip it.
@@ -230,6 +233,17 @@ std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o) {
     return QStringLiteral("该文件无法去片头/片尾：时长 ") + fmt_duration(d) +
            QStringLiteral(" ≤ 片头+片尾 ") + fmt_timecode(head + tail) +
            QStringLiteral("（其他文件不受影响）");
+}
+
+std::optional<QString> cuts_note(const Task& t, const BatchOptions& o) {
+    if (!t.cuts) {
+        return std::nullopt;
+    }
+    QString note = cuts_text(*t.cuts);
+    if (fast_cut_keeps_opening(options_for(o, t))) {
+        note += QStringLiteral("（快速剪切不能去掉中间的片头，已保留）");
+    }
+    return note;
 }
 
 QString name_tooltip(const Task& t, const std::optional<QString>& reason) {

@@ -71,6 +71,9 @@ QString source_text(const Task& t);
 
 // Why the head and tail cut cannot apply to this file, or nothing.
 std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
+// The file's own cuts as its row and info dialog name them, with a note when the fast cut keeps
+// the opening in the middle; nothing without cuts of its own.
+std::optional<QString> cuts_note(const Task& t, const BatchOptions& o);
 // The name cell's tooltip: the warning first when there is one.
 QString name_tooltip(const Task& t, const std::optional<QString>& reason);
 

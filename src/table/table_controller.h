@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "queue/own_cuts.h"
 #include "queue/run_state.h"
 #include "queue/task_list.h"
 #include "table/cell_values.h"
@@ -105,6 +106,11 @@ public:
     UserActivity* activity() const { return activity_; }
     void show_current_task_info();
     void remove_selected();
+    // Files' own cuts, as the result list of the opening and ending detection chose them or the
+    // menu drops them: refused while a batch runs, finished rows left as they are; the rows
+    // show the change and the user is told what happened.
+    void apply_file_cuts(const std::vector<CutsChoice>& choices);
+    void clear_selected_cuts();
 
     // Context menu: built for the current selection; `_on_table_menu` shows it.
     std::unique_ptr<QMenu> _build_menu();

@@ -3,6 +3,7 @@
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
 #include <QMenu>
 
 namespace torvix {
@@ -45,6 +46,12 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
     add(QStringLiteral("恢复添加顺序"), idle && several,
         [this] { sort_tasks(QStringLiteral("seq")); });
     menu->addSeparator();
+    const QSet<QString> ids = _selected_ids();
+    const bool any_cuts = std::any_of(tasks_.begin(), tasks_.end(), [&ids](const Task& t) {
+        return t.cuts && ids.contains(t.id) && cuts_changeable(t);
+    });
+    add(QStringLiteral("清除本文件的片头片尾"), any_cuts && idle,
+        [this] { clear_selected_cuts(); });
     add(QStringLiteral("查看文件信息"), has_selection && idle,
         [this] { show_current_task_info(); });
     add(QStringLiteral("打开所在位置"), has_selection && idle, [this] {

@@ -212,6 +212,9 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     }
     dump.push_back(
         {QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
+    if (const auto cuts = cuts_note(t, o)) {
+        dump.push_back({QStringLiteral("片头片尾"), {{QStringLiteral("本文件的片头片尾"), *cuts}}});
+    }
     // An empty record is no record: nothing could be read.
     std::optional<MediaInfo> media = t.media;
     if (media && *media == MediaInfo{}) {

@@ -64,6 +64,9 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             switch (col) {
                 case COL_NAME:
+                    if (const auto cuts = cuts_note(*t, options_)) {
+                        return QStringLiteral("✂ ") + *cuts + u'\n' + name_tooltip(*t, std::nullopt);
+                    }
                     return name_tooltip(*t, _trim_skip_reason(*t, options_));
                 case COL_STATUS:
                     if (const QString tip = status_tooltip(*t); !tip.isEmpty()) {
@@ -104,6 +107,10 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             if (col == COL_NAME && _trim_skip_reason(*t, options_)) {
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            }
+            if (col == COL_NAME && t->cuts) {
+                // The mark of a file with cuts of its own; the tooltip names them.
+                return QApplication::style()->standardIcon(QStyle::SP_MediaSkipForward);
             }
             return {};
         case TaskIdRole:

@@ -80,6 +80,8 @@ std::vector<Task> realistic_list(const QString& dir) {
     Task waiting = make("t1.000c", 7, dir + "/a.mov", TaskStatus::Queued);
     waiting.run_index = 2;
     waiting.requeued = true;
+    // Its own cuts: an opening after a cold open and an ending.
+    waiting.cuts = FileCuts{Segment{42.5, 132.25}, 1330.0};
     list.push_back(waiting);
 
     list.push_back(make("t1.000d", 2, dir + "/b.webm", TaskStatus::Cancelled));
@@ -126,10 +128,34 @@ TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
     EXPECT_EQ(failed.log.size(), 8) << "the last lines, as the info dialog shows them";
     EXPECT_EQ(failed.log.back(), "ffmpeg line 29");
     EXPECT_EQ(back.tasks[2].run_index, 2);
+    EXPECT_EQ(back.tasks[2].cuts, (FileCuts{Segment{42.5, 132.25}, 1330.0}));
+    EXPECT_FALSE(back.tasks[0].cuts.has_value());
     EXPECT_TRUE(back.tasks[2].requeued);
     EXPECT_FALSE(back.tasks[3].run_index.has_value());
     EXPECT_FALSE(done.larger_dropped);
     EXPECT_TRUE(back.tasks[5].larger_dropped) << "a skipped output must not read as a kept one";
+}
+
+TEST(QueueFile, OwnCutsFromAnOlderOrEditedFile) {
+    TempApp app;
+    const QString path = app.path("torvix/queue.json");
+    // A file from before files had cuts of their own, one with only an ending, and damaged
+    // cuts (a reversed opening, a text time, a negative ending) that leave nothing.
+    ASSERT_TRUE(write_queue_file(path, R"({"version":1,"seq":3,"tasks":[
+{"id":"t1.0001","seq":1,"input_path":"/v/a.mp4","status":"Queued"},
+{"id":"t1.0002","seq":2,"input_path":"/v/b.mp4","status":"Queued","cuts":{"opening":null,"ending":600.5}},
+{"id":"t1.0003","seq":3,"input_path":"/v/c.mp4","status":"Queued",
+ "cuts":{"opening":{"start":90,"end":10},"ending":-3}},
+{"id":"t1.0004","seq":4,"input_path":"/v/d.mp4","status":"Queued","cuts":{"opening":{"start":"0","end":5}}}
+]})"));
+    const RestoredQueue back = restore_queue(path);
+    ASSERT_EQ(back.tasks.size(), 4u);
+    EXPECT_FALSE(back.tasks[0].cuts.has_value());
+    EXPECT_EQ(back.tasks[1].cuts, (FileCuts{std::nullopt, 600.5}));
+    EXPECT_FALSE(back.tasks[2].cuts.has_value());
+    EXPECT_FALSE(back.tasks[3].cuts.has_value());
+    // A record without cuts is written without the key, as before.
+    EXPECT_FALSE(queue_record(back.tasks[0]).contains("cuts"));
 }
 
 TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {

@@ -1,4 +1,5 @@
 // The task record's JSON form and the status table.
+#include "queue/own_cuts.h"
 #include "queue/task.h"
 #include "support/task_status_print.h"
 
@@ -85,6 +86,58 @@ TEST(TaskStatus, NoOtherTextIsAStatus) {
                              "排队", "Encoding\n"}) {
         EXPECT_EQ(status_from_text(text), std::nullopt) << '"' << text << '"';
     }
+}
+
+Task task_with(const QString& id, TaskStatus status) {
+    Task t;
+    t.id = id;
+    t.input_path = "/v/" + id + ".mp4";
+    t.status = status;
+    return t;
+}
+
+TEST(OwnCuts, AppliedToWaitingRowsOnlyAndNeverDuringARun) {
+    TaskList list;
+    list.append(task_with("q", TaskStatus::Queued));
+    list.append(task_with("done", TaskStatus::Completed));
+    list.append(task_with("enc", TaskStatus::Encoding));
+    list.append(task_with("failed", TaskStatus::Failed));
+    const FileCuts cuts{Segment{0, 90}, 1330.0};
+    const std::vector<CutsChoice> all{{"q", cuts}, {"done", cuts}, {"enc", cuts},
+                                      {"failed", cuts}, {"gone", cuts}};
+
+    // A running batch: nothing changes.
+    CutsApplied r = apply_cuts(list, all, true);
+    EXPECT_TRUE(r.changed.isEmpty());
+    EXPECT_EQ(r.skipped, 5);
+    for (const Task& t : list) {
+        EXPECT_FALSE(t.cuts.has_value()) << t.id.toStdString();
+    }
+
+    r = apply_cuts(list, all, false);
+    EXPECT_EQ(r.changed, (QStringList{"q", "failed"}));
+    EXPECT_EQ(r.skipped, 3);  // finished, being encoded, no longer listed
+    EXPECT_EQ(list.find("q")->cuts, cuts);
+    EXPECT_FALSE(list.find("done")->cuts.has_value());
+    EXPECT_FALSE(list.find("enc")->cuts.has_value());
+
+    // Dropping them, and cuts with nothing sane left, leave the row without any.
+    r = apply_cuts(list, {{"q", std::nullopt}, {"failed", FileCuts{Segment{5, 1}, -1.0}}}, false);
+    EXPECT_EQ(r.changed, (QStringList{"q", "failed"}));
+    EXPECT_FALSE(list.find("q")->cuts.has_value());
+    EXPECT_FALSE(list.find("failed")->cuts.has_value());
+}
+
+TEST(OwnCuts, TheFilesOptionsCarryItsCutsAndTheBatchsStayAlone) {
+    BatchOptions batch;
+    batch.trim = true;
+    Task t = task_with("q", TaskStatus::Queued);
+    EXPECT_FALSE(options_for(batch, t).own_cuts.has_value());
+    t.cuts = FileCuts{std::nullopt, 50.0};
+    const BatchOptions own = options_for(batch, t);
+    EXPECT_EQ(own.own_cuts, t.cuts);
+    EXPECT_FALSE(batch.own_cuts.has_value());
+    EXPECT_NEAR(effective_duration(100.0, own), 50.0 - batch.head_seconds, 1e-9);
 }
 
 }  // namespace

@@ -295,6 +295,30 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     save_shot(missing, "info_dialog_missing.png");
 }
 
+TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
+    Task t = task_for(info_clips().hd);
+    t.cuts = FileCuts{Segment{0, 90}, 1330.0};
+    TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
+    EXPECT_EQ(value(dlg.dump(), "片头片尾", "本文件的片头片尾"),
+              QStringLiteral("本文件片头 0:00–1:30，片尾 22:10 起"));
+    EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 6);
+    EXPECT_TRUE(dlg.copy_text().contains(QStringLiteral("本文件的片头片尾：本文件片头 0:00–1:30")));
+    save_shot(dlg, "info_dialog_cuts.png");
+
+    // A fast cut keeps an opening in the middle, and says so.
+    t.cuts = FileCuts{Segment{42, 132}, std::nullopt};
+    BatchOptions copy_only;
+    copy_only.compress = false;
+    copy_only.trim = true;
+    const InfoDump dump = info_sections(t, copy_only, RunState{}, true, std::nullopt);
+    EXPECT_EQ(value(dump, "片头片尾", "本文件的片头片尾"),
+              QStringLiteral("本文件片头 0:42–2:12（快速剪切不能去掉中间的片头，已保留）"));
+    // Without cuts of its own there is no such section.
+    t.cuts.reset();
+    EXPECT_THROW(section(info_sections(t, copy_only, RunState{}, true, std::nullopt), "片头片尾"),
+                 std::runtime_error);
+}
+
 TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
     platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
     TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {}, hooks());

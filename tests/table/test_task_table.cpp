@@ -188,6 +188,7 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
 
 TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
     add({"a.mp4", "b.mp4"});
+    task("a").cuts = FileCuts{Segment{0, 90}, std::nullopt};
     const QStringList none_selected{"+全选",
                                     "+反选",
                                     "-删除选中（不删文件）",
@@ -199,6 +200,7 @@ TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
                                     "+按源大小排序（小 → 大）",
                                     "+按状态排序（排队在前）",
                                     "+恢复添加顺序",
+                                    "-清除本文件的片头片尾",
                                     "-查看文件信息",
                                     "-打开所在位置"};
     EXPECT_EQ(menu_state(), none_selected);
@@ -221,6 +223,59 @@ TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
     for (const QString& s : menu_state()) {
         EXPECT_TRUE(s.startsWith('-')) << s.toStdString();
     }
+}
+
+TEST_F(Shown, OwnCutsMarkTheRowAndAreChangedOnlyOutsideARun) {
+    const QStringList ids = add({"a.mp4", "b.mp4", "c.mp4"});
+    const FileCuts cuts{Segment{0, 90}, 1330.0};
+    task("a").cuts = cuts;
+    task("c").cuts = cuts;
+    task("c").status = TaskStatus::Completed;
+    ctl->refresh_table();
+    const auto tip = [this](int row) {
+        return table->model()->index(row, COL_NAME).data(Qt::ToolTipRole).toString();
+    };
+    const auto mark = [this](int row) {
+        return table->model()->index(row, COL_NAME).data(Qt::DecorationRole);
+    };
+    EXPECT_TRUE(tip(0).startsWith(QStringLiteral("✂ 本文件片头 0:00–1:30，片尾 22:10 起\n")))
+        << tip(0).toStdString();
+    EXPECT_TRUE(mark(0).isValid());
+    EXPECT_FALSE(tip(1).contains(QStringLiteral("本文件")));
+    EXPECT_FALSE(mark(1).isValid());
+
+    // While a batch runs nothing is applied.
+    run.running = true;
+    ctl->apply_file_cuts({{ids[1], cuts}});
+    EXPECT_FALSE(task("b").cuts.has_value());
+    EXPECT_EQ(toasts.last(), QStringLiteral("正在压缩，暂不能修改片头片尾"));
+    run.running = false;
+
+    // A finished row keeps what it was made with; a waiting one takes the new cuts.
+    ctl->apply_file_cuts({{ids[1], cuts}, {ids[2], FileCuts{std::nullopt, 5.0}}});
+    EXPECT_EQ(task("b").cuts, cuts);
+    EXPECT_EQ(task("c").cuts, cuts);
+    EXPECT_EQ(toasts.last(),
+              QStringLiteral("已更新 1 个文件的片头片尾（1 个已完成或正在压缩，未修改）"));
+    EXPECT_TRUE(mark(1).isValid()) << "the row shows the change";
+
+    // The menu drops them from the selected waiting rows, never from a finished one.
+    select({2});
+    EXPECT_TRUE(menu_state().contains(QStringLiteral("-清除本文件的片头片尾")));
+    select({0});
+    std::unique_ptr<QMenu> menu = ctl->_build_menu();
+    QAction* clear = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == QStringLiteral("清除本文件的片头片尾")) {
+            clear = a;
+        }
+    }
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+    EXPECT_FALSE(task("a").cuts.has_value());
+    EXPECT_EQ(task("b").cuts, cuts);
+    EXPECT_FALSE(mark(0).isValid());
 }
 
 TEST_F(Shown, RightClickSelectsAnUnselectedRowAndAnEmptyListOpensNoMenu) {

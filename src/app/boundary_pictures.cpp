@@ -1,0 +1,88 @@
+#include "app/boundary_pictures.h"
+
+#include "platform/child_process.h"
+
+#include <QProcess>
+#include <algorithm>
+#include <utility>
+
+namespace torvix {
+
+BoundaryPictures::BoundaryPictures(QString ffmpeg, QObject* parent)
+    : QObject(parent), ffmpeg_(std::move(ffmpeg)) {}
+
+BoundaryPictures::~BoundaryPictures() {
+    if (child_) {
+        child_->disconnect(this);
+        platform::kill_child(*child_);
+    }
+}
+
+void BoundaryPictures::request(const QString& key, const QString& path, double seconds) {
+    queue_.push_back({key, path, std::max(0.0, seconds)});
+    if (!child_) {
+        next();
+    }
+}
+
+int BoundaryPictures::pending() const {
+    return static_cast<int>(queue_.size()) + (child_ ? 1 : 0);
+}
+
+void BoundaryPictures::next() {
+    if (queue_.empty()) {
+        return;
+    }
+    const Job job = queue_.front();
+    queue_.pop_front();
+    running_key_ = job.key;
+    child_ = platform::make_child_process();
+    connect(child_.get(), &QProcess::finished, this, &BoundaryPictures::finish);
+    const QStringList args{QStringLiteral("-hide_banner"),
+                           QStringLiteral("-loglevel"),
+                           QStringLiteral("error"),
+                           QStringLiteral("-nostdin"),
+                           QStringLiteral("-ss"),
+                           QString::number(job.seconds, 'f', 3),
+                           QStringLiteral("-i"),
+                           job.path,
+                           QStringLiteral("-frames:v"),
+                           QStringLiteral("1"),
+                           QStringLiteral("-vf"),
+                           QStringLiteral("scale=%1:-2").arg(BOUNDARY_PICTURE_WIDTH),
+                           QStringLiteral("-an"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("image2pipe"),
+                           QStringLiteral("-c:v"),
+                           QStringLiteral("png"),
+                           QStringLiteral("-")};
+    if (!platform::start_child(*child_, ffmpeg_, args)) {
+        const QString why = child_->errorString();
+        child_.reset();
+        emit failed(job.key, why);
+        next();
+    }
+}
+
+void BoundaryPictures::finish() {
+    std::unique_ptr<QProcess> done = std::move(child_);
+    done->disconnect(this);
+    const QString key = std::exchange(running_key_, QString());
+    QImage picture;
+    if (done->exitStatus() == QProcess::NormalExit && done->exitCode() == 0) {
+        picture.loadFromData(done->readAllStandardOutput(), "PNG");
+    }
+    if (picture.isNull()) {
+        const QStringList lines =
+            QString::fromUtf8(done->readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+        const QString why = lines.isEmpty() ? QStringLiteral("没有得到画面") : lines.last();
+        done.release()->deleteLater();
+        emit failed(key, why);
+    } else {
+        done.release()->deleteLater();
+        emit ready(key, picture);
+    }
+    next();
+}
+
+}  // namespace torvix
