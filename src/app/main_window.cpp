@@ -10,6 +10,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/settings_store.h"
+#include "detect/segment_detector.h"
 #include "queue/encode_worker.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
@@ -432,6 +433,9 @@ void MainWindow::stop_background_work() {
     if (measurer != nullptr) {
         measurer->shutdown();
     }
+    // Its thread is joined and its ffmpeg killed before anything it reads goes.
+    delete detector_;
+    detector_ = nullptr;
 }
 
 void MainWindow::update_status() {
@@ -495,6 +499,7 @@ bool MainWindow::confirm_stop() {
 void MainWindow::clear_queue() {
     if (confirm_stop()) {
         scheduler->clear_queue();
+        cancel_detection(QString());
     }
 }
 

@@ -34,6 +34,9 @@ class FloatToast;
 class Intake;
 class Prober;
 class QueueSaver;
+class SegmentDetector;
+class SegmentReviewDialog;
+struct SegmentFinding;
 class ResourceSampler;
 class SettingsPanel;
 class ShutdownCountdown;
@@ -191,6 +194,15 @@ public:
     // Measures the output sizes of the listed files while no run encodes.
     SizeMeasurer* measurer = nullptr;
 
+    // "自动检测片头片尾": looks for each unfinished file's opening and ending in the background
+    // (never during a run), then lists the results for the user to apply.
+    void detect_segments();
+    // Stops a detection still looking, saying `why` when not empty.
+    void cancel_detection(const QString& why);
+    SegmentDetector* detector() const { return detector_; }
+    // The latest result list, while it is open.
+    SegmentReviewDialog* review_dialog() const;
+
     BootSequence* boot() const { return boot_; }
     FloatToast* float_toaster() const { return float_; }
     ResourceSampler* sampler() const { return sampler_.get(); }
@@ -227,6 +239,10 @@ private:
     FloatToast* float_ = nullptr;
     BootSequence* boot_ = nullptr;
     QStringList open_on_show_;
+    SegmentDetector* detector_ = nullptr;
+    QPointer<QDialog> review_dialog_;
+    void _show_detected(const QStringList& ids, const std::vector<SegmentFinding>& findings,
+                        const QString& ffmpeg);
     bool load_notice_shown_ = false;
     std::optional<QString> queue_notice_;
     std::vector<QString> restored_to_probe_;

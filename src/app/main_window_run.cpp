@@ -103,6 +103,7 @@ void MainWindow::_connect_scheduler() {
     connect(s, &Scheduler::message, this, &MainWindow::toast);
     connect(s, &Scheduler::about_to_start, this, &MainWindow::commit_panel);
     connect(s, &Scheduler::run_started, this, [this] {
+        cancel_detection(QStringLiteral("开始压缩，片头片尾检测已停止"));
         run_started();
         start_smooth();
         refresh_run_view();

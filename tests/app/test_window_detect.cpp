@@ -1,0 +1,139 @@
+// "自动检测片头片尾" in the real main window (offscreen), on generated episodes: a run over the
+// listed files ends in the result list, whose applied choices become the files' own cuts; a
+// start stops a detection still looking, and no ffmpeg is left behind.
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/segment_review_dialog.h"
+#include "app/window_fixture.h"
+#include "detect/detect_fixture.h"
+#include "detect/segment_detector.h"
+#include "ffmpeg/runner_helpers.h"
+#include "table/table_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace torvix;
+
+namespace {
+
+struct WindowDetect : test::WindowFixture {
+    // The series' episodes copied into one folder, as a season lies on disk.
+    QStringList episodes() const {
+        const test::DetectClips& c = test::detect_clips();
+        QStringList out;
+        for (const QString& ep : {c.ep1, c.ep2, c.ep3, c.ep4}) {
+            const QString path = QDir(src.path()).filePath(QFileInfo(ep).fileName());
+            EXPECT_TRUE(QFile::copy(ep, path));
+            out << path;
+        }
+        return out;
+    }
+    static bool wait(const std::function<bool()>& done, int ms = 120000) {
+        return QTest::qWaitFor(done, ms);
+    }
+    static bool probed(MainWindow& w, int n) {
+        int with_media = 0;
+        for (const Task& t : w.tasks) {
+            with_media += t.media ? 1 : 0;
+        }
+        return with_media == n;
+    }
+    static const Task* task_named(MainWindow& w, const QString& name) {
+        for (const Task& t : w.tasks) {
+            if (QFileInfo(t.input_path).fileName() == name) {
+                return &t;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(WindowDetect, TheResultListAppliesTheSureOpeningsAsTheFilesOwnCuts) {
+    test::ChildPids children;
+    {
+        MainWindow w(test::quiet_options());
+        w.show();
+        const QStringList eps = episodes();
+        w.add_files(eps);
+        ASSERT_TRUE(wait([&] { return probed(w, 4); }));
+
+        w.detect_segments();
+        ASSERT_NE(w.detector(), nullptr);
+        ASSERT_TRUE(wait([&] { return w.review_dialog() != nullptr; }, 300000));
+        SegmentReviewDialog* dialog = w.review_dialog();
+        ASSERT_EQ(dialog->file_count(), 4);
+        EXPECT_FALSE(w.detector()->running());
+
+        // Rows follow the list's order; ep1's opening starts the file and is shared by three.
+        EXPECT_TRUE(dialog->opening_check(0)->isChecked())
+            << dialog->opening_note(0)->text().toStdString();
+        EXPECT_FALSE(dialog->opening_check(3)->isChecked()) << "ep4 has no opening";
+
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* apply = nullptr;
+        for (QAbstractButton* b : buttons->buttons()) {
+            if (b->text() == QStringLiteral("应用")) {
+                apply = qobject_cast<QPushButton*>(b);
+            }
+        }
+        ASSERT_NE(apply, nullptr);
+        QTest::mouseClick(apply, Qt::LeftButton);
+
+        const Task* ep1 = task_named(w, QFileInfo(eps[0]).fileName());
+        ASSERT_NE(ep1, nullptr);
+        ASSERT_TRUE(ep1->cuts.has_value());
+        ASSERT_TRUE(ep1->cuts->opening.has_value());
+        EXPECT_NEAR(ep1->cuts->opening->start, 0.0, 1e-9);
+        EXPECT_NEAR(ep1->cuts->opening->end, test::OPENING_S, 1.0);
+        const Task* ep4 = task_named(w, QFileInfo(eps[3]).fileName());
+        ASSERT_NE(ep4, nullptr);
+        EXPECT_FALSE(ep4->cuts && ep4->cuts->opening) << "nothing found, nothing applied";
+        w.close();
+    }
+    for (const qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << pid;
+    }
+}
+
+TEST_F(WindowDetect, AStartStopsTheDetectionAndNoResultListFollows) {
+    test::ChildPids children;
+    {
+        MainWindow w(test::quiet_options());
+        w.show();
+        w.add_files(episodes());
+        ASSERT_TRUE(wait([&] { return probed(w, 4); }));
+
+        w.detect_segments();
+        ASSERT_TRUE(w.detector()->running());
+        QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        ASSERT_TRUE(w.run.running.load());
+        ASSERT_TRUE(wait([&] { return !w.detector()->running(); }));
+
+        // During the run a new detection is refused.
+        SegmentDetector* stopped = w.detector();
+        w.detect_segments();
+        EXPECT_EQ(w.detector(), stopped);
+        EXPECT_FALSE(w.detector()->running());
+
+        w.stop_queue();
+        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.review_dialog(), nullptr) << "a stopped detection lists nothing";
+        w.close();
+    }
+    for (const qint64 pid : children.pids()) {
+        EXPECT_FALSE(test::process_exists(pid)) << pid;
+    }
+}
+
+}  // namespace
