@@ -1,9 +1,14 @@
 #include "detect/print_cache.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <map>
 #include <tuple>
 
@@ -30,6 +35,65 @@ std::map<Key, AudioPrint>& entries() {
     static std::map<Key, AudioPrint> m;
     return m;
 }
+QString& folder_path() {
+    static QString f;
+    return f;
+}
+
+constexpr quint32 FILE_MAGIC = 0x54565850;  // "TVXP"
+constexpr quint32 FILE_VERSION = 1;
+
+QString file_of(const QString& folder, const Key& key) {
+    QByteArray text = std::get<0>(key).toUtf8();
+    for (qint64 n : {std::get<1>(key), std::get<2>(key), std::get<3>(key), std::get<4>(key)}) {
+        text += '\n' + QByteArray::number(n);
+    }
+    return QDir(folder).filePath(QString::fromLatin1(
+        QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex() + ".print"));
+}
+
+std::optional<AudioPrint> read_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QDataStream in(&f);
+    quint32 magic = 0;
+    quint32 version = 0;
+    quint32 count = 0;
+    AudioPrint p;
+    in >> magic >> version >> p.start >> p.step >> p.span >> count;
+    // A count beyond what the file holds is damage, not a reason to allocate.
+    if (in.status() != QDataStream::Ok || magic != FILE_MAGIC || version != FILE_VERSION ||
+        static_cast<qint64>(count) * 4 > f.size()) {
+        return std::nullopt;
+    }
+    p.values.resize(count);
+    for (auto& v : p.values) {
+        quint32 x = 0;
+        in >> x;
+        v = x;
+    }
+    if (in.status() != QDataStream::Ok || !(p.step > 0.0)) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+void write_file(const QString& path, const AudioPrint& p) {
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    QDataStream out(&f);
+    out << FILE_MAGIC << FILE_VERSION << p.start << p.step << p.span
+        << static_cast<quint32>(p.values.size());
+    for (std::uint32_t v : p.values) {
+        out << static_cast<quint32>(v);
+    }
+    f.commit();  // a failure only costs the next run a decode
+}
 
 }  // namespace
 
@@ -38,12 +102,24 @@ std::optional<AudioPrint> cached_print(const QString& path, const PrintWindow& w
     if (!key) {
         return std::nullopt;
     }
-    QMutexLocker lock(&g_lock);
-    const auto it = entries().find(*key);
-    if (it == entries().end()) {
+    QString folder;
+    {
+        QMutexLocker lock(&g_lock);
+        const auto it = entries().find(*key);
+        if (it != entries().end()) {
+            return it->second;
+        }
+        folder = folder_path();
+    }
+    if (folder.isEmpty()) {
         return std::nullopt;
     }
-    return it->second;
+    auto from_disk = read_file(file_of(folder, *key));
+    if (from_disk) {
+        QMutexLocker lock(&g_lock);
+        entries()[*key] = *from_disk;
+    }
+    return from_disk;
 }
 
 void keep_print(const QString& path, const PrintWindow& window, const AudioPrint& print) {
@@ -51,11 +127,23 @@ void keep_print(const QString& path, const PrintWindow& window, const AudioPrint
     if (!key) {
         return;
     }
-    QMutexLocker lock(&g_lock);
-    if (entries().size() >= MAX_ENTRIES) {
-        entries().clear();
+    QString folder;
+    {
+        QMutexLocker lock(&g_lock);
+        if (entries().size() >= MAX_ENTRIES) {
+            entries().clear();
+        }
+        entries()[*key] = print;
+        folder = folder_path();
     }
-    entries()[*key] = print;
+    if (!folder.isEmpty()) {
+        write_file(file_of(folder, *key), print);
+    }
+}
+
+void set_print_cache_folder(const QString& folder) {
+    QMutexLocker lock(&g_lock);
+    folder_path() = folder;
 }
 
 void clear_print_cache() {

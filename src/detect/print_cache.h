@@ -12,7 +12,12 @@ namespace torvix {
 // only the new one. A file changed since is fingerprinted anew. Safe from any thread.
 std::optional<AudioPrint> cached_print(const QString& path, const PrintWindow& window);
 void keep_print(const QString& path, const PrintWindow& window, const AudioPrint& print);
-// Forgets every fingerprint (for tests and to free memory).
+// Forgets every fingerprint held in memory (for tests and to free memory); files on disk stay.
 void clear_print_cache();
+
+// Also keeps fingerprints as files in `folder` (made when missing), so a later run of the program
+// finds them: one small file per file and window (~20 KB for 10 minutes). Empty: memory only,
+// the default. A file there that cannot be read back is ignored.
+void set_print_cache_folder(const QString& folder);
 
 }  // namespace torvix

@@ -118,6 +118,13 @@ std::optional<PrintRun> longest_run(const std::vector<std::uint32_t>& a,
     return best;
 }
 
+bool run_cut_by_window(const PrintRun& run, int a_size, int b_size, bool toward_end) {
+    if (toward_end) {
+        return run.a_begin + run.length >= a_size || run.b_begin + run.length >= b_size;
+    }
+    return run.a_begin <= 0 || run.b_begin <= 0;
+}
+
 namespace {
 
 bool informative(const std::vector<std::uint32_t>& a, const PrintRun& run, double min_distinct) {

@@ -56,6 +56,12 @@ std::optional<PrintRun> longest_run(const std::vector<std::uint32_t>& a,
                                     const std::vector<std::uint32_t>& b, int offset,
                                     const MatchRules& rules);
 
+// Whether a run between two windows of `a_size` and `b_size` values may go on beyond them: a
+// run reaching the last value of either window when `toward_end` (a head window, whose end is
+// not the file's), or the first value of either window otherwise (a tail window). Such a run's
+// far boundary is unknown, and a guess would cut into the episode.
+bool run_cut_by_window(const PrintRun& run, int a_size, int b_size, bool toward_end);
+
 // The longest informative shared stretch over every candidate offset, when it is at least
 // `min_points` long.
 std::optional<PrintRun> shared_run(const std::vector<std::uint32_t>& a,

@@ -62,12 +62,15 @@ struct PairResult {
     std::optional<Segment> in_b;
 };
 
-PairResult match_pair(const AudioPrint& a, const AudioPrint& b, double min_length) {
+// Matches two head windows (`opening`) or two tail windows.
+PairResult match_pair(const AudioPrint& a, const AudioPrint& b, bool opening) {
+    const double min_length = opening ? MIN_OPENING_S : MIN_ENDING_S;
     const MatchRules rules;
     const int min_points =
         std::max(1, static_cast<int>(std::floor((min_length - a.span) / a.step)));
     const auto run = shared_run(a.values, b.values, min_points, rules);
-    if (!run) {
+    if (!run || run_cut_by_window(*run, static_cast<int>(a.values.size()),
+                                  static_cast<int>(b.values.size()), opening)) {
         return {};
     }
     const int last_a = run->a_begin + run->length - 1;
@@ -183,14 +186,14 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
                 return {};
             }
             if (prints[i].head && prints[j].head) {
-                const PairResult r = match_pair(*prints[i].head, *prints[j].head, MIN_OPENING_S);
+                const PairResult r = match_pair(*prints[i].head, *prints[j].head, true);
                 if (r.in_a) {
                     openings[i].push_back(*r.in_a);
                     openings[j].push_back(*r.in_b);
                 }
             }
             if (prints[i].tail && prints[j].tail) {
-                const PairResult r = match_pair(*prints[i].tail, *prints[j].tail, MIN_ENDING_S);
+                const PairResult r = match_pair(*prints[i].tail, *prints[j].tail, false);
                 if (r.in_a) {
                     endings[i].push_back(*r.in_a);
                     endings[j].push_back(*r.in_b);

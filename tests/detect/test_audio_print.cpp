@@ -115,5 +115,40 @@ TEST(AudioPrint, TheCacheKnowsAFileUntilItChanges) {
     EXPECT_FALSE(cached_print(dir.filePath("gone.mp4"), w).has_value());
 }
 
+TEST(AudioPrint, TheCacheFolderKeepsPrintsForTheNextRun) {
+    clear_print_cache();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.mp4");
+    ASSERT_TRUE(QFile::copy(test::detect_clips().ep1, path));
+    const QString folder = dir.filePath("prints");
+    set_print_cache_folder(folder);
+    const PrintWindow w{0.0, 30.0};
+    AudioPrint p;
+    p.values = {7, 0xFFFFFFFFu, 0};
+    p.start = 0.0;
+    p.step = 0.1238;
+    p.span = 2.6;
+    keep_print(path, w, p);
+    clear_print_cache();  // a new run of the program
+    const auto back = cached_print(path, w);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, p);
+
+    // A damaged file is ignored, not trusted.
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile damaged(QDir(folder).filePath(files[0]));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(damaged.resize(20));
+    damaged.close();
+    clear_print_cache();
+    EXPECT_FALSE(cached_print(path, w).has_value());
+
+    set_print_cache_folder(QString());
+    keep_print(path, {0.0, 20.0}, p);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);  // memory only again
+    clear_print_cache();
+}
+
 }  // namespace
 }  // namespace torvix

@@ -139,6 +139,27 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"too_short", 100, 300, 100, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(PrintMatch, RunsThatMayGoOnBeyondTheWindowAreCut) {
+    struct Case {
+        PrintRun run;
+        bool toward_end;
+        bool cut;
+    };
+    // Windows of 100 (a) and 120 (b) values.
+    for (const Case& c : {
+             Case{{0, 30, 50, 0.0}, true, false},    // a head window's run from the file's start
+             Case{{50, 60, 50, 0.0}, true, true},    // reaches a's last value
+             Case{{10, 70, 50, 0.0}, true, true},    // reaches b's last value
+             Case{{10, 69, 50, 0.0}, true, false},   // one short of it
+             Case{{40, 10, 60, 0.0}, false, false},  // a tail window's run to the file's end
+             Case{{0, 10, 50, 0.0}, false, true},    // begins at a's first value
+             Case{{20, 0, 50, 0.0}, false, true},    // begins at b's first value
+         }) {
+        EXPECT_EQ(run_cut_by_window(c.run, 100, 120, c.toward_end), c.cut)
+            << c.run.a_begin << " " << c.run.b_begin << " " << c.run.length;
+    }
+}
+
 TEST(PrintMatch, UnrelatedPrintsShareNothing) {
     for (unsigned seed = 1; seed <= 5; ++seed) {
         EXPECT_FALSE(shared_run(random_print(2000, seed), random_print(2000, seed + 100), 80))

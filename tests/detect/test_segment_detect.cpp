@@ -37,86 +37,65 @@ std::vector<DetectInput> inputs(const QStringList& paths, double duration) {
     return out;
 }
 
-// The whole series is detected once; each test reads its part of the findings.
-class SeriesDetect : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        clear_print_cache();
-        const DetectClips& c = detect_clips();
-        std::atomic<bool> cancel{false};
-        findings_ = new std::vector<SegmentFinding>(detect_segments(
-            test::real_ffmpeg(), inputs({c.ep1, c.ep2, c.ep3, c.ep4}, test::EPISODE_S), cancel,
-            [](int done, int total) { progress_.emplace_back(done, total); }));
-    }
-    static void TearDownTestSuite() {
-        delete findings_;
-        findings_ = nullptr;
-    }
-    const SegmentFinding& ep(int n) { return findings_->at(static_cast<std::size_t>(n - 1)); }
-
-    static std::vector<SegmentFinding>* findings_;
-    static std::vector<std::pair<int, int>> progress_;
-};
-std::vector<SegmentFinding>* SeriesDetect::findings_ = nullptr;
-std::vector<std::pair<int, int>> SeriesDetect::progress_;
-
-TEST_F(SeriesDetect, FindsTheSharedOpeningWithinASecondAtEachOffset) {
-    ASSERT_EQ(findings_->size(), 4u);
+// One detection of the whole series (it costs seconds of ffmpeg, and ctest runs every test in a
+// program of its own), read part by part.
+TEST(SegmentDetect, ASeriesOfFourEpisodes) {
+    clear_print_cache();
+    const DetectClips& c = detect_clips();
+    std::atomic<bool> cancel{false};
+    std::vector<std::pair<int, int>> progress;
+    const std::vector<SegmentFinding> found =
+        detect_segments(test::real_ffmpeg(), inputs({c.ep1, c.ep2, c.ep3, c.ep4}, test::EPISODE_S),
+                        cancel, [&](int done, int total) { progress.emplace_back(done, total); });
+    ASSERT_EQ(found.size(), 4u);
+    const auto ep = [&](int n) -> const SegmentFinding& {
+        return found[static_cast<std::size_t>(n - 1)];
+    };
     struct Case {
         int episode;
         Segment truth;
     };
-    // Episode 3's opening starts at 3 s, close enough to the start to begin at 0.
-    for (const Case& c : {Case{1, {0.0, 18.0}}, Case{2, {8.0, 26.0}}, Case{3, {0.0, 21.0}}}) {
-        SCOPED_TRACE(describe(ep(c.episode)));
-        ASSERT_TRUE(ep(c.episode).opening.has_value());
-        EXPECT_NEAR(ep(c.episode).opening->start, c.truth.start, 1.0);
-        EXPECT_NEAR(ep(c.episode).opening->end, c.truth.end, 1.0);
-        EXPECT_EQ(ep(c.episode).opening_confidence, FindingConfidence::High);
+
+    // The shared opening, found within a second at each offset. Episode 3's starts at 3 s,
+    // close enough to the start to begin at 0.
+    for (const Case& k : {Case{1, {0.0, 18.0}}, Case{2, {8.0, 26.0}}, Case{3, {0.0, 21.0}}}) {
+        SCOPED_TRACE(describe(ep(k.episode)));
+        ASSERT_TRUE(ep(k.episode).opening.has_value());
+        EXPECT_NEAR(ep(k.episode).opening->start, k.truth.start, 1.0);
+        EXPECT_NEAR(ep(k.episode).opening->end, k.truth.end, 1.0);
+        EXPECT_EQ(ep(k.episode).opening_confidence, FindingConfidence::High);
         EXPECT_TRUE(
-            ep(c.episode).opening_note.startsWith(QStringLiteral("与 2 个文件的片头吻合（误差 ≤ ")))
-            << ep(c.episode).opening_note.toStdString();
+            ep(k.episode).opening_note.startsWith(QStringLiteral("与 2 个文件的片头吻合（误差 ≤ ")))
+            << ep(k.episode).opening_note.toStdString();
     }
     EXPECT_EQ(ep(1).opening->start, 0.0);
     EXPECT_EQ(ep(3).opening->start, 0.0);
-}
+    // Episode 2: silence (and black) 7.4–8.0 s right before the music; the start moves into it.
+    EXPECT_GE(ep(2).opening->start, 7.35);
+    EXPECT_LE(ep(2).opening->start, 8.05);
 
-TEST_F(SeriesDetect, AnEpisodeWithoutTheOpeningGetsNone) {
-    SCOPED_TRACE(describe(ep(4)));
-    EXPECT_FALSE(ep(4).opening.has_value());
+    // An episode without the opening gets none.
+    EXPECT_FALSE(ep(4).opening.has_value()) << describe(ep(4));
     EXPECT_EQ(ep(4).opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
-}
 
-TEST_F(SeriesDetect, EndingsReachTheEndOnlyWhenTheyStopCloseToIt) {
-    struct Case {
-        int episode;
-        Segment truth;
-    };
-    // Episode 2's credits stop 2 s before the end (snapped), episode 3's 4 s before (kept).
-    for (const Case& c : {Case{1, {48.0, 60.0}}, Case{2, {46.0, 60.0}}, Case{3, {44.0, 56.0}},
+    // Endings reach the end only when they stop close to it: episode 2's credits stop 2 s
+    // before the end (snapped), episode 3's 4 s before (kept).
+    for (const Case& k : {Case{1, {48.0, 60.0}}, Case{2, {46.0, 60.0}}, Case{3, {44.0, 56.0}},
                           Case{4, {48.0, 60.0}}}) {
-        SCOPED_TRACE(describe(ep(c.episode)));
-        ASSERT_TRUE(ep(c.episode).ending.has_value());
-        EXPECT_NEAR(ep(c.episode).ending->start, c.truth.start, 1.0);
-        EXPECT_NEAR(ep(c.episode).ending->end, c.truth.end, 1.0);
-        EXPECT_EQ(ep(c.episode).ending_confidence, FindingConfidence::High);
+        SCOPED_TRACE(describe(ep(k.episode)));
+        ASSERT_TRUE(ep(k.episode).ending.has_value());
+        EXPECT_NEAR(ep(k.episode).ending->start, k.truth.start, 1.0);
+        EXPECT_NEAR(ep(k.episode).ending->end, k.truth.end, 1.0);
+        EXPECT_EQ(ep(k.episode).ending_confidence, FindingConfidence::High);
     }
     EXPECT_EQ(ep(1).ending->end, test::EPISODE_S);
     EXPECT_EQ(ep(2).ending->end, test::EPISODE_S);
     EXPECT_LT(ep(3).ending->end, test::EPISODE_S - 3.0);
-}
 
-TEST_F(SeriesDetect, TheOpeningStartMovesIntoTheSilenceBeforeIt) {
-    // Episode 2: silence (and black) 7.4–8.0 s right before the music.
-    ASSERT_TRUE(ep(2).opening.has_value());
-    EXPECT_GE(ep(2).opening->start, 7.35);
-    EXPECT_LE(ep(2).opening->start, 8.05);
-}
-
-TEST_F(SeriesDetect, ProgressCountsTwoStepsPerFileUpToTheTotal) {
-    ASSERT_EQ(progress_.size(), 8u);
-    for (std::size_t i = 0; i < progress_.size(); ++i) {
-        EXPECT_EQ(progress_[i], std::make_pair(static_cast<int>(i) + 1, 8));
+    // Two steps per file, counted up to the total.
+    ASSERT_EQ(progress.size(), 8u);
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_EQ(progress[i], std::make_pair(static_cast<int>(i) + 1, 8));
     }
 }
 
