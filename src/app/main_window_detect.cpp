@@ -3,10 +3,13 @@
 // whose checked choices become the files' own cuts.
 #include "app/main_window.h"
 #include "app/segment_review_dialog.h"
+#include "core/app_paths.h"
+#include "detect/print_cache.h"
 #include "detect/segment_detector.h"
 #include "queue/own_cuts.h"
 #include "queue/prober.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace torvix {
@@ -37,6 +40,9 @@ void MainWindow::detect_segments() {
         toast(QStringLiteral("未找到 ffmpeg，无法检测片头片尾"));
         return;
     }
+    // Fingerprints are kept beside the settings: detecting a season again after adding an episode
+    // decodes only the new one, even in a later session.
+    set_print_cache_folder(QDir(contents_dir()).filePath(QStringLiteral("fingerprints")));
     delete detector_;
     detector_ = new SegmentDetector(*ffmpeg, this);
     connect(detector_, &SegmentDetector::progress, this, [this](int done, int total) {

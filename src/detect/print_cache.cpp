@@ -146,6 +146,25 @@ void set_print_cache_folder(const QString& folder) {
     folder_path() = folder;
 }
 
+void prune_print_cache_folder(int max_age_days) {
+    QString folder;
+    {
+        QMutexLocker lock(&g_lock);
+        folder = folder_path();
+    }
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-max_age_days);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.print")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo& f : files) {
+        if (f.lastModified().toUTC() < oldest) {
+            QFile::remove(f.filePath());
+        }
+    }
+}
+
 void clear_print_cache() {
     QMutexLocker lock(&g_lock);
     entries().clear();

@@ -20,4 +20,9 @@ void clear_print_cache();
 // the default. A file there that cannot be read back is ignored.
 void set_print_cache_folder(const QString& folder);
 
+// Removes the fingerprint files of that folder written more than `max_age_days` ago, so that the
+// folder does not grow for ever with files long gone; a file still wanted is simply made again.
+inline constexpr int PRINT_FILE_MAX_AGE_DAYS = 60;
+void prune_print_cache_folder(int max_age_days = PRINT_FILE_MAX_AGE_DAYS);
+
 }  // namespace torvix

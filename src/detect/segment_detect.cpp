@@ -1,5 +1,7 @@
 #include "detect/segment_detect.h"
 
+#include "detect/print_cache.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <map>
@@ -24,6 +26,7 @@ std::vector<SegmentFinding> detect_segments(const QString& ffmpeg,
                                             const std::vector<DetectInput>& files,
                                             const std::atomic<bool>& cancel,
                                             const DetectProgress& progress) {
+    prune_print_cache_folder();
     const int total = static_cast<int>(files.size()) * 2;
     int done = 0;
     const auto step = [&] {

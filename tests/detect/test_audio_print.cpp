@@ -144,6 +144,19 @@ TEST(AudioPrint, TheCacheFolderKeepsPrintsForTheNextRun) {
     clear_print_cache();
     EXPECT_FALSE(cached_print(path, w).has_value());
 
+    // Pruning removes what was written too long ago and keeps the rest.
+    keep_print(path, {0.0, 40.0}, p);
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
+    QFile old(QDir(folder).filePath(files[0]));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTimeUtc().addDays(-61),
+                                QFileDevice::FileModificationTime));
+    old.close();
+    prune_print_cache_folder();
+    EXPECT_FALSE(QFile::exists(old.fileName()));
+    clear_print_cache();
+    EXPECT_TRUE(cached_print(path, {0.0, 40.0}).has_value()) << "the recent file stays";
+
     set_print_cache_folder(QString());
     keep_print(path, {0.0, 20.0}, p);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);  // memory only again
