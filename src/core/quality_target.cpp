@@ -15,12 +15,13 @@ struct LevelRow {
     double vmaf;  // mean VMAF
 };
 
-// Calibrated on generated content of several kinds (see the README's "智能画质"): each level's
-// target is the median score the presets' CRFs reach there.
+// SSIM: the median of what x264 (preset medium) reaches at the level's CRF on five kinds of
+// generated content (still, moving, fine detail, fast-changing, grain); see the README's
+// "智能画质". VMAF: the scores usually quoted for the same CRFs (no libvmaf to measure with here).
 constexpr std::array<LevelRow, 3> LEVELS{{
-    {QualityLevel::High, "高", 23, 0.9800, 95.0},
-    {QualityLevel::Standard, "标准", 27, 0.9650, 91.0},
-    {QualityLevel::Compact, "省空间", 30, 0.9500, 86.0},
+    {QualityLevel::High, "高", 23, 0.990, 95.0},
+    {QualityLevel::Standard, "标准", 27, 0.983, 91.0},
+    {QualityLevel::Compact, "省空间", 30, 0.975, 87.0},
 }};
 
 const LevelRow& row_of(QualityLevel level) {
@@ -69,6 +70,7 @@ bool target_quality_applies(const BatchOptions& o) {
 }
 
 BatchOptions with_crf(BatchOptions o, int crf) {
+    o.smart_mode = SmartMode::Off;
     o.crf_override = true;
     o.crf = crf;
     return o;
@@ -88,6 +90,7 @@ Json to_json(const QualityChoice& c) {
     j["metric"] = c.metric == QualityMetric::Vmaf ? "vmaf" : "ssim";
     j["score"] = c.score;
     j["target"] = c.target;
+    j["probes"] = c.probes;
     j["unreachable"] = c.unreachable;
     return j;
 }
@@ -110,6 +113,7 @@ std::optional<QualityChoice> quality_choice_from_json(const Json& j) {
     };
     c.score = number("score");
     c.target = number("target");
+    c.probes = std::clamp(static_cast<int>(number("probes")), 0, 99);
     if (const auto it = j.find("unreachable"); it != j.end() && it->is_boolean()) {
         c.unreachable = it->get<bool>();
     }

@@ -34,7 +34,8 @@ double quality_tolerance(QualityMetric metric);
 // re-encoded (a fast cut copies the streams).
 bool target_quality_applies(const BatchOptions& o);
 
-// The options an encode runs with at `crf`: the "画质" override set to it.
+// The options an encode runs with at `crf`: the "画质" override set to it, the smart mode off
+// (its choice made). Until then video_params() gives the level's typical CRF.
 BatchOptions with_crf(BatchOptions o, int crf);
 
 // What the search chose for one file, kept on its task for the row and the info dialog.
@@ -50,8 +51,8 @@ struct QualityChoice {
     bool operator==(const QualityChoice&) const = default;
 };
 
-// The record queue.json keeps: {"crf", "metric", "score", "target", "unreachable"}; read back
-// tolerantly (nothing unless the CRF and metric are readable).
+// The record queue.json keeps: {"crf", "metric", "score", "target", "probes", "unreachable"};
+// read back tolerantly (nothing unless the CRF and metric are readable).
 Json to_json(const QualityChoice& c);
 std::optional<QualityChoice> quality_choice_from_json(const Json& j);
 

@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         CurveCase{"line, target between CRFs", line, 0.9040, 27, CrfSearchEnd::Met, 27},
         CurveCase{"line, start far above", line, 0.9295, 30, CrfSearchEnd::Met, 20},
         CurveCase{"line, start far below", line, 0.8850, 18, CrfSearchEnd::Met, 32},
-        CurveCase{"line, target exactly on a CRF", line, line(25), 27,
-                  CrfSearchEnd::Met, 25},
+        CurveCase{"line, target exactly on a CRF", line, line(25), 27, CrfSearchEnd::Met, 25},
         // bent (fitted to a measured SSIM curve): 0.9728 at 23, 0.9628 at 25, 0.9564 at 26,
         // 0.8471 at 34.
         CurveCase{"bent curve", bent, 0.9600, 23, CrfSearchEnd::Met, 25},
@@ -118,7 +117,7 @@ TEST(CrfSearch, NoisyCurvesStillEndInFiveProbesOnAPassingCrf) {
         CrfSearchSpec spec;
         spec.target = target;
         spec.start = 27;
-            int calls = 0;
+        int calls = 0;
         const auto r = search_crf(spec, [&](int crf) -> std::optional<double> {
             ++calls;
             return noisy(crf);

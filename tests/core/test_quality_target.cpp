@@ -61,6 +61,14 @@ TEST(QualityTarget, EncodeRunsAtTheChosenCrf) {
     o.preset = QStringLiteral("high");
     EXPECT_EQ(video_params(with_crf(o, 31)).crf, 31);
     EXPECT_EQ(video_params(o).crf, 23);
+    // Before the search, the estimates go by the level's typical CRF, whatever the override.
+    o.smart_mode = SmartMode::TargetQuality;
+    o.quality_level = QualityLevel::Compact;
+    o.crf_override = true;
+    o.crf = 19;
+    EXPECT_EQ(video_params(o).crf, typical_crf(QualityLevel::Compact));
+    EXPECT_EQ(video_params(with_crf(o, 31)).crf, 31);
+    EXPECT_FALSE(target_quality_applies(with_crf(o, 31)));
 }
 
 TEST(QualityTarget, ChoiceTexts) {
@@ -71,7 +79,8 @@ TEST(QualityTarget, ChoiceTexts) {
     c.metric = QualityMetric::Vmaf;
     c.score = 88.04;
     c.target = 91;
-    EXPECT_TRUE(quality_choice_text(c).startsWith(QStringLiteral("CRF 26（VMAF 88.0，目标 ≥ 91.0）")));
+    EXPECT_TRUE(
+        quality_choice_text(c).startsWith(QStringLiteral("CRF 26（VMAF 88.0，目标 ≥ 91.0）")));
     EXPECT_TRUE(quality_choice_text(c).contains(QStringLiteral("未达到目标")));
 }
 
