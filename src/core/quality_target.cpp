@@ -16,8 +16,9 @@ struct LevelRow {
 };
 
 // SSIM: the median of what x264 (preset medium) reaches at the level's CRF on five kinds of
-// generated content (still, moving, fine detail, fast-changing, grain); see the README's
-// "智能画质". VMAF: the scores usually quoted for the same CRFs (no libvmaf to measure with here).
+// generated content (a still picture, grain, a fractal zoom, fine detail, a fast-changing
+// pattern); see the README's "智能画质". VMAF: the scores usually quoted for the same CRFs (no
+// libvmaf to measure with here).
 constexpr std::array<LevelRow, 3> LEVELS{{
     {QualityLevel::High, "高", 23, 0.990, 95.0},
     {QualityLevel::Standard, "标准", 27, 0.983, 91.0},
