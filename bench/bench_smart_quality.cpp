@@ -5,6 +5,7 @@
 // target, the chosen CRF, the probes, the whole encode's score and its distance from the target,
 // and the search's CPU time (its ffmpeg children's) as a share of the whole encode's.
 //   bench_smart_quality [level: 高|标准|省空间, default 标准] [long clip minutes, default 20]
+//                       [long: the long clip only]
 #include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/quality_target.h"
@@ -16,6 +17,7 @@
 #include "ffmpeg/tool_child.h"
 #include "queue/quality_search.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -94,6 +96,9 @@ int main(int argc, char** argv) {
          6,
          {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}},
     };
+    if (argc > 3 && QByteArray(argv[3]) == "long") {
+        specs.clear();
+    }
     if (long_minutes > 0) {
         specs.push_back({QStringLiteral("long_%1min").arg(long_minutes),
                          "testsrc2=size=256x144:rate=25,noise=alls=6:allf=t",
