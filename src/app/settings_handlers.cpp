@@ -6,6 +6,7 @@
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
 #include "core/profiles.h"
+#include "core/quality_target.h"
 #include "core/target_size.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -300,11 +302,15 @@ void SettingsPanel::_sync_smart_line() {
     if (!on) {
         return;
     }
-    QString text = target_summary(options_);
+    const bool quality = options_.smart_mode == SmartMode::TargetQuality;
+    QString text = quality ? quality_summary(options_) : target_summary(options_);
     if (run_mode(options_) == RunMode::FastCut) {
-        text += QStringLiteral("\n快速剪切时不按目标体积");
+        text += quality ? QStringLiteral("\n快速剪切时不按智能画质")
+                        : QStringLiteral("\n快速剪切时不按目标体积");
     }
     lbl_smart->setText(text);
+    btn_smart_off->setToolTip(quality ? QStringLiteral("关闭智能画质，按质量预设压缩")
+                                      : QStringLiteral("关闭目标体积，按质量预设压缩"));
 }
 
 }  // namespace torvix

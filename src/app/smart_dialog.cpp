@@ -1,5 +1,6 @@
 #include "app/smart_dialog.h"
 
+#include "core/quality_target.h"
 #include "core/target_size.h"
 
 #include <QButtonGroup>
@@ -7,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,6 +52,42 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     grid->addWidget(sp_percent, 1, 1);
     col->addLayout(grid);
 
+    col->addSpacing(8);
+    chk_quality = new QCheckBox(QStringLiteral("智能画质"), this);
+    chk_quality->setChecked(options.smart_mode == SmartMode::TargetQuality);
+    col->addWidget(chk_quality);
+    auto* quality_hint = new QLabel(QStringLiteral("选一个画质档位，逐个文件试压缩几个片段、与原片"
+                                                   "比对，自动选出达到该画质的最小体积 CRF。"),
+                                    this);
+    quality_hint->setWordWrap(true);
+    quality_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    col->addWidget(quality_hint);
+    auto* levels = new QHBoxLayout();
+    rb_high = new QRadioButton(quality_level_name(QualityLevel::High), this);
+    rb_standard = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
+    rb_compact = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
+    rb_high->setToolTip(QStringLiteral("画质接近原片，体积较大"));
+    rb_standard->setToolTip(QStringLiteral("肉眼难辨差别，体积适中（推荐）"));
+    rb_compact->setToolTip(QStringLiteral("细节略有损失，体积更小"));
+    auto* level_group = new QButtonGroup(this);
+    for (QRadioButton* rb : {rb_high, rb_standard, rb_compact}) {
+        level_group->addButton(rb);
+        levels->addWidget(rb);
+    }
+    levels->addStretch(1);
+    switch (options.quality_level) {
+        case QualityLevel::High:
+            rb_high->setChecked(true);
+            break;
+        case QualityLevel::Standard:
+            rb_standard->setChecked(true);
+            break;
+        case QualityLevel::Compact:
+            rb_compact->setChecked(true);
+            break;
+    }
+    col->addLayout(levels);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
@@ -57,8 +95,21 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     col->addWidget(buttons);
 
-    connect(chk_target, &QCheckBox::toggled, this, &SmartDialog::sync_enabled);
+    connect(chk_target, &QCheckBox::toggled, this,
+            [this](bool on) { on_mode_toggled(chk_target, on); });
+    connect(chk_quality, &QCheckBox::toggled, this,
+            [this](bool on) { on_mode_toggled(chk_quality, on); });
     connect(rb_mb, &QRadioButton::toggled, this, &SmartDialog::sync_enabled);
+    sync_enabled();
+    // The whole content at its natural size: nothing cut off at the bottom edge.
+    col->setSizeConstraint(QLayout::SetMinimumSize);
+}
+
+void SmartDialog::on_mode_toggled(QCheckBox* box, bool on) {
+    if (on) {
+        QCheckBox* other = box == chk_target ? chk_quality : chk_target;
+        other->setChecked(false);
+    }
     sync_enabled();
 }
 
@@ -68,10 +119,19 @@ void SmartDialog::sync_enabled() {
     rb_percent->setEnabled(on);
     sp_mb->setEnabled(on && rb_mb->isChecked());
     sp_percent->setEnabled(on && rb_percent->isChecked());
+    const bool quality = chk_quality->isChecked();
+    for (QRadioButton* rb : {rb_high, rb_standard, rb_compact}) {
+        rb->setEnabled(quality);
+    }
 }
 
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
-    options.smart_mode = chk_target->isChecked() ? SmartMode::TargetSize : SmartMode::Off;
+    options.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
+                         : chk_quality->isChecked() ? SmartMode::TargetQuality
+                                                    : SmartMode::Off;
+    options.quality_level = rb_high->isChecked()      ? QualityLevel::High
+                            : rb_compact->isChecked() ? QualityLevel::Compact
+                                                      : QualityLevel::Standard;
     options.target_unit = rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
     options.target_mb = sp_mb->value();
     options.target_percent = sp_percent->value();

@@ -11,8 +11,9 @@ class QSpinBox;
 
 namespace torvix {
 
-// "AI 智能压缩": turns the target-size mode on or off and sets its target, a size in MB per file
-// or a percentage of each source. Changes nothing until OK; apply_to() gives the result.
+// "AI 智能压缩": at most one smart mode, "目标体积" (a size in MB per file or a percentage of each
+// source) or "智能画质" (a quality level: each file's CRF picked to reach it); both unchecked is
+// off. Changes nothing until OK; apply_to() gives the result.
 class SmartDialog : public QDialog {
     Q_OBJECT
 public:
@@ -26,9 +27,15 @@ public:
     QDoubleSpinBox* sp_mb = nullptr;
     QRadioButton* rb_percent = nullptr;
     QSpinBox* sp_percent = nullptr;
+    QCheckBox* chk_quality = nullptr;
+    QRadioButton* rb_high = nullptr;
+    QRadioButton* rb_standard = nullptr;
+    QRadioButton* rb_compact = nullptr;
 
 private:
     void sync_enabled();
+    // Checking one mode unchecks the other.
+    void on_mode_toggled(QCheckBox* box, bool on);
 };
 
 }  // namespace torvix

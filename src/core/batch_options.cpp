@@ -1,6 +1,7 @@
 #include "core/batch_options.h"
 
 #include "core/profiles.h"
+#include "core/quality_target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,13 @@ VideoParams video_params(const BatchOptions& o) {
     const Preset& p = selected_preset(o);
     VideoParams v;
     v.codec = QString::fromUtf8(p.codec);
-    v.crf = o.crf_override ? o.crf : p.crf;
+    // "智能画质" picks each file's CRF when it encodes it (and hands the encode its choice as
+    // the override, the mode off); until then the level's typical CRF stands for it.
+    if (o.smart_mode == SmartMode::TargetQuality) {
+        v.crf = typical_crf(o.quality_level);
+    } else {
+        v.crf = o.crf_override ? o.crf : p.crf;
+    }
     v.preset = QString::fromUtf8(p.preset).toLower();
     if (p.profile != nullptr) {
         v.profile = QString::fromUtf8(p.profile);

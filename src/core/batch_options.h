@@ -27,8 +27,12 @@ inline constexpr int TARGET_PERCENT_MAX = 100;
 // The "分辨率" choices, in the order the list shows them.
 enum class ResolutionChoice { Original, R1080, R720, R480, CustomWidth, CustomHeight };
 
-// "✨ AI 智能压缩": off, or each output held under a size. Room is left for a quality-driven mode.
-enum class SmartMode { Off, TargetSize };
+// "✨ AI 智能压缩": off, each output held under a size, or each file's CRF picked to reach a
+// picture quality ("智能画质").
+enum class SmartMode { Off, TargetSize, TargetQuality };
+
+// The quality "智能画质" aims at: "高", "标准", "省空间".
+enum class QualityLevel { High, Standard, Compact };
 
 // How the target size is given: megabytes per file, or a percentage of each source.
 enum class TargetUnit { Megabytes, Percent };
@@ -63,6 +67,7 @@ struct BatchOptions {
     TargetUnit target_unit = TargetUnit::Megabytes;
     double target_mb = 64.0;  // MB of 1024 x 1024 bytes, as the table shows sizes
     int target_percent = 50;
+    QualityLevel quality_level = QualityLevel::Standard;
     // The cuts of the one file these options are applied to, in place of the batch's head and
     // tail (see options_for()); never part of the saved settings.
     std::optional<FileCuts> own_cuts;

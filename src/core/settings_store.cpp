@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/log_category.h"
 #include "core/profiles.h"
+#include "core/quality_target.h"
 #include "core/timecode.h"
 
 #include <QDir>
@@ -24,11 +25,22 @@ const char* resolution_key(ResolutionChoice choice) {
 // The smart modes as the document names them; an unknown name (a later mode this build does not
 // know) reads as off.
 const char* smart_mode_key(SmartMode mode) {
-    return mode == SmartMode::TargetSize ? "target_size" : "off";
+    switch (mode) {
+        case SmartMode::TargetSize:
+            return "target_size";
+        case SmartMode::TargetQuality:
+            return "target_quality";
+        case SmartMode::Off:
+            break;
+    }
+    return "off";
 }
 
 SmartMode smart_mode_of(const QString& key) {
-    return key == u"target_size" ? SmartMode::TargetSize : SmartMode::Off;
+    if (key == u"target_size") {
+        return SmartMode::TargetSize;
+    }
+    return key == u"target_quality" ? SmartMode::TargetQuality : SmartMode::Off;
 }
 
 Settings output_dir_record(const std::optional<QString>& dir) {
@@ -70,6 +82,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     settings_set(doc, "smart.target_unit", o.target_unit == TargetUnit::Percent ? "percent" : "mb");
     settings_set(doc, "smart.target_mb", o.target_mb);
     settings_set(doc, "smart.target_percent", o.target_percent);
+    settings_set(doc, "smart.quality_level", u8(quality_level_name(o.quality_level)));
 }
 
 // A numeric entry as its control shows it: a number (or numeric text) limited to the control's
@@ -156,6 +169,7 @@ BatchOptions read_options(const Settings& doc) {
         std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX) : d.target_mb;
     o.target_percent = number_or(doc, "smart.target_percent", d.target_percent, TARGET_PERCENT_MIN,
                                  TARGET_PERCENT_MAX);
+    o.quality_level = quality_level_of(settings_text(doc, "smart.quality_level", QString()));
     return o;
 }
 

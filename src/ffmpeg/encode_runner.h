@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "core/json.h"
+#include "core/quality_target.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/stall_watch.h"
 
@@ -25,6 +26,8 @@ struct EncodeResult {
     // The output came out larger than its source and was deleted, the source kept ("ok" all the
     // same: nothing failed and nothing is to be retried). `output_size` is the deleted output's.
     bool larger_dropped = false;
+    // "智能画质": the CRF the encode ran at and the quality measured for it.
+    std::optional<QualityChoice> quality;
 
     bool operator==(const EncodeResult&) const = default;
 };

@@ -9,6 +9,7 @@
 #include "queue/log_category.h"
 #include "queue/output_check.h"
 #include "queue/output_commit.h"
+#include "queue/quality_search.h"
 #include "queue/target_encode.h"
 
 #include <QFile>
@@ -155,6 +156,38 @@ EncodeResult EncodeWorker::encode() {
         }
     }
 
+    step_ = "quality search";
+    // "智能画质": the CRF is picked on samples before anything is written.
+    BatchOptions encode_options = options_;
+    std::optional<QualityChoice> quality;
+    double search_share = 0.0;
+    if (target_quality_applies(options_)) {
+        QualitySearchJob search;
+        search.ffmpeg = ffmpeg;
+        search.input_path = task_.input_path;
+        if (task_.media) {
+            search.media = *task_.media;
+        }
+        search.media.duration = duration;
+        search.options = options_;
+        search.policy = quality_policy_;
+        search.cancel = &cancel_;
+        search.pause = &pause_;
+        search.progress = [this, &id](double f) { emit progress(id, f * QUALITY_SEARCH_SHARE); };
+        search.log = [this](const QString& line) { pass_log_line(line); };
+        const QualitySearchOutcome found = run_quality_search(search);
+        if (found.cancelled || cancelled()) {
+            return failed(QStringLiteral("已取消"), true);
+        }
+        if (!found.choice) {
+            pass_log_line(found.error);
+            return failed(found.error);
+        }
+        quality = found.choice;
+        encode_options = with_crf(options_, quality->crf);
+        search_share = QUALITY_SEARCH_SHARE;
+    }
+
     step_ = "output folder";
     // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
     // the run takes back the ones it made that end up empty.
@@ -196,8 +229,10 @@ EncodeResult EncodeWorker::encode() {
             over_target = outcome.over_target;
         } else {
             result = run_encode(
-                task_.input_path, partial, options_, duration,
-                [this, &id](double f) { emit progress(id, f); },
+                task_.input_path, partial, encode_options, duration,
+                [this, &id, search_share](double f) {
+                    emit progress(id, search_share + f * (1.0 - search_share));
+                },
                 [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
                 pix_fmt, watch);
         }
@@ -206,6 +241,7 @@ EncodeResult EncodeWorker::encode() {
         }
         pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
     }
+    result.quality = quality;
     if (!result.ok) {
         return result;
     }

@@ -6,6 +6,7 @@
 #include "core/target_size.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/probe.h"
+#include "ffmpeg/quality_measure.h"
 #include "queue/task.h"
 
 #include <QString>
@@ -52,6 +53,8 @@ public:
     // The part of a target size kept free against the rate control's aim (see
     // TARGET_SAFETY_MARGIN); benchmarks and tests vary it. Before start() only.
     void set_target_margin(double margin) { target_margin_ = margin; }
+    // The samples a "智能画质" search measures on (see QUALITY_SAMPLES). Before start() only.
+    void set_quality_policy(const SamplePolicy& policy) { quality_policy_ = policy; }
 
 signals:
     void progress(const QString& task_id, double fraction);
@@ -85,6 +88,7 @@ private:
     std::shared_ptr<CreatedFolders> folders_;
     int probe_deadline_ms_ = PROBE_DEADLINE_MS;
     double target_margin_ = TARGET_SAFETY_MARGIN;
+    SamplePolicy quality_policy_ = QUALITY_SAMPLES;
     StallLimits stall_limits_;
     std::atomic_bool cancel_{false};
     std::atomic_bool pause_{false};

@@ -78,6 +78,9 @@ Json queue_record(const Task& t) {
     if (t.larger_dropped) {
         j["larger_dropped"] = true;
     }
+    if (t.quality) {
+        j["quality"] = to_json(*t.quality);
+    }
     const bool writing = t.status == TaskStatus::Encoding || t.status == TaskStatus::Retrying;
     if (writing && t.output_path && !t.output_path->isEmpty()) {
         j["partial_path"] = u8(partial_output_path(*t.output_path));
@@ -160,6 +163,9 @@ RestoredQueue restore_queue(const QString& path) {
             ids.insert(t->id);
             if (const auto it = row.find("larger_dropped"); it != row.end() && it->is_boolean()) {
                 t->larger_dropped = it->get<bool>();
+            }
+            if (const auto it = row.find("quality"); it != row.end()) {
+                t->quality = quality_choice_from_json(*it);
             }
             if (interrupted(t->status)) {
                 const auto partial = row.find("partial_path");

@@ -228,6 +228,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     } else if (result.ok) {
         t->status = TaskStatus::Completed;
         t->larger_dropped = result.larger_dropped;
+        t->quality = result.quality;
         if (result.larger_dropped) {
             _delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept

@@ -4,6 +4,7 @@
 #include "core/file_cuts.h"
 #include "core/json.h"
 #include "core/media_info.h"
+#include "core/quality_target.h"
 #include "queue/task_status.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct Task {
     std::optional<long long> output_size;
     // Completed, but the output was larger than the source and deleted ("输出更大时保留原文件").
     bool larger_dropped = false;
+    // "智能画质": the CRF its last completed encode ran at, with the measured quality.
+    std::optional<QualityChoice> quality;
     TaskStatus status = TaskStatus::Queued;
     double progress = 0.0;
     std::optional<QString> error;

@@ -2,6 +2,7 @@
 
 #include "core/formatting.h"
 #include "core/profiles.h"
+#include "core/quality_target.h"
 #include "core/target_size.h"
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
@@ -179,6 +180,11 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
         if (!e.measured) {
             tip += QStringLiteral("；后台样本实测完成后显示为「≈」");
         }
+        if (target_quality_applies(o)) {
+            tip += QStringLiteral(
+                       "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
+                       .arg(video_params(o).crf);
+        }
     }
     return tip;
 }
@@ -289,13 +295,18 @@ QString status_tooltip(const Task& t) {
             "无响应：ffmpeg 一段时间没有任何进展\n"
             "（仍无进展将自动结束，按失败处理并自动重试一次）");
     }
+    const QString quality = completed(t) && t.quality
+                                ? QStringLiteral("智能画质：") + quality_choice_text(*t.quality)
+                                : QString();
     if (output_larger(t)) {
         // The badge may be too narrow for its whole label.
-        return t.larger_dropped ? QString::fromUtf8(LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)
+        const QString tip = t.larger_dropped
+                                ? QString::fromUtf8(LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)
                                 : larger_text(t);
+        return quality.isEmpty() ? tip : tip + u'\n' + quality;
     }
     if (t.status != TaskStatus::Failed) {
-        return {};
+        return quality;
     }
     return QStringLiteral("失败原因：") + failure_reason(t).cause + u'\n' +
            QStringLiteral("（双击查看详细信息）");

@@ -4,6 +4,7 @@
 #include "core/estimator.h"
 #include "core/formatting.h"
 #include "core/profiles.h"
+#include "core/quality_target.h"
 #include "ffmpeg/failure_reason.h"
 #include "table/cell_values.h"
 #include "table/log_category.h"
@@ -30,6 +31,18 @@ QString stamp(const QDateTime& t) {
 }
 
 // Percent with one decimal, as the saving lines show it.
+// The CRF row: what "智能画质" chose, what it will choose by, or the options' own CRF.
+QString crf_text(const Task& t, const BatchOptions& o) {
+    if (t.quality) {
+        return quality_choice_text(*t.quality);
+    }
+    if (target_quality_applies(o)) {
+        return QStringLiteral("按「智能画质」（%1）分析后选定")
+            .arg(quality_level_name(o.quality_level));
+    }
+    return QString::number(video_params(o).crf);
+}
+
 QString saving(double out, double source) {
     return QString::number((1.0 - out / source) * 100.0, 'f', 1) + u'%';
 }
@@ -132,7 +145,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
     if (compress) {
         sec.rows = {
             {QStringLiteral("当前档位"), QString::fromUtf8(selected_preset(o).label)},
-            {QStringLiteral("实际 CRF"), QString::number(video_params(o).crf)},
+            {QStringLiteral("实际 CRF"), crf_text(t, o)},
             {QStringLiteral("预估输出"), est_text},
         };
     } else if (fast_cut) {

@@ -739,6 +739,53 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
     EXPECT_EQ(p.options().target_percent, 30) << "the target stays for the next time";
 }
 
+// "智能画质" beside "目标体积": checking one unchecks the other, the level is kept, and the panel
+// shows the mode like the target size, turned off by its own switch.
+TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
+    SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
+    ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
+        EXPECT_TRUE(d.chk_target->isChecked());
+        EXPECT_FALSE(d.chk_quality->isChecked());
+        EXPECT_TRUE(d.rb_standard->isChecked()) << "the default level";
+        EXPECT_FALSE(d.rb_high->isEnabled()) << "no level to pick while the mode is off";
+        click_box(d.chk_quality);
+        EXPECT_TRUE(d.chk_quality->isChecked());
+        EXPECT_FALSE(d.chk_target->isChecked());
+        EXPECT_FALSE(d.sp_mb->isEnabled());
+        EXPECT_TRUE(d.rb_high->isEnabled());
+        click_box(d.rb_high);
+        // Nothing is cut off at the bottom: the buttons lie inside the dialog.
+        const QWidget* buttons = d.findChild<QDialogButtonBox*>();
+        EXPECT_LE(buttons->geometry().bottom(), d.height());
+        EXPECT_GE(d.height(), d.sizeHint().height());
+        save_shot(d, "ai_dialog_quality.png");
+        QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+    }));
+    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetQuality);
+    EXPECT_EQ(p.lbl_smart->text(), "智能画质：高");
+    EXPECT_EQ(on_disk()["smart"]["mode"], "target_quality");
+    EXPECT_EQ(on_disk()["smart"]["quality_level"], "高");
+    EXPECT_EQ(on_disk()["smart"]["target_mb"], 64.0) << "the target stays for the next time";
+    save_shot(*w, "panel_target_quality.png");
+
+    p.chk_compress->click();
+    p.chk_trim->click();
+    ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
+    EXPECT_EQ(p.lbl_smart->text(), "智能画质：高\n快速剪切时不按智能画质");
+    p.chk_compress->click();
+
+    // Unchecking both is off.
+    ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
+        EXPECT_TRUE(d.rb_high->isChecked());
+        click_box(d.chk_quality);
+        EXPECT_FALSE(d.chk_target->isChecked());
+        QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
+    }));
+    EXPECT_FALSE(p.w_smart->isVisible());
+    EXPECT_EQ(on_disk()["smart"]["mode"], "off");
+    EXPECT_EQ(on_disk()["smart"]["quality_level"], "高");
+}
+
 TEST_F(PanelTest, TheFastCutSaysItDoesNotHoldTheTarget) {
     SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");

@@ -6,6 +6,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/encode_worker.h"
+#include "queue/quality_search.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -411,6 +412,53 @@ TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log.first().contains("FfmpegError")) << log.first().toStdString();
     EXPECT_TRUE(log.first().contains("step: encode")) << log.first().toStdString();
+}
+
+// "智能画质": the CRF is searched on the samples first (the bar's first share), then the file is
+// encoded at it; the result carries the choice for the row and the info dialog.
+TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
+    clear_quality_search_cache();
+    test::ChildPids children;
+    WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
+    ASSERT_TRUE(run.run());
+    const EncodeResult& r = run.result();
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << run.log().join('\n').toStdString();
+    ASSERT_TRUE(r.quality.has_value());
+    EXPECT_GE(r.quality->probes, 1);
+    EXPECT_GE(r.quality->crf, CRF_MIN);
+    EXPECT_LE(r.quality->crf, CRF_MAX);
+    // Each probe is an encode and a comparison, then comes the encode itself.
+    EXPECT_GE(children.pids().size(), 2 * r.quality->probes + 1);
+    QList<double> progress;
+    for (const Event& e : run.events()) {
+        if (e.kind == "progress") {
+            progress << e.number;
+        }
+    }
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LE(progress.first(), QUALITY_SEARCH_SHARE);
+    const QStringList log = run.log();
+    EXPECT_FALSE(log.filter(QStringLiteral("智能画质：分析中")).isEmpty())
+        << log.join('\n').toStdString();
+    // The encode ran at the chosen CRF.
+    EXPECT_TRUE(QFileInfo(r.output_path).isFile());
+    EXPECT_FALSE(log.filter(QStringLiteral("选用 CRF %1").arg(r.quality->crf)).isEmpty());
+}
+
+TEST_F(EncodeWorkerTest, CancelDuringTheQualitySearchStopsItsFfmpeg) {
+    clear_quality_search_cache();
+    test::ChildPids children;
+    WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
+    children.set_on_started([&] { run.worker().cancel(); });
+    ASSERT_TRUE(run.run());
+    EXPECT_TRUE(run.result().cancelled);
+    EXPECT_FALSE(run.result().quality.has_value());
+    // Cancelled as the search's first child started (the filter listing of this program's
+    // ffmpeg): no sample, no encode, no retry after it.
+    ASSERT_EQ(children.pids().size(), 1);
+    EXPECT_FALSE(test::process_exists(children.pids().first()));
+    EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ std::vector<Task> realistic_list(const QString& dir) {
     done.output_size = 734003;
     done.media = sample_media();
     done.progress = 1.0;
+    done.quality = QualityChoice{26, QualityMetric::Ssim, 0.9841, 0.983, 3, false};
     done.log << "frame=1"
              << "frame=2";
     list.push_back(done);
@@ -123,6 +124,10 @@ TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
     EXPECT_EQ(done.output_path, app.root() + "/out/第2课_1.mp4");
     EXPECT_EQ(done.rel_dir, "课程/上");
     EXPECT_TRUE(done.log.isEmpty()) << "a finished file's ffmpeg output is not kept";
+    ASSERT_TRUE(done.quality.has_value());
+    EXPECT_EQ(done.quality->crf, 26);
+    EXPECT_DOUBLE_EQ(done.quality->score, 0.9841);
+    EXPECT_FALSE(back.tasks[5].quality.has_value()) << "a record without one has none";
     const Task& failed = back.tasks[1];
     EXPECT_EQ(failed.error, QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒"));
     EXPECT_EQ(failed.log.size(), 8) << "the last lines, as the info dialog shows them";
@@ -156,6 +161,24 @@ TEST(QueueFile, OwnCutsFromAnOlderOrEditedFile) {
     EXPECT_FALSE(back.tasks[3].cuts.has_value());
     // A record without cuts is written without the key, as before.
     EXPECT_FALSE(queue_record(back.tasks[0]).contains("cuts"));
+}
+
+TEST(QueueFile, AnUnreadableQualityChoiceIsDropped) {
+    TempApp app;
+    const QString path = app.path("queue.json");
+    Task t = make("t1", 1, app.path("v.mp4"), TaskStatus::Completed);
+    t.quality = QualityChoice{30, QualityMetric::Vmaf, 88.5, 91.0, 5, true};
+    Json good = queue_record(t);
+    Json bad = good;
+    bad["id"] = "t2";
+    bad["quality"] = Json{{"crf", "thirty"}, {"metric", "vmaf"}};
+    std::string text =
+        "{\"version\":1,\"seq\":2,\"tasks\":[" + good.dump() + "," + bad.dump() + "]}";
+    ASSERT_TRUE(write_queue_file(path, text));
+    const RestoredQueue back = restore_queue(path);
+    ASSERT_EQ(back.tasks.size(), 2u);
+    EXPECT_EQ(back.tasks[0].quality, t.quality);
+    EXPECT_FALSE(back.tasks[1].quality.has_value());
 }
 
 TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {

@@ -5,6 +5,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
 #include "platform/reveal.h"
+#include "table/cell_values.h"
 #include "table/task_info_dialog.h"
 
 #include "support/platform_guard.h"
@@ -206,6 +207,28 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
     EXPECT_TRUE(value(dump, "压缩预估", "预估节省").endsWith("%"));
+}
+
+// "智能画质": before the encode the CRF row says how it will be chosen; after, what was chosen,
+// with the metric and the measured score, in the dialog and the row's status tooltip.
+TEST(InfoSections, TheCrfTheQualitySearchChose) {
+    Task t = task_for(info_clips().hd);
+    BatchOptions s;
+    s.smart_mode = SmartMode::TargetQuality;
+    s.quality_level = QualityLevel::High;
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+              "按「智能画质」（高）分析后选定");
+    EXPECT_TRUE(status_tooltip(t).isEmpty());
+
+    t.status = TaskStatus::Completed;
+    t.source_size = 50 * 1048576LL;
+    t.output_size = 1048576;
+    t.quality = QualityChoice{21, QualityMetric::Ssim, 0.99123, 0.99, 4, false};
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+              "CRF 21（SSIM 0.9912，目标 ≥ 0.9900）");
+    EXPECT_EQ(status_tooltip(t), "智能画质：CRF 21（SSIM 0.9912，目标 ≥ 0.9900）");
+    t.quality->unreachable = true;
+    EXPECT_TRUE(status_tooltip(t).endsWith("未达到目标，已用最高画质"));
 }
 
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {

@@ -1,0 +1,156 @@
+// "智能画质" on a generated set of clips (static, grain, motion, detail, portrait, 10-bit, several
+// lengths, and one long low-resolution clip of 20 minutes): for each, the search picks a CRF for
+// the level by the same code the encode worker runs, then the whole file is encoded at that CRF
+// and its quality measured against the source with the same comparison. Prints per clip the
+// target, the chosen CRF, the probes, the whole encode's score and its distance from the target,
+// and the search's CPU time (its ffmpeg children's) as a share of the whole encode's.
+//   bench_smart_quality [level: 高|标准|省空间, default 标准] [long clip minutes, default 20]
+//                       [long: the long clip only]
+#include "bench_measure.h"
+#include "core/batch_options.h"
+#include "core/quality_target.h"
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/quality_metric.h"
+#include "ffmpeg/tool_child.h"
+#include "queue/quality_search.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace torvix;
+
+struct ClipSpec {
+    QString name;
+    QString source;  // a lavfi graph
+    double seconds;
+    QStringList extra;  // encoder options of the clip itself (10-bit)
+};
+
+QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) {
+    const QString out = QDir(dir).filePath(c.name + ".mp4");
+    QProcess p;
+    QStringList args{"-y",      "-hide_banner", "-loglevel", "error",
+                     "-f",      "lavfi",        "-t",        QString::number(c.seconds),
+                     "-i",      c.source,       "-c:v",      "libx264",
+                     "-preset", "ultrafast",    "-crf",      "10"};
+    args << (c.extra.isEmpty() ? QStringList{"-pix_fmt", "yuv420p"} : c.extra) << out;
+    p.start(ffmpeg, args);
+    if (!p.waitForFinished(3600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "clip %s failed: %s\n", qPrintable(c.name),
+                     p.readAllStandardError().data());
+        std::exit(2);
+    }
+    return out;
+}
+
+double whole_score(const QString& ffmpeg, const QString& clip, const QString& out,
+                   const BatchOptions& o, double seconds, QualityMetric metric) {
+    QualityCompare c;
+    c.source = clip;
+    c.length = seconds;
+    c.encoded = out;
+    c.metric = metric;
+    c.picture_filter = picture_filter_of(build_args_with(clip, out, o, seconds, ffmpeg, {}).cmd);
+    const std::atomic<bool> never{false};
+    const ToolChildRun r = run_tool_child(ffmpeg, quality_compare_args(c), never, nullptr,
+                                          metric == QualityMetric::Vmaf);
+    if (metric == QualityMetric::Vmaf) {
+        return parse_vmaf_score(r.errors).value_or(NAN);
+    }
+    return parse_ssim_stats(r.output).value_or(FrameScores{NAN, 0}).mean;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QualityLevel level =
+        quality_level_of(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    const double long_minutes = argc > 2 ? std::atof(argv[2]) : 20.0;
+    const QString ffmpeg = find_ffmpeg();
+    QTemporaryDir dir;
+    const auto at = [](int w, int h) { return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h); };
+    std::vector<ClipSpec> specs = {
+        {"static_6s", "smptehdbars=" + at(848, 480) + ",noise=alls=30", 6, {}},
+        {"grain_8s", "testsrc2=" + at(848, 480) + ",noise=alls=25:allf=t+u", 8, {}},
+        {"motion_5s", "mandelbrot=" + at(848, 480), 5, {}},
+        {"motion_12s", "testsrc2=" + at(848, 480), 12, {}},
+        {"detail_8s", "cellauto=rule=110:" + at(848, 480), 8, {}},
+        {"life_6s", "life=mold=10:ratio=0.5:" + at(848, 480), 6, {}},
+        {"portrait_6s", "testsrc2=" + at(480, 848) + ",noise=alls=8:allf=t", 6, {}},
+        {"10bit_6s",
+         "testsrc2=" + at(848, 480),
+         6,
+         {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}},
+    };
+    if (argc > 3 && QByteArray(argv[3]) == "long") {
+        specs.clear();
+    }
+    if (long_minutes > 0) {
+        specs.push_back({QStringLiteral("long_%1min").arg(long_minutes),
+                         "testsrc2=size=256x144:rate=25,noise=alls=6:allf=t",
+                         long_minutes * 60,
+                         {}});
+    }
+
+    BatchOptions o;
+    o.smart_mode = SmartMode::TargetQuality;
+    o.quality_level = level;
+    const QualityMetric metric = quality_metric_for(ffmpeg);
+    std::printf("level %s, metric %s, target %.4g\n", qPrintable(quality_level_name(level)),
+                qPrintable(metric_name(metric)), quality_target(level, metric));
+    std::printf("%-14s %7s %4s %6s %9s %9s %8s %8s %8s %7s\n", "clip", "secs", "crf", "probes",
+                "samples", "whole", "dev", "search_s", "encode_s", "share%");
+    for (const ClipSpec& c : specs) {
+        const QString clip = make_clip(ffmpeg, dir.path(), c);
+        const MediaInfo media = probe_media(clip, ffmpeg);
+        clear_quality_search_cache();
+        const std::atomic<bool> cancel{false};
+        QualitySearchJob job;
+        job.ffmpeg = ffmpeg;
+        job.input_path = clip;
+        job.media = media;
+        job.options = o;
+        job.cancel = &cancel;
+        double before = bench::children_cpu_seconds();
+        const QualitySearchOutcome found = run_quality_search(job);
+        const double search_cpu = bench::children_cpu_seconds() - before;
+        if (!found.choice) {
+            std::fprintf(stderr, "search on %s failed: %s\n", qPrintable(c.name),
+                         qPrintable(found.error));
+            return 2;
+        }
+        const BatchOptions chosen = with_crf(o, found.choice->crf);
+        const QString out = QDir(dir.path()).filePath(c.name + "_out.mp4");
+        before = bench::children_cpu_seconds();
+        const EncodeResult r = run_encode(clip, out, chosen, media.duration, {}, {}, ffmpeg);
+        const double encode_cpu = bench::children_cpu_seconds() - before;
+        if (!r.ok) {
+            std::fprintf(stderr, "encode of %s failed\n", qPrintable(c.name));
+            return 2;
+        }
+        const double whole = whole_score(ffmpeg, clip, out, chosen, media.duration, metric);
+        std::printf("%-14s %7.0f %4d %6d %9.4f %9.4f %+8.4f %8.1f %8.1f %7.1f%s\n",
+                    qPrintable(c.name), media.duration, found.choice->crf, found.choice->probes,
+                    found.choice->score, whole, whole - found.choice->target, search_cpu,
+                    encode_cpu, 100.0 * search_cpu / encode_cpu,
+                    found.choice->unreachable ? "  (target out of reach)" : "");
+        std::fflush(stdout);
+        QFile::remove(out);
+        QFile::remove(clip);
+    }
+    return 0;
+}

@@ -1,0 +1,143 @@
+#include "core/quality_target.h"
+
+#include <algorithm>
+#include <array>
+
+namespace torvix {
+
+namespace {
+
+struct LevelRow {
+    QualityLevel level;
+    const char* name;
+    int crf;      // where typical content lands on the targets below (x264 CRF)
+    double ssim;  // mean SSIM (all planes), linear
+    double vmaf;  // mean VMAF
+};
+
+// SSIM: the median of what x264 (preset medium) reaches at the level's CRF on five kinds of
+// generated content (a still picture, grain, a fractal zoom, fine detail, a fast-changing
+// pattern); see the README's "智能画质". VMAF: the scores usually quoted for the same CRFs (no
+// libvmaf to measure with here).
+constexpr std::array<LevelRow, 3> LEVELS{{
+    {QualityLevel::High, "高", 23, 0.990, 95.0},
+    {QualityLevel::Standard, "标准", 27, 0.983, 91.0},
+    {QualityLevel::Compact, "省空间", 30, 0.975, 87.0},
+}};
+
+const LevelRow& row_of(QualityLevel level) {
+    for (const LevelRow& r : LEVELS) {
+        if (r.level == level) {
+            return r;
+        }
+    }
+    return LEVELS[1];
+}
+
+}  // namespace
+
+QString metric_name(QualityMetric m) {
+    return m == QualityMetric::Vmaf ? QStringLiteral("VMAF") : QStringLiteral("SSIM");
+}
+
+QString quality_level_name(QualityLevel level) {
+    return QString::fromUtf8(row_of(level).name);
+}
+
+QualityLevel quality_level_of(const QString& name) {
+    for (const LevelRow& r : LEVELS) {
+        if (name == QString::fromUtf8(r.name)) {
+            return r.level;
+        }
+    }
+    return BatchOptions{}.quality_level;
+}
+
+double quality_target(QualityLevel level, QualityMetric metric) {
+    const LevelRow& r = row_of(level);
+    return metric == QualityMetric::Vmaf ? r.vmaf : r.ssim;
+}
+
+int typical_crf(QualityLevel level) {
+    return row_of(level).crf;
+}
+
+double quality_tolerance(QualityMetric metric) {
+    return metric == QualityMetric::Vmaf ? 0.5 : 0.0015;
+}
+
+bool target_quality_applies(const BatchOptions& o) {
+    return o.smart_mode == SmartMode::TargetQuality && run_mode(o) == RunMode::Encode;
+}
+
+BatchOptions with_crf(BatchOptions o, int crf) {
+    o.smart_mode = SmartMode::Off;
+    o.crf_override = true;
+    o.crf = crf;
+    return o;
+}
+
+namespace {
+
+QString score_text(QualityMetric m, double v) {
+    return m == QualityMetric::Vmaf ? QString::number(v, 'f', 1) : QString::number(v, 'f', 4);
+}
+
+}  // namespace
+
+Json to_json(const QualityChoice& c) {
+    Json j = Json::object();
+    j["crf"] = c.crf;
+    j["metric"] = c.metric == QualityMetric::Vmaf ? "vmaf" : "ssim";
+    j["score"] = c.score;
+    j["target"] = c.target;
+    j["probes"] = c.probes;
+    j["unreachable"] = c.unreachable;
+    return j;
+}
+
+std::optional<QualityChoice> quality_choice_from_json(const Json& j) {
+    if (!j.is_object()) {
+        return std::nullopt;
+    }
+    const auto crf = j.find("crf");
+    const auto metric = j.find("metric");
+    if (crf == j.end() || !crf->is_number_integer() || metric == j.end() || !metric->is_string()) {
+        return std::nullopt;
+    }
+    QualityChoice c;
+    c.crf = std::clamp(crf->get<int>(), 0, 63);
+    c.metric = metric->get<std::string>() == "vmaf" ? QualityMetric::Vmaf : QualityMetric::Ssim;
+    const auto number = [&](const char* key) {
+        const auto it = j.find(key);
+        return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+    };
+    c.score = number("score");
+    c.target = number("target");
+    c.probes = std::clamp(static_cast<int>(number("probes")), 0, 99);
+    if (const auto it = j.find("unreachable"); it != j.end() && it->is_boolean()) {
+        c.unreachable = it->get<bool>();
+    }
+    return c;
+}
+
+QString quality_choice_short(const QualityChoice& c) {
+    return QStringLiteral("CRF %1").arg(c.crf);
+}
+
+QString quality_choice_text(const QualityChoice& c) {
+    QString text = QStringLiteral("CRF %1（%2 %3，目标 ≥ %4）")
+                       .arg(c.crf)
+                       .arg(metric_name(c.metric), score_text(c.metric, c.score),
+                            score_text(c.metric, c.target));
+    if (c.unreachable) {
+        text += QStringLiteral("，未达到目标，已用最高画质");
+    }
+    return text;
+}
+
+QString quality_summary(const BatchOptions& o) {
+    return QStringLiteral("智能画质：%1").arg(quality_level_name(o.quality_level));
+}
+
+}  // namespace torvix

@@ -1,0 +1,85 @@
+#include "ffmpeg/tool_child.h"
+
+#include "ffmpeg/failure_reason.h"
+#include "ffmpeg/output_lines.h"
+#include "platform/child_process.h"
+#include "platform/process_suspend.h"
+
+namespace torvix {
+
+namespace {
+
+// How long a wait for the child's output lasts before the flags are read again.
+constexpr int POLL_MS = 20;
+constexpr int KILL_WAIT_MS = 5000;
+
+}  // namespace
+
+ToolChildRun run_tool_child(const QString& program, const QStringList& args,
+                            const std::atomic<bool>& cancel, const std::atomic<bool>* pause,
+                            bool all_errors) {
+    ToolChildRun r;
+    if (cancel.load()) {
+        r.cancelled = true;
+        return r;
+    }
+    auto process = platform::make_child_process();
+    platform::prepare_child(*process, platform::ChildPriority::Low);
+    process->setStandardInputFile(QProcess::nullDevice());
+    bool suspended = false;
+    struct Guard {
+        QProcess& p;
+        bool& suspended;
+        ~Guard() {
+            if (suspended) {
+                platform::resume_process(p.processId());
+            }
+            platform::kill_child(p, KILL_WAIT_MS);
+        }
+    } guard{*process, suspended};
+    if (!platform::start_child(*process, program, args)) {
+        r.failed = true;
+        r.why = QStringLiteral("无法启动 ffmpeg：") + process->errorString();
+        return r;
+    }
+    LineSplitter splitter;
+    const auto drain = [&] {
+        r.output += process->readAllStandardOutput();
+        r.errors += splitter.feed(process->readAllStandardError());
+        if (!all_errors && r.errors.size() > FAILURE_OUTPUT_LINES) {
+            r.errors = r.errors.mid(r.errors.size() - FAILURE_OUTPUT_LINES);
+        }
+    };
+    for (;;) {
+        if (cancel.load()) {
+            r.cancelled = true;
+            return r;  // the guard kills and reaps the child
+        }
+        const bool hold = pause != nullptr && pause->load();
+        if (hold != suspended && process->state() == QProcess::Running) {
+            const qint64 pid = process->processId();
+            suspended =
+                hold ? platform::suspend_process(pid) : !platform::resume_process(pid) && suspended;
+        }
+        drain();
+        if (process->state() == QProcess::NotRunning) {
+            break;
+        }
+        // A short wait, never a blocking read: a silent child must not delay a cancel.
+        process->waitForReadyRead(POLL_MS);
+    }
+    drain();
+    r.errors += splitter.finish();
+    const bool crashed = process->exitStatus() == QProcess::CrashExit;
+    if (crashed || process->exitCode() != 0) {
+        r.failed = true;
+        const QStringList last =
+            r.errors.mid(std::max<qsizetype>(0, r.errors.size() - FAILURE_OUTPUT_LINES));
+        r.why = QString::fromUtf8(MSG_EXIT_CODE) +
+                QString::number(crashed ? -1 : process->exitCode()) + QLatin1Char('\n') +
+                last.join(QLatin1Char('\n'));
+    }
+    return r;
+}
+
+}  // namespace torvix

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/batch_options.h"
+#include "core/media_info.h"
+#include "core/quality_target.h"
+#include "ffmpeg/encode_runner.h"
+#include "ffmpeg/quality_measure.h"
+
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace torvix {
+
+// Share of a file's progress bar given to the search for its CRF.
+inline constexpr double QUALITY_SEARCH_SHARE = 0.15;
+
+// One file's search for the CRF of "智能画质", as the encode worker hands it over.
+struct QualitySearchJob {
+    QString ffmpeg;
+    QString input_path;
+    MediaInfo media;  // the duration at least; the codec and pixel format for the hardware
+    BatchOptions options;
+    SamplePolicy policy = QUALITY_SAMPLES;
+    const std::atomic<bool>* cancel = nullptr;
+    const std::atomic<bool>* pause = nullptr;
+    ProgressCallback progress;  // 0..1 over the search
+    LogCallback log;
+};
+
+struct QualitySearchOutcome {
+    std::optional<QualityChoice> choice;
+    bool cancelled = false;
+    QString error;  // no choice and not cancelled: why
+};
+
+// Measures the file at a few CRFs and picks the highest whose quality reaches the level's
+// target; the lowest CRF, flagged, when none does; the highest when every one does. A file
+// searched before with the same size, modification time and encode options gets its earlier
+// choice at once (with `probes` 0). Blocking; the samples go to a temporary folder removed
+// afterwards.
+QualitySearchOutcome run_quality_search(const QualitySearchJob& job);
+
+// Forgets every remembered choice (tests and benchmarks measure afresh).
+void clear_quality_search_cache();
+
+}  // namespace torvix

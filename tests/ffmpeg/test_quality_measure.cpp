@@ -1,0 +1,184 @@
+// Measuring picture quality against the source: the comparison's command lines, the metric an
+// ffmpeg offers, the frame pairing across containers and the score of a sample encode.
+#include "core/batch_options.h"
+#include "ffmpeg/command_builder.h"
+#include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
+#include "ffmpeg/quality_measure.h"
+#include "ffmpeg/quality_metric.h"
+#include "ffmpeg/tool_child.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+
+namespace torvix {
+namespace {
+
+using test::real_ffmpeg;
+
+// 2 s of moving shapes at 25 fps, 320x240, H.264 in mp4: every frame differs from its
+// neighbours, so a comparison that pairs the wrong frames shows it. Made once per test program.
+const QString& moving_clip() {
+    static const QString path = [] {
+        static QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath("moving.mp4");
+        EXPECT_EQ(
+            test::run_program(real_ffmpeg(),
+                              {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                               "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "libx264",
+                               "-preset", "ultrafast", "-pix_fmt", "yuv420p", out}),
+            0);
+        return out;
+    }();
+    return path;
+}
+
+QString fake_vmaf_ffmpeg() {
+    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_vmaf_ffmpeg.sh");
+}
+
+std::optional<double> ssim_of(const QualityCompare& c) {
+    const std::atomic<bool> never{false};
+    const ToolChildRun run = run_tool_child(real_ffmpeg(), quality_compare_args(c), never);
+    EXPECT_FALSE(run.failed) << run.why.toStdString();
+    const auto frames = parse_ssim_stats(run.output);
+    return frames ? std::optional<double>(frames->mean) : std::nullopt;
+}
+
+// An mp4 source, a sample from 0.5 s into it written as Matroska (whose first frame's time is
+// not 0): with both streams renumbered from zero each frame meets its own source frame; without,
+// they are a frame apart.
+TEST(QualityMeasure, FramesArePairedAcrossContainersAndOffsets) {
+    QTemporaryDir dir;
+    BatchOptions o = with_crf(BatchOptions{}, CRF_MIN);
+    o.format = QStringLiteral("mkv");
+    const QString sample = dir.filePath("sample.mkv");
+    const BuildResult b =
+        build_sample_args(moving_clip(), sample, o, {0.5, 1.0}, real_ffmpeg(), HwChoice{});
+    ASSERT_EQ(test::run_program(b.cmd.first(), b.cmd.mid(1)), 0);
+
+    QualityCompare c;
+    c.source = moving_clip();
+    c.start = 0.5;
+    c.length = 1.0;
+    c.encoded = sample;
+    c.picture_filter = picture_filter_of(b.cmd);
+    const auto aligned = ssim_of(c);
+    c.renumber = false;
+    const auto shifted = ssim_of(c);
+    ASSERT_TRUE(aligned && shifted);
+    // Measured: 0.996 aligned, 0.907 a frame apart.
+    EXPECT_GT(*aligned, 0.98);
+    EXPECT_LT(*shifted, *aligned - 0.03);
+}
+
+TEST(QualityMeasure, ComparisonCommandLines) {
+    QualityCompare c;
+    c.source = QStringLiteral("/v/in 1.mp4");
+    c.start = 12.5;
+    c.length = 1.25;
+    c.encoded = QStringLiteral("/t/quality_0.mkv");
+    c.picture_filter = QStringLiteral("scale=-2:720");
+    const QStringList ssim = quality_compare_args(c);
+    EXPECT_EQ(ssim.mid(ssim.indexOf("-ss"), 8),
+              (QStringList{"-ss", "12.500", "-t", "1.250", "-i", "/v/in 1.mp4", "-i",
+                           "/t/quality_0.mkv"}));
+    const QString graph = ssim.at(ssim.indexOf("-filter_complex") + 1);
+    EXPECT_EQ(graph,
+              "[0:v]scale=-2:720,setpts=PTS-STARTPTS,format=yuv420p[ref];"
+              "[1:v]setpts=PTS-STARTPTS,format=yuv420p[dist];"
+              "[dist][ref]ssim=stats_file=-:shortest=1");
+    EXPECT_EQ(ssim.mid(ssim.size() - 3), (QStringList{"-f", "null", "-"}));
+
+    c.metric = QualityMetric::Vmaf;
+    c.picture_filter.clear();
+    const QStringList vmaf = quality_compare_args(c);
+    EXPECT_EQ(vmaf.at(vmaf.indexOf("-filter_complex") + 1),
+              "[0:v]setpts=PTS-STARTPTS,format=yuv420p[ref];"
+              "[1:v]setpts=PTS-STARTPTS,format=yuv420p[dist];"
+              "[dist][ref]libvmaf=shortest=1");
+    // libvmaf prints its mean at the info level.
+    EXPECT_EQ(vmaf.at(vmaf.indexOf("-loglevel") + 1), "info");
+}
+
+TEST(QualityMeasure, SourceSideFilterOfAnEncode) {
+    EXPECT_EQ(picture_filter_of({"ffmpeg", "-i", "a.mp4", "-c:v", "libx264", "out.mp4"}), "");
+    EXPECT_EQ(picture_filter_of({"ffmpeg", "-vf", "crop=trunc(iw/2)*2:trunc(ih/2)*2", "o.mp4"}),
+              "crop=trunc(iw/2)*2:trunc(ih/2)*2");
+    // A GPU scale is done in software on the source side, to the same size.
+    EXPECT_EQ(picture_filter_of({"ffmpeg", "-vf",
+                                 "scale_cuda=w=1280:h=-2:format=yuv420p,hwdownload,format=yuv420p",
+                                 "o.mp4"}),
+              "scale=w=1280:h=-2");
+}
+
+TEST(QualityMeasure, ScoresAreAveragedLinearly) {
+    // Two frames: 0.90 (10.0 dB) and 0.99 (20.0 dB). The linear mean is 0.945; a mean of the
+    // decibels would be 15 dB, which is 0.968.
+    const auto s = parse_ssim_stats(
+        "n:1 Y:0.900000 U:0.900000 V:0.900000 All:0.900000 (10.000000)\n"
+        "n:2 Y:0.990000 U:0.990000 V:0.990000 All:0.990000 (20.000000)\n");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->frames, 2);
+    EXPECT_NEAR(s->mean, 0.945, 1e-9);
+    EXPECT_FALSE(parse_ssim_stats("nothing here\n"));
+
+    EXPECT_DOUBLE_EQ(
+        parse_vmaf_score({"[Parsed_libvmaf_2 @ 0x55] VMAF score: 93.412", "other"}).value_or(0),
+        93.412);
+    EXPECT_FALSE(parse_vmaf_score({"[Parsed_ssim_2 @ 0x55] SSIM Y:0.99"}));
+}
+
+TEST(QualityMeasure, MetricFollowsTheFilterListingOncePerFfmpeg) {
+    EXPECT_TRUE(lists_libvmaf(" ... libvmaf           VV->V      Calculate the VMAF."));
+    EXPECT_FALSE(lists_libvmaf(" ... vmafmotion        V->V       Calculate the VMAF Motion."));
+    EXPECT_FALSE(lists_libvmaf(" TS. ssim              VV->V      Calculate the SSIM."));
+
+    // Debian's ffmpeg has no libvmaf.
+    EXPECT_EQ(quality_metric_for(real_ffmpeg()), QualityMetric::Ssim);
+
+    QTemporaryDir dir;
+    const QString log = dir.filePath("calls.log");
+    qputenv("FAKE_VMAF_LOG", log.toUtf8());
+    EXPECT_EQ(quality_metric_for(fake_vmaf_ffmpeg()), QualityMetric::Vmaf);
+    EXPECT_EQ(quality_metric_for(fake_vmaf_ffmpeg()), QualityMetric::Vmaf);
+    qunsetenv("FAKE_VMAF_LOG");
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    EXPECT_EQ(calls.readAll(), "-hide_banner -filters\n") << "asked once, then remembered";
+}
+
+// The samples' score falls as the CRF rises and stays a linear SSIM; a file too short to sample
+// is measured whole.
+TEST(QualityMeasure, SampleScoreFallsWithTheCrf) {
+    QTemporaryDir dir;
+    QualityProbeJob job;
+    job.ffmpeg = real_ffmpeg();
+    job.input_path = moving_clip();
+    job.media = probe_media(moving_clip(), real_ffmpeg());
+    job.work_dir = dir.path();
+    const std::atomic<bool> cancel{false};
+    job.cancel = &cancel;
+    QString error;
+    const auto best = measure_quality(job, CRF_MIN, &error);
+    ASSERT_TRUE(best) << error.toStdString();
+    const auto worst = measure_quality(job, CRF_MAX, &error);
+    ASSERT_TRUE(worst) << error.toStdString();
+    EXPECT_GT(*best, 0.98);
+    EXPECT_LE(*best, 1.0);
+    EXPECT_LT(*worst, *best - 0.01);
+    EXPECT_GT(*worst, 0.5);
+
+    // A fast cut is no re-encode: nothing to measure.
+    job.options.compress = false;
+    job.options.trim = true;
+    EXPECT_FALSE(measure_quality(job, 26, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("重新编码"))) << error.toStdString();
+}
+
+}  // namespace
+}  // namespace torvix
