@@ -262,6 +262,7 @@ QWidget* MainWindow::_build_settings_panel() {
     hooks.toggle_pause = [this] { toggle_pause(); };
     hooks.toast = [this](const QString& msg) { toast(msg); };
     panel = new SettingsPanel(store.options(), run, std::move(hooks), this);
+    connect(panel, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
     connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
         store.set_options(o);
         save_settings();

@@ -287,6 +287,9 @@ void SettingsPanel::show_ai_dialog() {
     commit();
     _sync_smart_line();
     refresh();
+    if (dialog.detect_requested()) {
+        emit detect_requested();
+    }
 }
 
 void SettingsPanel::on_smart_off() {

@@ -143,6 +143,8 @@ public:
 signals:
     // The options changed through a control (never while the controls are being filled).
     void options_changed(const torvix::BatchOptions& options);
+    // "自动检测片头片尾" was asked for in the AI dialog.
+    void detect_requested();
 
 private:
     QWidget* build_card();

@@ -88,6 +88,27 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     }
     col->addLayout(levels);
 
+    col->addSpacing(8);
+    auto* detect_title = new QLabel(QStringLiteral("自动检测片头片尾"), this);
+    detect_title->setStyleSheet(QStringLiteral("font-weight:600;"));
+    col->addWidget(detect_title);
+    auto* detect_hint = new QLabel(QStringLiteral("比对同一文件夹里各集的声音，找出每个文件自己的片头"
+                                                  "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
+                                   this);
+    detect_hint->setWordWrap(true);
+    detect_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    col->addWidget(detect_hint);
+    btn_detect = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
+    btn_detect->setToolTip(QStringLiteral("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
+    connect(btn_detect, &QPushButton::clicked, this, [this] {
+        detect_requested_ = true;
+        accept();
+    });
+    auto* detect_row = new QHBoxLayout();
+    detect_row->addWidget(btn_detect);
+    detect_row->addStretch(1);
+    col->addLayout(detect_row);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
@@ -31,11 +32,18 @@ public:
     QRadioButton* rb_high = nullptr;
     QRadioButton* rb_standard = nullptr;
     QRadioButton* rb_compact = nullptr;
+    // "开始检测列表中的文件": closes the dialog, its choices taken, with detect_requested() set.
+    QPushButton* btn_detect = nullptr;
+
+    // Whether the dialog was closed to detect the listed files' openings and endings.
+    bool detect_requested() const { return detect_requested_; }
 
 private:
     void sync_enabled();
     // Checking one mode unchecks the other.
     void on_mode_toggled(QCheckBox* box, bool on);
+
+    bool detect_requested_ = false;
 };
 
 }  // namespace torvix

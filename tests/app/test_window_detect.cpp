@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/segment_review_dialog.h"
+#include "app/settings_panel.h"
+#include "app/smart_dialog.h"
 #include "app/window_fixture.h"
 #include "detect/detect_fixture.h"
 #include "detect/segment_detector.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace torvix;
 
@@ -105,7 +109,7 @@ TEST_F(WindowDetect, TheResultListAppliesTheSureOpeningsAsTheFilesOwnCuts) {
     }
 }
 
-TEST_F(WindowDetect, AStartStopsTheDetectionAndNoResultListFollows) {
+TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
     test::ChildPids children;
     {
         MainWindow w(test::quiet_options());
@@ -113,7 +117,19 @@ TEST_F(WindowDetect, AStartStopsTheDetectionAndNoResultListFollows) {
         w.add_files(episodes());
         ASSERT_TRUE(wait([&] { return probed(w, 4); }));
 
-        w.detect_segments();
+        // Asked for from the AI dialog, its own choices taken as with "确定".
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<SmartDialog*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                d->chk_quality->setChecked(true);
+                QTest::mouseClick(d->btn_detect, Qt::LeftButton);
+            }
+        });
+        poll.start(20);
+        QTest::mouseClick(w.panel->btn_ai, Qt::LeftButton);
+        EXPECT_EQ(w.store.options().smart_mode, SmartMode::TargetQuality);
+        ASSERT_NE(w.detector(), nullptr);
         ASSERT_TRUE(w.detector()->running());
         QTest::mouseClick(w.btn_start, Qt::LeftButton);
         ASSERT_TRUE(w.run.running.load());
