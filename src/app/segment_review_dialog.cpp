@@ -2,6 +2,7 @@
 
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
+#include "core/timecode.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace torvix {
@@ -50,6 +52,14 @@ double picture_time(double t, double duration) {
         t = std::min(t, duration - 0.1);
     }
     return std::max(0.0, t);
+}
+
+// The time an editor stands for: what the detection found while the editor still shows it, so
+// a time past the editor's range (TIMECODE_MAX_SECS, a long film's ending) or between its
+// milliseconds is applied as found; the editor's own value once the user changed it.
+double edited_or_found(const TimeCodeSpin* spin, double found) {
+    const double shown = std::round(std::clamp(found, 0.0, TIMECODE_MAX_SECS) * 1000.0) / 1000.0;
+    return std::abs(spin->value() - shown) < 0.0005 ? found : spin->value();
 }
 
 }  // namespace
@@ -188,12 +198,14 @@ std::vector<CutsChoice> SegmentReviewDialog::choices() const {
     std::vector<CutsChoice> out;
     for (int i = 0; i < file_count(); ++i) {
         const Row* r = rows_[static_cast<size_t>(i)];
+        const SegmentFinding& f = files_[static_cast<size_t>(i)].finding;
         FileCuts cuts;
-        if (r->opening->isEnabled() && r->opening->isChecked()) {
-            cuts.opening = Segment{r->op_start->value(), r->op_end->value()};
+        if (f.opening && r->opening->isChecked()) {
+            cuts.opening = Segment{edited_or_found(r->op_start, f.opening->start),
+                                   edited_or_found(r->op_end, f.opening->end)};
         }
-        if (r->ending->isEnabled() && r->ending->isChecked()) {
-            cuts.ending = r->end_start->value();
+        if (f.ending && r->ending->isChecked()) {
+            cuts.ending = edited_or_found(r->end_start, f.ending->start);
         }
         if (!cuts.empty()) {
             out.push_back({files_[static_cast<size_t>(i)].task_id, cuts});

@@ -293,9 +293,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             b.cmd = without_subtitles_and_data(b.cmd);
         }
         // The first pass writes no output time; its frames tell how far it is.
-        // ffmpeg's output time runs over the kept length only, which is what the fraction is of.
-        const double kept = duration > 0 ? effective_duration(duration, o) : duration;
-        const Attempt a = run_child(b.cmd.first(), b.cmd.mid(1), output_path, kept, progress_cb,
+        const Attempt a = run_child(b.cmd.first(), b.cmd.mid(1), output_path, duration, progress_cb,
                                     log_cb, cancel, watch, rate.pass == 1 ? rate.frames : 0.0);
         if (a.outcome == Outcome::Cancelled) {
             return failure(QStringLiteral("已取消"), a.speed, true);

@@ -156,6 +156,23 @@ TEST(SegmentReview, AdjustedAndCheckedResultsAreAppliedAsEdited) {
     EXPECT_EQ(list.find("t1")->cuts, (FileCuts{Segment{1.0, 2.2}, 2.5}));
 }
 
+TEST(SegmentReview, ALongFilmsEndingPastTheEditorsRangeIsAppliedAsFound) {
+    std::vector<ReviewFile> files = findings();
+    files.resize(1);
+    files[0].finding.duration = 7300.0;
+    files[0].finding.opening = Segment{0.0, 95.1234};
+    files[0].finding.ending = Segment{7000.0, 7300.0};
+    files[0].finding.ending_confidence = FindingConfidence::High;
+    SegmentReviewDialog dlg(files, QString());
+    std::vector<CutsChoice> c = dlg.choices();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].cuts, (FileCuts{Segment{0.0, 95.1234}, 7000.0}));
+    // Once edited, the editor's time counts.
+    dlg.opening_end(0)->setValue(96.5);
+    c = dlg.choices();
+    EXPECT_EQ(c[0].cuts, (FileCuts{Segment{0.0, 96.5}, 7000.0}));
+}
+
 TEST(SegmentReview, DroppingAResultAndCancellingAskForNothing) {
     SegmentReviewDialog dlg(findings(), QString());
     dlg.show();

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace torvix {
@@ -169,6 +171,30 @@ TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
         EXPECT_NEAR(t[i] - t[i - 1], 0.1, 0.01) << "frame " << i;
     }
     EXPECT_GT(t[15], t[14]);
+}
+
+TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
+    // 1 s at 5 fps (frames at 0, 0.2, …, 0.8 s) without sound: the stretch [0.3, 0.7) holds the
+    // frames at 0.4 and 0.6.
+    QTemporaryDir dir;
+    BatchOptions o;
+    o.own_cuts = FileCuts{Segment{0.3, 0.7}, std::nullopt};
+    for (const auto& [clip, w, h] : {std::tuple{test::size_clips().portrait, 540, 960},
+                                     std::tuple{test::size_clips().ten_bit, 320, 180}}) {
+        SCOPED_TRACE(clip.toStdString());
+        const QString out = QDir(dir.path()).filePath(QFileInfo(clip).fileName());
+        const EncodeResult r = run_encode(clip, out, o, 1.0, {}, {}, real_ffmpeg());
+        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        const auto v = test::ffprobe(out).first("video");
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(v->width, w);
+        EXPECT_EQ(v->height, h);
+        EXPECT_EQ(v->rotation, "") << "turned upright once, not again by a player";
+        EXPECT_FALSE(test::ffprobe(out).first("audio").has_value());
+        const QList<double> t = test::frame_times(out);
+        ASSERT_EQ(t.size(), 3);
+        EXPECT_NEAR(t[1] - t[0], 0.2, 0.01);
+    }
 }
 
 TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {

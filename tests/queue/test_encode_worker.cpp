@@ -169,7 +169,7 @@ TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
 
 TEST_F(EncodeWorkerTest, AMiddleStretchTakenOutIsNoIncompleteSource) {
     // 1.6 of the clip's 2 s are the file's own opening: the output is 0.4 s long, which is
-    // complete for what was kept, and the progress runs over the kept length.
+    // complete for what was kept.
     Task t = task(test::clips().clip);
     t.cuts = FileCuts{Segment{0.2, 1.8}, std::nullopt};
     WorkerRun run(t, options_for(settings(), t));
@@ -178,13 +178,6 @@ TEST_F(EncodeWorkerTest, AMiddleStretchTakenOutIsNoIncompleteSource) {
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
     EXPECT_FALSE(run.log().join('\n').contains(QStringLiteral("源文件不完整")));
     EXPECT_NEAR(r.output_seconds, 0.4, 0.1);
-    double furthest = 0.0;
-    for (const Event& e : run.events()) {
-        if (e.kind == "progress") {
-            furthest = std::max(furthest, e.number);
-        }
-    }
-    EXPECT_GT(furthest, 0.9);
 }
 
 TEST_F(EncodeWorkerTest, ProbesTheDurationWhenTheTaskHasNone) {

@@ -239,3 +239,35 @@ TEST(SizeEstimates, FailedEncodesOtherOptionsAndANewRunGiveNoCorrection) {
 
 }  // namespace
 }  // namespace torvix
+
+namespace torvix {
+namespace {
+
+// A file's own cuts count in its estimate and its measurement, never in the run's correction.
+TEST(OwnCutsEstimates, TheKeptLengthSizesTheFileAndMeasurementsAreKeptApart) {
+    SizeEstimates est;
+    const BatchOptions o;
+    Task whole = task("a");
+    MediaInfo m;
+    m.duration = 100.0;
+    m.width = 1280;
+    m.height = 720;
+    m.fps = 25.0;
+    m.has_video = true;
+    whole.media = m;
+    Task cut = whole;
+    cut.cuts = FileCuts{Segment{10.0, 60.0}, std::nullopt};  // half the file kept
+    const long long full = est.estimate(whole, o).bytes;
+    const long long half = est.estimate(cut, o).bytes;
+    ASSERT_GT(full, 0);
+    EXPECT_NEAR(static_cast<double>(half) / static_cast<double>(full), 0.5, 0.01);
+
+    // A measurement made with the cuts belongs to the cut file only.
+    est.store(stamp(cut), options_for(o, cut), sized(1234));
+    EXPECT_EQ(est.estimate(cut, o).bytes, 1234);
+    EXPECT_TRUE(est.estimate(cut, o).measured);
+    EXPECT_FALSE(est.estimate(whole, o).measured);
+}
+
+}  // namespace
+}  // namespace torvix
