@@ -1,6 +1,7 @@
 // Encodes held to a size on the real ffmpeg: two passes landing under the target for each
 // software encoder, the redo of an overshooting second pass, the failure of one that cannot get
-// under, and a cancel in the first pass. Nothing may be left of the pass statistics, whatever
+// under, the raised redo of one that fell well short (kept only when closer and not over), and
+// cancels in the first pass and in the raised redo. Nothing may be left of the pass statistics, whatever
 // the name (brackets are no pattern).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace torvix {
@@ -51,6 +53,19 @@ protected:
         r.children = static_cast<int>(children.pids().size());
         r.files = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
         return r;
+    }
+    // The sizes in KB the log reports, in order: each second pass's output ("输出 … KB，目标"),
+    // then what a raised redo made of it.
+    static QList<long long> reported_kb(const QStringList& log) {
+        static const QRegularExpression size(QStringLiteral("输出 (\\d+) KB"));
+        QList<long long> sizes;
+        for (const QString& line : log) {
+            const QRegularExpressionMatch m = size.match(line);
+            if (m.hasMatch() && !line.contains(QStringLiteral("比目标"))) {
+                sizes << m.captured(1).toLongLong();
+            }
+        }
+        return sizes;
     }
     static bool never_back(const QList<double>& p) {
         return std::is_sorted(p.begin(), p.end()) && (p.isEmpty() || p.last() <= 1.0);
@@ -146,6 +161,81 @@ TEST_F(TargetEncodeTest, ACancelInTheFirstPassEndsItThere) {
     EXPECT_EQ(r.children, 1);
     EXPECT_TRUE(r.progress.isEmpty() || r.progress.last() < FIRST_PASS_SHARE) << r.progress.last();
     EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A plain two-second clip takes less than the rate asks (65-80 %): the second pass is redone
+// once at a raised rate, statistics reused, and the redo, closer and not over, replaces it.
+TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
+    const TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("提高视频码率")) << log;
+    EXPECT_EQ(r.children, 3) << "the first pass is not run again" << log;
+    const QList<long long> sizes = reported_kb(r.log);
+    ASSERT_EQ(sizes.size(), 2) << log;
+    EXPECT_LT(sizes[0] * 1024, j.plan.target * (1.0 - TARGET_CLOSE_ENOUGH)) << log;
+    EXPECT_GT(sizes[1], sizes[0]) << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_LE(*res.output_size, j.plan.target);
+    EXPECT_EQ((*res.output_size + 1023) / 1024, sizes[1]);
+    EXPECT_EQ(res.output_path, j.output_path);
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
+    EXPECT_TRUE(never_back(r.progress));
+    EXPECT_NEAR(test::ffprobe(j.output_path).duration, 2.0, 0.15);
+}
+
+// A raised redo that lands over the target is thrown away: the earlier output, under the
+// target, is the result, untouched.
+TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    // A margin that aims the raised redo far past the target.
+    j.margin = -0.9;
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("保留先前的输出")) << log;
+    EXPECT_EQ(r.children, 3) << log;
+    const QList<long long> sizes = reported_kb(r.log);
+    ASSERT_EQ(sizes.size(), 2) << log;
+    EXPECT_GT(sizes[1] * 1024, j.plan.target) << "the redo went over" << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_EQ((*res.output_size + 1023) / 1024, sizes[0]);
+    EXPECT_LE(*res.output_size, j.plan.target);
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
+    EXPECT_NEAR(test::ffprobe(j.output_path).duration, 2.0, 0.15);
+}
+
+// A cancel during the raised redo cancels the encode; the redo's file and the statistics go,
+// the earlier output is left for the caller to delete like any cancelled encode's.
+TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    std::atomic_bool cancel{false};
+    j.cancel = &cancel;
+    TargetOutcome outcome;
+    int children = 0;
+    {
+        test::ChildPids pids;
+        pids.set_on_started([&] {
+            if (pids.pids().size() == 3) {
+                cancel.store(true);
+            }
+        });
+        outcome = run_target_encode(j);
+        children = static_cast<int>(pids.pids().size());
+    }
+    EXPECT_TRUE(outcome.result.cancelled);
+    EXPECT_FALSE(outcome.result.ok);
+    EXPECT_EQ(children, 3);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(j.output_path).fileName()});
 }
 
 }  // namespace
