@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -41,7 +42,7 @@ protected:
         j.vcodec = "h264";
         j.pix_fmt = "yuv420p";
         j.plan = plan_target(j.options, {QFileInfo(input).size(), duration, 320, 240, 25.0, true});
-        EXPECT_FALSE(j.plan.refusal.has_value());
+        EXPECT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal.value_or("").toStdString();
         return j;
     }
     Outcome run(TargetJob j) const {
@@ -236,6 +237,56 @@ TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
     EXPECT_EQ(children, 3);
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(j.output_path).fileName()});
+}
+
+// What ffprobe says of a file's first video stream's pixel format.
+QString pixel_format(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=pix_fmt", "-of", "csv=p=0", path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Outputs held to a size keep what the preset's encode keeps of a phone's clip: the upright
+// picture of a clip filmed upright, and the 8-bit 4:2:0 every device plays.
+TEST_F(TargetEncodeTest, PhoneClipsKeepTheUprightPictureAndPixelFormat) {
+    // The size-rule clips are silent, 1 s at 5 fps; each is held to 90 % of its own size.
+    const auto silent_job = [this](const QString& input, int w, int h) {
+        TargetJob j;
+        j.options = options_from(_deep_merge(
+            default_settings(),
+            Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
+                                "target_percent":90}})")));
+        j.input_path = input;
+        j.output_path = QDir(out_.path()).filePath(QFileInfo(input).baseName() + ".part.mp4");
+        j.duration = 1.0;
+        j.ffmpeg = test::real_ffmpeg();
+        j.vcodec = "h264";
+        j.plan = plan_target(j.options, {QFileInfo(input).size(), 1.0, w, h, 5.0, false});
+        return j;
+    };
+    {
+        const TargetJob j = silent_job(test::size_clips().portrait, 540, 960);
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);
+        const auto video = test::ffprobe(j.output_path).first("video");
+        ASSERT_TRUE(video.has_value());
+        EXPECT_EQ(video->width, 540);
+        EXPECT_EQ(video->height, 960);
+        EXPECT_EQ(video->rotation, QString());
+    }
+    {
+        TargetJob j = silent_job(test::size_clips().ten_bit, 320, 180);
+        j.pix_fmt = "yuv420p10le";
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);
+        EXPECT_EQ(pixel_format(j.output_path), QStringLiteral("yuv420p"));
+    }
 }
 
 }  // namespace
