@@ -248,9 +248,10 @@ QString pixel_format(const QString& path) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// Outputs held to a size keep what the preset's encode keeps of a phone's clip: the upright
-// picture of a clip filmed upright, and the 8-bit 4:2:0 every device plays.
-TEST_F(TargetEncodeTest, PhoneClipsKeepTheUprightPictureAndPixelFormat) {
+// Outputs held to a size keep what the preset's encode keeps of a phone's clip: each frame's
+// own time (a variable rate stays variable), the date it was filmed and the file's time, the
+// upright picture of a clip filmed upright, and the 8-bit 4:2:0 every device plays.
+TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     // The size-rule clips are silent, 1 s at 5 fps; each is held to 90 % of its own size.
     const auto silent_job = [this](const QString& input, int w, int h) {
         TargetJob j;
@@ -266,6 +267,26 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTheUprightPictureAndPixelFormat) {
         j.plan = plan_target(j.options, {QFileInfo(input).size(), 1.0, w, h, 5.0, false});
         return j;
     };
+    {
+        // Held to 90 % of its own size, the phone's clip has no room for sound at the encode's
+        // rate: muted.
+        TargetJob j = silent_job(test::phone_clip(), 320, 240);
+        j.options.mute = true;
+        j.duration = 2.0;
+        j.plan = plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        const QList<double> in = test::frame_times(test::phone_clip());
+        const QList<double> out = test::frame_times(j.output_path);
+        ASSERT_EQ(out.size(), in.size());
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i] - out[0], in[i] - in[0], 0.02) << "frame " << i;
+        }
+        EXPECT_EQ(test::format_tags(j.output_path).value("creation_time"),
+                  test::PHONE_CREATION_TIME);
+        EXPECT_EQ(QFileInfo(j.output_path).lastModified().toSecsSinceEpoch(), test::PHONE_MTIME);
+    }
     {
         const TargetJob j = silent_job(test::size_clips().portrait, 540, 960);
         ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
