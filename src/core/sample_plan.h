@@ -26,8 +26,9 @@ KeptSpan kept_span(const BatchOptions& o, double duration);
 // frames in the whole encode, mostly at its ends). From `budget_from` seconds of kept length on,
 // what the samples encode stays within `budget_share` of the kept length: the samples are
 // shortened first (to `min_sample_seconds` at the shortest), then fewer are taken (never fewer
-// than `min_samples`). With the one ffmpeg's start and the decoding from the keyframe before
-// each sample, that keeps their cost near 5 % of the whole encode.
+// than `min_samples`). With the one ffmpeg's start, that keeps their processor time under 5 % of
+// the whole encode's on files of five minutes or more (measured 3.9-4.8 % on grain, motion and
+// mixed scenes; a still picture encodes so cheaply that ffmpeg's start alone is 5 % of it).
 struct SamplePolicy {
     double sample_seconds = 2.0;
     int min_samples = 4;
