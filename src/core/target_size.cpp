@@ -126,7 +126,8 @@ long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
 }
 
 bool well_under_target(const TargetPlan& plan, long long size) {
-    return static_cast<double>(size) < static_cast<double>(plan.target) * (1.0 - TARGET_CLOSE_ENOUGH);
+    return static_cast<double>(size) <
+           static_cast<double>(plan.target) * (1.0 - TARGET_CLOSE_ENOUGH);
 }
 
 long long raised_video_bps(const TargetPlan& plan, const PassTry& last, double margin) {

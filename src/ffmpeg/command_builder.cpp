@@ -348,13 +348,12 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
         if (from_keyframe) {
             cmd << "-noaccurate_seek";
         }
-        cmd << "-ss" << secs(spans[i].start) << "-t" << secs(spans[i].length) << "-i"
-            << input_path;
+        cmd << "-ss" << secs(spans[i].start) << "-t" << secs(spans[i].length) << "-i" << input_path;
         const QString n = QString::number(i);
         // After the seek a frame's time counts from the span's start.
         graph += "[" + n + ":v:0]setpts=PTS+" +
-                 QString::number(spans[i].start + gap * static_cast<double>(i), 'f', 3) +
-                 "/TB[s" + n + "];";
+                 QString::number(spans[i].start + gap * static_cast<double>(i), 'f', 3) + "/TB[s" +
+                 n + "];";
         joined += "[s" + n + "]";
     }
     if (!listing_path.isEmpty()) {

@@ -154,14 +154,14 @@ struct SliceEstimate {
 };
 
 // `packets`: the sample's, in decoding order, each at its time in the source.
-std::optional<SliceEstimate> slice_estimate(const std::vector<PacketEntry>& packets,
-                                            double length, double lead_in) {
+std::optional<SliceEstimate> slice_estimate(const std::vector<PacketEntry>& packets, double length,
+                                            double lead_in) {
     if (packets.empty()) {
         return std::nullopt;
     }
-    const auto earliest = std::min_element(
-        packets.begin(), packets.end(),
-        [](const PacketEntry& a, const PacketEntry& b) { return a.pts < b.pts; });
+    const auto earliest =
+        std::min_element(packets.begin(), packets.end(),
+                         [](const PacketEntry& a, const PacketEntry& b) { return a.pts < b.pts; });
     SliceEstimate e;
     e.core_start = earliest->pts + lead_in;
     const PacketEntry& first = packets.front();
@@ -242,10 +242,9 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         return std::nullopt;
     }
     const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
-    const QStringList cmd =
-        build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
-                              plan.whole ? QString{} : listing_path,
-                              !plan.whole && kept.length >= policy.budget_from);
+    const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
+                                                  plan.whole ? QString{} : listing_path,
+                                                  !plan.whole && kept.length >= policy.budget_from);
     const ToolRun run = run_tool(cmd.first(), cmd.mid(1), cancel, true);
     if (run.cancelled) {
         why = QStringLiteral("已取消");

@@ -141,14 +141,13 @@ TargetOutcome run_target_encode(const TargetJob& job) {
             note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
             if (redo < TARGET_MAX_REDOS && !before && well_under_target(plan, size)) {
                 from = shown;
-                return closer_to_target(job, plan, {rate.video_bps, size}, std::move(out),
-                                        [&](long long bps, double f) {
-                                            rate.video_bps = bps;
-                                            return encode_to(cleanup.prefix + REDO_SUFFIX +
-                                                                 output_ext(o),
-                                                             f, 1.0);
-                                        },
-                                        from, note);
+                return closer_to_target(
+                    job, plan, {rate.video_bps, size}, std::move(out),
+                    [&](long long bps, double f) {
+                        rate.video_bps = bps;
+                        return encode_to(cleanup.prefix + REDO_SUFFIX + output_ext(o), f, 1.0);
+                    },
+                    from, note);
             }
             return out;
         }

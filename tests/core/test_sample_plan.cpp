@@ -78,11 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.0, 600.0},
                  {},
                  false,
-                 {{19.75, 0.5, 40.0}, {59.75, 0.5, 40.0}, {99.75, 0.5, 40.0},
-                  {139.75, 0.5, 40.0}, {179.75, 0.5, 40.0}, {219.75, 0.5, 40.0},
-                  {259.75, 0.5, 40.0}, {299.75, 0.5, 40.0}, {339.75, 0.5, 40.0},
-                  {379.75, 0.5, 40.0}, {419.75, 0.5, 40.0}, {459.75, 0.5, 40.0},
-                  {499.75, 0.5, 40.0}, {539.75, 0.5, 40.0}, {579.75, 0.5, 40.0}}},
+                 {{19.75, 0.5, 40.0},
+                  {59.75, 0.5, 40.0},
+                  {99.75, 0.5, 40.0},
+                  {139.75, 0.5, 40.0},
+                  {179.75, 0.5, 40.0},
+                  {219.75, 0.5, 40.0},
+                  {259.75, 0.5, 40.0},
+                  {299.75, 0.5, 40.0},
+                  {339.75, 0.5, 40.0},
+                  {379.75, 0.5, 40.0},
+                  {419.75, 0.5, 40.0},
+                  {459.75, 0.5, 40.0},
+                  {499.75, 0.5, 40.0},
+                  {539.75, 0.5, 40.0},
+                  {579.75, 0.5, 40.0}}},
         // Two hours: thirty full 2 s samples are well within 3 %.
         PlanCase{"two_hours", {0.0, 7200.0}, {}, false, centred(0.0, 7200.0, 30, 2.0)},
         // Just long enough: the samples are half of the part.
@@ -125,8 +135,7 @@ TEST(SamplePlan, LongFilesStayWithinTheBudget) {
         ASSERT_FALSE(plan.whole) << length;
         const double each = plan.spans.front().length + p.lead_in + p.lead_out;
         if (static_cast<int>(plan.spans.size()) > p.min_samples) {
-            EXPECT_LE(each * static_cast<double>(plan.spans.size()),
-                      p.budget_share * length + 1e-9)
+            EXPECT_LE(each * static_cast<double>(plan.spans.size()), p.budget_share * length + 1e-9)
                 << length;
         }
         EXPECT_GE(plan.spans.front().length, p.min_sample_seconds) << length;

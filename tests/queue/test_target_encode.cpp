@@ -1,8 +1,8 @@
 // Encodes held to a size on the real ffmpeg: two passes landing under the target for each
 // software encoder, the redo of an overshooting second pass, the failure of one that cannot get
 // under, the raised redo of one that fell well short (kept only when closer and not over), and
-// cancels in the first pass and in the raised redo. Nothing may be left of the pass statistics, whatever
-// the name (brackets are no pattern).
+// cancels in the first pass and in the raised redo. Nothing may be left of the pass statistics,
+// whatever the name (brackets are no pattern).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -255,9 +255,9 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     // The size-rule clips are silent, 1 s at 5 fps; each is held to 90 % of its own size.
     const auto silent_job = [this](const QString& input, int w, int h) {
         TargetJob j;
-        j.options = options_from(_deep_merge(
-            default_settings(),
-            Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
+        j.options = options_from(
+            _deep_merge(default_settings(),
+                        Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
                                 "target_percent":90}})")));
         j.input_path = input;
         j.output_path = QDir(out_.path()).filePath(QFileInfo(input).baseName() + ".part.mp4");
@@ -273,7 +273,8 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
         TargetJob j = silent_job(test::phone_clip(), 320, 240);
         j.options.mute = true;
         j.duration = 2.0;
-        j.plan = plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
+        j.plan =
+            plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
         ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
         const Outcome r = run(j);
         ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
