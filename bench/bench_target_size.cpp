@@ -2,10 +2,12 @@
 // several lengths, all with sound): each clip is encoded once at the preset's quality (a single
 // CRF pass), then held to a target below that size (the same sound, the picture at a share of its
 // CRF size) by the same code the encode worker runs. Prints per clip the target, the result, the
-// deviation, the redos and the time against the CRF pass, then how many landed over the target,
-// how many within 3 % below it, and the mean and worst time ratios. The static clips are a still
+// deviation, the redos and the time against the CRF pass (wall time, and the children's processor
+// time, which other load on the machine does not change), then how many landed over the target,
+// how many within 3 % below it, and the mean and worst ratios. The static clips are a still
 // picture with fixed grain, so they have something to spend bits on.
 //   bench_target_size [the picture's share of its CRF size=0.6]
+#include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/target_size.h"
 #include "ffmpeg/encode_runner.h"
@@ -85,12 +87,14 @@ int main(int argc, char** argv) {
         {"portrait_9s", "mandelbrot=" + size(480, 848), "", 480, 848, 9},
     };
 
-    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s\n", "clip", "secs", "target_KB", "result_KB",
-                "dev_%", "redos", "crf_s", "tgt_s", "ratio");
+    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s %9s\n", "clip", "secs", "target_KB",
+                "result_KB", "dev_%", "redos", "crf_s", "tgt_s", "ratio", "cpu_ratio");
     int over = 0;
     int within = 0;
     double worst_ratio = 0.0;
     double sum_ratio = 0.0;
+    double worst_cpu = 0.0;
+    double sum_cpu = 0.0;
     for (const ClipSpec& c : specs) {
         const QString clip = make_clip(ffmpeg, dir.path(), c);
 
@@ -98,8 +102,10 @@ int main(int argc, char** argv) {
         const QString crf_out = QDir(dir.path()).filePath(QString::fromLatin1(c.name) + "_crf.mp4");
         QElapsedTimer t;
         t.start();
+        const double crf_cpu_before = bench::children_cpu_seconds();
         const EncodeResult single = run_encode(clip, crf_out, crf, c.seconds, {}, {}, ffmpeg);
         const double crf_secs = t.elapsed() / 1000.0;
+        const double crf_cpu = bench::children_cpu_seconds() - crf_cpu_before;
         if (!single.ok) {
             std::fprintf(stderr, "CRF encode of %s failed\n", c.name);
             return 2;
@@ -127,11 +133,13 @@ int main(int argc, char** argv) {
         }
         int redos = 0;
         job.log = [&redos](const QString& line) {
-            redos += line.contains(QStringLiteral("超过目标")) && line.contains("重做") ? 1 : 0;
+            redos += line.contains("重做") && !line.contains("保留") ? 1 : 0;
         };
         t.restart();
+        const double target_cpu_before = bench::children_cpu_seconds();
         const TargetOutcome held_out = run_target_encode(job);
         const double target_secs = t.elapsed() / 1000.0;
+        const double cpu_ratio = (bench::children_cpu_seconds() - target_cpu_before) / crf_cpu;
         const long long result = held_out.result.output_size.value_or(0);
         if (!held_out.result.ok && !held_out.over_target) {
             std::fprintf(stderr, "target encode of %s failed: %s\n", c.name,
@@ -145,14 +153,18 @@ int main(int argc, char** argv) {
         within += dev <= 0 && dev >= -3.0 ? 1 : 0;
         worst_ratio = std::max(worst_ratio, ratio);
         sum_ratio += ratio;
-        std::printf("%-12s %7.1f %9.1f %9.1f %+8.2f %5d %7.2f %7.2f %6.2f\n", c.name, c.seconds,
-                    job.plan.target / 1024.0, result / 1024.0, dev, redos, crf_secs, target_secs,
-                    ratio);
+        worst_cpu = std::max(worst_cpu, cpu_ratio);
+        sum_cpu += cpu_ratio;
+        std::printf("%-12s %7.1f %9.1f %9.1f %+8.2f %5d %7.2f %7.2f %6.2f %9.2f\n", c.name,
+                    c.seconds, job.plan.target / 1024.0, result / 1024.0, dev, redos, crf_secs,
+                    target_secs, ratio, cpu_ratio);
         std::fflush(stdout);
     }
     std::printf(
         "\n%zu clips, picture at %.0f %% of its CRF size: %d over the target, %d within 3 %% "
-        "below it; time vs CRF: mean %.2fx, worst %.2fx\n",
-        specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio);
+        "below it; time vs CRF: mean %.2fx, worst %.2fx; processor time vs CRF: mean %.2fx, "
+        "worst %.2fx\n",
+        specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio,
+        sum_cpu / specs.size(), worst_cpu);
     return 0;
 }

@@ -32,18 +32,22 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p) {
     if (!(kept.length > 0.0) || !std::isfinite(kept.length)) {
         return plan;
     }
-    const int n = sample_count(kept.length, p);
+    int n = sample_count(kept.length, p);
+    const double leads = std::max(0.0, p.lead_in) + std::max(0.0, p.lead_out);
     if (!(p.sample_seconds > 0.0) || n * p.sample_seconds * 2.0 > kept.length) {
         plan.whole = true;
         plan.spans.push_back({kept.start, kept.length, kept.length});
         return plan;
     }
-    const double slice = kept.length / n;
-    double length = std::min(p.sample_seconds, slice);
+    double length = std::min(p.sample_seconds, kept.length / n);
     if (kept.length >= p.budget_from) {
-        length = std::clamp(p.budget_share * kept.length / n,
-                            std::min(p.min_sample_seconds, length), length);
+        const double budget = p.budget_share * kept.length;
+        const double shortest = std::min(p.min_sample_seconds, length);
+        length = std::clamp(budget / n - leads, shortest, length);
+        const int affordable = static_cast<int>(std::floor(budget / (length + leads)));
+        n = std::clamp(affordable, std::min(n, std::max(1, p.min_samples)), n);
     }
+    const double slice = kept.length / n;
     for (int i = 0; i < n; ++i) {
         const double slice_start = kept.start + slice * i;
         plan.spans.push_back({slice_start + (slice - length) / 2.0, length, slice});

@@ -22,18 +22,24 @@ KeptSpan kept_span(const BatchOptions& o, double duration);
 // How many short samples stand for a file, and how long each is: one for every whole
 // `seconds_per_sample` of kept length, at least `min_samples` and at most `max_samples`. A kept
 // part shorter than twice its samples' total length is encoded whole instead: the samples would
-// cost nearly as much and tell less. From `budget_from` seconds of kept length on, the samples
-// are shortened (to `min_sample_seconds` at the shortest) so that together they stay within
-// `budget_share` of the kept length: with the decoding from the keyframe before each sample and
-// each ffmpeg's start, that keeps their cost under 5 % of the whole encode.
+// cost nearly as much and tell less. Each sample is encoded with `lead_in` seconds before it and
+// `lead_out` after it that are not counted (a piece encoded on its own is larger than the same
+// frames in the whole encode, mostly at its ends). From `budget_from` seconds of kept length on,
+// what the samples encode stays within `budget_share` of the kept length: the samples are
+// shortened first (to `min_sample_seconds` at the shortest), then fewer are taken (never fewer
+// than `min_samples`). With the one ffmpeg's start, that keeps their processor time under 5 % of
+// the whole encode's on files of five minutes or more (measured 3.9-4.8 % on grain, motion and
+// mixed scenes; a still picture encodes so cheaply that ffmpeg's start alone is 5 % of it).
 struct SamplePolicy {
-    double sample_seconds = 3.0;
+    double sample_seconds = 2.0;
     int min_samples = 4;
-    int max_samples = 12;
-    double seconds_per_sample = 100.0;
+    int max_samples = 30;
+    double seconds_per_sample = 10.0;
     double budget_from = 120.0;
-    double budget_share = 0.025;
-    double min_sample_seconds = 2.0;
+    double budget_share = 0.03;
+    double min_sample_seconds = 0.5;
+    double lead_in = 0.4;
+    double lead_out = 0.3;
 };
 
 // One sample: `length` seconds from `start`, standing for `weight` seconds of the file (its

@@ -125,6 +125,19 @@ long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
     return static_cast<long long>(rate * std::clamp(scale, 0.5, 0.98));
 }
 
+bool well_under_target(const TargetPlan& plan, long long size) {
+    return static_cast<double>(size) <
+           static_cast<double>(plan.target) * (1.0 - TARGET_CLOSE_ENOUGH);
+}
+
+long long raised_video_bps(const TargetPlan& plan, const PassTry& last, double margin) {
+    const double rate = static_cast<double>(std::max(1LL, last.video_bps));
+    const double allowed = static_cast<double>(plan.target) * (1.0 - margin);
+    const double other = static_cast<double>(plan.audio_bytes + plan.overhead_bytes);
+    const double scale = (allowed - other) / std::max(1.0, static_cast<double>(last.size) - other);
+    return static_cast<long long>(rate * std::clamp(scale, 1.02, 2.0));
+}
+
 QString target_summary(const BatchOptions& o) {
     if (o.target_unit == TargetUnit::Percent) {
         return QStringLiteral("目标体积：每个文件 ≤ 源文件的 %1%").arg(o.target_percent);

@@ -16,6 +16,9 @@ inline constexpr double TARGET_MIN_BPP = 0.01;
 inline constexpr double TARGET_SAFETY_MARGIN = 0.015;
 // Further second passes at a lower rate when an output still came out over its target.
 inline constexpr int TARGET_MAX_REDOS = 2;
+// An output this far under its target or closer is kept; one further under has its second pass
+// redone once at a higher rate (an encoder that spends less than asked, on a plain or short clip).
+inline constexpr double TARGET_CLOSE_ENOUGH = 0.03;
 // The audio bit rate of an encode (what the command builder asks for).
 inline constexpr long long ENCODE_AUDIO_BPS = 128000;
 
@@ -72,6 +75,15 @@ struct PassTry {
 long long lowered_video_bps(const TargetPlan& plan, const PassTry& last,
                             const std::optional<PassTry>& before = std::nullopt,
                             double margin = TARGET_SAFETY_MARGIN);
+
+// Whether an output of `size` bytes is more than TARGET_CLOSE_ENOUGH under the plan's target.
+bool well_under_target(const TargetPlan& plan, long long size);
+
+// The video rate for one more second pass after the output of `last` came out well under the
+// target: the video share scaled up by what it fell short, aimed at the target less the margin.
+// Raises the rate by at least 2 % and at most doubles it.
+long long raised_video_bps(const TargetPlan& plan, const PassTry& last,
+                           double margin = TARGET_SAFETY_MARGIN);
 
 // The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".
 QString target_summary(const BatchOptions& o);

@@ -375,6 +375,71 @@ BuildResult build_sample_args(const QString& input_path, const QString& output_p
                     RateControl{});
 }
 
+QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
+                                  const std::vector<SourceSpan>& spans, double gap,
+                                  const QString& ffmpeg, const HwChoice& choice,
+                                  const QString& listing_path, bool from_keyframe) {
+    const VideoParams vp = video_params(o);
+    const HwChoice c = o.format == u"webm" ? HwChoice{} : choice;
+    QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
+    QString graph;
+    QString joined;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (c.hwdec) {
+            cmd << "-hwaccel"
+                << "cuda";
+            if (c.zerocopy || c.hwscale) {
+                cmd << "-hwaccel_output_format"
+                    << "cuda";
+            }
+            cmd << "-c:v" << *c.hwdec;
+        }
+        // One decoding thread per span: the spans are decoded one after the other, and each
+        // decoder's threads would cost their start and their frame buffers many times over.
+        cmd << "-threads"
+            << "1";
+        if (from_keyframe) {
+            cmd << "-noaccurate_seek";
+        }
+        cmd << "-ss" << secs(spans[i].start) << "-t" << secs(spans[i].length) << "-i" << input_path;
+        const QString n = QString::number(i);
+        // After the seek a frame's time counts from the span's start.
+        graph += "[" + n + ":v:0]setpts=PTS+" +
+                 QString::number(spans[i].start + gap * static_cast<double>(i), 'f', 3) + "/TB[s" +
+                 n + "];";
+        joined += "[s" + n + "]";
+    }
+    if (!listing_path.isEmpty()) {
+        cmd << "-i" << input_path;
+    }
+    graph += joined + "interleave=n=" + QString::number(spans.size());
+    const QStringList size = picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
+    if (!size.isEmpty()) {
+        graph += "," + size.last();
+    }
+    graph += QStringLiteral("[v]");
+    cmd << "-filter_complex" << graph << "-map"
+        << "[v]" << video_encoder(o, vp, c, RateControl{});
+    if (!c.zerocopy) {
+        cmd << "-pix_fmt"
+            << "yuv420p";
+    }
+    cmd << "-b:v"
+        << "0"
+        << "-fps_mode"
+        << "vfr"
+        << "-f"
+        << "framecrc"
+        << "pipe:1";
+    if (!listing_path.isEmpty()) {
+        cmd << "-map" << QString::number(spans.size()) + QStringLiteral(":v:0") << "-c"
+            << "copy"
+            << "-f"
+            << "framecrc" << listing_path;
+    }
+    return cmd;
+}
+
 QStringList without_subtitles_and_data(QStringList cmd) {
     if (!cmd.isEmpty()) {
         const QString output = cmd.takeLast();

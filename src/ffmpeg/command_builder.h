@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace torvix {
 
@@ -61,6 +62,21 @@ struct SourceSpan {
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
                               const HwChoice& choice);
+
+// The encode of several spans of the source in one ffmpeg, as one video stream made of them in
+// order, each frame of span `i` at its time in the source plus `i * gap` seconds (so each
+// packet's time says which span it came from and where: `gap` must be longer than the file). The
+// same encoder, quality, filters and pixel format as build_args_with(); each frame keeps its own
+// time, whatever the container (a constant rate would fill the gaps with copies). ffmpeg writes no
+// file: it lists the encoded packets (framecrc) on its standard output. Each span is sought before
+// its input: exactly, or `from_keyframe`, from the keyframe at or before its start (nothing decoded
+// that is not encoded; the span's length then counts from there). Pure, starts nothing; throws
+// FfmpegError for an unsupported codec. With a `listing_path`, the same ffmpeg also lists the
+// source's own video packets (copied, not decoded) into that file.
+QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
+                                  const std::vector<SourceSpan>& spans, double gap,
+                                  const QString& ffmpeg, const HwChoice& choice,
+                                  const QString& listing_path = {}, bool from_keyframe = false);
 
 // The same command without any subtitle or data stream ("-sn -dn" before the output path), for
 // a container that refuses the ones the source carries.

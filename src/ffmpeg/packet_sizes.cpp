@@ -33,8 +33,8 @@ std::optional<std::pair<int, double>> time_base(const QByteArray& line) {
 
 }  // namespace
 
-std::vector<StreamPackets> parse_framecrc(const QByteArray& listing) {
-    std::vector<StreamPackets> streams;
+std::vector<PacketEntry> parse_framecrc_packets(const QByteArray& listing) {
+    std::vector<PacketEntry> packets;
     std::map<int, double> bases;
     for (const QByteArray& raw : listing.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -64,20 +64,34 @@ std::vector<StreamPackets> parse_framecrc(const QByteArray& listing) {
                 flags = f.mid(2).toUInt(nullptr, 16);
             }
         }
-        if (static_cast<std::size_t>(index) >= streams.size()) {
-            streams.resize(static_cast<std::size_t>(index) + 1);
-        }
-        StreamPackets& s = streams[static_cast<std::size_t>(index)];
-        if (s.packets == 0 && (flags & KEY_FLAG) != 0) {
-            s.first_key_bytes = size;
-        }
-        s.bytes += size;
-        ++s.packets;
+        PacketEntry p;
+        p.stream = index;
+        p.bytes = size;
+        p.key = (flags & KEY_FLAG) != 0;
         const auto base = bases.find(index);
-        const long long duration = fields[3].trimmed().toLongLong();
-        if (base != bases.end() && duration > 0) {
-            s.seconds += static_cast<double>(duration) * base->second;
+        if (base != bases.end()) {
+            p.pts = static_cast<double>(fields[2].trimmed().toLongLong()) * base->second;
+            const long long duration = fields[3].trimmed().toLongLong();
+            p.duration = duration > 0 ? static_cast<double>(duration) * base->second : 0.0;
         }
+        packets.push_back(p);
+    }
+    return packets;
+}
+
+std::vector<StreamPackets> parse_framecrc(const QByteArray& listing) {
+    std::vector<StreamPackets> streams;
+    for (const PacketEntry& p : parse_framecrc_packets(listing)) {
+        if (static_cast<std::size_t>(p.stream) >= streams.size()) {
+            streams.resize(static_cast<std::size_t>(p.stream) + 1);
+        }
+        StreamPackets& s = streams[static_cast<std::size_t>(p.stream)];
+        if (s.packets == 0 && p.key) {
+            s.first_key_bytes = p.bytes;
+        }
+        s.bytes += p.bytes;
+        ++s.packets;
+        s.seconds += p.duration;
     }
     return streams;
 }

@@ -12,11 +12,11 @@
 #include "platform/child_process.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace torvix {
 
@@ -96,44 +96,93 @@ ToolRun run_tool(const QString& program, const QStringList& args, const std::ato
     return r;
 }
 
-// The listing of every packet of the samples' video streams, one input per sample.
-QStringList packet_listing_args(const QStringList& files) {
-    QStringList args{"-hide_banner", "-loglevel", "error", "-nostdin"};
-    for (const QString& f : files) {
-        args << "-i" << f;
-    }
-    for (int i = 0; i < files.size(); ++i) {
-        args << "-map" << QString::number(i) + QStringLiteral(":v:0");
-    }
-    args << "-c"
-         << "copy"
-         << "-f"
-         << "framecrc"
-         << "pipe:1";
-    return args;
-}
+// Where the samples sit in the stream the one encode makes of them: each frame of sample `i` at
+// its time in the source plus `i` gaps, a gap being a whole number of these longer than the file.
+constexpr double SAMPLE_GAP_STEP = 1000.0;
 
-// What one sample says about its slice of the file. A sample starts with a keyframe where the
-// encode of the whole file has an ordinary frame: its bytes per frame are taken without it, and
-// what a keyframe costs beyond an ordinary frame is kept apart, to be paid at the keyframe
-// distance of the whole encode. Keyframes at scene cuts inside the sample stay where they are.
-struct SliceEstimate {
-    double frame_bytes = 0.0;  // an ordinary frame, on average
-    double key_extra = 0.0;    // what a keyframe costs beyond it
-    double frames = 0.0;       // frames in the slice
+// The source's video packets, as the file holds them: how many bytes its own encoder spent where.
+// Where the picture is busy the source is large too, so the output's bytes per source byte vary
+// far less along a file than its bytes per frame do: the samples give that ratio, and the source
+// spreads it over the file, a scene the samples missed included. Keyframes are left out on both
+// sides (the source's come at its own distance, the output's are charged apart), unless the
+// source has hardly anything else (an intra-only source).
+struct SourceBytes {
+    std::vector<PacketEntry> packets;  // the source's video stream, in presentation order
+    bool without_keys = true;
+
+    long long within(double from, double to) const {
+        long long bytes = 0;
+        for (const PacketEntry& p : packets) {
+            if (p.pts >= from - 1e-6 && p.pts < to - 1e-6 && (!without_keys || !p.key)) {
+                bytes += p.bytes;
+            }
+        }
+        return bytes;
+    }
+    int frames_within(double from, double to) const {
+        return static_cast<int>(std::count_if(packets.begin(), packets.end(), [&](const auto& p) {
+            return p.pts >= from - 1e-6 && p.pts < to - 1e-6;
+        }));
+    }
 };
 
-SliceEstimate slice_estimate(const StreamPackets& p, const SampleSpan& span, double keyint) {
+SourceBytes source_bytes(const QByteArray& listing) {
+    SourceBytes s;
+    for (const PacketEntry& p : parse_framecrc_packets(listing)) {
+        if (p.stream == 0) {
+            s.packets.push_back(p);
+        }
+    }
+    const auto keys = std::count_if(s.packets.begin(), s.packets.end(),
+                                    [](const PacketEntry& p) { return p.key; });
+    s.without_keys = keys * 2 < static_cast<long long>(s.packets.size());
+    return s;
+}
+
+// What one sample says about its slice of the file, from the frames of its core: `length`
+// seconds from `lead_in` after its first frame (the lead-in and the lead-out are encoded but not
+// counted). The sample's first frame is a keyframe where the encode of the whole file has an
+// ordinary frame: what it costs beyond an ordinary frame is kept apart, to be paid at the
+// keyframe distance of the whole encode. Keyframes at scene cuts inside the core stay where they
+// are.
+struct SliceEstimate {
+    double frame_bytes = 0.0;         // an ordinary frame, on average
+    std::optional<double> key_extra;  // what the first frame, a keyframe, cost beyond it
+    double frames_per_second = 0.0;
+    long long core_bytes = 0;  // the counted frames' bytes
+    double core_start = 0.0;   // where the core begins in the source, in seconds
+};
+
+// `packets`: the sample's, in decoding order, each at its time in the source.
+std::optional<SliceEstimate> slice_estimate(const std::vector<PacketEntry>& packets, double length,
+                                            double lead_in) {
+    if (packets.empty()) {
+        return std::nullopt;
+    }
+    const auto earliest =
+        std::min_element(packets.begin(), packets.end(),
+                         [](const PacketEntry& a, const PacketEntry& b) { return a.pts < b.pts; });
     SliceEstimate e;
-    const double n = p.packets;
-    // The time the sample's frames cover, which may fall short of the span by a frame.
-    const double covered = p.seconds > 0.0 ? p.seconds : span.length;
-    e.frames = n * span.weight / covered;
-    e.frame_bytes = static_cast<double>(p.bytes) / n;
-    // A sample longer than the keyframe distance holds the regular keyframes itself.
-    if (p.packets > 1 && p.first_key_bytes > 0 && n < keyint) {
-        e.frame_bytes = static_cast<double>(p.bytes - p.first_key_bytes) / (n - 1.0);
-        e.key_extra = std::max(0.0, static_cast<double>(p.first_key_bytes) - e.frame_bytes);
+    e.core_start = earliest->pts + lead_in;
+    const PacketEntry& first = packets.front();
+    long long bytes = 0;
+    int frames = 0;
+    for (const PacketEntry& p : packets) {
+        // By presentation time; a first frame inside the core (no lead-in) is left out like the
+        // keyframe it is.
+        if (p.pts >= e.core_start - 1e-6 && p.pts < e.core_start + length - 1e-6 && &p != &first) {
+            bytes += p.bytes;
+            ++frames;
+        }
+    }
+    if (frames == 0) {
+        return std::nullopt;
+    }
+    e.core_bytes = bytes;
+    e.frame_bytes = static_cast<double>(bytes) / frames;
+    e.frames_per_second = (frames + (lead_in > 0.0 ? 0.0 : 1.0)) / length;
+    if (first.key) {
+        e.key_extra = std::max(0.0, static_cast<double>(first.bytes) - e.frame_bytes);
     }
     return e;
 }
@@ -164,45 +213,56 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     }
     const HwChoice choice = choose_hw(o, ffmpeg, QString::fromStdString(media.vcodec),
                                       QString::fromStdString(media.pix_fmt));
+    const bool source_exists = QFileInfo::exists(input_path);
+    const auto explain = [&](const QString& failure) {
+        return QString::fromUtf8(MSG_PREFIX) + explain_failure(failure, source_exists).cause;
+    };
+
+    // Every sample in one ffmpeg, each with a lead-in and a lead-out that are encoded but not
+    // counted: a short piece encoded on its own comes out far larger than the same frames in the
+    // whole encode (its keyframe's quality spills into the frames after it, and the cut the
+    // encoder sees ahead at its end changes how it spends the rate), by half for a one-second
+    // piece. A second or so around it brings the core within a few percent. In a long file a
+    // sample starts at the source's keyframe before its lead-in, so nothing is decoded that is
+    // not encoded; its slice is long enough to hold it still (a source's keyframes are seconds
+    // apart, the slices of a file of two minutes or more tens of seconds).
+    std::vector<SourceSpan> spans;
+    const double lead_in = plan.whole ? 0.0 : std::max(0.0, policy.lead_in);
+    const double lead_out = plan.whole ? 0.0 : std::max(0.0, policy.lead_out);
+    for (const SampleSpan& s : plan.spans) {
+        const double start = std::max(0.0, s.start - lead_in);
+        spans.push_back({start, lead_in + s.length + lead_out});
+    }
+    const double gap =
+        SAMPLE_GAP_STEP * std::ceil((kept.start + kept.length + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
               dir.errorString();
         return std::nullopt;
     }
-    const bool source_exists = QFileInfo::exists(input_path);
-    const auto explain = [&](const QString& failure) {
-        return QString::fromUtf8(MSG_PREFIX) + explain_failure(failure, source_exists).cause;
-    };
-
-    QStringList files;
-    for (std::size_t i = 0; i < plan.spans.size(); ++i) {
-        const SampleSpan& s = plan.spans[i];
-        const QString path = dir.filePath(QStringLiteral("sample_%1").arg(i) + output_ext(o));
-        const BuildResult b =
-            build_sample_args(input_path, path, o, {s.start, s.length}, ffmpeg, choice);
-        const ToolRun run = run_tool(b.cmd.first(), b.cmd.mid(1), cancel, false);
-        if (run.cancelled) {
-            why = QStringLiteral("已取消");
-            return std::nullopt;
-        }
-        if (run.failed) {
-            why = explain(run.why);
-            qCInfo(log_ffmpeg).noquote() << "sample encode failed:" << run.why;
-            return std::nullopt;
-        }
-        files << path;
-    }
-    const ToolRun listing = run_tool(ffmpeg, packet_listing_args(files), cancel, true);
-    if (listing.cancelled) {
+    const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
+    const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
+                                                  plan.whole ? QString{} : listing_path,
+                                                  !plan.whole && kept.length >= policy.budget_from);
+    const ToolRun run = run_tool(cmd.first(), cmd.mid(1), cancel, true);
+    if (run.cancelled) {
         why = QStringLiteral("已取消");
         return std::nullopt;
     }
-    if (listing.failed) {
-        why = explain(listing.why);
+    if (run.failed) {
+        why = explain(run.why);
+        qCInfo(log_ffmpeg).noquote() << "sample encode failed:" << run.why;
         return std::nullopt;
     }
-    const std::vector<StreamPackets> streams = parse_framecrc(listing.output);
+    std::vector<std::vector<PacketEntry>> per_sample(plan.spans.size());
+    for (PacketEntry p : parse_framecrc_packets(run.output)) {
+        const auto i = static_cast<std::size_t>(std::max(0.0, std::floor(p.pts / gap)));
+        if (p.stream == 0 && i < per_sample.size()) {
+            p.pts -= gap * static_cast<double>(i);
+            per_sample[i].push_back(p);
+        }
+    }
 
     // A sample that came out empty (a duration that promised more than the file holds) leaves
     // its slice to the others.
@@ -211,23 +271,34 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     double video = 0.0;
     double frames = 0.0;
     double key_extra = 0.0;
+    int keys = 0;
+    long long core_bytes = 0;
+    std::vector<SampleSpan> core_spans;
     double weight_used = 0.0;
     double weight_all = 0.0;
     for (std::size_t i = 0; i < plan.spans.size(); ++i) {
         const SampleSpan& s = plan.spans[i];
         weight_all += s.weight;
-        if (i >= streams.size() || streams[i].packets == 0) {
+        if (plan.whole) {
+            for (const PacketEntry& p : per_sample[i]) {
+                video += static_cast<double>(p.bytes);
+                frames += 1.0;
+            }
+            weight_used += per_sample[i].empty() ? 0.0 : s.weight;
+            continue;
+        }
+        const auto e = slice_estimate(per_sample[i], s.length, s.start - spans[i].start);
+        if (!e) {
             continue;
         }
         weight_used += s.weight;
-        if (plan.whole) {
-            video += static_cast<double>(streams[i].bytes);
-            frames += streams[i].packets;
-        } else {
-            const SliceEstimate e = slice_estimate(streams[i], s, keyint);
-            video += e.frame_bytes * e.frames;
-            frames += e.frames;
-            key_extra += e.key_extra * s.weight;
+        core_bytes += e->core_bytes;
+        core_spans.push_back({e->core_start, s.length, s.weight});
+        video += e->frame_bytes * e->frames_per_second * s.weight;
+        frames += e->frames_per_second * s.weight;
+        if (e->key_extra) {
+            key_extra += *e->key_extra;
+            ++keys;
         }
     }
     if (!(weight_used > 0.0)) {
@@ -236,8 +307,27 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     }
     video *= weight_all / weight_used;
     frames *= weight_all / weight_used;
+    if (!plan.whole) {
+        QFile file(listing_path);
+        const SourceBytes source =
+            source_bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{});
+        const long long kept_source = source.within(kept.start, kept.start + kept.length);
+        long long source_core = 0;
+        for (const SampleSpan& c : core_spans) {
+            source_core += source.within(c.start, c.start + c.length);
+        }
+        if (source_core > 0 && kept_source > 0) {
+            video = static_cast<double>(core_bytes) / static_cast<double>(source_core) *
+                    static_cast<double>(kept_source);
+            frames = source.frames_within(kept.start, kept.start + kept.length);
+        } else {
+            qCInfo(log_ffmpeg) << "no source packet sizes for the samples:" << input_path;
+        }
+    }
     // The whole encode's regular keyframes: the first frame, then one every keyframe distance.
-    video += key_extra / weight_used * std::ceil(frames / keyint);
+    if (keys > 0) {
+        video += key_extra / keys * std::ceil(frames / keyint);
+    }
 
     const double sound_seconds = !o.mute && media.has_audio ? kept.length : 0.0;
     MeasuredSize m;

@@ -27,8 +27,8 @@ struct MeasuredSize {
 // (`error`, when given, then says why, in Chinese, for the info dialog). Only a re-encode is
 // measured: a fast cut copies the kept share of the source and a batch with nothing to do makes
 // no output, so both give nothing with a reason. An empty `ffmpeg` is found with find_ffmpeg().
-// The samples run at a low priority, video only, in the output's container, in a temporary
-// folder that is removed afterwards.
+// The samples run in one ffmpeg at a low priority, video only, and write no file: the encoder's
+// packets are counted as they come.
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const std::atomic<bool>& cancel,

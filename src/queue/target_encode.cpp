@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace torvix {
 
@@ -34,6 +36,50 @@ QString kb(long long bytes) {
     return QString::number((bytes + 1023) / 1024);
 }
 
+// The second output of a raised redo, beside the first under the statistics' prefix: it goes
+// with them on every way out unless it is the better one.
+const char* const REDO_SUFFIX = ".redo";
+
+// After a second pass that landed well under the target: the same pass once more at a raised
+// rate, written beside the first output. The redo is kept (moved over the first) only when it
+// ended closer to the target without going over it; otherwise the first output stands. A cancel
+// of the redo cancels the encode; a redo that fails otherwise leaves the first output standing.
+template <typename Encode, typename Note>
+TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, const PassTry& last,
+                               TargetOutcome first, Encode encode, double from, Note note) {
+    const long long bps = raised_video_bps(plan, last, job.margin);
+    note(QStringLiteral("输出 %1 KB 比目标 %2 KB 小 %3%，提高视频码率到 %4 kbps 重做")
+             .arg(kb(last.size), kb(plan.target))
+             .arg(100.0 * (1.0 - static_cast<double>(last.size) / plan.target), 0, 'f', 1)
+             .arg(bps / 1000));
+    const EncodeResult redo = encode(bps, from);
+    if (redo.cancelled) {
+        TargetOutcome out;
+        out.result = redo;
+        return out;
+    }
+    const long long size = redo.output_size.value_or(0);
+    if (!redo.ok || size > plan.target || size <= last.size) {
+        note(redo.ok ? QStringLiteral("重做输出 %1 KB，保留先前的输出").arg(kb(size))
+                     : QStringLiteral("重做失败，保留先前的输出"));
+        return first;
+    }
+    // Replaces the first output in one step: a failed move leaves it as it was.
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(redo.output_path.toStdU16String()),
+                            std::filesystem::path(job.output_path.toStdU16String()), failed);
+    if (failed) {
+        qCWarning(log_queue).noquote() << "raised redo not moved into place:" << redo.output_path
+                                       << QString::fromStdString(failed.message());
+        return first;
+    }
+    note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+    TargetOutcome out;
+    out.result = redo;
+    out.result.output_path = job.output_path;
+    return out;
+}
+
 }  // namespace
 
 QString pass_log_prefix(const QString& output_path) {
@@ -57,11 +103,14 @@ TargetOutcome run_target_encode(const TargetJob& job) {
             }
         }
     };
-    const auto encode = [&](double from, double to) {
+    const auto encode_to = [&](const QString& path, double from, double to) {
         return run_encode(
-            job.input_path, job.output_path, o, job.duration,
+            job.input_path, path, o, job.duration,
             [&](double f) { report(from + std::clamp(f, 0.0, 1.0) * (to - from)); }, job.log,
             job.ffmpeg, job.cancel, job.vcodec, job.pix_fmt, job.watch, rate);
+    };
+    const auto encode = [&](double from, double to) {
+        return encode_to(job.output_path, from, to);
     };
     const auto note = [&](const QString& line) {
         if (job.log) {
@@ -90,6 +139,16 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         const long long size = out.result.output_size.value_or(0);
         if (size <= plan.target) {
             note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+            if (redo < TARGET_MAX_REDOS && !before && well_under_target(plan, size)) {
+                from = shown;
+                return closer_to_target(
+                    job, plan, {rate.video_bps, size}, std::move(out),
+                    [&](long long bps, double f) {
+                        rate.video_bps = bps;
+                        return encode_to(cleanup.prefix + REDO_SUFFIX + output_ext(o), f, 1.0);
+                    },
+                    from, note);
+            }
             return out;
         }
         if (redo >= TARGET_MAX_REDOS) {

@@ -44,63 +44,65 @@ SamplePolicy policy(double secs, int min, int max, double per) {
     return p;
 }
 
+// `n` samples of `length` seconds, one in the middle of each of `n` equal slices from `start`.
+std::vector<SampleSpan> centred(double start, double kept, int n, double length) {
+    std::vector<SampleSpan> spans;
+    const double slice = kept / n;
+    for (int i = 0; i < n; ++i) {
+        spans.push_back({start + slice * i + (slice - length) / 2.0, length, slice});
+    }
+    return spans;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanTest,
     ::testing::Values(
-        // One minute: four 3 s samples, one in the middle of each 15 s quarter.
+        // One minute: six 2 s samples, one in the middle of each 10 s slice.
         PlanCase{"one_minute",
                  {0.0, 60.0},
                  {},
                  false,
-                 {{6.0, 3.0, 15.0}, {21.0, 3.0, 15.0}, {36.0, 3.0, 15.0}, {51.0, 3.0, 15.0}}},
-        // Five minutes: four samples shortened to 2 s (2.5 % would be 1.875 s each).
-        PlanCase{"five_minutes",
-                 {0.0, 300.0},
-                 {},
-                 false,
-                 {{36.5, 2.0, 75.0}, {111.5, 2.0, 75.0}, {186.5, 2.0, 75.0}, {261.5, 2.0, 75.0}}},
-        // The head cut moves every slice; each still stands for its own quarter.
-        PlanCase{"after_a_head_cut",
-                 {10.0, 300.0},
-                 {},
-                 false,
-                 {{46.5, 2.0, 75.0}, {121.5, 2.0, 75.0}, {196.5, 2.0, 75.0}, {271.5, 2.0, 75.0}}},
-        // Ten minutes: one sample a 100 s, 2.5 s each.
+                 {{4.0, 2.0, 10.0},
+                  {14.0, 2.0, 10.0},
+                  {24.0, 2.0, 10.0},
+                  {34.0, 2.0, 10.0},
+                  {44.0, 2.0, 10.0},
+                  {54.0, 2.0, 10.0}}},
+        // Five minutes: 3 % is 9 s; thirty samples cannot be had for it even at the shortest
+        // (0.5 s, 1.2 s with the lead-in and lead-out), so seven are taken.
+        PlanCase{"five_minutes", {0.0, 300.0}, {}, false, centred(0.0, 300.0, 7, 0.5)},
+        // The head cut moves every slice; each still stands for its own seventh.
+        PlanCase{"after_a_head_cut", {10.0, 300.0}, {}, false, centred(10.0, 300.0, 7, 0.5)},
+        // Ten minutes: 18 s buys fifteen of the shortest.
         PlanCase{"ten_minutes",
                  {0.0, 600.0},
                  {},
                  false,
-                 {{48.75, 2.5, 100.0},
-                  {148.75, 2.5, 100.0},
-                  {248.75, 2.5, 100.0},
-                  {348.75, 2.5, 100.0},
-                  {448.75, 2.5, 100.0},
-                  {548.75, 2.5, 100.0}}},
-        // Two hours: twelve full 3 s samples are well within 2.5 %.
-        PlanCase{"two_hours",
-                 {0.0, 7200.0},
-                 {},
-                 false,
-                 {{298.5, 3.0, 600.0},
-                  {898.5, 3.0, 600.0},
-                  {1498.5, 3.0, 600.0},
-                  {2098.5, 3.0, 600.0},
-                  {2698.5, 3.0, 600.0},
-                  {3298.5, 3.0, 600.0},
-                  {3898.5, 3.0, 600.0},
-                  {4498.5, 3.0, 600.0},
-                  {5098.5, 3.0, 600.0},
-                  {5698.5, 3.0, 600.0},
-                  {6298.5, 3.0, 600.0},
-                  {6898.5, 3.0, 600.0}}},
+                 {{19.75, 0.5, 40.0},
+                  {59.75, 0.5, 40.0},
+                  {99.75, 0.5, 40.0},
+                  {139.75, 0.5, 40.0},
+                  {179.75, 0.5, 40.0},
+                  {219.75, 0.5, 40.0},
+                  {259.75, 0.5, 40.0},
+                  {299.75, 0.5, 40.0},
+                  {339.75, 0.5, 40.0},
+                  {379.75, 0.5, 40.0},
+                  {419.75, 0.5, 40.0},
+                  {459.75, 0.5, 40.0},
+                  {499.75, 0.5, 40.0},
+                  {539.75, 0.5, 40.0},
+                  {579.75, 0.5, 40.0}}},
+        // Two hours: thirty full 2 s samples are well within 3 %.
+        PlanCase{"two_hours", {0.0, 7200.0}, {}, false, centred(0.0, 7200.0, 30, 2.0)},
         // Just long enough: the samples are half of the part.
         PlanCase{"twice_the_samples",
-                 {0.0, 24.0},
+                 {0.0, 16.0},
                  {},
                  false,
-                 {{1.5, 3.0, 6.0}, {7.5, 3.0, 6.0}, {13.5, 3.0, 6.0}, {19.5, 3.0, 6.0}}},
+                 {{1.0, 2.0, 4.0}, {5.0, 2.0, 4.0}, {9.0, 2.0, 4.0}, {13.0, 2.0, 4.0}}},
         // Shorter than twice the samples: encoded whole, from the kept start.
-        PlanCase{"short_whole", {0.32, 23.9}, {}, true, {{0.32, 23.9, 23.9}}},
+        PlanCase{"short_whole", {0.32, 15.9}, {}, true, {{0.32, 15.9, 15.9}}},
         PlanCase{"one_second", {0.0, 1.0}, {}, true, {{0.0, 1.0, 1.0}}},
         PlanCase{"unknown_length", {0.0, 0.0}, {}, false, {}},
         PlanCase{"negative_length", {0.0, -5.0}, {}, false, {}},
@@ -116,11 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SamplePlan, CountGrowsWithLengthBetweenItsLimits) {
     EXPECT_EQ(sample_count(30.0), 4);
-    EXPECT_EQ(sample_count(399.0), 4);
-    EXPECT_EQ(sample_count(500.0), 5);
-    EXPECT_EQ(sample_count(1199.0), 11);
-    EXPECT_EQ(sample_count(1440.0), 12);
-    EXPECT_EQ(sample_count(36000.0), 12);
+    EXPECT_EQ(sample_count(59.0), 5);
+    EXPECT_EQ(sample_count(60.0), 6);
+    EXPECT_EQ(sample_count(299.0), 29);
+    EXPECT_EQ(sample_count(300.0), 30);
+    EXPECT_EQ(sample_count(36000.0), 30);
+}
+
+// From two minutes on, what the samples encode (with their lead-in and lead-out) stays within
+// the budget, the samples never shorter than the shortest and never fewer than the fewest (which
+// may take a little more than the budget of a short file).
+TEST(SamplePlan, LongFilesStayWithinTheBudget) {
+    const SamplePolicy p;
+    for (const double length : {120.0, 185.0, 300.0, 600.0, 1234.5, 7200.0, 36000.0}) {
+        const SamplePlan plan = plan_samples({0.0, length});
+        ASSERT_FALSE(plan.whole) << length;
+        const double each = plan.spans.front().length + p.lead_in + p.lead_out;
+        if (static_cast<int>(plan.spans.size()) > p.min_samples) {
+            EXPECT_LE(each * static_cast<double>(plan.spans.size()), p.budget_share * length + 1e-9)
+                << length;
+        }
+        EXPECT_GE(plan.spans.front().length, p.min_sample_seconds) << length;
+        EXPECT_GE(static_cast<int>(plan.spans.size()), p.min_samples) << length;
+    }
 }
 
 // For every length the slices tile the kept part exactly and each sample lies inside its own.

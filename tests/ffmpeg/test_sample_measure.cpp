@@ -46,6 +46,35 @@ const QString& quarters_clip() {
     return path;
 }
 
+// 16 s whose picture is still but for one second of strong grain in the middle of each quarter,
+// right where one sample a quarter sits: every sample sees grain, three quarters of the file are
+// still. Samples counted on their own would put the whole file at nearly the grain's size.
+const QString& grain_under_the_samples_clip() {
+    static const QString path = [] {
+        static QTemporaryDir dir;
+        const QString out = QDir(dir.path()).filePath("grain_under_the_samples.mp4");
+        QString graph;
+        QString joined;
+        for (int i = 0; i < 12; ++i) {
+            const bool grain = i % 3 == 1;
+            graph += QStringLiteral("%1=size=160x120:rate=24:duration=%2%3,format=yuv420p[s%4];")
+                         .arg(grain ? "testsrc2" : "smptehdbars")
+                         .arg(grain ? "1" : "1.5")
+                         .arg(grain ? ",noise=alls=40:allf=t" : "")
+                         .arg(i);
+            joined += QStringLiteral("[s%1]").arg(i);
+        }
+        graph += joined + QStringLiteral("concat=n=12[v]");
+        EXPECT_EQ(test::run_program(
+                      real_ffmpeg(),
+                      {"-y", "-hide_banner", "-loglevel", "error", "-filter_complex", graph, "-map",
+                       "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", out}),
+                  0);
+        return out;
+    }();
+    return path;
+}
+
 // Four one-second samples: the clip is long enough to be sampled, not encoded whole.
 const SamplePolicy FOUR_SECONDS{1.0, 4, 4, 100.0};
 
@@ -91,6 +120,25 @@ TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
         ASSERT_TRUE(first);
         EXPECT_GT(error_of(first->video_bytes * 4, m->video_bytes), 0.5) << format;
     }
+}
+
+// Where the samples land matters little: the source's own packet sizes spread what the samples
+// measured over the whole file, so the still three quarters the samples never saw count as
+// still, and the grain at every sample does not swell the estimate.
+TEST(SampleMeasure, ContentTheSamplesMissedIsCountedFromTheSource) {
+    const QString clip = grain_under_the_samples_clip();
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    ASSERT_NEAR(media.duration, 16.0, 0.1);
+    const BatchOptions o;
+    const std::atomic<bool> cancel{false};
+    QString error;
+    const SamplePolicy half_seconds{0.5, 4, 4, 100.0};
+    const auto m = measure_output_size(real_ffmpeg(), clip, media, o, half_seconds, cancel, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    EXPECT_EQ(m->samples, 4);
+    const long long real = real_encode_size(clip, o, media.duration);
+    EXPECT_LT(error_of(m->total_bytes, real), 0.10)
+        << "measured " << m->total_bytes << ", real " << real;
 }
 
 // A file too short to sample is encoded whole: its video is exactly the real encode's, and the
@@ -180,12 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](BatchOptions& o) { o.compress = false; }, "未开启压缩"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A cancel while any of the measure's children runs (a sample encode, the packet listing)
-// kills it and gives nothing; every child ran at the low priority.
-class CancelTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(CancelTest, KillsTheRunningChildAndGivesNothing) {
-    const int cancel_at = GetParam();
+// A cancel while the measure's ffmpeg runs kills it and gives nothing; it ran at the low
+// priority, and it was the only child: every sample and the source's packet listing in one.
+TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     const MediaInfo media = probe_media(clips().long_clip, real_ffmpeg());
     std::atomic<bool> cancel{false};
     test::ChildPids pids;
@@ -193,29 +238,20 @@ TEST_P(CancelTest, KillsTheRunningChildAndGivesNothing) {
     QList<int> nice;
     pids.set_on_started([&] {
         nice << getpriority(PRIO_PROCESS, static_cast<id_t>(pids.pids().last()));
-        if (pids.pids().size() == cancel_at) {
-            cancel = true;
-        }
+        cancel = true;
     });
-    // One sample of the minute-long clip: when the cancel comes during it, a 20 s one that
-    // cannot finish first; else a short one.
-    const SamplePolicy one_sample{cancel_at == 1 ? 20.0 : 0.5, 1, 1, 100.0};
+    // Samples of the minute-long clip long enough not to be done before the cancel is seen.
+    const SamplePolicy long_samples{10.0, 2, 2, 100.0};
     QString error;
     const auto m = measure_output_size(real_ffmpeg(), clips().long_clip, media, BatchOptions{},
-                                       one_sample, cancel, &error);
+                                       long_samples, cancel, &error);
     EXPECT_EQ(m, std::nullopt);
     EXPECT_EQ(error, QStringLiteral("已取消"));
-    ASSERT_EQ(pids.pids().size(), cancel_at);
-    for (const qint64 pid : pids.pids()) {
-        EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
-    }
-    for (const int n : nice) {
-        EXPECT_EQ(n, std::min(19, own_nice + 10));
-    }
+    ASSERT_EQ(pids.pids().size(), 1);
+    EXPECT_FALSE(test::process_exists(pids.pids().first()));
+    ASSERT_EQ(nice.size(), 1);
+    EXPECT_EQ(nice.first(), std::min(19, own_nice + 10));
 }
-
-// 1: during the sample encode; 2: during the packet listing.
-INSTANTIATE_TEST_SUITE_P(Children, CancelTest, ::testing::Values(1, 2));
 
 }  // namespace
 }  // namespace torvix

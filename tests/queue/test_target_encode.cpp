@@ -1,7 +1,8 @@
 // Encodes held to a size on the real ffmpeg: two passes landing under the target for each
 // software encoder, the redo of an overshooting second pass, the failure of one that cannot get
-// under, and a cancel in the first pass. Nothing may be left of the pass statistics, whatever
-// the name (brackets are no pattern).
+// under, the raised redo of one that fell well short (kept only when closer and not over), and
+// cancels in the first pass and in the raised redo. Nothing may be left of the pass statistics,
+// whatever the name (brackets are no pattern).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -12,6 +13,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace torvix {
@@ -39,7 +42,7 @@ protected:
         j.vcodec = "h264";
         j.pix_fmt = "yuv420p";
         j.plan = plan_target(j.options, {QFileInfo(input).size(), duration, 320, 240, 25.0, true});
-        EXPECT_FALSE(j.plan.refusal.has_value());
+        EXPECT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal.value_or("").toStdString();
         return j;
     }
     Outcome run(TargetJob j) const {
@@ -51,6 +54,19 @@ protected:
         r.children = static_cast<int>(children.pids().size());
         r.files = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
         return r;
+    }
+    // The sizes in KB the log reports, in order: each second pass's output ("输出 … KB，目标"),
+    // then what a raised redo made of it.
+    static QList<long long> reported_kb(const QStringList& log) {
+        static const QRegularExpression size(QStringLiteral("输出 (\\d+) KB"));
+        QList<long long> sizes;
+        for (const QString& line : log) {
+            const QRegularExpressionMatch m = size.match(line);
+            if (m.hasMatch() && !line.contains(QStringLiteral("比目标"))) {
+                sizes << m.captured(1).toLongLong();
+            }
+        }
+        return sizes;
     }
     static bool never_back(const QList<double>& p) {
         return std::is_sorted(p.begin(), p.end()) && (p.isEmpty() || p.last() <= 1.0);
@@ -146,6 +162,153 @@ TEST_F(TargetEncodeTest, ACancelInTheFirstPassEndsItThere) {
     EXPECT_EQ(r.children, 1);
     EXPECT_TRUE(r.progress.isEmpty() || r.progress.last() < FIRST_PASS_SHARE) << r.progress.last();
     EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A plain two-second clip takes less than the rate asks (65-80 %): the second pass is redone
+// once at a raised rate, statistics reused, and the redo, closer and not over, replaces it.
+TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
+    const TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("提高视频码率")) << log;
+    EXPECT_EQ(r.children, 3) << "the first pass is not run again" << log;
+    const QList<long long> sizes = reported_kb(r.log);
+    ASSERT_EQ(sizes.size(), 2) << log;
+    EXPECT_LT(sizes[0] * 1024, j.plan.target * (1.0 - TARGET_CLOSE_ENOUGH)) << log;
+    EXPECT_GT(sizes[1], sizes[0]) << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_LE(*res.output_size, j.plan.target);
+    EXPECT_EQ((*res.output_size + 1023) / 1024, sizes[1]);
+    EXPECT_EQ(res.output_path, j.output_path);
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
+    EXPECT_TRUE(never_back(r.progress));
+    EXPECT_NEAR(test::ffprobe(j.output_path).duration, 2.0, 0.15);
+}
+
+// A raised redo that lands over the target is thrown away: the earlier output, under the
+// target, is the result, untouched.
+TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    // A margin that aims the raised redo far past the target.
+    j.margin = -0.9;
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("保留先前的输出")) << log;
+    EXPECT_EQ(r.children, 3) << log;
+    const QList<long long> sizes = reported_kb(r.log);
+    ASSERT_EQ(sizes.size(), 2) << log;
+    EXPECT_GT(sizes[1] * 1024, j.plan.target) << "the redo went over" << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_EQ((*res.output_size + 1023) / 1024, sizes[0]);
+    EXPECT_LE(*res.output_size, j.plan.target);
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
+    EXPECT_NEAR(test::ffprobe(j.output_path).duration, 2.0, 0.15);
+}
+
+// A cancel during the raised redo cancels the encode; the redo's file and the statistics go,
+// the earlier output is left for the caller to delete like any cancelled encode's.
+TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    std::atomic_bool cancel{false};
+    j.cancel = &cancel;
+    TargetOutcome outcome;
+    int children = 0;
+    {
+        test::ChildPids pids;
+        pids.set_on_started([&] {
+            if (pids.pids().size() == 3) {
+                cancel.store(true);
+            }
+        });
+        outcome = run_target_encode(j);
+        children = static_cast<int>(pids.pids().size());
+    }
+    EXPECT_TRUE(outcome.result.cancelled);
+    EXPECT_FALSE(outcome.result.ok);
+    EXPECT_EQ(children, 3);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(j.output_path).fileName()});
+}
+
+// What ffprobe says of a file's first video stream's pixel format.
+QString pixel_format(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=pix_fmt", "-of", "csv=p=0", path});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Outputs held to a size keep what the preset's encode keeps of a phone's clip: each frame's
+// own time (a variable rate stays variable), the date it was filmed and the file's time, the
+// upright picture of a clip filmed upright, and the 8-bit 4:2:0 every device plays.
+TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
+    // The size-rule clips are silent, 1 s at 5 fps; each is held to 90 % of its own size.
+    const auto silent_job = [this](const QString& input, int w, int h) {
+        TargetJob j;
+        j.options = options_from(
+            _deep_merge(default_settings(),
+                        Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
+                                "target_percent":90}})")));
+        j.input_path = input;
+        j.output_path = QDir(out_.path()).filePath(QFileInfo(input).baseName() + ".part.mp4");
+        j.duration = 1.0;
+        j.ffmpeg = test::real_ffmpeg();
+        j.vcodec = "h264";
+        j.plan = plan_target(j.options, {QFileInfo(input).size(), 1.0, w, h, 5.0, false});
+        return j;
+    };
+    {
+        // Held to 90 % of its own size, the phone's clip has no room for sound at the encode's
+        // rate: muted.
+        TargetJob j = silent_job(test::phone_clip(), 320, 240);
+        j.options.mute = true;
+        j.duration = 2.0;
+        j.plan =
+            plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        const QList<double> in = test::frame_times(test::phone_clip());
+        const QList<double> out = test::frame_times(j.output_path);
+        ASSERT_EQ(out.size(), in.size());
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i] - out[0], in[i] - in[0], 0.02) << "frame " << i;
+        }
+        EXPECT_EQ(test::format_tags(j.output_path).value("creation_time"),
+                  test::PHONE_CREATION_TIME);
+        EXPECT_EQ(QFileInfo(j.output_path).lastModified().toSecsSinceEpoch(), test::PHONE_MTIME);
+    }
+    {
+        const TargetJob j = silent_job(test::size_clips().portrait, 540, 960);
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);
+        const auto video = test::ffprobe(j.output_path).first("video");
+        ASSERT_TRUE(video.has_value());
+        EXPECT_EQ(video->width, 540);
+        EXPECT_EQ(video->height, 960);
+        EXPECT_EQ(video->rotation, QString());
+    }
+    {
+        TargetJob j = silent_job(test::size_clips().ten_bit, 320, 180);
+        j.pix_fmt = "yuv420p10le";
+        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        const Outcome r = run(j);
+        ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
+        EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);
+        EXPECT_EQ(pixel_format(j.output_path), QStringLiteral("yuv420p"));
+    }
 }
 
 }  // namespace
