@@ -147,13 +147,14 @@ TEST(QualitySearch, EndsOfTheRange) {
 
 TEST(QualitySearch, CancelLeavesNoFfmpegAndNoSamples) {
     clear_quality_search_cache();
+    std::atomic<bool> cancel{false};
+    // The clip first: the fixture keeps its copies in a temporary folder of its own.
+    const QualitySearchJob j = job_for(moving_clip(), QualityLevel::Standard, cancel);
     QTemporaryDir temp;
     const QByteArray old_tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", temp.path().toUtf8());
-    std::atomic<bool> cancel{false};
     QualitySearchOutcome out;
     QList<qint64> pids;
-    const QualitySearchJob j = job_for(moving_clip(), QualityLevel::Standard, cancel);
     {
         test::ChildPids children;
         // Cancelled as the search's second child starts: the first sample's comparison, or its
