@@ -27,6 +27,8 @@ void MainWindow::_connect_measurer() {
     tablectl->model()->set_estimates(&est);
 
     connect(measurer, &SizeMeasurer::measured, this, &MainWindow::update_row);
+    // A file's own cuts change what it keeps: measured again under them.
+    connect(tablectl, &TableController::cuts_changed, measurer, &SizeMeasurer::kick);
     // Rows removed or the list emptied: a measurement of a file that left is not wanted.
     TaskTableModel* model = tablectl->model();
     connect(model, &QAbstractItemModel::modelReset, measurer, &SizeMeasurer::list_changed);

@@ -157,6 +157,10 @@ public:
     int _sort_col = -1;
     bool _sort_desc = false;
 
+signals:
+    // Files' own cuts were set or dropped: what they keep, and so their estimates, changed.
+    void cuts_changed();
+
 private:
     void toast(const QString& msg) const;
     bool valid_row(std::optional<int> row) const;

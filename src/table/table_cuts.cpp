@@ -13,6 +13,9 @@ void TableController::apply_file_cuts(const std::vector<CutsChoice>& choices) {
         update_row(id);
     }
     refresh_estimates();
+    if (!done.changed.isEmpty()) {
+        emit cuts_changed();
+    }
     QString msg = QStringLiteral("已更新 %1 个文件的片头片尾").arg(done.changed.size());
     if (done.skipped > 0) {
         msg += QStringLiteral("（%1 个已完成或正在压缩，未修改）").arg(done.skipped);

@@ -76,6 +76,29 @@ TEST_F(WindowEstimates, AProbedFileShowsItsMeasuredSizeAndASettingSwitchedBackSh
     EXPECT_FALSE(w.measurer->busy());
 }
 
+TEST_F(WindowEstimates, AFileGivenItsOwnCutsIsMeasuredAgainForWhatItKeeps) {
+    MainWindow w(measuring());
+    w.show();
+    w.add_files({copy(test::clips().long_clip, "long.mp4")});
+    ASSERT_TRUE(wait([&] { return out_cell(w, 0).startsWith("≈ "); }));
+    ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
+    const auto measured = [&]() -> std::optional<long long> {
+        const MeasuredSize* m = w.measurer->estimates().measured(w.tasks.at(0), w.store.options());
+        return m != nullptr ? std::optional(m->total_bytes) : std::nullopt;
+    };
+    const std::optional<long long> whole = measured();
+    ASSERT_TRUE(whole.has_value());
+
+    const Task& t = w.tasks.at(0);
+    const double half = t.media->duration / 2.0;
+    w.tablectl->apply_file_cuts({{t.id, FileCuts{Segment{0.0, half}, std::nullopt}}});
+    ASSERT_TRUE(wait([&] {
+        const std::optional<long long> now = measured();
+        return now.has_value() && *now < *whole * 3 / 4;
+    })) << out_cell(w, 0).toStdString();
+    EXPECT_TRUE(out_cell(w, 0).startsWith("≈ "));
+}
+
 TEST_F(WindowEstimates, ARunInterruptsTheMeasurementAndClosingLeavesNoFfmpeg) {
     test::ChildPids children;
     QStringList measured;
