@@ -20,6 +20,11 @@
 namespace torvix {
 
 namespace {
+// Seconds after a found ending that may be cut with it unasked (the last frames, a logo).
+constexpr double ENDING_TAIL_ALLOWANCE_S = 3.0;
+}  // namespace
+
+namespace {
 
 constexpr int PICTURE_HEIGHT = 90;  // a 16:9 picture 160 px wide
 const char* const GREY = "color:#94a3b8;";
@@ -192,6 +197,17 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
            {row->op_start, row->op_end}, row->op_note, {row->pictures[0], row->pictures[1]});
     set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start},
            row->end_note, {row->pictures[2]});
+    // An ending cut runs to the end of the file: a scene after the credits would go with it.
+    // That is for the user to choose, never a default.
+    if (f.ending && f.duration > 0.0) {
+        const double after = f.duration - f.ending->end;
+        if (after > ENDING_TAIL_ALLOWANCE_S) {
+            row->ending->setChecked(false);
+            row->end_note->setText(row->end_note->text() +
+                                   QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）")
+                                       .arg(std::lround(after)));
+        }
+    }
 }
 
 std::vector<CutsChoice> SegmentReviewDialog::choices() const {

@@ -13,9 +13,12 @@ RunMode run_mode(const BatchOptions& o) {
         return RunMode::Encode;
     }
     // A stream copy cannot scale, and WebM's codecs are not what the sources carry. A file's
-    // own cuts are cut by it as the batch's are.
+    // own cuts are cut by it as the batch's are, except an opening in the middle, which a stream
+    // copy cannot take out: a file with only that would be copied whole.
     const auto [head, tail] = trim_offsets(o);
-    const bool cut = head > 0.0 || tail > 0.0 || (o.own_cuts && sane_cuts(*o.own_cuts));
+    const std::optional<FileCuts> own = o.own_cuts ? sane_cuts(*o.own_cuts) : std::nullopt;
+    const bool own_cut = own && (own->ending || (own->opening && opening_is_head(*own->opening)));
+    const bool cut = head > 0.0 || tail > 0.0 || own_cut;
     if (cut && !o.resize && o.format != u"webm") {
         return RunMode::FastCut;
     }

@@ -324,8 +324,9 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
             << "-sn"
             << "-dn" << output_path;
     } else if (joined) {
-        // Subtitles and data would keep the removed stretch's times: they are left out.
-        cmd << kept_metadata(o, true) << audio_group(o);
+        // Subtitles, data and chapters would keep the removed stretch's times: they are left out.
+        cmd << kept_metadata(o, true) << "-map_chapters"
+            << "-1" << audio_group(o);
         if (!o.mute) {
             cmd << "-af" << joined_spans_filter(cut.kept, true);
         }

@@ -1,5 +1,7 @@
 #include "ffmpeg/quality_measure.h"
 
+#include "core/file_cuts.h"
+
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -24,7 +26,7 @@ std::optional<double> measure(const QualityProbeJob& job, int crf, QString& why)
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("只有重新编码才能按画质选择 CRF");
         return std::nullopt;
     }
-    const SamplePlan plan = plan_samples(kept_span(o, job.media.duration), job.policy);
+    const SamplePlan plan = plan_samples(kept_spans(o, job.media.duration), job.policy);
     if (plan.spans.empty()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
         return std::nullopt;

@@ -14,7 +14,16 @@ namespace torvix {
 // The samples a quality search measures on: fewer and shorter than a size measurement's, so
 // that several CRFs together cost a small share of the encode. A file of 20 minutes gets ten
 // samples of 1.2 s.
-inline const SamplePolicy QUALITY_SAMPLES{2.0, 3, 10, 120.0, 60.0, 0.01, 1.0};
+// A quality sample is compared as it stands: no lead-in or lead-out is encoded around it.
+inline const SamplePolicy QUALITY_SAMPLES{.sample_seconds = 2.0,
+                                          .min_samples = 3,
+                                          .max_samples = 10,
+                                          .seconds_per_sample = 120.0,
+                                          .budget_from = 60.0,
+                                          .budget_share = 0.01,
+                                          .min_sample_seconds = 1.0,
+                                          .lead_in = 0.0,
+                                          .lead_out = 0.0};
 
 // What a quality measurement works on: one file with the batch's options.
 struct QualityProbeJob {

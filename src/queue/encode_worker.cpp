@@ -179,12 +179,19 @@ EncodeResult EncodeWorker::encode() {
         if (found.cancelled || cancelled()) {
             return failed(QStringLiteral("已取消"), true);
         }
-        if (!found.choice) {
+        if (found.choice) {
+            quality = found.choice;
+            encode_options = with_crf(options_, quality->crf);
+        } else {
+            // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
+            // it could not cut): the file is still compressed, at the level's usual CRF.
+            const int crf = typical_crf(options_.quality_level);
             pass_log_line(found.error);
-            return failed(found.error);
+            pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
+                              .arg(quality_level_name(options_.quality_level))
+                              .arg(crf));
+            encode_options = with_crf(options_, crf);
         }
-        quality = found.choice;
-        encode_options = with_crf(options_, quality->crf);
         search_share = QUALITY_SEARCH_SHARE;
     }
 

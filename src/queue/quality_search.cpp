@@ -1,5 +1,7 @@
 #include "queue/quality_search.h"
 
+#include "core/file_cuts.h"
+
 #include "core/crf_search.h"
 #include "core/profiles.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -32,7 +34,10 @@ QHash<QString, QualityChoice>& cache() {
 QString cache_key(const QualitySearchJob& job, QualityMetric metric) {
     const QFileInfo info(job.input_path);
     const BatchOptions& o = job.options;
-    const KeptSpan kept = kept_span(o, job.media.duration);
+    QStringList kept;
+    for (const Segment& s : kept_spans(o, job.media.duration)) {
+        kept << QString::number(s.start, 'f', 3) + QLatin1Char('-') + QString::number(s.end, 'f', 3);
+    }
     const PictureRule rule = picture_rule(o);
     return QStringList{info.absoluteFilePath(),
                        QString::number(info.size()),
@@ -43,8 +48,7 @@ QString cache_key(const QualitySearchJob& job, QualityMetric metric) {
                        QString::number(static_cast<int>(rule.kind)),
                        QString::number(rule.w),
                        QString::number(rule.h),
-                       QString::number(kept.start, 'f', 3),
-                       QString::number(kept.length, 'f', 3),
+                       kept.join(QLatin1Char(',')),
                        quality_level_name(o.quality_level),
                        metric_name(metric),
                        job.ffmpeg}

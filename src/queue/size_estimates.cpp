@@ -42,10 +42,14 @@ BatchOptions encode_options(const BatchOptions& o) {
                       k.resolution != ResolutionChoice::CustomHeight)) {
         k.custom_px = d.custom_px;
     }
-    if (k.smart_mode == SmartMode::Off) {
+    // The target reaches only the target-size mode, the level only the quality mode.
+    if (k.smart_mode != SmartMode::TargetSize) {
         k.target_unit = d.target_unit;
         k.target_mb = d.target_mb;
         k.target_percent = d.target_percent;
+    }
+    if (k.smart_mode != SmartMode::TargetQuality) {
+        k.quality_level = d.quality_level;
     }
     if (!k.trim) {
         k.trim_head = d.trim_head;

@@ -173,6 +173,29 @@ TEST(SegmentReview, ALongFilmsEndingPastTheEditorsRangeIsAppliedAsFound) {
     EXPECT_EQ(c[0].cuts, (FileCuts{Segment{0.0, 96.5}, 7000.0}));
 }
 
+TEST(SegmentReview, ASureEndingWithAScenePastItWaitsForTheUser) {
+    std::vector<ReviewFile> files = findings();
+    files.resize(1);
+    files[0].finding.duration = 1440.0;
+    files[0].finding.opening.reset();
+    files[0].finding.ending_confidence = FindingConfidence::High;
+    files[0].finding.ending_note = QStringLiteral("与 4 个文件的片尾吻合");
+    // Credits to 1400 s, then a 40 s scene: cutting from the credits would take it too.
+    files[0].finding.ending = Segment{1310.0, 1400.0};
+    {
+        SegmentReviewDialog dlg(files, QString());
+        EXPECT_FALSE(dlg.ending_check(0)->isChecked());
+        EXPECT_TRUE(dlg.ending_note(0)->text().contains(QStringLiteral("片尾后还有 40 秒内容")))
+            << dlg.ending_note(0)->text().toStdString();
+        EXPECT_TRUE(dlg.choices().empty());
+    }
+    // Credits running to (nearly) the end are the usual case: checked.
+    files[0].finding.ending = Segment{1310.0, 1438.0};
+    SegmentReviewDialog dlg(files, QString());
+    EXPECT_TRUE(dlg.ending_check(0)->isChecked());
+    EXPECT_EQ(dlg.ending_note(0)->text(), QStringLiteral("可信度高 · 与 4 个文件的片尾吻合"));
+}
+
 TEST(SegmentReview, DroppingAResultAndCancellingAskForNothing) {
     SegmentReviewDialog dlg(findings(), QString());
     dlg.show();

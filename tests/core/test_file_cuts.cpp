@@ -122,7 +122,17 @@ TEST(KeptSpans, FastCutSaysWhenItKeepsTheMiddleOpening) {
     BatchOptions o;
     o.compress = false;
     o.own_cuts = opening(20, 50);
+    // A middle opening alone gives a stream copy nothing to cut: no whole copy of the file.
+    EXPECT_EQ(run_mode(o), RunMode::Nothing);
+    EXPECT_FALSE(fast_cut_keeps_opening(o));
+    o.own_cuts = both(20, 50, 80);
+    EXPECT_EQ(run_mode(o), RunMode::FastCut);
     EXPECT_TRUE(fast_cut_keeps_opening(o));
+    o.own_cuts = opening(20, 50);
+    o.trim = true;  // the batch's head and tail are cut; the middle opening stays
+    EXPECT_EQ(run_mode(o), RunMode::FastCut);
+    EXPECT_TRUE(fast_cut_keeps_opening(o));
+    o.trim = false;
     o.own_cuts = opening(0, 50);  // a head: the copy cuts it
     EXPECT_FALSE(fast_cut_keeps_opening(o));
     o.compress = true;

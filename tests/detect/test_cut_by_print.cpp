@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -66,6 +67,28 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     const AudioPrint cold_out = print_of(out, {0.0, 7.0});
     EXPECT_TRUE(shared_run(cold_source.values, cold_out.values, points_for(cold_out, 3.0)))
         << "the cold open was lost";
+}
+
+// Chapters keep the source's times, which a removed middle stretch would make wrong (every later
+// one late, the last past the end): such an output has none.
+TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
+    const auto chapters = [](const QString& path) {
+        QProcess p;
+        p.start(test::real_ffprobe(),
+                {"-v", "error", "-show_chapters", "-of", "csv=p=0", path});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const QString source = detect_clips().chaptered;  // "Opening", "Part A", "Credits"
+    ASSERT_FALSE(chapters(source).isEmpty());
+    QTemporaryDir dir;
+    const QString out = QDir(dir.path()).filePath("cut.mkv");
+    BatchOptions o;
+    o.format = QStringLiteral("mkv");
+    o.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
+    const EncodeResult r = run_encode(source, out, o, 40.0, {}, {}, test::real_ffmpeg());
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(chapters(out), QString());
 }
 
 }  // namespace

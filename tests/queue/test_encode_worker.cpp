@@ -439,6 +439,33 @@ TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
     EXPECT_FALSE(log.filter(QStringLiteral("选用 CRF %1").arg(r.quality->crf)).isEmpty());
 }
 
+// An ffmpeg that lists libvmaf but cannot run it: every comparison fails. The file is still
+// compressed, at the level's usual CRF, and the log says why.
+TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
+    clear_quality_search_cache();
+    ASSERT_TRUE(QFile::remove(app_.path("ffmpeg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_vmaf_ffmpeg.sh"),
+                            app_.path("ffmpeg")));
+    const ScopedEnv real("REAL_FFMPEG", ffmpeg_.toUtf8());
+    const ScopedEnv tools("PATH", "/usr/bin:/bin");  // the script's own cat
+    const ScopedEnv calls_log("FAKE_VMAF_LOG", QDir(out_.path()).filePath("calls.log").toUtf8());
+    WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
+    ASSERT_TRUE(run.run());
+    const EncodeResult& r = run.result();
+    const QStringList log = run.log();
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
+    EXPECT_FALSE(r.quality.has_value());
+    EXPECT_FALSE(log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(r.output_path).isFile());
+    // The encode itself, the last call the script saw, ran at that CRF.
+    QFile calls(QDir(out_.path()).filePath("calls.log"));
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(" -crf 27 ")) << lines.last().toStdString();
+}
+
 TEST_F(EncodeWorkerTest, CancelDuringTheQualitySearchStopsItsFfmpeg) {
     clear_quality_search_cache();
     test::ChildPids children;

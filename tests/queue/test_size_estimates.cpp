@@ -67,6 +67,14 @@ TEST(EncodeOptions, OnlyWhatChangesTheEncodeCounts) {
         {"size without resize", [](BatchOptions& o) { o.resolution = ResolutionChoice::R480; },
          true},
         {"head without trim", [](BatchOptions& o) { o.head_seconds = 9; }, true},
+        {"level without the quality mode",
+         [](BatchOptions& o) { o.quality_level = QualityLevel::High; }, true},
+        {"level in the quality mode",
+         [](BatchOptions& o) {
+             o.smart_mode = SmartMode::TargetQuality;
+             o.quality_level = QualityLevel::High;
+         },
+         false},
         {"preset", [](BatchOptions& o) { o.preset = QStringLiteral("high"); }, false},
         {"CRF override",
          [](BatchOptions& o) {
@@ -95,6 +103,12 @@ TEST(EncodeOptions, OnlyWhatChangesTheEncodeCounts) {
         c.change(o);
         EXPECT_EQ(encode_options(o) == encode_options(BatchOptions{}), c.same) << c.what;
     }
+    // Within the quality mode the target size is not part of the encode.
+    BatchOptions quality;
+    quality.smart_mode = SmartMode::TargetQuality;
+    BatchOptions other_target = quality;
+    other_target.target_mb = 10;
+    EXPECT_TRUE(encode_options(quality) == encode_options(other_target));
 }
 
 TEST(SizeEstimates, MeasurementPerFileAndOptions) {
