@@ -381,7 +381,13 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
                                   const QString& ffmpeg, const HwChoice& choice,
                                   const QString& listing_path, bool from_keyframe) {
     const VideoParams vp = video_params(o);
-    const HwChoice c = o.format == u"webm" ? HwChoice{} : choice;
+    HwChoice c = o.format == u"webm" ? HwChoice{} : choice;
+    // Every span is an input with a decoder of its own, all opened at the start: up to thirty
+    // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
+    // decoded and scaled in software; the encoder stays the real encode's.
+    c.hwdec.reset();
+    c.zerocopy = false;
+    c.hwscale = false;
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;

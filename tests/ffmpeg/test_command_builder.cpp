@@ -440,6 +440,29 @@ INSTANTIATE_TEST_SUITE_P(
                        MOV,
                        {"-an", "out.mp4"}})}));
 
+// All samples of a file go through one ffmpeg, one input per span plus the source for its
+// packet listing; the spans are decoded and scaled in software (one hardware decoder per input
+// would exhaust a graphics card's memory), while the encoder stays the real encode's.
+TEST(SampleSetArgs, DecodesEverySpanInSoftwareAndKeepsTheHardwareEncoder) {
+    const BatchOptions s = options_from(_deep_merge(
+        default_settings(),
+        Settings::parse(R"({"gpu":true,"resolution":{"enabled":true,"value":"R720"}})")));
+    const HwChoice hw{QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), true, true};
+    const std::vector<SourceSpan> spans{{10.0, 2.0}, {40.0, 2.0}, {70.0, 2.0}};
+    const QStringList cmd =
+        build_sample_set_args("in.mp4", s, spans, 1000.0, "FF", hw, "list.crc", false);
+    EXPECT_EQ(cmd.count("-i"), 4);
+    EXPECT_FALSE(cmd.contains("-hwaccel")) << cmd.join(' ').toStdString();
+    EXPECT_FALSE(cmd.join(' ').contains("cuda")) << cmd.join(' ').toStdString();
+    const qsizetype encoder = cmd.indexOf("-c:v");
+    ASSERT_GE(encoder, 0);
+    EXPECT_EQ(cmd.at(encoder + 1), "h264_nvenc");
+    const qsizetype graph = cmd.indexOf("-filter_complex");
+    ASSERT_GE(graph, 0);
+    EXPECT_TRUE(cmd.at(graph + 1).contains("interleave=n=3,scale=")) << cmd.at(graph + 1).toStdString();
+    EXPECT_EQ(cmd.at(cmd.indexOf("-pix_fmt") + 1), "yuv420p");
+}
+
 // A sample is the real encode of one span: the same command but for the seek, which moves before
 // the input, the batch's cut, which the span replaces, and the sound and extra streams, left out.
 class SampleArgsTest : public ::testing::TestWithParam<std::pair<const char*, HwChoice>> {};
