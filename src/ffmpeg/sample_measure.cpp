@@ -203,7 +203,10 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
             return std::nullopt;
     }
     const KeptSpan kept = kept_span(o, media.duration);
-    const SamplePlan plan = plan_samples(kept_spans(o, media.duration), policy);
+    // The stretches the encode keeps: with an opening taken out of the middle, two.
+    const std::vector<Segment> kept_parts = kept_spans(o, media.duration);
+    const double kept_end = kept_parts.empty() ? kept.start + kept.length : kept_parts.back().end;
+    const SamplePlan plan = plan_samples(kept_parts, policy);
     if (plan.spans.empty()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
         return std::nullopt;
@@ -234,7 +237,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         spans.push_back({start, lead_in + s.length + lead_out});
     }
     const double gap =
-        SAMPLE_GAP_STEP * std::ceil((kept.start + kept.length + lead_out + 1.0) / SAMPLE_GAP_STEP);
+        SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
@@ -311,7 +314,12 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         QFile file(listing_path);
         const SourceBytes source =
             source_bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{});
-        const long long kept_source = source.within(kept.start, kept.start + kept.length);
+        long long kept_source = 0;
+        double kept_frames = 0.0;
+        for (const Segment& part : kept_parts) {
+            kept_source += source.within(part.start, part.end);
+            kept_frames += source.frames_within(part.start, part.end);
+        }
         long long source_core = 0;
         for (const SampleSpan& c : core_spans) {
             source_core += source.within(c.start, c.start + c.length);
@@ -319,7 +327,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         if (source_core > 0 && kept_source > 0) {
             video = static_cast<double>(core_bytes) / static_cast<double>(source_core) *
                     static_cast<double>(kept_source);
-            frames = source.frames_within(kept.start, kept.start + kept.length);
+            frames = kept_frames;
         } else {
             qCInfo(log_ffmpeg) << "no source packet sizes for the samples:" << input_path;
         }

@@ -5,6 +5,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
+#include "core/file_cuts.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -138,6 +139,27 @@ TEST(SampleMeasure, ContentTheSamplesMissedIsCountedFromTheSource) {
     EXPECT_EQ(m->samples, 4);
     const long long real = real_encode_size(clip, o, media.duration);
     EXPECT_LT(error_of(m->total_bytes, real), 0.10)
+        << "measured " << m->total_bytes << ", real " << real;
+}
+
+// With an opening taken out of the middle the samples and the source's bytes come from the two
+// kept stretches only: here the plain first quarter and the grainiest last one, not the first
+// half of the file.
+TEST(SampleMeasure, AMiddleCutIsMeasuredOverTheStretchesKept) {
+    const QString clip = quarters_clip();
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    BatchOptions o;
+    o.format = QStringLiteral("mkv");
+    o.own_cuts = FileCuts{Segment{2.0, 6.0}, std::nullopt};
+    const std::atomic<bool> cancel{false};
+    QString error;
+    const SamplePolicy quarter_seconds{0.25, 4, 4, 100.0};
+    const auto m =
+        measure_output_size(real_ffmpeg(), clip, media, o, quarter_seconds, cancel, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    EXPECT_EQ(m->samples, 4);
+    const long long real = real_encode_size(clip, o, media.duration);
+    EXPECT_LT(error_of(m->total_bytes, real), 0.15)
         << "measured " << m->total_bytes << ", real " << real;
 }
 
