@@ -1,6 +1,8 @@
 // Measuring picture quality against the source: the comparison's command lines, the metric an
 // ffmpeg offers, the frame pairing across containers and the score of a sample encode.
 #include "core/batch_options.h"
+#include "core/file_cuts.h"
+#include "core/sample_plan.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
@@ -52,6 +54,25 @@ std::optional<double> ssim_of(const QualityCompare& c) {
 // An mp4 source, a sample from 0.5 s into it written as Matroska (whose first frame's time is
 // not 0): with both streams renumbered from zero each frame meets its own source frame; without,
 // they are a frame apart.
+// The quality samples: about 1 % of a long file, compared as they stand (no lead-in or lead-out
+// taken from that budget), and never inside an opening taken out of the middle.
+TEST(QualityMeasure, SamplesTakeTheirBudgetAndStayInTheKeptStretches) {
+    BatchOptions o;
+    SamplePlan plan = plan_samples(kept_spans(o, 1200.0), QUALITY_SAMPLES);
+    ASSERT_EQ(plan.spans.size(), 10u);
+    EXPECT_NEAR(plan.spans.front().length, 1.2, 1e-9);
+
+    o.own_cuts = FileCuts{Segment{120.0, 210.0}, std::nullopt};
+    plan = plan_samples(kept_spans(o, 1320.0), QUALITY_SAMPLES);
+    ASSERT_FALSE(plan.spans.empty());
+    double weights = 0.0;
+    for (const SampleSpan& s : plan.spans) {
+        EXPECT_TRUE(s.start + s.length <= 120.0 || s.start >= 210.0) << s.start;
+        weights += s.weight;
+    }
+    EXPECT_NEAR(weights, 1230.0, 1e-6);
+}
+
 TEST(QualityMeasure, FramesArePairedAcrossContainersAndOffsets) {
     QTemporaryDir dir;
     BatchOptions o = with_crf(BatchOptions{}, CRF_MIN);
