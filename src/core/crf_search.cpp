@@ -30,28 +30,28 @@ Bracket bracket_of(const std::vector<QualityPoint>& points, double target) {
 }
 
 // The logarithm of the shortfall from the best score: nearly a straight line over the CRF.
-double distortion(double score, const CrfSearchSpec& spec) {
-    return std::log(std::max(spec.full_score - score, 1e-6));
+double distortion(double score, const CrfSearchGoal& goal) {
+    return std::log(std::max(goal.full_score - score, 1e-6));
 }
 
 // Where the line through two points (in distortion) meets the target.
-double crossing(const QualityPoint& a, const QualityPoint& b, const CrfSearchSpec& spec) {
-    const double ya = distortion(a.score, spec);
-    const double yb = distortion(b.score, spec);
+double crossing(const QualityPoint& a, const QualityPoint& b, const CrfSearchGoal& goal) {
+    const double ya = distortion(a.score, goal);
+    const double yb = distortion(b.score, goal);
     const double slope = (yb - ya) / static_cast<double>(b.crf - a.crf);
-    return a.crf + (distortion(spec.target, spec) - ya) / slope;
+    return a.crf + (distortion(goal.target, goal) - ya) / slope;
 }
 
 // The two measured points nearest the target on either side, or the two nearest it when one
 // side has none.
 double estimate(const std::vector<QualityPoint>& points, const Bracket& b,
-                const CrfSearchSpec& spec) {
+                const CrfSearchGoal& goal) {
     if (b.pass != nullptr && b.fail != nullptr) {
-        return crossing(*b.pass, *b.fail, spec);
+        return crossing(*b.pass, *b.fail, goal);
     }
     std::vector<QualityPoint> sorted = points;
     std::sort(sorted.begin(), sorted.end(), [&](const QualityPoint& x, const QualityPoint& y) {
-        return std::abs(x.score - spec.target) < std::abs(y.score - spec.target);
+        return std::abs(x.score - goal.target) < std::abs(y.score - goal.target);
     });
     const QualityPoint& near = sorted.front();
     for (std::size_t i = 1; i < sorted.size(); ++i) {
@@ -59,41 +59,41 @@ double estimate(const std::vector<QualityPoint>& points, const Bracket& b,
         // Only a slope that falls as the CRF rises is believed; noise can make two close
         // probes say otherwise.
         if (other.crf != near.crf && (other.score - near.score) / (other.crf - near.crf) < 0.0) {
-            return crossing(near, other, spec);
+            return crossing(near, other, goal);
         }
     }
-    return near.crf + (distortion(spec.target, spec) - distortion(near.score, spec)) / spec.slope;
+    return near.crf + (distortion(goal.target, goal) - distortion(near.score, goal)) / goal.slope;
 }
 
 }  // namespace
 
 std::optional<int> next_crf_probe(const std::vector<QualityPoint>& points,
-                                  const CrfSearchSpec& spec) {
+                                  const CrfSearchGoal& goal) {
     if (points.empty()) {
-        return std::clamp(spec.start, spec.lo, spec.hi);
+        return std::clamp(goal.start, goal.lo, goal.hi);
     }
-    if (static_cast<int>(points.size()) >= spec.max_probes) {
+    if (static_cast<int>(points.size()) >= goal.max_probes) {
         return std::nullopt;
     }
-    const Bracket b = bracket_of(points, spec.target);
-    const int last_probes = spec.max_probes - static_cast<int>(points.size());
-    int low = spec.lo;
-    int high = spec.hi;
+    const Bracket b = bracket_of(points, goal.target);
+    const int last_probes = goal.max_probes - static_cast<int>(points.size());
+    int low = goal.lo;
+    int high = goal.hi;
     if (b.pass != nullptr) {
-        if (b.pass->crf >= spec.hi || b.pass->score - spec.target <= spec.tolerance) {
+        if (b.pass->crf >= goal.hi || b.pass->score - goal.target <= goal.tolerance) {
             return std::nullopt;
         }
         low = b.pass->crf + 1;
     } else {
-        int lowest = spec.hi;
+        int lowest = goal.hi;
         for (const QualityPoint& p : points) {
             lowest = std::min(lowest, p.crf);
         }
-        if (lowest <= spec.lo) {
+        if (lowest <= goal.lo) {
             return std::nullopt;  // the lowest CRF fails: nothing can pass
         }
         if (last_probes == 1) {
-            return spec.lo;
+            return goal.lo;
         }
         high = lowest - 1;
     }
@@ -105,23 +105,23 @@ std::optional<int> next_crf_probe(const std::vector<QualityPoint>& points,
     }
     // The highest CRF the line predicts to pass; a tiny margin keeps a point that lands on
     // the target from rounding below it.
-    const double at = estimate(points, b, spec);
+    const double at = estimate(points, b, goal);
     const int guess = std::isfinite(at) ? static_cast<int>(std::floor(at + 1e-9)) : low;
     return std::clamp(guess, low, high);
 }
 
-CrfSearchResult pick_crf(const std::vector<QualityPoint>& points, const CrfSearchSpec& spec) {
+CrfSearchResult pick_crf(const std::vector<QualityPoint>& points, const CrfSearchGoal& goal) {
     CrfSearchResult r;
     r.points = points;
-    const Bracket b = bracket_of(points, spec.target);
+    const Bracket b = bracket_of(points, goal.target);
     if (b.pass != nullptr) {
         r.crf = b.pass->crf;
         r.score = b.pass->score;
-        r.end = b.pass->crf >= spec.hi ? CrfSearchEnd::AlwaysAbove : CrfSearchEnd::Met;
+        r.end = b.pass->crf >= goal.hi ? CrfSearchEnd::AlwaysAbove : CrfSearchEnd::Met;
         return r;
     }
     r.end = CrfSearchEnd::Unreachable;
-    r.crf = spec.hi;
+    r.crf = goal.hi;
     for (const QualityPoint& p : points) {
         if (p.crf <= r.crf) {
             r.crf = p.crf;
@@ -131,17 +131,17 @@ CrfSearchResult pick_crf(const std::vector<QualityPoint>& points, const CrfSearc
     return r;
 }
 
-std::optional<CrfSearchResult> search_crf(const CrfSearchSpec& spec,
+std::optional<CrfSearchResult> search_crf(const CrfSearchGoal& goal,
                                           const QualityMeasure& measure) {
     std::vector<QualityPoint> points;
-    while (const auto crf = next_crf_probe(points, spec)) {
+    while (const auto crf = next_crf_probe(points, goal)) {
         const std::optional<double> score = measure(*crf);
         if (!score) {
             return std::nullopt;
         }
         points.push_back({*crf, *score});
     }
-    return pick_crf(points, spec);
+    return pick_crf(points, goal);
 }
 
 }  // namespace torvix

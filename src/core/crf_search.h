@@ -22,7 +22,7 @@ struct QualityPoint {
     bool operator==(const QualityPoint&) const = default;
 };
 
-struct CrfSearchSpec {
+struct CrfSearchGoal {
     double target = 0.0;
     double tolerance = 0.0;  // a passing score this close above the target ends the search
     int start = 0;           // the first CRF measured
@@ -44,7 +44,7 @@ struct CrfSearchSpec {
 // probe left and nothing passing yet, the lowest CRF is measured, so that the outcome is either
 // a passing CRF or proof that none passes.
 std::optional<int> next_crf_probe(const std::vector<QualityPoint>& points,
-                                  const CrfSearchSpec& spec);
+                                  const CrfSearchGoal& goal);
 
 // How the search ended.
 enum class CrfSearchEnd {
@@ -61,11 +61,11 @@ struct CrfSearchResult {
 };
 
 // The choice the points give: the highest passing CRF, else the lowest measured.
-CrfSearchResult pick_crf(const std::vector<QualityPoint>& points, const CrfSearchSpec& spec);
+CrfSearchResult pick_crf(const std::vector<QualityPoint>& points, const CrfSearchGoal& goal);
 
 // Runs the search, measuring each probe with `measure`; nothing when a measurement gave nothing
 // (cancelled or failed).
 using QualityMeasure = std::function<std::optional<double>(int crf)>;
-std::optional<CrfSearchResult> search_crf(const CrfSearchSpec& spec, const QualityMeasure& measure);
+std::optional<CrfSearchResult> search_crf(const CrfSearchGoal& goal, const QualityMeasure& measure);
 
 }  // namespace torvix

@@ -99,11 +99,11 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     probe.cancel = job.cancel;
     probe.pause = job.pause;
 
-    CrfSearchSpec spec;
-    spec.target = quality_target(job.options.quality_level, metric);
-    spec.tolerance = quality_tolerance(metric);
-    spec.start = typical_crf(job.options.quality_level);
-    spec.full_score = metric == QualityMetric::Vmaf ? 100.0 : 1.0;
+    CrfSearchGoal goal;
+    goal.target = quality_target(job.options.quality_level, metric);
+    goal.tolerance = quality_tolerance(metric);
+    goal.start = typical_crf(job.options.quality_level);
+    goal.full_score = metric == QualityMetric::Vmaf ? 100.0 : 1.0;
     const auto note = [&](const QString& line) {
         if (job.log) {
             job.log(line);
@@ -111,12 +111,12 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     };
     note(QStringLiteral("智能画质：分析中（%1，目标 %2）")
              .arg(metric_name(metric))
-             .arg(spec.target));
+             .arg(goal.target));
     int probes = 0;
     QString why;
-    const auto result = search_crf(spec, [&](int crf) -> std::optional<double> {
+    const auto result = search_crf(goal, [&](int crf) -> std::optional<double> {
         if (job.progress) {
-            job.progress(static_cast<double>(probes) / spec.max_probes);
+            job.progress(static_cast<double>(probes) / goal.max_probes);
         }
         const auto score = measure_quality(probe, crf, &why);
         ++probes;
@@ -140,7 +140,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     c.crf = result->crf;
     c.metric = metric;
     c.score = result->score;
-    c.target = spec.target;
+    c.target = goal.target;
     c.probes = probes;
     c.unreachable = result->end == CrfSearchEnd::Unreachable;
     note(QStringLiteral("智能画质：选用 ") + quality_choice_text(c));

@@ -46,13 +46,13 @@ class CrfSearchCurves : public ::testing::TestWithParam<CurveCase> {};
 
 TEST_P(CrfSearchCurves, LandsOnTheHighestPassingCrfWithinFiveProbes) {
     const CurveCase& c = GetParam();
-    CrfSearchSpec spec;
-    spec.target = c.target;
-    spec.tolerance = 0.0;  // only a bracket ends the search: the answer must be exact
-    spec.start = c.start;
-    spec.full_score = c.full_score;
+    CrfSearchGoal goal;
+    goal.target = c.target;
+    goal.tolerance = 0.0;  // only a bracket ends the search: the answer must be exact
+    goal.start = c.start;
+    goal.full_score = c.full_score;
     int calls = 0;
-    const auto r = search_crf(spec, [&](int crf) -> std::optional<double> {
+    const auto r = search_crf(goal, [&](int crf) -> std::optional<double> {
         ++calls;
         EXPECT_GE(crf, CRF_MIN);
         EXPECT_LE(crf, CRF_MAX);
@@ -94,12 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                   CrfSearchEnd::AlwaysAbove, CRF_MAX}));
 
 TEST(CrfSearch, ToleranceStopsEarlyOnAPassingScore) {
-    CrfSearchSpec spec;
-    spec.target = 0.9040;
-    spec.tolerance = 0.002;
-    spec.start = 27;
+    CrfSearchGoal goal;
+    goal.target = 0.9040;
+    goal.tolerance = 0.002;
+    goal.start = 27;
     int calls = 0;
-    const auto r = search_crf(spec, [&](int crf) -> std::optional<double> {
+    const auto r = search_crf(goal, [&](int crf) -> std::optional<double> {
         ++calls;
         return line(crf);
     });
@@ -114,11 +114,11 @@ TEST(CrfSearch, NoisyCurvesStillEndInFiveProbesOnAPassingCrf) {
     // Measured scores wobble: a small alternating error on top of the line.
     const auto noisy = [](int crf) { return line(crf) + ((crf % 2) != 0 ? 0.0008 : -0.0008); };
     for (double target = 0.89; target <= 0.93; target += 0.0037) {
-        CrfSearchSpec spec;
-        spec.target = target;
-        spec.start = 27;
+        CrfSearchGoal goal;
+        goal.target = target;
+        goal.start = 27;
         int calls = 0;
-        const auto r = search_crf(spec, [&](int crf) -> std::optional<double> {
+        const auto r = search_crf(goal, [&](int crf) -> std::optional<double> {
             ++calls;
             return noisy(crf);
         });
@@ -131,11 +131,11 @@ TEST(CrfSearch, NoisyCurvesStillEndInFiveProbesOnAPassingCrf) {
 }
 
 TEST(CrfSearch, AFailedMeasurementEndsTheSearchWithNothing) {
-    CrfSearchSpec spec;
-    spec.target = 0.95;
-    spec.start = 27;
+    CrfSearchGoal goal;
+    goal.target = 0.95;
+    goal.start = 27;
     int calls = 0;
-    const auto r = search_crf(spec, [&](int crf) -> std::optional<double> {
+    const auto r = search_crf(goal, [&](int crf) -> std::optional<double> {
         if (++calls == 2) {
             return std::nullopt;
         }
@@ -146,20 +146,20 @@ TEST(CrfSearch, AFailedMeasurementEndsTheSearchWithNothing) {
 }
 
 TEST(CrfSearch, PickFromGivenPoints) {
-    CrfSearchSpec spec;
-    spec.target = 0.95;
+    CrfSearchGoal goal;
+    goal.target = 0.95;
     // Out of probes without a passing point: the lowest measured CRF, flagged.
-    const CrfSearchResult none = pick_crf({{27, 0.93}, {24, 0.94}, {26, 0.935}}, spec);
+    const CrfSearchResult none = pick_crf({{27, 0.93}, {24, 0.94}, {26, 0.935}}, goal);
     EXPECT_EQ(none.end, CrfSearchEnd::Unreachable);
     EXPECT_EQ(none.crf, 24);
     EXPECT_DOUBLE_EQ(none.score, 0.94);
     // A passing point above a failing one (noise) still counts: the highest passing.
-    const CrfSearchResult noisy = pick_crf({{24, 0.949}, {26, 0.951}, {28, 0.94}}, spec);
+    const CrfSearchResult noisy = pick_crf({{24, 0.949}, {26, 0.951}, {28, 0.94}}, goal);
     EXPECT_EQ(noisy.end, CrfSearchEnd::Met);
     EXPECT_EQ(noisy.crf, 26);
     // With one probe left and nothing passing, the lowest CRF is measured.
-    spec.max_probes = 3;
-    EXPECT_EQ(next_crf_probe({{30, 0.90}, {28, 0.91}}, spec), CRF_MIN);
+    goal.max_probes = 3;
+    EXPECT_EQ(next_crf_probe({{30, 0.90}, {28, 0.91}}, goal), CRF_MIN);
 }
 
 }  // namespace
