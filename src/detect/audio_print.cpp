@@ -1,6 +1,6 @@
 #include "detect/audio_print.h"
 
-#include "detect/tool_run.h"
+#include "ffmpeg/tool_child.h"
 
 #include <chromaprint.h>
 
@@ -125,9 +125,9 @@ std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString&
                            "s16le",
                            "pipe:1"};
     Feeder feeder(window.start);
-    const DetectRun run = run_detect_tool(ffmpeg, args, cancel, [&](const QByteArray& chunk) {
-        feeder.feed(chunk.constData(), chunk.size());
-    });
+    ToolChildOptions options;
+    options.on_output = [&](const QByteArray& chunk) { feeder.feed(chunk.constData(), chunk.size()); };
+    const ToolChildRun run = run_tool_child(ffmpeg, args, cancel, options);
     if (run.cancelled) {
         why = QStringLiteral("已取消");
         return std::nullopt;

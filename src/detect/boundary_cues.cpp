@@ -1,6 +1,6 @@
 #include "detect/boundary_cues.h"
 
-#include "detect/tool_run.h"
+#include "ffmpeg/tool_child.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -10,6 +10,10 @@
 namespace torvix {
 
 namespace {
+
+// A cue run prints a few lines per second of picture; the bound keeps a runaway child's log
+// (about 1 MB) out of memory.
+constexpr qsizetype MAX_CUE_LINES = 10000;
 
 double distance_to(const Interval& i, double t) {
     if (t < i.start) {
@@ -93,11 +97,14 @@ BoundaryCues parse_cues(const QString& log, double start, double length) {
 
 std::optional<BoundaryCues> read_cues(const QString& ffmpeg, const QString& path, double start,
                                       double length, const std::atomic<bool>& cancel) {
-    const DetectRun run = run_detect_tool(ffmpeg, cue_args(path, start, length), cancel);
+    // The cues are ffmpeg's log lines: all of them, up to a bound a runaway child cannot pass.
+    ToolChildOptions options;
+    options.error_lines = MAX_CUE_LINES;
+    const ToolChildRun run = run_tool_child(ffmpeg, cue_args(path, start, length), cancel, options);
     if (run.cancelled || run.failed) {
         return std::nullopt;
     }
-    return parse_cues(run.log, start, length);
+    return parse_cues(run.errors.join(QLatin1Char('\n')), start, length);
 }
 
 RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach) {

@@ -1,6 +1,6 @@
 #include "detect/chapters.h"
 
-#include "detect/tool_run.h"
+#include "ffmpeg/tool_child.h"
 
 #include <QRegularExpression>
 
@@ -89,15 +89,14 @@ ChapterKind chapter_kind(const QString& title) {
 
 std::vector<Chapter> read_chapters(const QString& ffmpeg, const QString& path,
                                    const std::atomic<bool>& cancel) {
-    QByteArray out;
-    const DetectRun run = run_detect_tool(
+    const ToolChildRun run = run_tool_child(
         ffmpeg,
         {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", path, "-f", "ffmetadata", "-"},
-        cancel, [&](const QByteArray& chunk) { out += chunk; });
+        cancel);
     if (run.cancelled || run.failed) {
         return {};
     }
-    return parse_ffmetadata_chapters(QString::fromUtf8(out));
+    return parse_ffmetadata_chapters(QString::fromUtf8(run.output));
 }
 
 }  // namespace torvix

@@ -381,26 +381,14 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
                                   const QString& ffmpeg, const HwChoice& choice,
                                   const QString& listing_path, bool from_keyframe) {
     const VideoParams vp = video_params(o);
-    HwChoice c = o.format == u"webm" ? HwChoice{} : choice;
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    c.hwdec.reset();
-    c.zerocopy = false;
-    c.hwscale = false;
+    const HwChoice c = o.format == u"webm" ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        if (c.hwdec) {
-            cmd << "-hwaccel"
-                << "cuda";
-            if (c.zerocopy || c.hwscale) {
-                cmd << "-hwaccel_output_format"
-                    << "cuda";
-            }
-            cmd << "-c:v" << *c.hwdec;
-        }
         // One decoding thread per span: the spans are decoded one after the other, and each
         // decoder's threads would cost their start and their frame buffers many times over.
         cmd << "-threads"
@@ -420,18 +408,15 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
         cmd << "-i" << input_path;
     }
     graph += joined + "interleave=n=" + QString::number(spans.size());
-    const QStringList size = picture_size(o, c.hwscale, even_sides(o), c.zerocopy);
+    const QStringList size = picture_size(o, false, even_sides(o), false);
     if (!size.isEmpty()) {
         graph += "," + size.last();
     }
     graph += QStringLiteral("[v]");
     cmd << "-filter_complex" << graph << "-map"
-        << "[v]" << video_encoder(o, vp, c, RateControl{});
-    if (!c.zerocopy) {
-        cmd << "-pix_fmt"
-            << "yuv420p";
-    }
-    cmd << "-b:v"
+        << "[v]" << video_encoder(o, vp, c, RateControl{}) << "-pix_fmt"
+        << "yuv420p"
+        << "-b:v"
         << "0"
         << "-fps_mode"
         << "vfr"

@@ -7,9 +7,8 @@
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/log_category.h"
-#include "ffmpeg/output_lines.h"
 #include "ffmpeg/packet_sizes.h"
-#include "platform/child_process.h"
+#include "ffmpeg/tool_child.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +21,6 @@ namespace torvix {
 
 namespace {
 
-// How long a wait for ffmpeg's output lasts before the cancel flag is read again.
-constexpr int CANCEL_POLL_MS = 20;
-constexpr int KILL_WAIT_MS = 5000;
 // The sound the encode writes (its -b:a), in bits a second.
 constexpr double SOUND_BPS = 128000.0;
 // The encoders' longest distance between keyframes, in frames: x264's and x265's default, which
@@ -33,68 +29,6 @@ constexpr double KEYINT_FRAMES = 250.0;
 constexpr double KEYINT_FRAMES_VP9 = 128.0;
 
 const char* const MSG_PREFIX = "无法测量输出体积：";
-
-struct ToolRun {
-    bool started = false;
-    bool cancelled = false;
-    bool failed = false;
-    QByteArray output;  // standard output, when asked for
-    QString why;        // failed: our first line, then ffmpeg's last words
-};
-
-// Runs a tool child at low priority to its end, keeping what it prints on its error channel
-// (its last lines) and, when asked, its standard output; kills it at once when `cancel` is set.
-ToolRun run_tool(const QString& program, const QStringList& args, const std::atomic<bool>& cancel,
-                 bool keep_output) {
-    ToolRun r;
-    auto process = platform::make_child_process();
-    platform::prepare_child(*process, platform::ChildPriority::Low);
-    process->setStandardInputFile(QProcess::nullDevice());
-    struct Guard {
-        QProcess& p;
-        ~Guard() { platform::kill_child(p, KILL_WAIT_MS); }
-    } guard{*process};
-    if (!platform::start_child(*process, program, args)) {
-        r.failed = true;
-        r.why = QStringLiteral("无法启动 ffmpeg：") + process->errorString();
-        return r;
-    }
-    r.started = true;
-    LineSplitter splitter;
-    QStringList errors;
-    const auto drain = [&] {
-        const QByteArray out = process->readAllStandardOutput();
-        if (keep_output) {
-            r.output += out;
-        }
-        errors += splitter.feed(process->readAllStandardError());
-        if (errors.size() > FAILURE_OUTPUT_LINES) {
-            errors = errors.mid(errors.size() - FAILURE_OUTPUT_LINES);
-        }
-    };
-    for (;;) {
-        if (cancel.load()) {
-            r.cancelled = true;
-            return r;  // the guard kills and reaps the child
-        }
-        drain();
-        if (process->state() == QProcess::NotRunning) {
-            break;
-        }
-        // A short wait, never a blocking read: a silent ffmpeg must not delay a cancel.
-        process->waitForReadyRead(CANCEL_POLL_MS);
-    }
-    drain();
-    errors += splitter.finish();
-    const bool crashed = process->exitStatus() == QProcess::CrashExit;
-    if (crashed || process->exitCode() != 0) {
-        r.failed = true;
-        r.why = QString::fromUtf8(MSG_EXIT_CODE) +
-                QString::number(crashed ? -1 : process->exitCode()) + QLatin1Char('\n') +
-                errors.join(QLatin1Char('\n'));
-    }
-    return r;
-}
 
 // Where the samples sit in the stream the one encode makes of them: each frame of sample `i` at
 // its time in the source plus `i` gaps, a gap being a whole number of these longer than the file.
@@ -248,7 +182,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
                                                   plan.whole ? QString{} : listing_path,
                                                   !plan.whole && kept.length >= policy.budget_from);
-    const ToolRun run = run_tool(cmd.first(), cmd.mid(1), cancel, true);
+    const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
         why = QStringLiteral("已取消");
         return std::nullopt;

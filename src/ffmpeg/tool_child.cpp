@@ -16,8 +16,8 @@ constexpr int KILL_WAIT_MS = 5000;
 }  // namespace
 
 ToolChildRun run_tool_child(const QString& program, const QStringList& args,
-                            const std::atomic<bool>& cancel, const std::atomic<bool>* pause,
-                            bool all_errors) {
+                            const std::atomic<bool>& cancel, const ToolChildOptions& options) {
+    const std::atomic<bool>* pause = options.pause;
     ToolChildRun r;
     if (cancel.load()) {
         r.cancelled = true;
@@ -43,12 +43,22 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
         return r;
     }
     LineSplitter splitter;
-    const auto drain = [&] {
-        r.output += process->readAllStandardOutput();
-        r.errors += splitter.feed(process->readAllStandardError());
-        if (!all_errors && r.errors.size() > FAILURE_OUTPUT_LINES) {
-            r.errors = r.errors.mid(r.errors.size() - FAILURE_OUTPUT_LINES);
+    const auto keep_latest = [&] {
+        if (r.errors.size() > options.error_lines) {
+            r.errors = r.errors.mid(r.errors.size() - options.error_lines);
         }
+    };
+    const auto drain = [&] {
+        const QByteArray out = process->readAllStandardOutput();
+        if (options.on_output) {
+            if (!out.isEmpty()) {
+                options.on_output(out);
+            }
+        } else {
+            r.output += out;
+        }
+        r.errors += splitter.feed(process->readAllStandardError());
+        keep_latest();
     };
     for (;;) {
         if (cancel.load()) {
@@ -70,6 +80,7 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
     }
     drain();
     r.errors += splitter.finish();
+    keep_latest();
     const bool crashed = process->exitStatus() == QProcess::CrashExit;
     if (crashed || process->exitCode() != 0) {
         r.failed = true;

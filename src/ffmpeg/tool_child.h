@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ffmpeg/failure_reason.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
+#include <limits>
 
 namespace torvix {
 
@@ -13,16 +17,37 @@ struct ToolChildRun {
     bool cancelled = false;
     bool failed = false;
     QByteArray output;   // standard output
-    QStringList errors;  // the last FAILURE_OUTPUT_LINES lines of its error channel
+    QStringList errors;  // the latest lines of its error channel (see ToolChildOptions)
     QString why;         // failed: the exit code, then ffmpeg's last words
 };
 
-// Runs `program` with `args`, keeping its standard output and the last lines of its error
-// channel (all of them when `all_errors`). A set `cancel` kills it within a fraction of a
-// second (and starts none when set already); while `pause` (may be null) is set the child is
-// suspended, and resumed after.
+// What a run keeps besides its outcome.
+struct ToolChildOptions {
+    // While set (may be null) the child is suspended, and resumed after.
+    const std::atomic<bool>* pause = nullptr;
+    // How many of the latest lines of its error channel `errors` keeps.
+    qsizetype error_lines = FAILURE_OUTPUT_LINES;
+    // When given, standard output goes here chunk by chunk as it arrives, not into `output`.
+    std::function<void(const QByteArray&)> on_output;
+};
+
+// Runs `program` with `args` at a low priority to its end. A set `cancel` kills and reaps it
+// within a fraction of a second, even while it is silent (and starts none when set already).
 ToolChildRun run_tool_child(const QString& program, const QStringList& args,
-                            const std::atomic<bool>& cancel,
-                            const std::atomic<bool>* pause = nullptr, bool all_errors = false);
+                            const std::atomic<bool>& cancel, const ToolChildOptions& options);
+
+// The same keeping its standard output and the last lines of its error channel (all of them
+// when `all_errors`).
+inline ToolChildRun run_tool_child(const QString& program, const QStringList& args,
+                                   const std::atomic<bool>& cancel,
+                                   const std::atomic<bool>* pause = nullptr,
+                                   bool all_errors = false) {
+    ToolChildOptions options;
+    options.pause = pause;
+    if (all_errors) {
+        options.error_lines = std::numeric_limits<qsizetype>::max();
+    }
+    return run_tool_child(program, args, cancel, options);
+}
 
 }  // namespace torvix
