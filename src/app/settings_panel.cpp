@@ -126,6 +126,7 @@ QWidget* SettingsPanel::build_card() {
     smart_row->addWidget(lbl_smart, 1);
     btn_smart_off = new QPushButton(QStringLiteral("关闭"), w_smart);
     btn_smart_off->setCursor(Qt::PointingHandCursor);
+    btn_smart_off->setStyleSheet(QString::fromLatin1(FOLDER_BUTTON_QSS));
     btn_smart_off->setToolTip(QStringLiteral("关闭目标体积，按质量预设压缩"));
     connect(btn_smart_off, &QPushButton::clicked, this, &SettingsPanel::on_smart_off);
     smart_row->addWidget(btn_smart_off);
