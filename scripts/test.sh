@@ -12,8 +12,10 @@ jobs=$(nproc)
 run_suite() {
   local build="$1"
   shift
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTORVIX_WERROR=ON \
-    -DTORVIX_BUILD_TESTS=ON "$@" >/dev/null
+  # -g1 keeps the line tables that sanitizer reports and backtraces need and drops the rest of
+  # the debug information, which makes the two builds about a sixth faster.
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DTORVIX_WERROR=ON -DTORVIX_BUILD_TESTS=ON "$@" >/dev/null
   cmake --build "$build" -j "$jobs"
   (cd "$build" && ctest -j "$jobs" --timeout 600 --output-on-failure "${ctest_args[@]}")
 }
