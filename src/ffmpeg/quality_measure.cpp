@@ -30,6 +30,20 @@ const char* const MSG_PREFIX = "无法分析画质：";
 // hold gigabytes.
 constexpr qint64 BATCH_PIXELS = 4LL * 1920 * 1080;
 
+// Up to this size the decoded spans are kept as raw pictures, which cost nothing to write and
+// read back; larger ones (a long sample of a 4K film) are compressed losslessly.
+constexpr double RAW_SPANS_BYTES = 256.0 * 1024 * 1024;
+
+bool compress_spans(const std::vector<QualitySample>& samples, const MediaInfo& m) {
+    double seconds = 0.0;
+    for (const QualitySample& s : samples) {
+        seconds += s.length;
+    }
+    // Three bytes a pixel at most for the usual formats (4:4:4, or 4:2:0 at 10 bits).
+    const double bytes = 3.0 * m.width * m.height * (m.fps > 0.0 ? m.fps : 60.0) * seconds;
+    return !(bytes > 0.0 && bytes <= RAW_SPANS_BYTES);
+}
+
 QString failed(const char* what) {
     return QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(what);
 }
@@ -91,6 +105,7 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
     }
     const Runner runner(job);
     const QDir dir(job.work_dir);
+    const bool compress = compress_spans(samples, job.media);
     for (const auto& [from, to] : batches(samples.size(), job.media)) {
         std::vector<SampleSpan> spans;
         QStringList outputs;
@@ -98,7 +113,8 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
             spans.push_back({samples[i].start, samples[i].length, samples[i].weight});
             outputs << dir.absoluteFilePath(QStringLiteral("span_%1.nut").arg(i));
         }
-        const QStringList cmd = span_decode_args(runner.ffmpeg, job.input_path, spans, outputs);
+        const QStringList cmd =
+            span_decode_args(runner.ffmpeg, job.input_path, spans, outputs, compress);
         ToolChildRun r;
         if (!runner.run(cmd.mid(1), r, why, "quality span decode")) {
             return std::nullopt;

@@ -22,7 +22,8 @@ qsizetype input_options_at(const QStringList& cmd) {
 }  // namespace
 
 QStringList span_decode_args(const QString& ffmpeg, const QString& source,
-                             const std::vector<SampleSpan>& spans, const QStringList& outputs) {
+                             const std::vector<SampleSpan>& spans, const QStringList& outputs,
+                             bool compress) {
     QStringList cmd{ffmpeg, "-y", "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     const std::size_t n = std::min(spans.size(), static_cast<std::size_t>(outputs.size()));
     for (std::size_t i = 0; i < n; ++i) {
@@ -32,9 +33,7 @@ QStringList span_decode_args(const QString& ffmpeg, const QString& source,
         // The frames as the sample encode passes them on (-fps_mode vfr): an encode of this
         // file with the same setting gets exactly these.
         cmd << "-map" << QString::number(i) + QStringLiteral(":v:0") << "-t"
-            << secs(spans[i].length) << "-c:v"
-            << "ffv1"
-            << "-fps_mode"
+            << secs(spans[i].length) << "-c:v" << (compress ? "ffv1" : "rawvideo") << "-fps_mode"
             << "vfr"
             << "-an"
             << "-sn"

@@ -264,35 +264,51 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
               0.002);
 
     QString error;
-    const auto prepared = prepare_quality_samples(job, &error);
-    ASSERT_TRUE(prepared) << error.toStdString();
-    ASSERT_EQ(prepared->size(), on_source.size());
-    for (std::size_t i = 0; i < prepared->size(); ++i) {
-        const QualitySample& p = (*prepared)[i];
-        EXPECT_TRUE(p.path.startsWith(QDir(dir.path()).absolutePath())) << p.path.toStdString();
-        EXPECT_TRUE(QFileInfo(p.path).size() > 0);
-        EXPECT_EQ(p.start, 0.0);
-        EXPECT_EQ(p.length, on_source[i].length);
-        EXPECT_EQ(p.weight, on_source[i].weight);
+    QualityProbeJob large = job;
+    // Told the picture is 4000x3000: the spans are kept in FFV1, and every sample has an encoder
+    // and a comparison of its own.
+    large.media.width = 4000;
+    large.media.height = 3000;
+    QTemporaryDir large_dir;
+    large.work_dir = large_dir.path();
+    std::vector<std::vector<QualitySample>> sets{on_source};
+    for (const QualityProbeJob* j : std::initializer_list<const QualityProbeJob*>{&job, &large}) {
+        const auto prepared = prepare_quality_samples(*j, &error);
+        ASSERT_TRUE(prepared) << error.toStdString();
+        ASSERT_EQ(prepared->size(), on_source.size());
+        for (std::size_t i = 0; i < prepared->size(); ++i) {
+            const QualitySample& p = (*prepared)[i];
+            EXPECT_TRUE(p.path.startsWith(QDir(j->work_dir).absolutePath()))
+                << p.path.toStdString();
+            EXPECT_TRUE(QFileInfo(p.path).size() > 0);
+            EXPECT_EQ(p.start, 0.0);
+            EXPECT_EQ(p.length, on_source[i].length);
+            EXPECT_EQ(p.weight, on_source[i].weight);
+        }
+        sets.push_back(*prepared);
     }
-    for (const auto* samples : {&on_source, &*prepared}) {
-        const auto scores = sample_scores(job, *samples, CRF, &error);
+    // Raw pictures for the real size, many times smaller in FFV1.
+    EXPECT_GT(QFileInfo(sets[1][0].path).size(), 2 * QFileInfo(sets[2][0].path).size());
+
+    double sum = 0.0;
+    double weight = 0.0;
+    for (std::size_t i = 0; i < one_by_one.size(); ++i) {
+        sum += one_by_one[i] * on_source[i].weight;
+        weight += on_source[i].weight;
+    }
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const QualityProbeJob& j = k == 2 ? large : job;
+        const auto scores = sample_scores(j, sets[k], CRF, &error);
         ASSERT_TRUE(scores) << error.toStdString();
         ASSERT_EQ(scores->size(), one_by_one.size());
         for (std::size_t i = 0; i < one_by_one.size(); ++i) {
-            ASSERT_TRUE((*scores)[i]) << i;
-            EXPECT_NEAR(*(*scores)[i], one_by_one[i], 0.001) << i;
+            ASSERT_TRUE((*scores)[i]) << k << " " << i;
+            EXPECT_NEAR(*(*scores)[i], one_by_one[i], 0.001) << k << " " << i;
         }
-        double sum = 0.0;
-        double weight = 0.0;
-        for (std::size_t i = 0; i < one_by_one.size(); ++i) {
-            sum += one_by_one[i] * on_source[i].weight;
-            weight += on_source[i].weight;
-        }
-        const auto whole = measure_quality(job, *samples, CRF, &error);
-        ASSERT_TRUE(whole) << error.toStdString();
-        EXPECT_NEAR(*whole, sum / weight, 0.001);
     }
+    const auto whole = measure_quality(job, sets[1], CRF, &error);
+    ASSERT_TRUE(whole) << error.toStdString();
+    EXPECT_NEAR(*whole, sum / weight, 0.001);
 }
 
 // A cancel while the spans are decoded ends that ffmpeg and gives nothing.
