@@ -44,6 +44,13 @@ bool compress_spans(const std::vector<QualitySample>& samples, const MediaInfo& 
     return !(bytes > 0.0 && bytes <= RAW_SPANS_BYTES);
 }
 
+// Whether a NUT file holds a frame: its first one follows a syncpoint, right after the headers.
+bool nut_has_frames(const QString& path) {
+    static const QByteArray SYNCPOINT("NK\xe4\xad\xee\xca\x45\x69", 8);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(SYNCPOINT);
+}
+
 QString failed(const char* what) {
     return QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(what);
 }
@@ -123,6 +130,13 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
             samples[i].path = outputs.at(static_cast<qsizetype>(i - from));
             samples[i].start = 0.0;
         }
+    }
+    // A span past the file's real end (its header promised more) gave no frames: its slice is
+    // left to the others.
+    std::erase_if(samples, [](const QualitySample& s) { return !nut_has_frames(s.path); });
+    if (samples.empty()) {
+        why = failed("样本没有可比较的画面");
+        return std::nullopt;
     }
     return samples;
 }

@@ -54,7 +54,8 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job);
 
 // The samples made ready for several probes: when there are several, each span is decoded once,
 // in one ffmpeg, into a lossless file in the work folder, which the probes then read without
-// seeking through the source again (a file encoded whole is read as it is). Blocking. Nothing
+// seeking through the source again (a file encoded whole is read as it is); a span that gave no
+// frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
 // when cancelled or when ffmpeg failed (`error` then says why).
 std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
                                                                   QString* error = nullptr);

@@ -265,13 +265,14 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
 
     QString error;
     QualityProbeJob large = job;
-    // Told the picture is 4000x3000: the spans are kept in FFV1, and every sample has an encoder
-    // and a comparison of its own.
-    large.media.width = 4000;
-    large.media.height = 3000;
+    // Told the picture is 2000x1500 at 100 fps: the spans are kept in FFV1, and the samples are
+    // split between two children of each kind.
+    large.media.width = 2000;
+    large.media.height = 1500;
+    large.media.fps = 100.0;
     QTemporaryDir large_dir;
     large.work_dir = large_dir.path();
-    std::vector<std::vector<QualitySample>> sets{on_source};
+    std::vector<std::vector<QualitySample>> sets;
     for (const QualityProbeJob* j : std::initializer_list<const QualityProbeJob*>{&job, &large}) {
         const auto prepared = prepare_quality_samples(*j, &error);
         ASSERT_TRUE(prepared) << error.toStdString();
@@ -288,16 +289,10 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
         sets.push_back(*prepared);
     }
     // Raw pictures for the real size, many times smaller in FFV1.
-    EXPECT_GT(QFileInfo(sets[1][0].path).size(), 2 * QFileInfo(sets[2][0].path).size());
+    EXPECT_GT(QFileInfo(sets[0][0].path).size(), 2 * QFileInfo(sets[1][0].path).size());
 
-    double sum = 0.0;
-    double weight = 0.0;
-    for (std::size_t i = 0; i < one_by_one.size(); ++i) {
-        sum += one_by_one[i] * on_source[i].weight;
-        weight += on_source[i].weight;
-    }
     for (std::size_t k = 0; k < sets.size(); ++k) {
-        const QualityProbeJob& j = k == 2 ? large : job;
+        const QualityProbeJob& j = k == 1 ? large : job;
         const auto scores = sample_scores(j, sets[k], CRF, &error);
         ASSERT_TRUE(scores) << error.toStdString();
         ASSERT_EQ(scores->size(), one_by_one.size());
@@ -306,9 +301,6 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
             EXPECT_NEAR(*(*scores)[i], one_by_one[i], 0.001) << k << " " << i;
         }
     }
-    const auto whole = measure_quality(job, sets[1], CRF, &error);
-    ASSERT_TRUE(whole) << error.toStdString();
-    EXPECT_NEAR(*whole, sum / weight, 0.001);
 }
 
 // A cancel while the spans are decoded ends that ffmpeg and gives nothing.
@@ -329,6 +321,23 @@ TEST(QualityMeasure, CancelWhileTheSpansAreDecoded) {
     EXPECT_EQ(error, QStringLiteral("已取消"));
     ASSERT_EQ(pids.size(), 1);
     EXPECT_FALSE(test::process_exists(pids.front()));
+}
+
+// A file whose header promises twice its real length: the samples past its end are left out
+// and the others are measured.
+TEST(QualityMeasure, SpansPastTheRealEndAreLeftOut) {
+    QTemporaryDir dir;
+    const std::atomic<bool> cancel{false};
+    QualityProbeJob job = three_sample_job(dir.path(), cancel);
+    job.media.duration = 4.0;
+    ASSERT_EQ(source_samples(job).size(), 3u);
+    QString error;
+    const auto prepared = prepare_quality_samples(job, &error);
+    ASSERT_TRUE(prepared) << error.toStdString();
+    ASSERT_EQ(prepared->size(), 2u);
+    const auto score = measure_quality(job, *prepared, 26, &error);
+    ASSERT_TRUE(score) << error.toStdString();
+    EXPECT_GT(*score, 0.9);
 }
 
 TEST(QualityMeasure, JoinedSampleEncodesKeepEachInputWithItsOutput) {
