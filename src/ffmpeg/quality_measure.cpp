@@ -9,10 +9,15 @@
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/log_category.h"
 #include "ffmpeg/quality_metric.h"
+#include "ffmpeg/quality_sample_args.h"
 #include "ffmpeg/tool_child.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace torvix {
 
@@ -20,98 +25,277 @@ namespace {
 
 const char* const MSG_PREFIX = "无法分析画质：";
 
-std::optional<double> measure(const QualityProbeJob& job, int crf, QString& why) {
+// At most this many pixels of pictures are encoded (or compared) by one ffmpeg at a time: each
+// sample has its own decoder and encoder, all open together, and at 4K ten x264 encoders would
+// hold gigabytes.
+constexpr qint64 BATCH_PIXELS = 4LL * 1920 * 1080;
+
+// Up to this size the decoded spans are kept as raw pictures, which cost nothing to write and
+// read back; larger ones (a long sample of a 4K film) are compressed losslessly.
+constexpr double RAW_SPANS_BYTES = 256.0 * 1024 * 1024;
+
+bool compress_spans(const std::vector<QualitySample>& samples, const MediaInfo& m) {
+    double seconds = 0.0;
+    for (const QualitySample& s : samples) {
+        seconds += s.length;
+    }
+    // Three bytes a pixel at most for the usual formats (4:4:4, or 4:2:0 at 10 bits).
+    const double bytes = 3.0 * m.width * m.height * (m.fps > 0.0 ? m.fps : 60.0) * seconds;
+    return !(bytes > 0.0 && bytes <= RAW_SPANS_BYTES);
+}
+
+// Whether a NUT file holds a frame: its first one follows a syncpoint, right after the headers.
+bool nut_has_frames(const QString& path) {
+    static const QByteArray SYNCPOINT("NK\xe4\xad\xee\xca\x45\x69", 8);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(SYNCPOINT);
+}
+
+QString failed(const char* what) {
+    return QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(what);
+}
+
+// The samples one ffmpeg takes at a time, as [from, to) ranges.
+std::vector<std::pair<std::size_t, std::size_t>> batches(std::size_t n, const MediaInfo& m) {
+    const qint64 pixels = static_cast<qint64>(m.width) * m.height;
+    const std::size_t per =
+        pixels > 0 ? static_cast<std::size_t>(std::max<qint64>(1, BATCH_PIXELS / pixels)) : n;
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    for (std::size_t from = 0; from < n; from += std::max<std::size_t>(per, 1)) {
+        out.emplace_back(from, std::min(n, from + per));
+    }
+    return out;
+}
+
+// What every step of a measurement needs: the program and how to read a failed child.
+struct Runner {
+    const QualityProbeJob& job;
+    QString ffmpeg;
+    const std::atomic<bool> never{false};
+
+    explicit Runner(const QualityProbeJob& j)
+        : job(j), ffmpeg(j.ffmpeg.isEmpty() ? find_ffmpeg() : j.ffmpeg) {}
+
+    const std::atomic<bool>& cancel() const { return job.cancel != nullptr ? *job.cancel : never; }
+
+    // Runs one child; false with `why` set when it was cancelled or failed.
+    bool run(const QStringList& args, ToolChildRun& r, QString& why, const char* what,
+             ToolChildOptions options = {}) const {
+        options.pause = job.pause;
+        r = run_tool_child(ffmpeg, args, cancel(), options);
+        if (r.cancelled) {
+            why = QStringLiteral("已取消");
+            return false;
+        }
+        if (r.failed) {
+            qCInfo(log_ffmpeg).noquote() << what << "failed:" << r.why;
+            why = QString::fromUtf8(MSG_PREFIX) +
+                  explain_failure(r.why, QFileInfo::exists(job.input_path)).cause;
+            return false;
+        }
+        return true;
+    }
+};
+
+std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QString& why) {
+    if (run_mode(job.options) != RunMode::Encode) {
+        why = failed("只有重新编码才能按画质选择 CRF");
+        return std::nullopt;
+    }
+    std::vector<QualitySample> samples = source_samples(job);
+    if (samples.empty()) {
+        why = failed("视频时长未知");
+        return std::nullopt;
+    }
+    if (samples.size() < 2) {
+        return samples;  // a file encoded whole: nothing is sought
+    }
+    const Runner runner(job);
+    const QDir dir(job.work_dir);
+    const bool compress = compress_spans(samples, job.media);
+    for (const auto& [from, to] : batches(samples.size(), job.media)) {
+        std::vector<SampleSpan> spans;
+        QStringList outputs;
+        for (std::size_t i = from; i < to; ++i) {
+            spans.push_back({samples[i].start, samples[i].length, samples[i].weight});
+            outputs << dir.absoluteFilePath(QStringLiteral("span_%1.nut").arg(i));
+        }
+        const QStringList cmd =
+            span_decode_args(runner.ffmpeg, job.input_path, spans, outputs, compress);
+        ToolChildRun r;
+        if (!runner.run(cmd.mid(1), r, why, "quality span decode")) {
+            return std::nullopt;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            samples[i].path = outputs.at(static_cast<qsizetype>(i - from));
+            samples[i].start = 0.0;
+        }
+    }
+    // A span past the file's real end (its header promised more) gave no frames: its slice is
+    // left to the others.
+    std::erase_if(samples, [](const QualitySample& s) { return !nut_has_frames(s.path); });
+    if (samples.empty()) {
+        why = failed("样本没有可比较的画面");
+        return std::nullopt;
+    }
+    return samples;
+}
+
+std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& job,
+                                                         const std::vector<QualitySample>& samples,
+                                                         int crf, QString& why) {
     const BatchOptions o = with_crf(job.options, crf);
     if (run_mode(o) != RunMode::Encode) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("只有重新编码才能按画质选择 CRF");
+        why = failed("只有重新编码才能按画质选择 CRF");
         return std::nullopt;
     }
-    const SamplePlan plan = plan_samples(kept_spans(o, job.media.duration), job.policy);
-    if (plan.spans.empty()) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
+    if (samples.empty()) {
+        why = failed("视频时长未知");
         return std::nullopt;
     }
-    const QString ffmpeg = job.ffmpeg.isEmpty() ? find_ffmpeg() : job.ffmpeg;
-    const HwChoice choice = choose_hw(o, ffmpeg, QString::fromStdString(job.media.vcodec),
+    const Runner runner(job);
+    const HwChoice choice = choose_hw(o, runner.ffmpeg, QString::fromStdString(job.media.vcodec),
                                       QString::fromStdString(job.media.pix_fmt));
-    const bool source_exists = QFileInfo::exists(job.input_path);
-    const auto explain = [&](const QString& failure) {
-        return QString::fromUtf8(MSG_PREFIX) + explain_failure(failure, source_exists).cause;
-    };
-    const std::atomic<bool> never{false};
-    const std::atomic<bool>& cancel = job.cancel != nullptr ? *job.cancel : never;
-
-    double weighted = 0.0;
-    double weight = 0.0;
-    for (std::size_t i = 0; i < plan.spans.size(); ++i) {
-        const SampleSpan& s = plan.spans[i];
-        const QString path =
-            QDir(job.work_dir).filePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
-        const BuildResult b =
-            build_sample_args(job.input_path, path, o, {s.start, s.length}, ffmpeg, choice);
-        const ToolChildRun encode = run_tool_child(b.cmd.first(), b.cmd.mid(1), cancel, job.pause);
-        if (encode.cancelled) {
-            why = QStringLiteral("已取消");
+    // One ffmpeg decodes every sample, each with its own decoder: in software (a lossless
+    // sample has no hardware decoder anyway, and a dozen of them would exhaust the graphics
+    // memory); the encoder stays the real encode's.
+    const HwChoice software_decode{choice.hw, {}, false, false};
+    const QDir dir(job.work_dir);
+    const bool vmaf = job.metric == QualityMetric::Vmaf;
+    std::vector<std::optional<double>> out(samples.size());
+    for (const auto& [from, to] : batches(samples.size(), job.media)) {
+        QList<QStringList> encodes;
+        std::vector<QualityCompare> pairs;
+        QStringList stats;
+        for (std::size_t i = from; i < to; ++i) {
+            const QualitySample& s = samples[i];
+            const QString path =
+                dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
+            const BuildResult b = build_sample_args(s.path, path, o, {s.start, s.length},
+                                                    runner.ffmpeg, software_decode);
+            encodes << b.cmd;
+            QualityCompare c;
+            c.source = QFileInfo(s.path).absoluteFilePath();
+            c.start = s.start;
+            c.length = s.length;
+            c.encoded = path;
+            c.picture_filter = picture_filter_of(b.cmd);
+            c.metric = job.metric;
+            pairs.push_back(c);
+            stats << QStringLiteral("ssim_%1.log").arg(i);
+        }
+        ToolChildRun r;
+        if (!runner.run(joined_sample_encodes(encodes).mid(1), r, why, "quality sample encode")) {
             return std::nullopt;
         }
-        if (encode.failed) {
-            qCInfo(log_ffmpeg).noquote() << "quality sample encode failed:" << encode.why;
-            why = explain(encode.why);
-            return std::nullopt;
-        }
-        QualityCompare c;
-        c.source = job.input_path;
-        c.start = s.start;
-        c.length = s.length;
-        c.encoded = path;
-        c.picture_filter = picture_filter_of(b.cmd);
-        c.metric = job.metric;
-        const bool vmaf = job.metric == QualityMetric::Vmaf;
-        const ToolChildRun cmp =
-            run_tool_child(ffmpeg, quality_compare_args(c), cancel, job.pause, vmaf);
-        if (cmp.cancelled) {
-            why = QStringLiteral("已取消");
-            return std::nullopt;
-        }
-        if (cmp.failed) {
-            qCInfo(log_ffmpeg).noquote() << "quality comparison failed:" << cmp.why;
-            why = explain(cmp.why);
-            return std::nullopt;
-        }
-        std::optional<double> score;
         if (vmaf) {
-            score = parse_vmaf_score(cmp.errors);
-        } else if (const auto frames = parse_ssim_stats(cmp.output)) {
-            score = frames->mean;
+            // libvmaf prints one mean per comparison on the error channel, with nothing that
+            // tells several apart: one comparison per child.
+            ToolChildOptions all;
+            all.error_lines = std::numeric_limits<qsizetype>::max();
+            for (std::size_t i = from; i < to; ++i) {
+                if (!runner.run(quality_compare_args(pairs[i - from]), r, why, "quality comparison",
+                                all)) {
+                    return std::nullopt;
+                }
+                out[i] = parse_vmaf_score(r.errors);
+            }
+            continue;
         }
-        // A sample that came out without frames (the file ends before its span) leaves its
-        // slice to the others.
-        if (score) {
-            weighted += *score * s.weight;
-            weight += s.weight;
+        for (const QString& name : stats) {
+            QFile::remove(dir.absoluteFilePath(name));
+        }
+        ToolChildOptions in_work_dir;
+        in_work_dir.working_dir = dir.absolutePath();
+        if (!runner.run(ssim_batch_compare_args(pairs, stats), r, why, "quality comparison",
+                        in_work_dir)) {
+            return std::nullopt;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            QFile f(dir.absoluteFilePath(stats.at(static_cast<qsizetype>(i - from))));
+            // A sample that came out without frames (the file ends before its span) has no
+            // score.
+            if (f.open(QIODevice::ReadOnly)) {
+                if (const auto frames = parse_ssim_stats(f.readAll())) {
+                    out[i] = frames->mean;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<double> weighted(const QualityProbeJob& job,
+                               const std::vector<QualitySample>& samples, int crf, QString& why) {
+    const auto each = scores(job, samples, crf, why);
+    if (!each) {
+        return std::nullopt;
+    }
+    // A sample without a score leaves its slice to the others.
+    double sum = 0.0;
+    double weight = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if ((*each)[i]) {
+            sum += *(*each)[i] * samples[i].weight;
+            weight += samples[i].weight;
         }
     }
     if (!(weight > 0.0)) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("样本没有可比较的画面");
+        why = failed("样本没有可比较的画面");
         return std::nullopt;
     }
-    return weighted / weight;
+    return sum / weight;
+}
+
+// Runs `step`, turning a thrown FfmpegError into `error`.
+template <typename Step>
+auto guarded(QString* error, Step step) -> decltype(step(std::declval<QString&>())) {
+    QString why;
+    decltype(step(why)) result;
+    try {
+        result = step(why);
+    } catch (const FfmpegError& e) {
+        why = e.message();
+    }
+    if (!result && error != nullptr) {
+        *error = why;
+    }
+    return result;
 }
 
 }  // namespace
 
+std::vector<QualitySample> source_samples(const QualityProbeJob& job) {
+    const SamplePlan plan = plan_samples(kept_spans(job.options, job.media.duration), job.policy);
+    std::vector<QualitySample> out;
+    for (const SampleSpan& s : plan.spans) {
+        out.push_back({job.input_path, s.start, s.length, s.weight});
+    }
+    return out;
+}
+
+std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
+                                                                  QString* error) {
+    return guarded(error, [&](QString& why) { return prepare(job, why); });
+}
+
+std::optional<std::vector<std::optional<double>>> sample_scores(
+    const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
+    QString* error) {
+    return guarded(error, [&](QString& why) { return scores(job, samples, crf, why); });
+}
+
+std::optional<double> measure_quality(const QualityProbeJob& job,
+                                      const std::vector<QualitySample>& samples, int crf,
+                                      QString* error) {
+    return guarded(error, [&](QString& why) { return weighted(job, samples, crf, why); });
+}
+
 std::optional<double> measure_quality(const QualityProbeJob& job, int crf, QString* error) {
-    QString why;
-    std::optional<double> score;
-    try {
-        score = measure(job, crf, why);
-    } catch (const FfmpegError& e) {
-        why = e.message();
-    }
-    if (!score && error != nullptr) {
-        *error = why;
-    }
-    return score;
+    return guarded(error, [&](QString& why) -> std::optional<double> {
+        const auto samples = prepare(job, why);
+        return samples ? weighted(job, *samples, crf, why) : std::nullopt;
+    });
 }
 
 }  // namespace torvix

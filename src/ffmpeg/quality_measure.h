@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace torvix {
 
@@ -38,11 +39,42 @@ struct QualityProbeJob {
     const std::atomic<bool>* pause = nullptr;  // may be null
 };
 
-// The score of the file's samples encoded at `crf` with the batch's settings (encoder, filters,
-// pixel format, frame timing, container), each compared with the same span of the source put
-// through the same picture filters: the frames' scores averaged linearly within a sample, the
-// samples weighted by their slices. Blocking: call it off the GUI thread. Nothing when cancelled
-// or when ffmpeg failed (`error` then says why, in Chinese).
+// Where a probe reads one sample: `length` seconds from `start` of the file `path` (the source,
+// or the span decoded once into the work folder), standing for `weight` seconds of the file.
+struct QualitySample {
+    QString path;
+    double start = 0.0;
+    double length = 0.0;
+    double weight = 0.0;
+};
+
+// The file's samples as spans of the source itself (planned over what the options keep); none
+// when its length is unknown.
+std::vector<QualitySample> source_samples(const QualityProbeJob& job);
+
+// The samples made ready for several probes: when there are several, each span is decoded once,
+// in one ffmpeg, into a lossless file in the work folder, which the probes then read without
+// seeking through the source again (a file encoded whole is read as it is); a span that gave no
+// frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
+// when cancelled or when ffmpeg failed (`error` then says why).
+std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
+                                                                  QString* error = nullptr);
+
+// Each sample's score encoded at `crf` with the batch's settings (encoder, filters, pixel format,
+// frame timing, container), compared with its span put through the same picture filters, the
+// frames' scores averaged linearly; nothing for a sample that gave no frames. All samples are
+// encoded by one ffmpeg and (SSIM) compared by another: two starts a probe. Blocking. Nothing
+// when cancelled or when ffmpeg failed (`error` then says why, in Chinese).
+std::optional<std::vector<std::optional<double>>> sample_scores(
+    const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
+    QString* error = nullptr);
+
+// The samples' scores at `crf`, weighted by their slices.
+std::optional<double> measure_quality(const QualityProbeJob& job,
+                                      const std::vector<QualitySample>& samples, int crf,
+                                      QString* error = nullptr);
+
+// The same on samples prepared for this one measurement.
 std::optional<double> measure_quality(const QualityProbeJob& job, int crf,
                                       QString* error = nullptr);
 

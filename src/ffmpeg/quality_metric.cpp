@@ -47,28 +47,64 @@ QualityMetric quality_metric_for(const QString& ffmpeg) {
     return m;
 }
 
-QStringList quality_compare_args(const QualityCompare& c) {
-    const bool vmaf = c.metric == QualityMetric::Vmaf;
-    QStringList args{"-hide_banner", "-nostdin", "-loglevel", vmaf ? "info" : "error", "-nostats"};
-    // The source's span exactly as the sample encode took it: an accurate seek before the input.
-    args << "-ss" << secs(c.start) << "-t" << secs(c.length) << "-i" << c.source;
-    args << "-i" << c.encoded;
+namespace {
+
+// The graph comparing input `ref_in` (the source span) with input `dist_in` (its encode): the
+// source through the encode's picture filters, both renumbered from zero, then `compare`. `tag`
+// tells the pads of several such graphs apart.
+QString compare_graph(const QualityCompare& c, int ref_in, int dist_in, const QString& tag,
+                      const QString& compare) {
     const QString renumber = c.renumber ? QStringLiteral("setpts=PTS-STARTPTS,") : QString();
-    QString ref = QStringLiteral("[0:v]");
+    QString ref = QStringLiteral("[%1:v]").arg(ref_in);
     if (!c.picture_filter.isEmpty()) {
         ref += c.picture_filter + QLatin1Char(',');
     }
-    ref += renumber + QStringLiteral("format=yuv420p[ref]");
-    const QString dist =
-        QStringLiteral("[1:v]") + renumber + QStringLiteral("format=yuv420p[dist]");
+    ref += renumber + QStringLiteral("format=yuv420p[ref") + tag + QLatin1Char(']');
+    const QString dist = QStringLiteral("[%1:v]").arg(dist_in) + renumber +
+                         QStringLiteral("format=yuv420p[dist") + tag + QLatin1Char(']');
     // A frame more on one side (the span's end falls between frames) is not compared.
-    const QString compare = vmaf ? QStringLiteral("[dist][ref]libvmaf=shortest=1")
-                                 : QStringLiteral("[dist][ref]ssim=stats_file=-:shortest=1");
-    args << "-filter_complex" << ref + QLatin1Char(';') + dist + QLatin1Char(';') + compare;
+    return ref + QLatin1Char(';') + dist + QLatin1Char(';') + QStringLiteral("[dist") + tag +
+           QStringLiteral("][ref") + tag + QLatin1Char(']') + compare;
+}
+
+// The source's span exactly as the sample encode took it: an accurate seek before the input.
+QStringList compare_inputs(const QualityCompare& c) {
+    return {"-ss", secs(c.start), "-t", secs(c.length), "-i", c.source, "-i", c.encoded};
+}
+
+}  // namespace
+
+QStringList quality_compare_args(const QualityCompare& c) {
+    const bool vmaf = c.metric == QualityMetric::Vmaf;
+    QStringList args{"-hide_banner", "-nostdin", "-loglevel", vmaf ? "info" : "error", "-nostats"};
+    args << compare_inputs(c);
+    const QString compare = vmaf ? QStringLiteral("libvmaf=shortest=1")
+                                 : QStringLiteral("ssim=stats_file=-:shortest=1");
+    args << "-filter_complex" << compare_graph(c, 0, 1, {}, compare);
     args << "-an"
          << "-f"
          << "null"
          << "-";
+    return args;
+}
+
+QStringList ssim_batch_compare_args(const std::vector<QualityCompare>& pairs,
+                                    const QStringList& stats_files) {
+    QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error", "-nostats"};
+    QStringList graph;
+    QStringList outputs;
+    for (std::size_t i = 0; i < pairs.size() && i < static_cast<std::size_t>(stats_files.size());
+         ++i) {
+        const int n = static_cast<int>(i);
+        args << compare_inputs(pairs[i]);
+        graph << compare_graph(
+            pairs[i], 2 * n, 2 * n + 1, QString::number(n),
+            QStringLiteral("ssim=stats_file=%1:shortest=1[cmp%2]").arg(stats_files.at(n)).arg(n));
+        outputs << "-map" << QStringLiteral("[cmp%1]").arg(n) << "-f"
+                << "null"
+                << "-";
+    }
+    args << "-filter_complex" << graph.join(QLatin1Char(';')) << outputs;
     return args;
 }
 

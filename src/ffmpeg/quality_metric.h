@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace torvix {
 
@@ -34,6 +35,13 @@ struct QualityCompare {
 // The ffmpeg arguments (without the program) that compare one sample with its source span and
 // print the score: SSIM's per-frame lines on standard output, VMAF's mean on the error channel.
 QStringList quality_compare_args(const QualityCompare& c);
+
+// The SSIM comparisons of several samples in one ffmpeg, each as quality_compare_args() makes
+// it, pair `i`'s frame lines written to the file `stats_files[i]`. The names are taken relative
+// to the child's working folder and must hold no ':', '\\', '\'' or ',' (the filter graph's
+// own signs), such as "ssim_3.log".
+QStringList ssim_batch_compare_args(const std::vector<QualityCompare>& pairs,
+                                    const QStringList& stats_files);
 
 // The software form of the -vf chain of an encode's arguments, for the source side of a
 // comparison (a GPU scale becomes the same scale in software); empty when it has none.

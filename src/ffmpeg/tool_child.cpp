@@ -26,6 +26,9 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
     auto process = platform::make_child_process();
     platform::prepare_child(*process, platform::ChildPriority::Low);
     process->setStandardInputFile(QProcess::nullDevice());
+    if (!options.working_dir.isEmpty()) {
+        process->setWorkingDirectory(options.working_dir);
+    }
     bool suspended = false;
     struct Guard {
         QProcess& p;

@@ -29,6 +29,8 @@ struct ToolChildOptions {
     qsizetype error_lines = FAILURE_OUTPUT_LINES;
     // When given, standard output goes here chunk by chunk as it arrives, not into `output`.
     std::function<void(const QByteArray&)> on_output;
+    // The child's working folder (files it names without a folder land there); empty: ours.
+    QString working_dir;
 };
 
 // Runs `program` with `args` at a low priority to its end. A set `cancel` kills and reaps it

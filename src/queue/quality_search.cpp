@@ -36,7 +36,8 @@ QString cache_key(const QualitySearchJob& job, QualityMetric metric) {
     const BatchOptions& o = job.options;
     QStringList kept;
     for (const Segment& s : kept_spans(o, job.media.duration)) {
-        kept << QString::number(s.start, 'f', 3) + QLatin1Char('-') + QString::number(s.end, 'f', 3);
+        kept << QString::number(s.start, 'f', 3) + QLatin1Char('-') +
+                    QString::number(s.end, 'f', 3);
     }
     const PictureRule rule = picture_rule(o);
     return QStringList{info.absoluteFilePath(),
@@ -114,11 +115,18 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
              .arg(goal.target));
     int probes = 0;
     QString why;
+    // The samples' spans are sought and decoded once; every probe reads them from there.
+    const auto samples = prepare_quality_samples(probe, &why);
+    if (!samples) {
+        out.cancelled = job.cancel != nullptr && job.cancel->load();
+        out.error = why;
+        return out;
+    }
     const auto result = search_crf(goal, [&](int crf) -> std::optional<double> {
         if (job.progress) {
             job.progress(static_cast<double>(probes) / goal.max_probes);
         }
-        const auto score = measure_quality(probe, crf, &why);
+        const auto score = measure_quality(probe, *samples, crf, &why);
         ++probes;
         if (score) {
             note(QStringLiteral("智能画质：CRF %1 → %2 %3")

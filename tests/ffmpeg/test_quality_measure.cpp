@@ -8,14 +8,18 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/quality_measure.h"
 #include "ffmpeg/quality_metric.h"
+#include "ffmpeg/quality_sample_args.h"
+#include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/tool_child.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
 
 namespace torvix {
 namespace {
@@ -199,6 +203,158 @@ TEST(QualityMeasure, SampleScoreFallsWithTheCrf) {
     job.options.trim = true;
     EXPECT_FALSE(measure_quality(job, 26, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("重新编码"))) << error.toStdString();
+}
+
+// Three samples of 0.3 s in the 2 s clip, compared as they stand.
+const SamplePolicy THREE_SAMPLES{.sample_seconds = 0.3,
+                                 .min_samples = 3,
+                                 .max_samples = 3,
+                                 .seconds_per_sample = 100.0,
+                                 .budget_from = 1e9,
+                                 .budget_share = 1.0,
+                                 .min_sample_seconds = 0.3,
+                                 .lead_in = 0.0,
+                                 .lead_out = 0.0};
+
+QualityProbeJob three_sample_job(const QString& work_dir, const std::atomic<bool>& cancel) {
+    QualityProbeJob job;
+    job.ffmpeg = real_ffmpeg();
+    job.input_path = moving_clip();
+    job.media = probe_media(moving_clip(), real_ffmpeg());
+    job.policy = THREE_SAMPLES;
+    job.work_dir = work_dir;
+    job.cancel = &cancel;
+    // A picture filter, so that the source side of each comparison must be scaled as well.
+    job.options.resize = true;
+    job.options.resolution = ResolutionChoice::CustomWidth;
+    job.options.custom_px = 160;
+    return job;
+}
+
+// One ffmpeg encoding every sample and one comparing them all give each sample the score a
+// child per sample gives, whether the probe reads the source or the spans decoded once.
+TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
+    QTemporaryDir dir;
+    const std::atomic<bool> cancel{false};
+    const QualityProbeJob job = three_sample_job(dir.path(), cancel);
+    constexpr int CRF = 30;
+    const std::vector<QualitySample> on_source = source_samples(job);
+    ASSERT_EQ(on_source.size(), 3u);
+
+    std::vector<double> one_by_one;
+    for (std::size_t i = 0; i < on_source.size(); ++i) {
+        const QualitySample& s = on_source[i];
+        const QString sample = QDir(dir.path()).filePath(QStringLiteral("alone_%1.mp4").arg(i));
+        const BuildResult b = build_sample_args(moving_clip(), sample, with_crf(job.options, CRF),
+                                                {s.start, s.length}, real_ffmpeg(), HwChoice{});
+        ASSERT_EQ(test::run_program(b.cmd.first(), b.cmd.mid(1)), 0);
+        QualityCompare c;
+        c.source = moving_clip();
+        c.start = s.start;
+        c.length = s.length;
+        c.encoded = sample;
+        c.picture_filter = picture_filter_of(b.cmd);
+        ASSERT_FALSE(c.picture_filter.isEmpty());
+        const auto score = ssim_of(c);
+        ASSERT_TRUE(score);
+        one_by_one.push_back(*score);
+    }
+    // The samples differ from each other, so a score given to the wrong sample shows.
+    EXPECT_GT(std::abs(one_by_one[0] - one_by_one[1]) + std::abs(one_by_one[1] - one_by_one[2]),
+              0.002);
+
+    QString error;
+    QualityProbeJob large = job;
+    // Told the picture is 2000x1500 at 100 fps: the spans are kept in FFV1, and the samples are
+    // split between two children of each kind.
+    large.media.width = 2000;
+    large.media.height = 1500;
+    large.media.fps = 100.0;
+    QTemporaryDir large_dir;
+    large.work_dir = large_dir.path();
+    std::vector<std::vector<QualitySample>> sets;
+    for (const QualityProbeJob* j : std::initializer_list<const QualityProbeJob*>{&job, &large}) {
+        const auto prepared = prepare_quality_samples(*j, &error);
+        ASSERT_TRUE(prepared) << error.toStdString();
+        ASSERT_EQ(prepared->size(), on_source.size());
+        for (std::size_t i = 0; i < prepared->size(); ++i) {
+            const QualitySample& p = (*prepared)[i];
+            EXPECT_TRUE(p.path.startsWith(QDir(j->work_dir).absolutePath()))
+                << p.path.toStdString();
+            EXPECT_TRUE(QFileInfo(p.path).size() > 0);
+            EXPECT_EQ(p.start, 0.0);
+            EXPECT_EQ(p.length, on_source[i].length);
+            EXPECT_EQ(p.weight, on_source[i].weight);
+        }
+        sets.push_back(*prepared);
+    }
+    // Raw pictures for the real size, many times smaller in FFV1.
+    EXPECT_GT(QFileInfo(sets[0][0].path).size(), 2 * QFileInfo(sets[1][0].path).size());
+
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const QualityProbeJob& j = k == 1 ? large : job;
+        const auto scores = sample_scores(j, sets[k], CRF, &error);
+        ASSERT_TRUE(scores) << error.toStdString();
+        ASSERT_EQ(scores->size(), one_by_one.size());
+        for (std::size_t i = 0; i < one_by_one.size(); ++i) {
+            ASSERT_TRUE((*scores)[i]) << k << " " << i;
+            EXPECT_NEAR(*(*scores)[i], one_by_one[i], 0.001) << k << " " << i;
+        }
+    }
+}
+
+// A cancel while the spans are decoded ends that ffmpeg and gives nothing.
+TEST(QualityMeasure, CancelWhileTheSpansAreDecoded) {
+    QTemporaryDir dir;
+    std::atomic<bool> cancel{false};
+    const QualityProbeJob job = three_sample_job(dir.path(), cancel);
+    QList<qint64> pids;
+    QString error;
+    std::optional<std::vector<QualitySample>> prepared;
+    {
+        test::ChildPids children;
+        children.set_on_started([&] { cancel.store(true); });
+        prepared = prepare_quality_samples(job, &error);
+        pids = children.pids();
+    }
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(error, QStringLiteral("已取消"));
+    ASSERT_EQ(pids.size(), 1);
+    EXPECT_FALSE(test::process_exists(pids.front()));
+}
+
+// A file whose header promises twice its real length: the samples past its end are left out
+// and the others are measured.
+TEST(QualityMeasure, SpansPastTheRealEndAreLeftOut) {
+    QTemporaryDir dir;
+    const std::atomic<bool> cancel{false};
+    QualityProbeJob job = three_sample_job(dir.path(), cancel);
+    job.media.duration = 4.0;
+    ASSERT_EQ(source_samples(job).size(), 3u);
+    QString error;
+    const auto prepared = prepare_quality_samples(job, &error);
+    ASSERT_TRUE(prepared) << error.toStdString();
+    ASSERT_EQ(prepared->size(), 2u);
+    const auto score = measure_quality(job, *prepared, 26, &error);
+    ASSERT_TRUE(score) << error.toStdString();
+    EXPECT_GT(*score, 0.9);
+}
+
+TEST(QualityMeasure, JoinedSampleEncodesKeepEachInputWithItsOutput) {
+    BatchOptions o;
+    const QStringList a = build_sample_args("a.nut", "qa.mp4", o, {0.0, 1.2}, "FF", {}).cmd;
+    const QStringList b = build_sample_args("b.nut", "qb.mp4", o, {0.0, 0.8}, "FF", {}).cmd;
+    const QStringList joined = joined_sample_encodes({a, b});
+    const qsizetype ia = a.indexOf("-i");
+    // The program and global options once, then both inputs, then both outputs.
+    EXPECT_EQ(joined.mid(0, ia - 2), a.mid(0, ia - 2));
+    EXPECT_EQ(joined.mid(ia - 2, 4), a.mid(ia - 2, 4));
+    EXPECT_EQ(joined.mid(ia + 2, 4), b.mid(ia - 2, 4));
+    const QStringList outputs = joined.mid(ia + 6);
+    const QStringList expected =
+        QStringList{"-map", "0:v:0"} + a.mid(ia + 2) + QStringList{"-map", "1:v:0"} + b.mid(ia + 2);
+    EXPECT_EQ(outputs, expected);
+    EXPECT_TRUE(joined_sample_encodes({}).isEmpty());
 }
 
 }  // namespace
