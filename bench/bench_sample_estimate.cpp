@@ -1,11 +1,13 @@
 // How far the measured output size (samples encoded with the batch's settings) and the formula
 // are from the real output, and what the samples cost: a varied set of clips made with lavfi at
 // bench time (a still picture, grain, motion, detail rising by quarters, mixed scenes, an upright
-// phone picture, 10-bit; 15 s to 10 min, the long ones at a low resolution to stay quick), each
-// encoded whole with the default settings. Prints per clip the formula's and the measurement's
+// phone picture, 10-bit; 15 s to 10 min, the long ones at a low resolution to stay quick, and
+// again at 1280x720, the size phones and cameras film at: at 256x144 one ffmpeg's start alone is
+// a sizeable share of a whole encode, which no real file shows), each encoded whole with the
+// default settings. Prints per clip the formula's and the measurement's
 // error, the samples and their processor time as a share of the whole encode's, then the median
 // and 90th percentile of the absolute errors and the cost for files of 5 minutes or more.
-//   bench_sample_estimate [longest clip in seconds=600]
+//   bench_sample_estimate [longest clip in seconds=600] [only the clips whose name holds this]
 #include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/estimator.h"
@@ -54,6 +56,9 @@ void make_clip(const QString& ffmpeg, const QString& graph, int secs, const QStr
 QString size_of(int secs) {
     return secs >= 300 ? QStringLiteral("256x144") : QStringLiteral("320x240");
 }
+
+// The picture size of the long clips' second rows.
+const QString FILMED = QStringLiteral("1280x720");
 
 QString source(const char* kind, const QString& size, int secs) {
     const QString common = "size=" + size + ":rate=25:duration=" + QString::number(secs);
@@ -125,6 +130,7 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int longest = argc > 1 ? std::atoi(argv[1]) : 600;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString{};
     const QString ffmpeg = find_ffmpeg();
     QTemporaryDir dir;
     const QDir d(dir.path());
@@ -132,7 +138,7 @@ int main(int argc, char** argv) {
     std::vector<Clip> clips;
     const auto add = [&](const QString& name, int secs, const QString& graph,
                          const QStringList& video = {"-pix_fmt", "yuv420p"}) {
-        if (secs > longest) {
+        if (secs > longest || !name.contains(only)) {
             return;
         }
         const QString path = d.filePath(name + ".mp4");
@@ -152,8 +158,19 @@ int main(int argc, char** argv) {
     add("motion_600s", 600, single("motion", size_of(600), 600));
     add("mixed_300s", 300, mixed(size_of(300), 300));
     add("mixed_600s", 600, mixed(size_of(600), 600));
+    for (const int secs : {300, 600}) {
+        const QString tag = QStringLiteral("_%1s_720p").arg(secs);
+        if (secs == 300) {
+            add("still" + tag, secs, single("still", FILMED, secs));
+            add("grain" + tag, secs, single("grain", FILMED, secs));
+            add("quarters" + tag, secs, quarters(FILMED, secs));
+        } else {
+            add("motion" + tag, secs, single("motion", FILMED, secs));
+        }
+        add("mixed" + tag, secs, mixed(FILMED, secs));
+    }
     add("tenbit_60s", 60, single("grain", size_of(60), 60), {"-pix_fmt", "yuv420p10le"});
-    if (60 <= longest) {
+    if (60 <= longest && QStringLiteral("portrait_60s").contains(only)) {
         // A phone filmed upright: stored sideways with a quarter turn to show.
         const QString stored = d.filePath("portrait_stored.mp4");
         make_clip(ffmpeg, single("grain", "320x180", 60), 60, stored);
@@ -162,7 +179,7 @@ int main(int argc, char** argv) {
         clips.push_back({"portrait_60s", portrait, 60});
     }
 
-    std::printf("%-18s %5s %11s %8s %8s %7s %8s %7s\n", "clip", "secs", "real", "formula",
+    std::printf("%-22s %5s %11s %8s %8s %7s %8s %7s\n", "clip", "secs", "real", "formula",
                 "measured", "samples", "sampled", "cost");
     std::vector<double> formula_err;
     std::vector<double> measured_err;
@@ -201,7 +218,7 @@ int main(int argc, char** argv) {
         if (c.secs >= 300) {
             long_cost.push_back(cost);
         }
-        std::printf("%-18s %5d %11.0f %+7.1f%% %+7.1f%% %7d %7.1fs %6.1f%%\n", qPrintable(c.name),
+        std::printf("%-22s %5d %11.0f %+7.1f%% %+7.1f%% %7d %7.1fs %6.1f%%\n", qPrintable(c.name),
                     c.secs, real, fe * 100.0, me * 100.0, measured->samples,
                     measured->sampled_seconds, cost * 100.0);
         std::fflush(stdout);
