@@ -36,7 +36,7 @@ struct SamplePolicy {
     int max_samples = 30;
     double seconds_per_sample = 10.0;
     double budget_from = 120.0;
-    double budget_share = 0.03;
+    double budget_share = 0.025;
     double min_sample_seconds = 0.5;
     double lead_in = 0.4;
     double lead_out = 0.3;
