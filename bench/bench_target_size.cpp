@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     double sum_ratio = 0.0;
     double worst_cpu = 0.0;
     double sum_cpu = 0.0;
+    // The whole set as one batch: what the user waits for.
+    double all_crf_cpu = 0.0;
+    double all_target_cpu = 0.0;
     std::size_t ran = 0;
     for (const ClipSpec& c : specs) {
         if (!QString::fromLatin1(c.name).contains(only)) {
@@ -151,7 +154,10 @@ int main(int argc, char** argv) {
         const double target_cpu_before = bench::children_cpu_seconds();
         const TargetOutcome held_out = run_target_encode(job);
         const double target_secs = t.elapsed() / 1000.0;
-        const double cpu_ratio = (bench::children_cpu_seconds() - target_cpu_before) / crf_cpu;
+        const double target_cpu = bench::children_cpu_seconds() - target_cpu_before;
+        const double cpu_ratio = target_cpu / crf_cpu;
+        all_crf_cpu += crf_cpu;
+        all_target_cpu += target_cpu;
         const long long result = held_out.result.output_size.value_or(0);
         if (!held_out.result.ok && !held_out.over_target) {
             std::fprintf(stderr, "target encode of %s failed: %s\n", c.name,
@@ -175,8 +181,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\n%zu clips, picture at %.0f %% of its CRF size: %d over the target, %d within 3 %% "
         "below it; time vs CRF: mean %.2fx, worst %.2fx; processor time vs CRF: mean %.2fx, "
-        "worst %.2fx\n",
+        "worst %.2fx; the whole set's processor time vs CRF: %.2fx\n",
         ran, share * 100, over, within, sum_ratio / static_cast<double>(ran), worst_ratio,
-        sum_cpu / static_cast<double>(ran), worst_cpu);
+        sum_cpu / static_cast<double>(ran), worst_cpu, all_target_cpu / all_crf_cpu);
     return 0;
 }
