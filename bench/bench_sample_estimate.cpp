@@ -33,7 +33,6 @@ namespace {
 using namespace torvix;
 using torvix::bench::children_cpu_seconds;
 
-
 void run(const QString& ffmpeg, const QStringList& args) {
     QProcess p;
     p.start(ffmpeg, QStringList{"-y", "-hide_banner", "-loglevel", "error"} + args);

@@ -1,11 +1,11 @@
 // The target-size mode on a generated set of clips (static, grain, motion, detail, portrait, at
-// several lengths from 3 s to a minute, all with sound): each clip is encoded once at the preset's quality (a single
-// CRF pass), then held to a target below that size (the same sound, the picture at a share of its
-// CRF size) by the same code the encode worker runs. Prints per clip the target, the result, the
-// deviation, the redos and the time against the CRF pass (wall time, and the children's processor
-// time, which other load on the machine does not change), then how many landed over the target,
-// how many within 3 % below it, and the mean and worst ratios. The static clips are a still
-// picture with fixed grain, so they have something to spend bits on.
+// several lengths from 3 s to a minute, all with sound): each clip is encoded once at the preset's
+// quality (a single CRF pass), then held to a target below that size (the same sound, the picture
+// at a share of its CRF size) by the same code the encode worker runs. Prints per clip the target,
+// the result, the deviation, the redos and the time against the CRF pass (wall time, and the
+// children's processor time, which other load on the machine does not change), then how many landed
+// over the target, how many within 3 % below it, and the mean and worst ratios. The static clips
+// are a still picture with fixed grain, so they have something to spend bits on.
 //   bench_target_size [the picture's share of its CRF size=0.6] [only clips whose name holds this]
 #include "bench_measure.h"
 #include "core/batch_options.h"
