@@ -7,7 +7,8 @@
 // default settings. Prints per clip the formula's and the measurement's
 // error, the samples and their processor time as a share of the whole encode's, then the median
 // and 90th percentile of the absolute errors and the cost for files of 5 minutes or more.
-//   bench_sample_estimate [longest clip in seconds=600] [only the clips whose name holds this]
+//   bench_sample_estimate [longest clip in seconds=600] [only the clips whose name holds this,
+//   or with a "$" after it, the clip of that name]
 #include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/estimator.h"
@@ -32,7 +33,6 @@ namespace {
 
 using namespace torvix;
 using torvix::bench::children_cpu_seconds;
-
 
 void run(const QString& ffmpeg, const QStringList& args) {
     QProcess p;
@@ -138,7 +138,10 @@ int main(int argc, char** argv) {
     std::vector<Clip> clips;
     const auto add = [&](const QString& name, int secs, const QString& graph,
                          const QStringList& video = {"-pix_fmt", "yuv420p"}) {
-        if (secs > longest || !name.contains(only)) {
+        // A name ending in "$" picks that clip alone.
+        const bool picked =
+            only.endsWith(QLatin1Char('$')) ? name == only.chopped(1) : name.contains(only);
+        if (secs > longest || !picked) {
             return;
         }
         const QString path = d.filePath(name + ".mp4");

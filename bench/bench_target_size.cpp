@@ -1,12 +1,12 @@
 // The target-size mode on a generated set of clips (static, grain, motion, detail, portrait, at
-// several lengths, all with sound): each clip is encoded once at the preset's quality (a single
-// CRF pass), then held to a target below that size (the same sound, the picture at a share of its
-// CRF size) by the same code the encode worker runs. Prints per clip the target, the result, the
-// deviation, the redos and the time against the CRF pass (wall time, and the children's processor
-// time, which other load on the machine does not change), then how many landed over the target,
-// how many within 3 % below it, and the mean and worst ratios. The static clips are a still
-// picture with fixed grain, so they have something to spend bits on.
-//   bench_target_size [the picture's share of its CRF size=0.6]
+// several lengths from 3 s to a minute, all with sound): each clip is encoded once at the preset's
+// quality (a single CRF pass), then held to a target below that size (the same sound, the picture
+// at a share of its CRF size) by the same code the encode worker runs. Prints per clip the target,
+// the result, the deviation, the redos and the time against the CRF pass (wall time, and the
+// children's processor time, which other load on the machine does not change), then how many landed
+// over the target, how many within 3 % below it, and the mean and worst ratios. The static clips
+// are a still picture with fixed grain, so they have something to spend bits on.
+//   bench_target_size [the picture's share of its CRF size=0.6] [only clips whose name holds this]
 #include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/target_size.h"
@@ -68,6 +68,7 @@ QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double share = argc > 1 ? std::atof(argv[1]) : 0.6;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString{};
     const QString ffmpeg = find_ffmpeg();
     QTemporaryDir dir;
 
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
         {"detail_5s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 5},
         {"portrait_5s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 5},
         {"portrait_9s", "mandelbrot=" + size(480, 848), "", 480, 848, 9},
+        // Lengths phone clips usually have, where the two passes have room to settle.
+        {"static_60s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 60},
+        {"grain_45s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 45},
+        {"motion_60s", "testsrc2=" + size(848, 480), "", 848, 480, 60},
+        {"detail_30s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 30},
+        {"portrait_40s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 40},
     };
 
     std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s %9s\n", "clip", "secs", "target_KB",
@@ -95,7 +102,15 @@ int main(int argc, char** argv) {
     double sum_ratio = 0.0;
     double worst_cpu = 0.0;
     double sum_cpu = 0.0;
+    // The whole set as one batch: what the user waits for.
+    double all_crf_cpu = 0.0;
+    double all_target_cpu = 0.0;
+    std::size_t ran = 0;
     for (const ClipSpec& c : specs) {
+        if (!QString::fromLatin1(c.name).contains(only)) {
+            continue;
+        }
+        ++ran;
         const QString clip = make_clip(ffmpeg, dir.path(), c);
 
         BatchOptions crf;
@@ -139,7 +154,10 @@ int main(int argc, char** argv) {
         const double target_cpu_before = bench::children_cpu_seconds();
         const TargetOutcome held_out = run_target_encode(job);
         const double target_secs = t.elapsed() / 1000.0;
-        const double cpu_ratio = (bench::children_cpu_seconds() - target_cpu_before) / crf_cpu;
+        const double target_cpu = bench::children_cpu_seconds() - target_cpu_before;
+        const double cpu_ratio = target_cpu / crf_cpu;
+        all_crf_cpu += crf_cpu;
+        all_target_cpu += target_cpu;
         const long long result = held_out.result.output_size.value_or(0);
         if (!held_out.result.ok && !held_out.over_target) {
             std::fprintf(stderr, "target encode of %s failed: %s\n", c.name,
@@ -163,8 +181,8 @@ int main(int argc, char** argv) {
     std::printf(
         "\n%zu clips, picture at %.0f %% of its CRF size: %d over the target, %d within 3 %% "
         "below it; time vs CRF: mean %.2fx, worst %.2fx; processor time vs CRF: mean %.2fx, "
-        "worst %.2fx\n",
-        specs.size(), share * 100, over, within, sum_ratio / specs.size(), worst_ratio,
-        sum_cpu / specs.size(), worst_cpu);
+        "worst %.2fx; the whole set's processor time vs CRF: %.2fx\n",
+        ran, share * 100, over, within, sum_ratio / static_cast<double>(ran), worst_ratio,
+        sum_cpu / static_cast<double>(ran), worst_cpu, all_target_cpu / all_crf_cpu);
     return 0;
 }

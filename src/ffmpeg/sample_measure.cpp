@@ -182,7 +182,6 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
                                                   plan.whole ? QString{} : listing_path,
                                                   !plan.whole && kept.length >= policy.budget_from);
-    qCDebug(log_ffmpeg).noquote() << "sample encode:" << cmd.join(QLatin1Char(' '));
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
         why = QStringLiteral("已取消");
