@@ -28,15 +28,16 @@ KeptSpan kept_span(const BatchOptions& o, double duration);
 // what the samples encode stays within `budget_share` of the kept length: the samples are
 // shortened first (to `min_sample_seconds` at the shortest), then fewer are taken (never fewer
 // than `min_samples`). With the one ffmpeg's start, that keeps their processor time under 5 % of
-// the whole encode's on files of five minutes or more (measured 3.9-4.8 % on grain, motion and
-// mixed scenes; a still picture encodes so cheaply that ffmpeg's start alone is 5 % of it).
+// the whole encode's on files of five minutes or more (measured 1.7-4.9 % on grain, motion and
+// mixed scenes and on a still picture at 720p; a tiny still picture encodes so cheaply that
+// ffmpeg's start alone is 5 % of it).
 struct SamplePolicy {
     double sample_seconds = 2.0;
     int min_samples = 4;
     int max_samples = 30;
     double seconds_per_sample = 10.0;
     double budget_from = 120.0;
-    double budget_share = 0.03;
+    double budget_share = 0.025;
     double min_sample_seconds = 0.5;
     double lead_in = 0.4;
     double lead_out = 0.3;

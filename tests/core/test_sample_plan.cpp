@@ -68,32 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {34.0, 2.0, 10.0},
                   {44.0, 2.0, 10.0},
                   {54.0, 2.0, 10.0}}},
-        // Five minutes: 3 % is 9 s; thirty samples cannot be had for it even at the shortest
-        // (0.5 s, 1.2 s with the lead-in and lead-out), so seven are taken.
-        PlanCase{"five_minutes", {0.0, 300.0}, {}, false, centred(0.0, 300.0, 7, 0.5)},
-        // The head cut moves every slice; each still stands for its own seventh.
-        PlanCase{"after_a_head_cut", {10.0, 300.0}, {}, false, centred(10.0, 300.0, 7, 0.5)},
-        // Ten minutes: 18 s buys fifteen of the shortest.
-        PlanCase{"ten_minutes",
-                 {0.0, 600.0},
-                 {},
-                 false,
-                 {{19.75, 0.5, 40.0},
-                  {59.75, 0.5, 40.0},
-                  {99.75, 0.5, 40.0},
-                  {139.75, 0.5, 40.0},
-                  {179.75, 0.5, 40.0},
-                  {219.75, 0.5, 40.0},
-                  {259.75, 0.5, 40.0},
-                  {299.75, 0.5, 40.0},
-                  {339.75, 0.5, 40.0},
-                  {379.75, 0.5, 40.0},
-                  {419.75, 0.5, 40.0},
-                  {459.75, 0.5, 40.0},
-                  {499.75, 0.5, 40.0},
-                  {539.75, 0.5, 40.0},
-                  {579.75, 0.5, 40.0}}},
-        // Two hours: thirty full 2 s samples are well within 3 %.
+        // Five minutes: 2.5 % is 7.5 s; thirty samples cannot be had for it even at the shortest
+        // (0.5 s, 1.2 s with the lead-in and lead-out), so six are taken.
+        PlanCase{"five_minutes", {0.0, 300.0}, {}, false, centred(0.0, 300.0, 6, 0.5)},
+        // The head cut moves every slice; each still stands for its own sixth.
+        PlanCase{"after_a_head_cut", {10.0, 300.0}, {}, false, centred(10.0, 300.0, 6, 0.5)},
+        // Ten minutes: 15 s buys twelve of the shortest.
+        PlanCase{"ten_minutes", {0.0, 600.0}, {}, false, centred(0.0, 600.0, 12, 0.5)},
+        // Two hours: thirty full 2 s samples are well within 2.5 %.
         PlanCase{"two_hours", {0.0, 7200.0}, {}, false, centred(0.0, 7200.0, 30, 2.0)},
         // Just long enough: the samples are half of the part.
         PlanCase{"twice_the_samples",
