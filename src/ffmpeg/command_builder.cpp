@@ -3,6 +3,7 @@
 #include "core/profiles.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/seconds_arg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,18 +43,13 @@ QStringList kept_metadata(const BatchOptions& o, bool faststart) {
     return out;
 }
 
-QString secs(double v) {
-    return QString::number(v, 'f', 3);
-}
-
 QStringList fast_cut(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      double duration, const QString& ffmpeg) {
     QStringList cmd = common_head(ffmpeg);
     // A stream copy keeps one stretch: a middle opening stays in it (kept_spans() says so).
     if (const auto seg = trimmed_length(o, duration)) {
         cmd << "-ss" << secs(kept_spans(o, duration).front().start) << "-i" << input_path << "-t"
-            << secs(*seg)
-            << "-c"
+            << secs(*seg) << "-c"
             << "copy"
             << "-avoid_negative_ts"
             << "make_zero";
@@ -372,8 +368,7 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
                               const HwChoice& choice) {
-    return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice,
-                    RateControl{});
+    return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice, RateControl{});
 }
 
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,

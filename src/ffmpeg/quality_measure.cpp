@@ -24,6 +24,9 @@ namespace torvix {
 namespace {
 
 const char* const MSG_PREFIX = "无法分析画质：";
+const char* const MSG_NOT_REENCODED = "只有重新编码才能按画质选择 CRF";
+const char* const MSG_NO_DURATION = "视频时长未知";
+const char* const MSG_NO_FRAMES = "样本没有可比较的画面";
 
 // At most this many pixels of pictures are encoded (or compared) by one ffmpeg at a time: each
 // sample has its own decoder and encoder, all open together, and at 4K ten x264 encoders would
@@ -99,12 +102,12 @@ struct Runner {
 
 std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QString& why) {
     if (run_mode(job.options) != RunMode::Encode) {
-        why = failed("只有重新编码才能按画质选择 CRF");
+        why = failed(MSG_NOT_REENCODED);
         return std::nullopt;
     }
     std::vector<QualitySample> samples = source_samples(job);
     if (samples.empty()) {
-        why = failed("视频时长未知");
+        why = failed(MSG_NO_DURATION);
         return std::nullopt;
     }
     if (samples.size() < 2) {
@@ -135,7 +138,7 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
     // left to the others.
     std::erase_if(samples, [](const QualitySample& s) { return !nut_has_frames(s.path); });
     if (samples.empty()) {
-        why = failed("样本没有可比较的画面");
+        why = failed(MSG_NO_FRAMES);
         return std::nullopt;
     }
     return samples;
@@ -146,11 +149,11 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
                                                          int crf, QString& why) {
     const BatchOptions o = with_crf(job.options, crf);
     if (run_mode(o) != RunMode::Encode) {
-        why = failed("只有重新编码才能按画质选择 CRF");
+        why = failed(MSG_NOT_REENCODED);
         return std::nullopt;
     }
     if (samples.empty()) {
-        why = failed("视频时长未知");
+        why = failed(MSG_NO_DURATION);
         return std::nullopt;
     }
     const Runner runner(job);
@@ -241,7 +244,7 @@ std::optional<double> weighted(const QualityProbeJob& job,
         }
     }
     if (!(weight > 0.0)) {
-        why = failed("样本没有可比较的画面");
+        why = failed(MSG_NO_FRAMES);
         return std::nullopt;
     }
     return sum / weight;

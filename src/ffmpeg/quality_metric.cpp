@@ -1,6 +1,7 @@
 #include "ffmpeg/quality_metric.h"
 
 #include "ffmpeg/log_category.h"
+#include "ffmpeg/seconds_arg.h"
 #include "ffmpeg/tool_child.h"
 
 #include <QHash>
@@ -8,14 +9,6 @@
 #include <QRegularExpression>
 
 namespace torvix {
-
-namespace {
-
-QString secs(double v) {
-    return QString::number(v, 'f', 3);
-}
-
-}  // namespace
 
 bool lists_libvmaf(const QString& filters_listing) {
     // " ... libvmaf           VV->V      Calculate the VMAF ..."

@@ -1,12 +1,10 @@
 #include "ffmpeg/quality_sample_args.h"
 
+#include "ffmpeg/seconds_arg.h"
+
 namespace torvix {
 
 namespace {
-
-QString secs(double v) {
-    return QString::number(v, 'f', 3);
-}
 
 // Where a sample command's input options begin: past the program and its global options.
 qsizetype input_options_at(const QStringList& cmd) {
@@ -53,15 +51,15 @@ QStringList joined_sample_encodes(const QList<QStringList>& commands) {
     const QStringList& first = commands.front();
     QStringList cmd = first.mid(0, input_options_at(first));
     QStringList outputs;
-    for (qsizetype k = 0; k < commands.size(); ++k) {
-        const QStringList& c = commands.at(k);
+    int inputs = 0;
+    for (const QStringList& c : commands) {
         const qsizetype from = input_options_at(c);
         const qsizetype input = c.indexOf(QStringLiteral("-i"), from);
         if (input < 0 || input + 1 >= c.size()) {
             continue;
         }
         cmd << c.mid(from, input + 2 - from);
-        outputs << "-map" << QString::number(k) + QStringLiteral(":v:0") << c.mid(input + 2);
+        outputs << "-map" << QString::number(inputs++) + QStringLiteral(":v:0") << c.mid(input + 2);
     }
     return cmd + outputs;
 }
