@@ -2,11 +2,13 @@
 // several lengths from 3 s to a minute, all with sound): each clip is encoded once at the preset's
 // quality (a single CRF pass), then held to a target below that size (the same sound, the picture
 // at a share of its CRF size) by the same code the encode worker runs. Prints per clip the target,
-// the result, the deviation, the redos and the time against the CRF pass (wall time, and the
-// children's processor time, which other load on the machine does not change), then how many landed
-// over the target, how many within 3 % below it, and the mean and worst ratios. The static clips
+// the result, the deviation, the redos of the picture, the re-encodes of the sound alone and the
+// time against the CRF pass (wall time, and the children's processor time, which other load on the
+// machine does not change), then how many landed over the target, how many within 3 % below it,
+// and the mean and worst ratios. The static clips
 // are a still picture with fixed grain, so they have something to spend bits on.
 //   bench_target_size [the picture's share of its CRF size=0.6] [only clips whose name holds this]
+//                     [the safety margin, a share of the target=TARGET_SAFETY_MARGIN]
 #include "bench_measure.h"
 #include "core/batch_options.h"
 #include "core/target_size.h"
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double share = argc > 1 ? std::atof(argv[1]) : 0.6;
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString{};
+    const double margin = argc > 3 ? std::atof(argv[3]) : TARGET_SAFETY_MARGIN;
+    // TORVIX_BENCH_VERBOSE=1 prints each encode's log lines (passes, redos) on the error channel.
+    const bool verbose = qEnvironmentVariableIntValue("TORVIX_BENCH_VERBOSE") != 0;
     const QString ffmpeg = find_ffmpeg();
     QTemporaryDir dir;
 
@@ -94,8 +99,8 @@ int main(int argc, char** argv) {
         {"portrait_40s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 40},
     };
 
-    std::printf("%-12s %7s %9s %9s %8s %5s %7s %7s %6s %9s\n", "clip", "secs", "target_KB",
-                "result_KB", "dev_%", "redos", "crf_s", "tgt_s", "ratio", "cpu_ratio");
+    std::printf("%-12s %7s %9s %9s %8s %5s %5s %7s %7s %6s %9s\n", "clip", "secs", "target_KB",
+                "result_KB", "dev_%", "redos", "sound", "crf_s", "tgt_s", "ratio", "cpu_ratio");
     int over = 0;
     int within = 0;
     double worst_ratio = 0.0;
@@ -141,14 +146,21 @@ int main(int argc, char** argv) {
         job.ffmpeg = ffmpeg;
         job.vcodec = "h264";
         job.pix_fmt = "yuv420p";
-        job.plan = plan_target(held, {QFileInfo(clip).size(), c.seconds, c.w, c.h, 30.0, true});
+        job.margin = margin;
+        job.plan =
+            plan_target(held, {QFileInfo(clip).size(), c.seconds, c.w, c.h, 30.0, true}, margin);
         if (job.plan.refusal) {
             std::printf("%-12s refused: %s\n", c.name, qPrintable(*job.plan.refusal));
             continue;
         }
         int redos = 0;
-        job.log = [&redos](const QString& line) {
+        int sound_redos = 0;
+        job.log = [&redos, &sound_redos, verbose](const QString& line) {
+            if (verbose) {
+                std::fprintf(stderr, "  %s\n", qPrintable(line));
+            }
             redos += line.contains("重做") && !line.contains("保留") ? 1 : 0;
+            sound_redos += line.contains("音频码率降到") ? 1 : 0;
         };
         t.restart();
         const double target_cpu_before = bench::children_cpu_seconds();
@@ -173,9 +185,9 @@ int main(int argc, char** argv) {
         sum_ratio += ratio;
         worst_cpu = std::max(worst_cpu, cpu_ratio);
         sum_cpu += cpu_ratio;
-        std::printf("%-12s %7.1f %9.1f %9.1f %+8.2f %5d %7.2f %7.2f %6.2f %9.2f\n", c.name,
-                    c.seconds, job.plan.target / 1024.0, result / 1024.0, dev, redos, crf_secs,
-                    target_secs, ratio, cpu_ratio);
+        std::printf("%-12s %7.1f %9.1f %9.1f %+8.2f %5d %5d %7.2f %7.2f %6.2f %9.2f\n", c.name,
+                    c.seconds, job.plan.target / 1024.0, result / 1024.0, dev, redos, sound_redos,
+                    crf_secs, target_secs, ratio, cpu_ratio);
         std::fflush(stdout);
     }
     std::printf(

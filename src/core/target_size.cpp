@@ -16,6 +16,9 @@ constexpr double OVERHEAD_PER_FRAME = 16.0;
 constexpr double AUDIO_PACKETS_PER_SEC = 47.0;  // AAC at 44.1 kHz, Opus at 20 ms
 constexpr double OVERHEAD_PER_AUDIO_PACKET = 12.0;
 constexpr double UNKNOWN_FPS = 30.0;
+// An AAC encode asked for 128 kb/s writes about 125 and one asked for 110 about 111 (measured):
+// lowering the rate saves up to this share of it less than the difference says.
+constexpr double AUDIO_RATE_SLACK = 0.03;
 
 QString number_text(double v) {
     // "64", "1.5": no trailing zeros.
@@ -136,6 +139,32 @@ long long raised_video_bps(const TargetPlan& plan, const PassTry& last, double m
     const double other = static_cast<double>(plan.audio_bytes + plan.overhead_bytes);
     const double scale = (allowed - other) / std::max(1.0, static_cast<double>(last.size) - other);
     return static_cast<long long>(rate * std::clamp(scale, 1.02, 2.0));
+}
+
+std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTry& last,
+                                           const std::optional<AudioTry>& before, double margin) {
+    if (plan.audio_bytes <= 0 || !(plan.seconds > 0)) {
+        return std::nullopt;
+    }
+    const double aim = static_cast<double>(plan.target) * (1.0 - margin / 2.0);
+    const double excess = std::max(0.0, static_cast<double>(last.size) - aim);
+    const double rate = static_cast<double>(last.audio_bps);
+    double wanted = 0.0;
+    if (before) {
+        const double shrunk = static_cast<double>(before->size - last.size);
+        const double lowered = static_cast<double>(before->audio_bps - last.audio_bps);
+        if (!(shrunk > 0) || !(lowered > 0)) {
+            return std::nullopt;
+        }
+        wanted = rate - excess / (shrunk / lowered);
+    } else {
+        wanted = rate * (1.0 - AUDIO_RATE_SLACK) - excess * 8.0 / plan.seconds;
+    }
+    const auto bps = static_cast<long long>(std::floor(wanted / 1000.0)) * 1000;
+    if (bps < TARGET_MIN_AUDIO_BPS || bps >= last.audio_bps) {
+        return std::nullopt;
+    }
+    return bps;
 }
 
 QString target_summary(const BatchOptions& o) {

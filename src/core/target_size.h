@@ -12,8 +12,10 @@ namespace torvix {
 inline constexpr long long TARGET_MB_BYTES = 1024LL * 1024LL;
 // Below this many bits per pixel per frame at the output size the picture turns to mush.
 inline constexpr double TARGET_MIN_BPP = 0.01;
-// Part of the target kept free against the encoder's rate control missing its aim.
-inline constexpr double TARGET_SAFETY_MARGIN = 0.015;
+// Part of the target kept free against the encoder's rate control missing its aim. Small: an
+// output that lands a little over is brought under by its sound (yielded_audio_bps()), cheaply,
+// and one that lands more than TARGET_CLOSE_ENOUGH under costs a whole redo.
+inline constexpr double TARGET_SAFETY_MARGIN = 0.01;
 // Further second passes at a lower rate when an output still came out over its target.
 inline constexpr int TARGET_MAX_REDOS = 2;
 // An output this far under its target or closer is kept; one further under has its second pass
@@ -21,6 +23,9 @@ inline constexpr int TARGET_MAX_REDOS = 2;
 inline constexpr double TARGET_CLOSE_ENOUGH = 0.03;
 // The audio bit rate of an encode (what the command builder asks for).
 inline constexpr long long ENCODE_AUDIO_BPS = 128000;
+// The lowest audio bit rate an output's sound is encoded again at to make room under its target
+// (AAC and Opus stay clean there); an output that needs more goes back to its picture.
+inline constexpr long long TARGET_MIN_AUDIO_BPS = 96000;
 
 // Whether a start holds the outputs to a size: the mode is on and the files are re-encoded (a
 // fast cut copies the streams and cannot aim at a size).
@@ -84,6 +89,22 @@ bool well_under_target(const TargetPlan& plan, long long size);
 // Raises the rate by at least 2 % and at most doubles it.
 long long raised_video_bps(const TargetPlan& plan, const PassTry& last,
                            double margin = TARGET_SAFETY_MARGIN);
+
+// One encode of an output's sound: the audio bit rate it asked for and the output's size with it.
+struct AudioTry {
+    long long audio_bps = 0;
+    long long size = 0;
+};
+
+// The audio bit rate that takes an output over the target down to the target less half the
+// margin by its sound alone, the picture as it is. After the encode's own sound (`before` empty)
+// the sound is reckoned to give up what its rate gives up, less a little (an encoder lands a
+// percent or two under a high rate and on a low one); with a try before, along the line through
+// the two. Nothing when the plan has no sound, the sound did not shrink, or the rate would fall
+// under TARGET_MIN_AUDIO_BPS. Whole kb/s, rounded down.
+std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTry& last,
+                                           const std::optional<AudioTry>& before = std::nullopt,
+                                           double margin = TARGET_SAFETY_MARGIN);
 
 // The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".
 QString target_summary(const BatchOptions& o);

@@ -1,6 +1,7 @@
 #include "ffmpeg/command_builder.h"
 
 #include "core/profiles.h"
+#include "core/target_size.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/seconds_arg.h"
@@ -207,14 +208,20 @@ QStringList picture_size(const BatchOptions& o, bool hwscale, bool even, bool ze
     return {"-vf", "scale=" + size};
 }
 
+QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
+    const QString rate = audio_bps % 1000 == 0 ? QString::number(audio_bps / 1000) + u'k'
+                                               : QString::number(audio_bps);
+    if (o.format == u"webm") {
+        return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
+    }
+    return {"-c:a", "aac", "-b:a", rate, "-ar", "44100"};
+}
+
 QStringList audio_group(const BatchOptions& o) {
     if (o.mute) {
         return {"-an"};
     }
-    if (o.format == u"webm") {
-        return {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
-    }
-    return {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+    return audio_codec(o, ENCODE_AUDIO_BPS);
 }
 
 // Which part of the source a re-encode takes and what it writes: the file's kept spans (one span
@@ -424,6 +431,21 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
             << "-f"
             << "framecrc" << listing_path;
     }
+    return cmd;
+}
+
+bool audio_redo_keeps_timing(const BatchOptions& o) {
+    return !o.mute && (o.format == u"mp4" || o.format == u"mov" || o.format == u"webm");
+}
+
+QStringList build_audio_redo_args(const QString& encoded_path, const QString& output_path,
+                                  const BatchOptions& o, long long audio_bps,
+                                  const QString& ffmpeg) {
+    QStringList cmd = common_head(ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg);
+    cmd << "-i" << encoded_path << "-map"
+        << "0"
+        << "-c"
+        << "copy" << audio_codec(o, audio_bps) << kept_metadata(o, true) << output_path;
     return cmd;
 }
 

@@ -1,7 +1,9 @@
 #include "queue/target_encode.h"
 
+#include "core/file_times.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/hw_select.h"
+#include "ffmpeg/tool_child.h"
 #include "queue/log_category.h"
 
 #include <QDir>
@@ -80,6 +82,73 @@ TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, con
     return out;
 }
 
+// The copy an audio redo writes, beside the output under the statistics' prefix: it goes with
+// them on every way out unless it replaces the output.
+const char* const AUDIO_SUFFIX = ".audio";
+
+// An output over the target keeps its picture when its sound can make the room: the sound is
+// encoded again at a lower rate into a copy, which replaces the output once it is under the
+// target (a second try aims along the line through the first). Nothing when the sound cannot make
+// the room, a try failed or neither got under: the picture is redone then. A cancel comes back as
+// the cancelled result.
+template <typename Note>
+std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetPlan& plan,
+                                             const QString& prefix, const EncodeResult& encoded,
+                                             Note note) {
+    if (!audio_redo_keeps_timing(job.options)) {
+        return std::nullopt;
+    }
+    static const std::atomic_bool never{false};
+    const std::atomic_bool& cancel = job.cancel != nullptr ? *job.cancel : never;
+    const QString copy = prefix + AUDIO_SUFFIX + output_ext(job.options);
+    AudioTry last{ENCODE_AUDIO_BPS, encoded.output_size.value_or(0)};
+    std::optional<AudioTry> before;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto bps = yielded_audio_bps(plan, last, before, job.margin);
+        if (!bps) {
+            return std::nullopt;
+        }
+        note(QStringLiteral("输出 %1 KB 超过目标 %2 KB，音频码率降到 %3 kbps，画面保持不变")
+                 .arg(kb(last.size), kb(plan.target))
+                 .arg(*bps / 1000));
+        ToolChildOptions options;
+        options.pause = job.watch.pause;
+        const QStringList cmd =
+            build_audio_redo_args(job.output_path, copy, job.options, *bps, job.ffmpeg);
+        const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel, options);
+        if (run.cancelled) {
+            EncodeResult out;
+            out.cancelled = true;
+            out.error = QStringLiteral("已取消");
+            return out;
+        }
+        if (run.failed) {
+            note(QStringLiteral("音频重新编码失败：%1").arg(run.why));
+            return std::nullopt;
+        }
+        const long long size = QFileInfo(copy).size();
+        if (size <= plan.target) {
+            std::error_code failed;
+            std::filesystem::rename(std::filesystem::path(copy.toStdU16String()),
+                                    std::filesystem::path(job.output_path.toStdU16String()),
+                                    failed);
+            if (failed) {
+                qCWarning(log_queue).noquote() << "audio redo not moved into place:" << copy
+                                               << QString::fromStdString(failed.message());
+                return std::nullopt;
+            }
+            copy_modification_time(job.input_path, job.output_path);
+            note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+            EncodeResult out = encoded;
+            out.output_size = size;
+            return out;
+        }
+        before = last;
+        last = {*bps, size};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString pass_log_prefix(const QString& output_path) {
@@ -149,6 +218,10 @@ TargetOutcome run_target_encode(const TargetJob& job) {
                     },
                     from, note);
             }
+            return out;
+        }
+        if (auto made_room = audio_makes_room(job, plan, cleanup.prefix, out.result, note)) {
+            out.result = std::move(*made_room);
             return out;
         }
         if (redo >= TARGET_MAX_REDOS) {

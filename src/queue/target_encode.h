@@ -42,9 +42,11 @@ struct TargetOutcome {
 QString pass_log_prefix(const QString& output_path);
 
 // Encodes at the plan's video rate: two passes in software (the first gathers statistics only),
-// one capped pass on a hardware encoder. An output over the target has its last pass redone at a
-// lower rate, the first pass's statistics reused, at most TARGET_MAX_REDOS times; one still over
-// then fails. The statistics files are deleted on every way out.
+// one capped pass on a hardware encoder. An output over the target first has its sound encoded
+// again at a lower rate, the picture copied, when that makes the room and keeps the sound in step
+// (a redo of the picture costs a whole pass; this a fraction of a second); otherwise its last pass
+// is redone at a lower rate, the first pass's statistics reused, at most TARGET_MAX_REDOS times;
+// one still over then fails. The statistics files are deleted on every way out.
 TargetOutcome run_target_encode(const TargetJob& job);
 
 }  // namespace torvix

@@ -58,22 +58,22 @@ const TargetSource FULL_HD_60S{100 * MB, 60.0, 1920, 1080, 30.0, true};
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanTest,
     ::testing::Values(
-        // 64 MB less 0.96 MB of sound, the container and 1.5 % spread over a minute.
-        PlanCase{"megabytes", ON_64, FULL_HD_60S, 64 * MB, 60.0, 960000, 8675, nullptr},
+        // 64 MB less 0.96 MB of sound, the container and 1 % spread over a minute.
+        PlanCase{"megabytes", ON_64, FULL_HD_60S, 64 * MB, 60.0, 960000, 8722, nullptr},
         // The head and tail cut leave 30 s: twice the rate, half the sound.
         PlanCase{"trimmed",
                  R"({"smart":{"mode":"target_size","target_mb":64},
                      "trim":{"enabled":true,"head_seconds":10,"tail_seconds":20}})",
-                 FULL_HD_60S, 64 * MB, 30.0, 480000, 17488, nullptr},
+                 FULL_HD_60S, 64 * MB, 30.0, 480000, 17580, nullptr},
         PlanCase{"muted", R"({"smart":{"mode":"target_size","target_mb":64},"mute":true})",
-                 FULL_HD_60S, 64 * MB, 60.0, 0, 8807, nullptr},
+                 FULL_HD_60S, 64 * MB, 60.0, 0, 8854, nullptr},
         PlanCase{"source without sound",
                  ON_64,
                  {100 * MB, 60.0, 1920, 1080, 30.0, false},
                  64 * MB,
                  60.0,
                  0,
-                 8807,
+                 8854,
                  nullptr},
         // A tenth of a 50 MB source over 20 s.
         PlanCase{"percent",
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                  5000000,
                  20.0,
                  320000,
-                 1830,
+                 1843,
                  nullptr},
         PlanCase{"sound alone too large",
                  ON_1,
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"smaller picture passes",
                  R"({"smart":{"mode":"target_size","target_mb":1},"mute":true,
                      "resolution":{"enabled":true,"value":"R480"}})",
-                 FULL_HD_60S, 1 * MB, 60.0, 0, 133.6, nullptr},
+                 FULL_HD_60S, 1 * MB, 60.0, 0, 134.3, nullptr},
         PlanCase{"percent of an unknown size",
                  R"({"smart":{"mode":"target_size",
                      "target_unit":"percent"}})",
@@ -162,6 +162,41 @@ TEST(TargetSize, ASecondRedoFollowsHowTheFirstResponded) {
     // Never less than 2 % off, however small the overshoot looks.
     EXPECT_LE(lowered_video_bps(p, {r2, p.target + 1}, PassTry{r1, p.target + 100 * MB}),
               r2 * 0.98);
+}
+
+// A little over, the sound makes the room at a lower rate; a file whose sound cannot give enough
+// without going under TARGET_MIN_AUDIO_BPS, or has none, gets nothing (its picture is redone).
+TEST(TargetSize, TheSoundMakesRoomWhenItCan) {
+    // A 6 s clip held to 220 KB: 96 KB of it is sound.
+    TargetPlan p = plan_target(with(R"({"smart":{"mode":"target_size","target_mb":0.215}})"),
+                               {10 * MB, 6.0, 848, 480, 30.0, true});
+    ASSERT_FALSE(p.refusal);
+    const double aim = p.target * (1.0 - TARGET_SAFETY_MARGIN / 2);
+    struct Case {
+        double over;  // the output against the target
+        bool made;    // whether the sound can make the room
+    };
+    for (const Case c : {Case{1.001, true}, Case{1.03, true}, Case{1.12, false}}) {
+        const long long size = static_cast<long long>(p.target * c.over);
+        const auto bps = yielded_audio_bps(p, {ENCODE_AUDIO_BPS, size});
+        ASSERT_EQ(bps.has_value(), c.made) << c.over;
+        if (!bps) {
+            continue;
+        }
+        EXPECT_GE(*bps, TARGET_MIN_AUDIO_BPS) << c.over;
+        EXPECT_EQ(*bps % 1000, 0) << "whole kb/s";
+        // The sound at the new rate takes off at least the excess over the aim.
+        EXPECT_LE(size - (ENCODE_AUDIO_BPS - *bps) * 6.0 / 8.0, aim) << c.over;
+    }
+    // A second try follows the line through the first: 10 kb/s took off 5 KB, 2 KB remain.
+    const AudioTry first{ENCODE_AUDIO_BPS, static_cast<long long>(aim) + 7000};
+    const AudioTry second{118000, static_cast<long long>(aim) + 2000};
+    EXPECT_EQ(yielded_audio_bps(p, second, first), 114000);
+    // A try that did not shrink the file says the sound is no way out.
+    EXPECT_EQ(yielded_audio_bps(p, {118000, first.size}, first), std::nullopt);
+    // Without sound there is nothing to give.
+    p.audio_bytes = 0;
+    EXPECT_EQ(yielded_audio_bps(p, {ENCODE_AUDIO_BPS, p.target + 100}), std::nullopt);
 }
 
 TEST(TargetSize, OptionsInSettingsJson) {

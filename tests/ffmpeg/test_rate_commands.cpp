@@ -204,5 +204,38 @@ TEST(RateCommands, WithoutARateTheQualityDecidesAsBefore) {
     EXPECT_EQ(cmd.at(at + 1), "0");
 }
 
+// The sound of a finished output encoded again at a lower rate: everything else copied, the
+// batch's audio codec and sample rate, the metadata carried over.
+TEST(RateCommands, TheSoundAloneIsEncodedAgain) {
+    struct Case {
+        const char* patch;
+        QStringList audio;
+        QStringList container;
+    };
+    for (const Case& c :
+         {Case{"{}", {"-c:a", "aac", "-b:a", "112k", "-ar", "44100"}, MOV},
+          Case{R"({"format":"webm"})", {"-c:a", "libopus", "-b:a", "112k", "-ar", "48000"}, {}},
+          Case{R"({"format":"mov"})", {"-c:a", "aac", "-b:a", "112k", "-ar", "44100"}, MOV}}) {
+        const BatchOptions o =
+            options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+        EXPECT_TRUE(audio_redo_keeps_timing(o)) << c.patch;
+        EXPECT_EQ(build_audio_redo_args("/t/a.part", "/t/a.part.audio", o, 112000, "FF"),
+                  cat({HEAD,
+                       {"-i", "/t/a.part", "-map", "0", "-c", "copy"},
+                       c.audio,
+                       TAGS,
+                       c.container,
+                       {"/t/a.part.audio"}}))
+            << c.patch;
+    }
+    // Matroska's AAC and AVI would start the sound later with each encode; a muted output has
+    // no sound to encode.
+    for (const char* patch : {R"({"format":"mkv"})", R"({"format":"avi"})", R"({"mute":true})"}) {
+        EXPECT_FALSE(audio_redo_keeps_timing(
+            options_from(_deep_merge(default_settings(), Settings::parse(patch)))))
+            << patch;
+    }
+}
+
 }  // namespace
 }  // namespace torvix

@@ -1,8 +1,9 @@
 // Encodes held to a size on the real ffmpeg: two passes landing under the target for each
-// software encoder, the redo of an overshooting second pass, the failure of one that cannot get
-// under, the raised redo of one that fell well short (kept only when closer and not over), and
-// cancels in the first pass and in the raised redo. Nothing may be left of the pass statistics,
-// whatever the name (brackets are no pattern).
+// software encoder, the sound of an output a little over encoded again to make room, the redo of
+// a second pass far over, the failure of one that cannot get under, the raised redo of one that
+// fell well short (kept only when closer and not over), and cancels in the first pass, in the
+// raised redo and before the sound's encode. Nothing may be left of the pass statistics, whatever
+// the name (brackets are no pattern).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -121,7 +122,9 @@ TEST_F(TargetEncodeTest, AnOvershootRedoesTheSecondPassAtALowerRate) {
     const EncodeResult& res = r.outcome.result;
     ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
     EXPECT_LE(res.output_size.value_or(1LL << 40), j.plan.target);
-    EXPECT_TRUE(r.log.join('\n').contains("超过目标")) << r.log.join('\n').toStdString();
+    // Far over: the sound cannot make that much room, the picture is redone.
+    EXPECT_TRUE(r.log.join('\n').contains("降低视频码率")) << r.log.join('\n').toStdString();
+    EXPECT_FALSE(r.log.join('\n').contains("音频码率降到")) << r.log.join('\n').toStdString();
     EXPECT_GE(r.children, 3) << "the first pass is not run again";
     EXPECT_LE(r.children, 2 + TARGET_MAX_REDOS);
     EXPECT_TRUE(never_back(r.progress));
@@ -235,6 +238,75 @@ TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
     EXPECT_TRUE(outcome.result.cancelled);
     EXPECT_FALSE(outcome.result.ok);
     EXPECT_EQ(children, 3);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(j.output_path).fileName()});
+}
+
+// A file's video packets as ffmpeg lists them (copied, not decoded): sizes, times and checksums.
+QByteArray video_packets(const QString& path) {
+    QProcess p;
+    p.start(test::real_ffmpeg(),
+            {"-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f", "framecrc", "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// An output a little over the target keeps its picture: only its sound is encoded again, at a
+// lower rate, and it lands under the target with the same video packets, length and file time.
+// A cancel before that encode starts ends the encode with nothing of it left.
+TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
+    TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    // What the two passes make of the clip at the plan's rate (x264 makes the same bytes again),
+    // so that a target just under it can be set.
+    QTemporaryDir first_dir;
+    const QString first = first_dir.filePath("first.mp4");
+    RateControl rate{j.plan.video_bps, 1, pass_log_prefix(first), j.plan.seconds * j.plan.fps};
+    ASSERT_TRUE(run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg, nullptr, j.vcodec,
+                           j.pix_fmt, {}, rate)
+                    .ok);
+    rate.pass = 2;
+    const EncodeResult two = run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg,
+                                        nullptr, j.vcodec, j.pix_fmt, {}, rate);
+    ASSERT_TRUE(two.ok) << two.error.value_or("").toStdString();
+    j.plan.target = two.output_size.value_or(0) - 3000;
+
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("音频码率降到")) << log;
+    EXPECT_FALSE(r.log.join('\n').contains("重做")) << log;
+    EXPECT_EQ(r.children, 3) << "two passes and the sound" << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    EXPECT_LE(*res.output_size, j.plan.target);
+    EXPECT_GE(*res.output_size, j.plan.target * (1.0 - TARGET_CLOSE_ENOUGH));
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
+    EXPECT_EQ(video_packets(j.output_path), video_packets(first));
+    const test::FileInfo probed = test::ffprobe(j.output_path);
+    EXPECT_NEAR(probed.duration, test::ffprobe(first).duration, 0.01);
+    EXPECT_TRUE(probed.first("audio").has_value());
+    EXPECT_EQ(QFileInfo(j.output_path).lastModified().toSecsSinceEpoch(),
+              QFileInfo(j.input_path).lastModified().toSecsSinceEpoch());
+
+    QFile::remove(j.output_path);
+    std::atomic_bool cancel{false};
+    j.cancel = &cancel;
+    TargetOutcome cancelled;
+    int children = 0;
+    {
+        test::ChildPids pids;
+        j.log = [&cancel](const QString& line) {
+            if (line.contains("音频码率降到")) {
+                cancel.store(true);
+            }
+        };
+        cancelled = run_target_encode(j);
+        children = static_cast<int>(pids.pids().size());
+    }
+    EXPECT_TRUE(cancelled.result.cancelled);
+    EXPECT_EQ(children, 2);
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(j.output_path).fileName()});
 }
