@@ -5,6 +5,7 @@
 #include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
+#include "core/target_size.h"
 #include "ffmpeg/failure_reason.h"
 #include "table/cell_values.h"
 #include "table/log_category.h"
@@ -39,6 +40,10 @@ QString crf_text(const Task& t, const BatchOptions& o) {
     if (target_quality_applies(o)) {
         return QStringLiteral("按「智能画质」（%1）分析后选定")
             .arg(quality_level_name(o.quality_level));
+    }
+    if (target_size_applies(o)) {
+        // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.
+        return QStringLiteral("不用 CRF：按「目标体积」控制码率");
     }
     return QString::number(video_params(o).crf);
 }

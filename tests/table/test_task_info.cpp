@@ -231,6 +231,25 @@ TEST(InfoSections, TheCrfTheQualitySearchChose) {
     EXPECT_TRUE(status_tooltip(t).endsWith("未达到目标，已用最高画质"));
 }
 
+// "目标体积": the encode runs at a bit rate, so the row shows no CRF, before or after; the fast
+// cut, which ignores the mode, has no such row.
+TEST(InfoSections, HeldToASizeNoCrfIsShown) {
+    Task t = task_for(info_clips().hd);
+    BatchOptions s;
+    s.smart_mode = SmartMode::TargetSize;
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+              "不用 CRF：按「目标体积」控制码率");
+    t.status = TaskStatus::Completed;
+    t.source_size = 50 * 1048576LL;
+    t.output_size = 1048576;
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+              "不用 CRF：按「目标体积」控制码率");
+    s.compress = false;
+    s.trim = true;
+    s.head_seconds = 0.1;
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"), "<none>");
+}
+
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
     const Task t = task_for(info_clips().hd);
     const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
