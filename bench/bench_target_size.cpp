@@ -5,8 +5,8 @@
 // the result, the deviation, the redos of the picture, the re-encodes of the sound alone and the
 // time against the CRF pass (wall time, and the children's processor time, which other load on the
 // machine does not change), then how many landed over the target, how many within 3 % below it,
-// and the mean and worst ratios. The static clips
-// are a still picture with fixed grain, so they have something to spend bits on.
+// and the mean and worst ratios. The static clips are a still picture with fixed grain, so they
+// have something to spend bits on.
 //   bench_target_size [the picture's share of its CRF size=0.6] [only clips whose name holds this]
 //                     [the safety margin, a share of the target=TARGET_SAFETY_MARGIN]
 #include "bench_measure.h"

@@ -78,16 +78,16 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
                                   const QString& ffmpeg, const HwChoice& choice,
                                   const QString& listing_path = {}, bool from_keyframe = false);
 
-// Encodes the sound of a finished output again at `audio_bps` (the batch's audio codec) into
-// `output_path`; the picture and every other stream are copied as they are, with the metadata
-// and chapters. For an output a little over its size: its sound makes the room. Pure, starts
-// nothing; an empty `ffmpeg` is found with find_ffmpeg().
 // Whether build_audio_redo_args() keeps the sound in step with the picture in the options'
 // container. MP4 and MOV (an edit list) and WebM (Opus's pre-skip) drop the encoder's lead-in
 // when the sound is decoded again; Matroska's AAC and AVI keep it, so each new encode would add
 // its own and the sound would start another 23 ms late (AVI's copy even adds a frame).
 bool audio_redo_keeps_timing(const BatchOptions& o);
 
+// Encodes the sound of a finished output again at `audio_bps` (the batch's audio codec) into
+// `output_path`; the picture and every other stream are copied as they are, with the metadata
+// and chapters. For an output a little over its size: its sound makes the room. Pure, starts
+// nothing; an empty `ffmpeg` is found with find_ffmpeg().
 QStringList build_audio_redo_args(const QString& encoded_path, const QString& output_path,
                                   const BatchOptions& o, long long audio_bps,
                                   const QString& ffmpeg = {});

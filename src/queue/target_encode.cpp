@@ -38,6 +38,19 @@ QString kb(long long bytes) {
     return QString::number((bytes + 1023) / 1024);
 }
 
+// Moves a redo's file over the output in one step; a failed move leaves the output as it was
+// (and says so in the log).
+bool moved_over(const QString& from, const QString& output) {
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(output.toStdU16String()), failed);
+    if (failed) {
+        qCWarning(log_queue).noquote()
+            << "redo not moved into place:" << from << QString::fromStdString(failed.message());
+    }
+    return !failed;
+}
+
 // The second output of a raised redo, beside the first under the statistics' prefix: it goes
 // with them on every way out unless it is the better one.
 const char* const REDO_SUFFIX = ".redo";
@@ -66,13 +79,7 @@ TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, con
                      : QStringLiteral("重做失败，保留先前的输出"));
         return first;
     }
-    // Replaces the first output in one step: a failed move leaves it as it was.
-    std::error_code failed;
-    std::filesystem::rename(std::filesystem::path(redo.output_path.toStdU16String()),
-                            std::filesystem::path(job.output_path.toStdU16String()), failed);
-    if (failed) {
-        qCWarning(log_queue).noquote() << "raised redo not moved into place:" << redo.output_path
-                                       << QString::fromStdString(failed.message());
+    if (!moved_over(redo.output_path, job.output_path)) {
         return first;
     }
     note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
@@ -128,13 +135,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         }
         const long long size = QFileInfo(copy).size();
         if (size <= plan.target) {
-            std::error_code failed;
-            std::filesystem::rename(std::filesystem::path(copy.toStdU16String()),
-                                    std::filesystem::path(job.output_path.toStdU16String()),
-                                    failed);
-            if (failed) {
-                qCWarning(log_queue).noquote() << "audio redo not moved into place:" << copy
-                                               << QString::fromStdString(failed.message());
+            if (!moved_over(copy, job.output_path)) {
                 return std::nullopt;
             }
             copy_modification_time(job.input_path, job.output_path);
