@@ -6,7 +6,8 @@
 // time against the CRF pass (wall time, and the children's processor time, which other load on the
 // machine does not change), then how many landed over the target, how many within 3 % below it,
 // and the mean and worst ratios. The static clips are a still picture with fixed grain, so they
-// have something to spend bits on.
+// have something to spend bits on; the automata are seeded, so every run encodes the same
+// pictures.
 //   bench_target_size [the picture's share of its CRF size=0.6] [only clips whose name holds this]
 //                     [the safety margin, a share of the target=TARGET_SAFETY_MARGIN]
 #include "bench_measure.h"
@@ -87,15 +88,15 @@ int main(int argc, char** argv) {
         {"grain_12s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 12},
         {"motion_3s", "mandelbrot=" + size(848, 480), "", 848, 480, 3},
         {"motion_10s", "testsrc2=" + size(848, 480), "", 848, 480, 10},
-        {"detail_8s", "cellauto=rule=110:" + size(848, 480), "", 848, 480, 8},
-        {"detail_5s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 5},
+        {"detail_8s", "cellauto=rule=110:seed=7:" + size(848, 480), "", 848, 480, 8},
+        {"detail_5s", "life=mold=10:ratio=0.5:seed=7:" + size(848, 480), "", 848, 480, 5},
         {"portrait_5s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 5},
         {"portrait_9s", "mandelbrot=" + size(480, 848), "", 480, 848, 9},
         // Lengths phone clips usually have, where the two passes have room to settle.
         {"static_60s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 60},
         {"grain_45s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 45},
         {"motion_60s", "testsrc2=" + size(848, 480), "", 848, 480, 60},
-        {"detail_30s", "life=mold=10:ratio=0.5:" + size(848, 480), "", 848, 480, 30},
+        {"detail_30s", "life=mold=10:ratio=0.5:seed=7:" + size(848, 480), "", 848, 480, 30},
         {"portrait_40s", "testsrc2=" + size(480, 848), ",noise=alls=8:allf=t", 480, 848, 40},
     };
 

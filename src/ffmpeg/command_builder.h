@@ -27,9 +27,14 @@ struct RateControl {
     int pass = 0;             // 0: a single pass; 1 or 2: that pass of two
     QString passlog;          // the statistics files' path prefix (both passes)
     double frames = 0.0;      // the frames to encode: the first pass's progress goes by them
+    double seconds = 0.0;     // the kept length: x264's second pass keeps its rate by it
 
     bool operator==(const RateControl&) const = default;
 };
+
+// The rate tolerance of x264's second pass for a clip of `seconds`: a hundredth of the length,
+// from 0.02 up to x264's default of 1.
+double x264_rate_tolerance(double seconds);
 
 // Whether the encode that `choice` makes for these options runs in software and so takes two
 // passes at a bit rate (x264, x265, VP9).

@@ -162,7 +162,8 @@ TargetOutcome run_target_encode(const TargetJob& job) {
     const bool two = two_pass_encoder(o, choice);
     const PassLogCleanup cleanup{pass_log_prefix(job.output_path)};
     TargetPlan plan = job.plan;
-    RateControl rate{plan.video_bps, two ? 1 : 0, cleanup.prefix, plan.seconds * plan.fps};
+    RateControl rate{plan.video_bps, two ? 1 : 0, cleanup.prefix, plan.seconds * plan.fps,
+                     plan.seconds};
 
     double shown = 0.0;
     const auto report = [&](double fraction) {

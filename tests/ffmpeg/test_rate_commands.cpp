@@ -21,11 +21,12 @@ const QStringList OPUS = {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
 const QStringList NULL_OUT = {"-an", "-f", "null", "-"};
 const QString LOG = "/tmp/.a.torvix-part.mp4.pass";
 
-RateControl rate(long long bps, int pass, const QString& log = LOG) {
+RateControl rate(long long bps, int pass, const QString& log = LOG, double seconds = 100.0) {
     RateControl r;
     r.video_bps = bps;
     r.pass = pass;
     r.passlog = pass != 0 ? log : QString();
+    r.seconds = seconds;
     return r;
 }
 
@@ -64,30 +65,50 @@ const char* const TRIMMED = R"({"trim":{"enabled":true,"head_seconds":2,"tail_se
 INSTANTIATE_TEST_SUITE_P(
     Cases, RateTest,
     ::testing::Values(
-        // The first pass: the same picture and timing, statistics only, no sound, no file.
-        RateCase{"x264_pass1",
-                 TRIMMED,
-                 {},
-                 rate(500000, 1),
-                 cat({HEAD,
-                      {"-i",         "in.mp4",  "-ss",   "2.000",  "-t",           "95.000",
-                       "-c:v",       "libx264", "-b:v",  "500000", "-preset",      "medium",
-                       "-profile:v", "high",    "-pass", "1",      "-passlogfile", LOG,
-                       "-pix_fmt",   "yuv420p", "-vf",   EVEN,     "-fps_mode",    "vfr"},
-                      NULL_OUT})},
-        RateCase{"x264_pass2",
-                 TRIMMED,
-                 {},
-                 rate(480000, 2),
-                 cat({HEAD,
-                      {"-i",         "in.mp4",  "-ss",   "2.000",  "-t",           "95.000",
-                       "-c:v",       "libx264", "-b:v",  "480000", "-preset",      "medium",
-                       "-profile:v", "high",    "-pass", "2",      "-passlogfile", LOG,
-                       "-pix_fmt",   "yuv420p", "-vf",   EVEN,     "-fps_mode",    "vfr"},
-                      TAGS,
-                      MOV,
-                      AAC,
-                      {"out.mp4"}})},
+        // The first pass: the same picture and timing, statistics only, no sound, no file; x264's
+        // quick first pass keeps sub-pixel decisions by transformed differences and trellis.
+        RateCase{
+            "x264_pass1",
+            TRIMMED,
+            {},
+            rate(500000, 1, LOG, 95.0),
+            cat({HEAD,
+                 {"-i",       "in.mp4",       "-ss",        "2.000",        "-t",
+                  "95.000",   "-c:v",         "libx264",    "-b:v",         "500000",
+                  "-preset",  "medium",       "-profile:v", "high",         "-pass",
+                  "1",        "-passlogfile", LOG,          "-x264-params", "subme=3:trellis=1",
+                  "-pix_fmt", "yuv420p",      "-vf",        EVEN,           "-fps_mode",
+                  "vfr"},
+                 NULL_OUT})},
+        // The second pass's rate tolerance is a hundredth of the kept length, at least 0.02.
+        RateCase{
+            "x264_pass2",
+            TRIMMED,
+            {},
+            rate(480000, 2, LOG, 95.0),
+            cat({HEAD,
+                 {"-i",           "in.mp4",       "-ss",      "2.000",   "-t",           "95.000",
+                  "-c:v",         "libx264",      "-b:v",     "480000",  "-preset",      "medium",
+                  "-profile:v",   "high",         "-pass",    "2",       "-passlogfile", LOG,
+                  "-x264-params", "ratetol=0.95", "-pix_fmt", "yuv420p", "-vf",          EVEN,
+                  "-fps_mode",    "vfr"},
+                 TAGS,
+                 MOV,
+                 AAC,
+                 {"out.mp4"}})},
+        RateCase{
+            "x264_pass2_one_second",
+            R"({"mute":true})",
+            {},
+            rate(480000, 2, LOG, 1.0),
+            cat({HEAD,
+                 {"-i",           "in.mp4", "-c:v",         "libx264",      "-b:v",     "480000",
+                  "-preset",      "medium", "-profile:v",   "high",         "-pass",    "2",
+                  "-passlogfile", LOG,      "-x264-params", "ratetol=0.02", "-pix_fmt", "yuv420p",
+                  "-vf",          EVEN,     "-fps_mode",    "vfr"},
+                 TAGS,
+                 MOV,
+                 {"-an", "out.mp4"}})},
         // x265 takes its pass inside its own parameter list, in one -x265-params.
         RateCase{"x265_pass2",
                  R"({"preset":"hevc","mute":true})",
@@ -159,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
     // Filters, cut and timing must match between the passes, or the statistics describe
-    // different frames.
+    // different frames. Only the pass's number and x264's own settings for it differ.
     for (const char* patch :
          {R"({"trim":{"enabled":true,"head_seconds":1.5},"resolution":{"enabled":true,
               "value":"CustomW","custom":641}})",
@@ -176,6 +197,11 @@ TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
         const qsizetype pass = one.indexOf("-pass");
         ASSERT_GE(pass, 0) << patch;
         one[pass + 1] = two[pass + 1];
+        const qsizetype x264 = one.indexOf("-x264-params");
+        EXPECT_EQ(two.indexOf("-x264-params"), x264) << patch;
+        if (x264 >= 0) {
+            one[x264 + 1] = two[x264 + 1];
+        }
         EXPECT_EQ(one, two) << patch;
     }
 }

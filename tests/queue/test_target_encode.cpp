@@ -46,6 +46,14 @@ protected:
         EXPECT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal.value_or("").toStdString();
         return j;
     }
+    // A plan that asks for three quarters of the rate the target allows: the second pass lands
+    // well under the target.
+    TargetJob short_of_target() const {
+        TargetJob j =
+            job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+        j.plan.video_bps = j.plan.video_bps * 3 / 4;
+        return j;
+    }
     Outcome run(TargetJob j) const {
         Outcome r;
         test::ChildPids children;
@@ -90,7 +98,8 @@ TEST_P(LandsUnder, TwoPassesAndNoStatisticsLeft) {
     ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
     ASSERT_TRUE(res.output_size.has_value());
     EXPECT_LE(*res.output_size, j.plan.target);
-    // A clip this short and plain undershoots the rate (measured: 65-80 % of the video rate),
+    // A clip this short and plain may undershoot the rate (measured: x265 and VP9 at 65-80 % of
+    // the video rate),
     // but the rate is in charge, not the preset's quality (which makes 41 KB of it).
     EXPECT_GT(*res.output_size, j.plan.target * 0.6) << *res.output_size;
     EXPECT_GE(r.children, 2) << "a first pass and a second";
@@ -141,7 +150,10 @@ TEST_F(TargetEncodeTest, StillOverAfterTheRedosFails) {
     EXPECT_FALSE(r.outcome.result.ok) << r.log.join('\n').toStdString();
     EXPECT_TRUE(r.outcome.over_target);
     EXPECT_TRUE(r.outcome.result.error.value_or("").contains("仍超过目标体积"));
-    EXPECT_EQ(r.children, 2 + TARGET_MAX_REDOS);
+    // Every picture encode, and before each redo of it the sound's tries to make the room.
+    EXPECT_EQ(r.children, 2 + TARGET_MAX_REDOS + r.log.filter("音频码率降到").size())
+        << r.log.join('\n').toStdString();
+    EXPECT_EQ(r.log.filter("降低视频码率").size(), TARGET_MAX_REDOS);
     // The oversized output stays for the caller to delete; the statistics are gone.
     EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
 }
@@ -167,11 +179,10 @@ TEST_F(TargetEncodeTest, ACancelInTheFirstPassEndsItThere) {
     EXPECT_TRUE(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// A plain two-second clip takes less than the rate asks (65-80 %): the second pass is redone
-// once at a raised rate, statistics reused, and the redo, closer and not over, replaces it.
+// A second pass that lands well under the target is redone once at a raised rate, statistics
+// reused, and the redo, closer and not over, replaces it.
 TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
-    const TargetJob j =
-        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    TargetJob j = short_of_target();
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
@@ -195,8 +206,7 @@ TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
 // A raised redo that lands over the target is thrown away: the earlier output, under the
 // target, is the result, untouched.
 TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
-    TargetJob j =
-        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    TargetJob j = short_of_target();
     // A margin that aims the raised redo far past the target.
     j.margin = -0.9;
     const Outcome r = run(j);
@@ -219,8 +229,7 @@ TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
 // A cancel during the raised redo cancels the encode; the redo's file and the statistics go,
 // the earlier output is left for the caller to delete like any cancelled encode's.
 TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
-    TargetJob j =
-        job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    TargetJob j = short_of_target();
     std::atomic_bool cancel{false};
     j.cancel = &cancel;
     TargetOutcome outcome;
@@ -242,6 +251,33 @@ TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
               QStringList{QFileInfo(j.output_path).fileName()});
 }
 
+// A cellular automaton's high-contrast cells, 640x360 for 6 s without sound, made here: x264's
+// quick first pass, left as it is, misjudged such cells by nearly 40 % (measured: the second
+// pass ended 38 % under its rate), which cost a whole redo of the second pass. Held to a target
+// that gives the picture about 200 kb/s, the second pass lands close under it: the picture is
+// encoded twice and no more.
+TEST_F(TargetEncodeTest, CellsLandCloseUnderTheTargetWithoutARedo) {
+    const QString cells = QDir(out_.path()).filePath("cells.mp4");
+    ASSERT_EQ(
+        test::run_program(test::real_ffmpeg(),
+                          {"-y", "-v", "error", "-f", "lavfi", "-t", "6", "-i",
+                           "cellauto=rule=110:seed=7:size=640x360:rate=30", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-crf", "12", "-pix_fmt", "yuv420p", cells}),
+        0);
+    TargetJob j = job(R"({"smart":{"mode":"target_size","target_mb":0.145}})", cells, 6.0);
+    j.plan = plan_target(j.options, {QFileInfo(cells).size(), 6.0, 640, 360, 30.0, false});
+    ASSERT_FALSE(j.plan.refusal.has_value());
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_FALSE(r.log.join('\n').contains("视频码率到")) << "a redo of the picture" << log;
+    EXPECT_EQ(r.children, 2) << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_LE(*res.output_size, j.plan.target) << log;
+    EXPECT_GE(*res.output_size, j.plan.target * (1.0 - TARGET_CLOSE_ENOUGH)) << log;
+}
+
 // A file's video packets as ffmpeg lists them (copied, not decoded): sizes, times and checksums.
 QByteArray video_packets(const QString& path) {
     QProcess p;
@@ -261,7 +297,8 @@ TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
     // so that a target just under it can be set.
     QTemporaryDir first_dir;
     const QString first = first_dir.filePath("first.mp4");
-    RateControl rate{j.plan.video_bps, 1, pass_log_prefix(first), j.plan.seconds * j.plan.fps};
+    RateControl rate{j.plan.video_bps, 1, pass_log_prefix(first), j.plan.seconds * j.plan.fps,
+                     j.plan.seconds};
     ASSERT_TRUE(run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg, nullptr, j.vcodec,
                            j.pix_fmt, {}, rate)
                     .ok);
