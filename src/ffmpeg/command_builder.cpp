@@ -97,17 +97,22 @@ QStringList pass_args(const RateControl& rate) {
 }
 
 // x264's own settings for the two passes held to a bit rate. Its quick first pass decides
-// sub-pixel motion by plain differences and skips trellis quantisation; on a still picture with
-// grain or on high-contrast cells that makes it misjudge the second pass by 10 to 37 %, in either
-// direction, which then costs a whole redo. Sub-pixel decisions by transformed differences
-// (subme 3) and trellis bring the two passes within a few percent for about a fifth more time in
-// the first one. In the second pass x264 corrects its course against a buffer of twice the rate
-// tolerance in seconds of bit rate, two seconds by default: on a clip of a few seconds that lets
-// it end 5-12 % short. The tolerance shrinks with the length so that the buffer stays a fiftieth
-// of the clip, up to x264's default from 100 s on.
-QStringList x264_pass_params(const RateControl& rate) {
+// sub-pixel motion by plain differences and uses one reference frame, 4x4 transforms only and no
+// trellis quantisation. Measured on 3-60 s clips, that made it misjudge the second pass by 7-10 %
+// on a still picture with grain, by 20-37 % (too little) on high-contrast cells and by 2-5 % on a
+// plain moving picture, and each miss cost a whole redo of the second pass. With sub-pixel
+// decisions by transformed differences (subme 3), trellis, three reference frames and, where the
+// profile has them, 8x8 transforms, the two passes agree within about 2 %, for 10-40 % more time
+// in the first pass (a twentieth to a fifth of one encode at the preset's quality). In the second
+// pass x264 corrects its course against a buffer of twice the rate tolerance in seconds of bit
+// rate, two seconds by default: on a clip of a few seconds that let it end 5-12 % short. The
+// tolerance shrinks with the length so that the buffer stays a fiftieth of the clip, up to x264's
+// default from 100 s on.
+QStringList x264_pass_params(const VideoParams& vp, const RateControl& rate) {
     if (rate.pass == 1) {
-        return {"-x264-params", "subme=3:trellis=1"};
+        const bool high = !vp.profile || *vp.profile == QLatin1String("high");
+        return {"-x264-params", high ? QStringLiteral("subme=3:trellis=1:ref=3:8x8dct=1")
+                                     : QStringLiteral("subme=3:trellis=1:ref=3")};
     }
     if (rate.pass == 2) {
         return {"-x264-params",
@@ -155,7 +160,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
             if (vp.level) {
                 out << "-level" << *vp.level;
             }
-            out << pass_args(rate) << x264_pass_params(rate);
+            out << pass_args(rate) << x264_pass_params(vp, rate);
         }
         return out;
     }

@@ -66,20 +66,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RateTest,
     ::testing::Values(
         // The first pass: the same picture and timing, statistics only, no sound, no file; x264's
-        // quick first pass keeps sub-pixel decisions by transformed differences and trellis.
+        // quick first pass keeps three reference frames, 8x8 transforms, sub-pixel decisions by
+        // transformed differences and trellis.
         RateCase{
             "x264_pass1",
             TRIMMED,
             {},
             rate(500000, 1, LOG, 95.0),
             cat({HEAD,
-                 {"-i",       "in.mp4",       "-ss",        "2.000",        "-t",
-                  "95.000",   "-c:v",         "libx264",    "-b:v",         "500000",
-                  "-preset",  "medium",       "-profile:v", "high",         "-pass",
-                  "1",        "-passlogfile", LOG,          "-x264-params", "subme=3:trellis=1",
-                  "-pix_fmt", "yuv420p",      "-vf",        EVEN,           "-fps_mode",
-                  "vfr"},
+                 {"-i",           "in.mp4",  "-ss",          "2.000",
+                  "-t",           "95.000",  "-c:v",         "libx264",
+                  "-b:v",         "500000",  "-preset",      "medium",
+                  "-profile:v",   "high",    "-pass",        "1",
+                  "-passlogfile", LOG,       "-x264-params", "subme=3:trellis=1:ref=3:8x8dct=1",
+                  "-pix_fmt",     "yuv420p", "-vf",          EVEN,
+                  "-fps_mode",    "vfr"},
                  NULL_OUT})},
+        // The main profile has no 8x8 transforms: neither pass uses them.
+        RateCase{"x264_main_pass1",
+                 R"({"preset":"compat"})",
+                 {},
+                 rate(500000, 1),
+                 cat({HEAD,
+                      {"-i",           "in.mp4",
+                       "-c:v",         "libx264",
+                       "-b:v",         "500000",
+                       "-preset",      "medium",
+                       "-profile:v",   "main",
+                       "-level",       "4.0",
+                       "-pass",        "1",
+                       "-passlogfile", LOG,
+                       "-x264-params", "subme=3:trellis=1:ref=3",
+                       "-pix_fmt",     "yuv420p",
+                       "-vf",          EVEN,
+                       "-fps_mode",    "vfr"},
+                      NULL_OUT})},
         // The second pass's rate tolerance is a hundredth of the kept length, at least 0.02.
         RateCase{
             "x264_pass2",
