@@ -146,25 +146,33 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
     if (plan.audio_bytes <= 0 || !(plan.seconds > 0)) {
         return std::nullopt;
     }
-    const double aim = static_cast<double>(plan.target) * (1.0 - margin / 2.0);
-    const double excess = std::max(0.0, static_cast<double>(last.size) - aim);
     const double rate = static_cast<double>(last.audio_bps);
-    double wanted = 0.0;
+    // Bytes per bit per second the sound gives up: measured along the line through the two tries,
+    // else what its rate gives up over the kept length.
+    double bytes_per_bps = plan.seconds / 8.0;
+    double start = rate * (1.0 - AUDIO_RATE_SLACK);
     if (before) {
         const double shrunk = static_cast<double>(before->size - last.size);
         const double lowered = static_cast<double>(before->audio_bps - last.audio_bps);
         if (!(shrunk > 0) || !(lowered > 0)) {
             return std::nullopt;
         }
-        wanted = rate - excess / (shrunk / lowered);
-    } else {
-        wanted = rate * (1.0 - AUDIO_RATE_SLACK) - excess * 8.0 / plan.seconds;
+        bytes_per_bps = shrunk / lowered;
+        start = rate;
     }
-    const auto bps = static_cast<long long>(std::floor(wanted / 1000.0)) * 1000;
-    if (bps < TARGET_MIN_AUDIO_BPS || bps >= last.audio_bps) {
-        return std::nullopt;
+    // Aimed at the target less half the margin; when the sound cannot give that much, at the
+    // target itself (the try's size is checked, and a second try follows), which still spares a
+    // whole redo of the picture.
+    for (const double aim : {static_cast<double>(plan.target) * (1.0 - margin / 2.0),
+                             static_cast<double>(plan.target)}) {
+        const double excess = std::max(0.0, static_cast<double>(last.size) - aim);
+        const auto bps =
+            static_cast<long long>(std::floor((start - excess / bytes_per_bps) / 1000.0)) * 1000;
+        if (bps >= TARGET_MIN_AUDIO_BPS && bps < last.audio_bps) {
+            return bps;
+        }
     }
-    return bps;
+    return std::nullopt;
 }
 
 QString target_summary(const BatchOptions& o) {

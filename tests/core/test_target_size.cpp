@@ -188,6 +188,10 @@ TEST(TargetSize, TheSoundMakesRoomWhenItCan) {
         // The sound at the new rate takes off at least the excess over the aim.
         EXPECT_LE(size - (ENCODE_AUDIO_BPS - *bps) * 6.0 / 8.0, aim) << c.over;
     }
+    // Out of the sound's reach for the target less half the margin, within it for the target
+    // itself: the lowest rate, which gives up just enough, instead of a redo of the picture.
+    EXPECT_EQ(yielded_audio_bps(p, {ENCODE_AUDIO_BPS, p.target + 20500}), 96000);
+    EXPECT_EQ(yielded_audio_bps(p, {ENCODE_AUDIO_BPS, p.target + 21500}), std::nullopt);
     // A second try follows the line through the first: 10 kb/s took off 5 KB, 2 KB remain.
     const AudioTry first{ENCODE_AUDIO_BPS, static_cast<long long>(aim) + 7000};
     const AudioTry second{118000, static_cast<long long>(aim) + 2000};
