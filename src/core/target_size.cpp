@@ -160,10 +160,10 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
         bytes_per_bps = shrunk / lowered;
         start = rate;
     }
-    // Aimed at the target less half the margin; when the sound cannot give that much, at the
-    // target itself (the try's size is checked, and a second try follows), which still spares a
-    // whole redo of the picture.
-    for (const double aim : {static_cast<double>(plan.target) * (1.0 - margin / 2.0),
+    // Aimed at the target less half the margin (never past the target); when the sound cannot
+    // give that much, at the target itself (the try's size is checked, and a second try follows),
+    // which still spares a whole redo of the picture.
+    for (const double aim : {static_cast<double>(plan.target) * (1.0 - std::max(margin, 0.0) / 2.0),
                              static_cast<double>(plan.target)}) {
         const double excess = std::max(0.0, static_cast<double>(last.size) - aim);
         const auto bps =

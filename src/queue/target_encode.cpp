@@ -51,53 +51,15 @@ bool moved_over(const QString& from, const QString& output) {
     return !failed;
 }
 
-// The second output of a raised redo, beside the first under the statistics' prefix: it goes
-// with them on every way out unless it is the better one.
-const char* const REDO_SUFFIX = ".redo";
-
-// After a second pass that landed well under the target: the same pass once more at a raised
-// rate, written beside the first output. The redo is kept (moved over the first) only when it
-// ended closer to the target without going over it; otherwise the first output stands. A cancel
-// of the redo cancels the encode; a redo that fails otherwise leaves the first output standing.
-template <typename Encode, typename Note>
-TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, const PassTry& last,
-                               TargetOutcome first, Encode encode, double from, Note note) {
-    const long long bps = raised_video_bps(plan, last, job.margin);
-    note(QStringLiteral("输出 %1 KB 比目标 %2 KB 小 %3%，提高视频码率到 %4 kbps 重做")
-             .arg(kb(last.size), kb(plan.target))
-             .arg(100.0 * (1.0 - static_cast<double>(last.size) / plan.target), 0, 'f', 1)
-             .arg(bps / 1000));
-    const EncodeResult redo = encode(bps, from);
-    if (redo.cancelled) {
-        TargetOutcome out;
-        out.result = redo;
-        return out;
-    }
-    const long long size = redo.output_size.value_or(0);
-    if (!redo.ok || size > plan.target || size <= last.size) {
-        note(redo.ok ? QStringLiteral("重做输出 %1 KB，保留先前的输出").arg(kb(size))
-                     : QStringLiteral("重做失败，保留先前的输出"));
-        return first;
-    }
-    if (!moved_over(redo.output_path, job.output_path)) {
-        return first;
-    }
-    note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
-    TargetOutcome out;
-    out.result = redo;
-    out.result.output_path = job.output_path;
-    return out;
-}
-
 // The copy an audio redo writes, beside the output under the statistics' prefix: it goes with
 // them on every way out unless it replaces the output.
 const char* const AUDIO_SUFFIX = ".audio";
 
-// An output over the target keeps its picture when its sound can make the room: the sound is
-// encoded again at a lower rate into a copy, which replaces the output once it is under the
-// target (a second try aims along the line through the first). Nothing when the sound cannot make
-// the room, a try failed or neither got under: the picture is redone then. A cancel comes back as
-// the cancelled result.
+// An output over the target keeps its picture when its sound can make the room: the sound of
+// `encoded` (the output, or a raised redo beside it) is encoded again at a lower rate into a
+// copy, which replaces the output once it is under the target (a second try aims along the line
+// through the first). Nothing when the sound cannot make the room, a try failed or neither got
+// under. A cancel comes back as the cancelled result.
 template <typename Note>
 std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetPlan& plan,
                                              const QString& prefix, const EncodeResult& encoded,
@@ -121,7 +83,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         ToolChildOptions options;
         options.pause = job.watch.pause;
         const QStringList cmd =
-            build_audio_redo_args(job.output_path, copy, job.options, *bps, job.ffmpeg);
+            build_audio_redo_args(encoded.output_path, copy, job.options, *bps, job.ffmpeg);
         const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel, options);
         if (run.cancelled) {
             EncodeResult out;
@@ -141,6 +103,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
             copy_modification_time(job.input_path, job.output_path);
             note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
             EncodeResult out = encoded;
+            out.output_path = job.output_path;
             out.output_size = size;
             return out;
         }
@@ -148,6 +111,53 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         last = {*bps, size};
     }
     return std::nullopt;
+}
+
+// The second output of a raised redo, beside the first under the statistics' prefix: it goes
+// with them on every way out unless it is the better one.
+const char* const REDO_SUFFIX = ".redo";
+
+// After a second pass that landed well under the target: the same pass once more at a raised
+// rate, written beside the first output. The redo is kept (moved over the first) only when it
+// ended closer to the target without going over it, or went a little over and its sound made the
+// room; otherwise the first output stands. A cancel of the redo cancels the encode; a redo that
+// fails otherwise leaves the first output standing.
+template <typename Encode, typename Note>
+TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, const QString& prefix,
+                               const PassTry& last, TargetOutcome first, Encode encode, double from,
+                               Note note) {
+    const long long bps = raised_video_bps(plan, last, job.margin);
+    note(QStringLiteral("输出 %1 KB 比目标 %2 KB 小 %3%，提高视频码率到 %4 kbps 重做")
+             .arg(kb(last.size), kb(plan.target))
+             .arg(100.0 * (1.0 - static_cast<double>(last.size) / plan.target), 0, 'f', 1)
+             .arg(bps / 1000));
+    const EncodeResult redo = encode(bps, from);
+    if (redo.cancelled) {
+        TargetOutcome out;
+        out.result = redo;
+        return out;
+    }
+    const long long size = redo.output_size.value_or(0);
+    if (redo.ok && size > plan.target) {
+        if (auto made_room = audio_makes_room(job, plan, prefix, redo, note)) {
+            TargetOutcome out;
+            out.result = std::move(*made_room);
+            return out;
+        }
+    }
+    if (!redo.ok || size > plan.target || size <= last.size) {
+        note(redo.ok ? QStringLiteral("重做输出 %1 KB，保留先前的输出").arg(kb(size))
+                     : QStringLiteral("重做失败，保留先前的输出"));
+        return first;
+    }
+    if (!moved_over(redo.output_path, job.output_path)) {
+        return first;
+    }
+    note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+    TargetOutcome out;
+    out.result = redo;
+    out.result.output_path = job.output_path;
+    return out;
 }
 
 }  // namespace
@@ -213,7 +223,7 @@ TargetOutcome run_target_encode(const TargetJob& job) {
             if (redo < TARGET_MAX_REDOS && !before && well_under_target(plan, size)) {
                 from = shown;
                 return closer_to_target(
-                    job, plan, {rate.video_bps, size}, std::move(out),
+                    job, plan, cleanup.prefix, {rate.video_bps, size}, std::move(out),
                     [&](long long bps, double f) {
                         rate.video_bps = bps;
                         return encode_to(cleanup.prefix + REDO_SUFFIX + output_ext(o), f, 1.0);

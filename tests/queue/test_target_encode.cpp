@@ -1,9 +1,10 @@
 // Encodes held to a size on the real ffmpeg: two passes landing under the target for each
-// software encoder, the sound of an output a little over encoded again to make room, the redo of
-// a second pass far over, the failure of one that cannot get under, the raised redo of one that
-// fell well short (kept only when closer and not over), and cancels in the first pass, in the
-// raised redo and before the sound's encode. Nothing may be left of the pass statistics, whatever
-// the name (brackets are no pattern).
+// software encoder (high-contrast cells among them, with no redo), the sound of an output a
+// little over encoded again to make room, the redo of a second pass far over, the failure of one
+// that cannot get under, the raised redo of one that fell well short (kept only when closer and
+// not over, or brought under by its sound), and cancels in the first pass, in the raised redo and
+// before the sound's encode. Nothing may be left of the pass statistics, whatever the name
+// (brackets are no pattern).
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -48,9 +49,9 @@ protected:
     }
     // A plan that asks for three quarters of the rate the target allows: the second pass lands
     // well under the target.
-    TargetJob short_of_target() const {
-        TargetJob j =
-            job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);
+    TargetJob short_of_target(
+        const char* patch = R"({"smart":{"mode":"target_size","target_mb":0.1}})") const {
+        TargetJob j = job(patch, test::clips().clip, 2.0);
         j.plan.video_bps = j.plan.video_bps * 3 / 4;
         return j;
     }
@@ -203,10 +204,12 @@ TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
     EXPECT_NEAR(test::ffprobe(j.output_path).duration, 2.0, 0.15);
 }
 
-// A raised redo that lands over the target is thrown away: the earlier output, under the
-// target, is the result, untouched.
+// A raised redo that lands over the target where its sound cannot make the room (in MKV, whose
+// AAC would start later with each encode) is thrown away: the earlier output, under the target,
+// is the result, untouched.
 TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
-    TargetJob j = short_of_target();
+    TargetJob j =
+        short_of_target(R"({"smart":{"mode":"target_size","target_mb":0.1},"format":"mkv"})");
     // A margin that aims the raised redo far past the target.
     j.margin = -0.9;
     const Outcome r = run(j);
@@ -346,6 +349,44 @@ TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
     EXPECT_EQ(children, 2);
     EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(j.output_path).fileName()});
+}
+
+// A raised redo that lands a little over the target keeps its picture when its sound can make
+// the room, as a second pass does: the redo, brought under, replaces the earlier, shorter output.
+TEST_F(TargetEncodeTest, ARaisedRedoALittleOverHasItsSoundMakeTheRoom) {
+    // A margin that aims the raised redo past any target: it asks for the most a redo may (twice
+    // the first rate), so its size does not depend on the target. A run under a roomy target
+    // learns that size exactly (x264 repeats itself); the real run's target is 2,000 B under it.
+    TargetJob j = short_of_target();
+    j.margin = -0.9;
+    j.plan.target *= 3;
+    const Outcome roomy = run(j);
+    ASSERT_TRUE(roomy.outcome.result.ok) << roomy.log.join('\n').toStdString();
+    ASSERT_TRUE(roomy.log.join('\n').contains("提高视频码率"))
+        << roomy.log.join('\n').toStdString();
+    const long long redo_size = roomy.outcome.result.output_size.value_or(0);
+    const QByteArray redo_packets = video_packets(j.output_path);
+    ASSERT_FALSE(redo_packets.isEmpty());
+
+    j.plan.target = redo_size - 2000;
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    EXPECT_TRUE(r.log.join('\n').contains("提高视频码率")) << log;
+    EXPECT_TRUE(r.log.join('\n').contains("音频码率降到")) << log;
+    EXPECT_FALSE(r.log.join('\n').contains("保留先前的输出")) << log;
+    EXPECT_EQ(r.children, 3 + r.log.filter("音频码率降到").size()) << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_LE(*res.output_size, j.plan.target);
+    const QList<long long> sizes = reported_kb(r.log);
+    ASSERT_FALSE(sizes.isEmpty()) << log;
+    EXPECT_GT((*res.output_size + 1023) / 1024, sizes[0]) << "closer than the first" << log;
+    EXPECT_EQ(res.output_path, j.output_path);
+    EXPECT_EQ(QFileInfo(j.output_path).size(), *res.output_size);
+    // The redo's picture, bit for bit; nothing beside the output.
+    EXPECT_EQ(video_packets(j.output_path), redo_packets);
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()});
 }
 
 // What ffprobe says of a file's first video stream's pixel format.
