@@ -97,10 +97,10 @@ struct AudioTry {
 };
 
 // The audio bit rate that takes an output over the target down to the target less half the
-// margin by its sound alone, the picture as it is, or, when the sound cannot give that much, down
-// to the target itself. After the encode's own sound (`before` empty)
-// the sound is reckoned to give up what its rate gives up, less a little (an encoder lands a
-// percent or two under a high rate and on a low one); with a try before, along the line through
+// margin (never past the target) by its sound alone, the picture as it is, or, when the sound
+// cannot give that much, down to the target itself. After the encode's own sound (`before`
+// empty) the sound is reckoned to give up what its rate gives up, less a little (an encoder lands
+// a percent or two under a high rate and on a low one); with a try before, along the line through
 // the two. Nothing when the plan has no sound, the sound did not shrink, or the rate would fall
 // under TARGET_MIN_AUDIO_BPS. Whole kb/s, rounded down.
 std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTry& last,

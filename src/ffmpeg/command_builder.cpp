@@ -96,6 +96,12 @@ QStringList pass_args(const RateControl& rate) {
     return {"-pass", QString::number(rate.pass), "-passlogfile", rate.passlog};
 }
 
+// The rate tolerance of x264's second pass for a clip of `seconds`: a hundredth of the length,
+// from 0.02 up to x264's default of 1.
+double x264_rate_tolerance(double seconds) {
+    return std::clamp(seconds / 100.0, 0.02, 1.0);
+}
+
 // x264's own settings for the two passes held to a bit rate. Its quick first pass decides
 // sub-pixel motion by plain differences and uses one reference frame, 4x4 transforms only and no
 // trellis quantisation. Measured on 3-60 s clips, that made it misjudge the second pass by 7-10 %
@@ -282,10 +288,6 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }
 
 }  // namespace
-
-double x264_rate_tolerance(double seconds) {
-    return std::clamp(seconds / 100.0, 0.02, 1.0);
-}
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
     return o.format == u"webm" || !choice.hw;

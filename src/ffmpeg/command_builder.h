@@ -32,10 +32,6 @@ struct RateControl {
     bool operator==(const RateControl&) const = default;
 };
 
-// The rate tolerance of x264's second pass for a clip of `seconds`: a hundredth of the length,
-// from 0.02 up to x264's default of 1.
-double x264_rate_tolerance(double seconds);
-
 // Whether the encode that `choice` makes for these options runs in software and so takes two
 // passes at a bit rate (x264, x265, VP9).
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);
