@@ -135,10 +135,19 @@ struct Attempt {
     double speed = 0.0;
     double output_seconds = 0.0;
     QString error_tail;
-    qint64 quiet_secs = 0;        // Stalled: how long ffmpeg had shown no progress
-    bool wrote_media = false;     // ffmpeg reported output time past zero
-    bool stream_refused = false;  // an error line refused a subtitle or data stream
+    qint64 quiet_secs = 0;           // Stalled: how long ffmpeg had shown no progress
+    bool wrote_media = false;        // ffmpeg reported output time past zero
+    bool stream_refused = false;     // an error line refused a subtitle or data stream
+    bool output_unfinished = false;  // the output's trailer or its close failed
 };
+
+// ffmpeg 5.1 reports a trailer it could not write or an output it could not close (a full disk
+// when an MP4's index goes to the end, as +faststart does) and still exits 0 with its full
+// output time: the file then lacks its index and does not play.
+bool output_left_unfinished(const QString& line) {
+    return line.startsWith(QLatin1String("Error writing trailer of ")) ||
+           line.startsWith(QLatin1String("Error closing file "));
+}
 
 // What ffmpeg prints when the output container cannot take a subtitle or data stream of the
 // source: Matroska's and WebM's refusals (a WebM encode makes only VP9 and Opus, so there the
@@ -186,6 +195,7 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
                 progress_cb(*line.fraction);
             } else if (line.kind == ProgressParser::Kind::Error) {
                 a.stream_refused = a.stream_refused || refuses_extra_stream(line.text);
+                a.output_unfinished = a.output_unfinished || output_left_unfinished(line.text);
                 if (log_cb) {
                     log_cb(line.text);
                 }
@@ -331,6 +341,12 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             msg += a.error_tail.isEmpty() ? QStringLiteral("（详见日志）")
                                           : QLatin1Char('\n') + a.error_tail;
             return failure(msg, a.speed);
+        }
+        if (a.output_unfinished) {
+            // Not a hardware fault: the output could not be completed, whatever the encoder.
+            return failure(
+                QString::fromUtf8(MSG_OUTPUT_UNFINISHED) + QLatin1Char('\n') + a.error_tail,
+                a.speed);
         }
         if (rate.pass == 1) {
             EncodeResult r;

@@ -36,7 +36,7 @@ bool mentions(const QString& text, std::initializer_list<const char*> needles) {
 QString known_cause(const QString& text, bool reading) {
     if (mentions(text, {"No space left on device", "Disk quota exceeded",
                         "There is not enough space on the disk"})) {
-        return QStringLiteral("磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录");
+        return QString::fromUtf8(MSG_DISK_FULL);
     }
     if (mentions(text, {"Permission denied", "Operation not permitted", "Read-only file system",
                         "Access is denied"})) {
@@ -88,16 +88,18 @@ FailureReason explain_failure(const QString& error, bool source_exists) {
     }
     const QString first = lines.value(0);
     const bool exit_code = starts_with(first, MSG_EXIT_CODE);
+    const bool unfinished = starts_with(first, MSG_OUTPUT_UNFINISHED);
+    const bool unreadable = starts_with(first, MSG_OUTPUT_UNREADABLE);
     const bool reading = starts_with(first, MSG_NO_DURATION);
     const bool output_dir = starts_with(first, MSG_NO_OUTPUT_DIR);
 
     FailureReason r;
-    if (!exit_code && !reading && !output_dir && has_chinese(first)) {
+    if (!exit_code && !unfinished && !unreadable && !reading && !output_dir && has_chinese(first)) {
         r.cause = lines.join(u'\n');  // already our own explanation
         return r;
     }
-    // The exit and the duration probe carry ffmpeg's output below their first line.
-    if (exit_code || reading) {
+    // These carry ffmpeg's output below their first line.
+    if (exit_code || unfinished || unreadable || reading) {
         r.output = lines.mid(1);
         if (r.output.size() > FAILURE_OUTPUT_LINES) {
             r.output = r.output.mid(r.output.size() - FAILURE_OUTPUT_LINES);
@@ -110,6 +112,10 @@ FailureReason explain_failure(const QString& error, bool source_exists) {
         return r;
     }
     r.cause = known_cause(error, reading);
+    if (unreadable && r.cause != QString::fromUtf8(MSG_DISK_FULL)) {
+        // ffmpeg's words about the damaged output would read as if the source were damaged.
+        r.cause = QStringLiteral("输出文件已损坏：写完后无法读取");
+    }
     if (r.cause.isEmpty()) {
         const QString words = last_words(r.output);
         r.cause = words.isEmpty() ? first : words;

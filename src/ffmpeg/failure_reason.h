@@ -8,10 +8,18 @@ namespace torvix {
 inline constexpr int FAILURE_OUTPUT_LINES = 8;
 
 // The first words of the failure messages that carry ffmpeg's or the system's words after them:
-// the encode's exit, the duration probe of the source, the output folder.
+// the encode's exit, an ffmpeg that exited well without finishing its output file (its trailer
+// or the close failed), an output that cannot be read back, the duration probe of the source,
+// the output folder.
 inline constexpr const char* MSG_EXIT_CODE = "ffmpeg 退出码 ";
+inline constexpr const char* MSG_OUTPUT_UNFINISHED = "ffmpeg 没能写完输出文件";
+inline constexpr const char* MSG_OUTPUT_UNREADABLE = "输出文件写完后无法读取";
 inline constexpr const char* MSG_NO_DURATION = "无法解析视频时长：";
 inline constexpr const char* MSG_NO_OUTPUT_DIR = "无法创建输出目录：";
+
+// The cause shown for a full disk (or an exceeded quota) under the output.
+inline constexpr const char* MSG_DISK_FULL =
+    "磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录";
 
 // Why an encode failed, for the user: a short Chinese cause, and the last lines of ffmpeg's own
 // output found in the failure message (at most FAILURE_OUTPUT_LINES, empty when it carries none).

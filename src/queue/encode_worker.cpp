@@ -14,9 +14,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -254,22 +256,26 @@ EncodeResult EncodeWorker::encode() {
     }
 
     step_ = "check";
-    // The length ffmpeg reported as it wrote; only an ffmpeg that reported none costs a probe.
+    // A result is judged by what the file is: its header must open and tell its length. What
+    // ffmpeg reported as it wrote can be wrong both ways: a full disk at the index leaves a file
+    // that does not open after a full output time, and sparse frames leave the last reported
+    // time a frame interval short of the real end.
     const double expected = effective_duration(duration, options_);
+    const long long size = result.output_size.value_or(0);
     double seconds = result.output_seconds;
-    if (!(seconds > 0) && expected > 0 && result.output_size.value_or(0) > 0) {
-        try {
-            seconds = probe_duration(partial, ffmpeg, &cancel_, probe_deadline_ms_);
-        } catch (const FfmpegError& e) {
-            if (cancelled()) {
-                return failed(QStringLiteral("已取消"), true);
-            }
-            pass_log_line(e.message());
+    if (size > 0) {
+        const ReadBack back = read_back(partial, ffmpeg);
+        if (back.cancelled) {
+            return failed(QStringLiteral("已取消"), true);
         }
+        if (back.why) {
+            pass_log_line(*back.why);
+            return failed(*back.why);
+        }
+        seconds = back.seconds;
     }
     const RunMode mode = run_mode(options_);
-    if (const auto why =
-            output_shortfall(result.output_size.value_or(0), seconds, expected, mode)) {
+    if (const auto why = output_shortfall(size, seconds, expected, mode)) {
         pass_log_line(*why);
         return failed(*why);
     }
@@ -281,6 +287,30 @@ EncodeResult EncodeWorker::encode() {
     }
     step_ = "move";
     return keep_output(std::move(result), partial, output_path);
+}
+
+EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QString& ffmpeg) {
+    ReadBack back;
+    try {
+        back.seconds = probe_duration(partial, ffmpeg, &cancel_, probe_deadline_ms_);
+        return back;
+    } catch (const FfmpegError& e) {
+        if (cancelled()) {
+            back.cancelled = true;
+            return back;
+        }
+        // The few bytes an index needs are what a nearly full disk cannot give; ffmpeg's own
+        // words then say only that the file is damaged.
+        const QStorageInfo disk(QFileInfo(partial).absolutePath());
+        const qint64 size = QFileInfo(partial).size();
+        if (disk.isValid() && disk.bytesAvailable() >= 0 &&
+            disk.bytesAvailable() < std::max<qint64>(LOW_SPACE_BYTES, size / 50)) {
+            back.why = QString::fromUtf8(MSG_DISK_FULL);
+        } else {
+            back.why = QString::fromUtf8(MSG_OUTPUT_UNREADABLE) + QLatin1Char('\n') + e.message();
+        }
+        return back;
+    }
 }
 
 TargetPlan EncodeWorker::plan_for_target(double duration) const {

@@ -81,6 +81,18 @@ private:
     bool drop_if_larger(const EncodeResult& result, const QString& partial);
     // The size plan of a target-size encode, from the source file and its media record.
     TargetPlan plan_for_target(double duration) const;
+    // The finished temporary output read back from its header: its length, or why it does not
+    // open (a full disk under it says so).
+    struct ReadBack {
+        double seconds = 0.0;
+        std::optional<QString> why;
+        bool cancelled = false;
+    };
+    ReadBack read_back(const QString& partial, const QString& ffmpeg);
+
+    // Below this much free space (or a fiftieth of the output) an unreadable output is put down to
+    // the disk: an MP4's index alone takes a few MB for a long film.
+    static constexpr qint64 LOW_SPACE_BYTES = 4 * 1024 * 1024;
 
     const Task task_;
     const BatchOptions options_;

@@ -106,6 +106,16 @@ TEST(FailureReason, RealFfmpegErrorsOfCommonMistakesGetAShortChineseCause) {
              "1\n[mp4 @ 0x55d0c8a1b2c0] Error writing trailer: No space left on device\n"
              "[aac @ 0x55d0c8a1a040] Qavg: 7428.418\nConversion failed!",
          true, NO_SPACE, "No space left on device"},
+        // ffmpeg 5.1 exits 0 after these lines; the runner names it so.
+        {"an index that did not fit on the disk",
+         QString::fromUtf8(MSG_OUTPUT_UNFINISHED) +
+             "\nError writing trailer of /mnt/small/a.mp4: No space left on device\n"
+             "Error closing file /mnt/small/a.mp4: No space left on device",
+         true, NO_SPACE, "Error writing trailer"},
+        // A finished output read back: ffmpeg's words are about that file, not the source.
+        {"an output that does not open",
+         QString::fromUtf8(MSG_OUTPUT_UNREADABLE) + u'\n' + probe_failure(f.truncated), true,
+         QStringLiteral("输出文件已损坏：写完后无法读取"), "moov atom not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

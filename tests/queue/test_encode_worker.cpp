@@ -151,8 +151,9 @@ TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
     test::ChildPids children;
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
-    // The output's length is checked against what ffmpeg reported: no second look at the file.
-    EXPECT_EQ(children.pids().size(), 1);
+    // The encode, then one cheap read of the output's header, which must open and tell its
+    // length.
+    EXPECT_EQ(children.pids().size(), 2);
     EXPECT_EQ(run.count("finished"), 1);
     ASSERT_EQ(run.events().first().kind, "probed");
     EXPECT_DOUBLE_EQ(run.events().first().number, 2.0);
@@ -455,13 +456,16 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     const QStringList log = run.log();
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
     EXPECT_FALSE(r.quality.has_value());
-    EXPECT_FALSE(log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
+    EXPECT_FALSE(
+        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
         << log.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(r.output_path).isFile());
-    // The encode itself, the last call the script saw, ran at that CRF.
     QFile calls(QDir(out_.path()).filePath("calls.log"));
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
+    // The encode itself, the last call that encodes (the output's header is read after it), ran
+    // at that CRF.
+    QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
+    lines.removeIf([](const QByteArray& line) { return !line.contains(" -crf "); });
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().contains(" -crf 27 ")) << lines.last().toStdString();
 }

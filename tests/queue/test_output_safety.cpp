@@ -2,9 +2,14 @@
 // appear under their final name only when complete and checked, no existing file is ever
 // replaced or deleted, and a result shorter than asked fails with the reason.
 #include "core/partial_output.h"
+#include "ffmpeg/failure_reason.h"
 #include "queue/scheduler_fixture.h"
 
+#if defined(__linux__)
+#include <sys/mount.h>
+#endif
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 namespace torvix {
 namespace {
@@ -75,6 +80,148 @@ TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
     EXPECT_EQ(task(id).error.value_or(""), "输出文件为空");
     EXPECT_TRUE(view.toasts.contains("失败：a.mp4"));
     EXPECT_TRUE(out_names().isEmpty()) << out_names().join(", ").toStdString();
+}
+
+// A small tmpfs of the test's own, unmounted again at the end.
+class SmallDisk {
+public:
+    explicit SmallDisk([[maybe_unused]] qint64 bytes) {
+#if defined(__linux__)
+        const QByteArray dir = QFile::encodeName(dir_.path());
+        const QByteArray size = "size=" + QByteArray::number(bytes);
+        mounted_ = ::mount("tmpfs", dir.constData(), "tmpfs", 0, size.constData()) == 0;
+#endif
+    }
+    ~SmallDisk() {
+#if defined(__linux__)
+        if (mounted_) {
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+        }
+#endif
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const {
+        return mounted_;
+    }
+    QString path() const {
+        return dir_.path();
+    }
+    qint64 free_bytes() const {
+        return QStorageInfo(dir_.path()).bytesAvailable();
+    }
+    // Takes space until `left` bytes (rounded down to whole pages) remain free.
+    bool fill_until(qint64 left) {
+        QFile filler(QDir(dir_.path()).filePath("filler"));
+        if (!filler.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        const QByteArray page(4096, 'x');
+        while (free_bytes() - page.size() >= left) {
+            if (filler.write(page) != page.size() || !filler.flush()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+};
+
+// The size of an MP4's index, its top-level "moov" box.
+qint64 moov_size(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    qint64 at = 0;
+    while (at + 8 <= f.size()) {
+        f.seek(at);
+        const QByteArray head = f.read(8);
+        const qint64 size = (static_cast<quint8>(head[0]) << 24) |
+                            (static_cast<quint8>(head[1]) << 16) |
+                            (static_cast<quint8>(head[2]) << 8) | static_cast<quint8>(head[3]);
+        if (head.mid(4, 4) == "moov") {
+            return size;
+        }
+        if (size < 8) {
+            return 0;
+        }
+        at += size;
+    }
+    return 0;
+}
+
+TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
+    // Many small frames make an index of tens of KB, which +faststart writes last.
+    const QString source = QDir(in_.path()).filePath("many_frames.mp4");
+    ASSERT_EQ(test::run_program(test::real_ffmpeg(),
+                                {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x64:rate=100",
+                                 "-f", "lavfi", "-i", "sine=frequency=440", "-t", "20", "-c:v",
+                                 "libx264", "-preset", "ultrafast", "-c:a", "aac", source}),
+              0);
+    // A plain encode, and a target size's two passes.
+    for (const SmartMode mode : {SmartMode::Off, SmartMode::TargetSize}) {
+        const QString name = mode == SmartMode::Off ? "crf" : "target";
+        SCOPED_TRACE(name.toStdString());
+        settings.smart_mode = mode;
+        settings.target_unit = TargetUnit::Percent;
+        settings.target_percent = 60;
+        settings.output_dir = out_.path();
+        // The same encode with room to spare tells how large the output and its index are.
+        const QString roomy = add(source, name + "_roomy.mp4", 20.0);
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return idle(); }));
+        ASSERT_EQ(task(roomy).status, TaskStatus::Completed);
+        const qint64 whole = QFileInfo(task(roomy).output_path.value_or("")).size();
+        const qint64 index = moov_size(task(roomy).output_path.value_or(""));
+        ASSERT_GT(index, 16 * 1024) << "the index must span several pages";
+
+        SmallDisk disk(whole + 1024 * 1024);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a small tmpfs needs root on Linux (CI runs as root)";
+        }
+        // Room for the media, not for the index after it.
+        ASSERT_TRUE(disk.fill_until(whole - index / 2));
+        settings.output_dir = disk.path();
+        const QString full = add(source, name + "_full.mp4", 20.0);
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return idle(); }));
+
+        const Task& t = task(full);
+        EXPECT_EQ(t.status, TaskStatus::Failed);
+        EXPECT_EQ(explain_failure(t.error.value_or(""), true).cause,
+                  QString::fromUtf8(MSG_DISK_FULL))
+            << t.error.value_or("").toStdString();
+        EXPECT_TRUE(view.toasts.contains("失败：" + name + "_full.mp4"));
+        // The broken temporary file is gone and nothing took the final name.
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+    }
+}
+
+TEST_F(OutputSafety, SparseFramesCountTheirWholeLengthAsComplete) {
+    // A frame every two seconds: ffmpeg's last reported time is the last frame's start, 6 s
+    // before the real end; the output itself lasts the whole 20 s.
+    const QString source = QDir(in_.path()).filePath("sparse.avi");
+    ASSERT_EQ(test::run_program(test::real_ffmpeg(), {"-v", "error", "-f", "lavfi", "-i",
+                                                      "testsrc2=size=320x240:rate=0.5", "-t", "20",
+                                                      "-c:v", "cinepak", source}),
+              0);
+    for (const bool trim : {false, true}) {
+        settings.trim = trim;
+        settings.head_seconds = 2.0;
+        settings.tail_seconds = 2.0;
+        const QString id = add(source, trim ? "trimmed.avi" : "whole.avi", 20.0);
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return idle(); }, 60000));
+        EXPECT_EQ(task(id).status, TaskStatus::Completed)
+            << trim << ": " << task(id).error.value_or("").toStdString();
+        EXPECT_NEAR(test::ffprobe(task(id).output_path.value_or("")).duration, trim ? 16.0 : 20.0,
+                    2.01);
+    }
 }
 
 TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTakesTheNextNumber) {
