@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -203,6 +206,9 @@ TEST(CrashHandler, RunGuardedReturnsTheFallback) {
     EXPECT_TRUE(box.texts[0].contains("int: (no message)"));
 }
 
+// The fatal-signal cases crash a forked copy of this process; Windows has no fork(), and its
+// crash path (an unhandled-exception filter) is covered by the program's own start under Wine.
+#ifndef Q_OS_WIN
 TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
     TempApp app;
     const QString log_path = crash_log_path();
@@ -280,6 +286,8 @@ TEST(CrashHandler, AFatalSignalThatCouldNotBeWrittenShowsNoOlderReport) {
     app.write("torvix", "not a folder");
     EXPECT_EQ(crash_and_record_the_box(), "--crash-box\n--no-log\n");
 }
+
+#endif  // !Q_OS_WIN
 
 TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {
     QTemporaryDir bin;
@@ -383,6 +391,8 @@ TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogThroughTheDesktopTool) {
     }
 }
 
+// The box's own process is found and ended through /proc and signals.
+#ifndef Q_OS_WIN
 TEST_F(BoxModeTest, WithoutADesktopToolTheProgramStartsItselfAsTheBox) {
     const QString report =
         write_log("Fatal signal: SIGBUS\nCall chain (innermost first):\n  #0 x\n");
@@ -412,3 +422,4 @@ TEST_F(BoxModeTest, WithoutADesktopToolTheProgramStartsItselfAsTheBox) {
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
 }
+#endif  // !Q_OS_WIN

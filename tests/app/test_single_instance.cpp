@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,6 +47,9 @@ QString touch(const QString& path) {
     return path;
 }
 
+// A stale or hung name is a Unix socket file on Linux; on Windows a name is a named pipe, which
+// ends with the process that made it.
+#ifndef Q_OS_WIN
 // Where QLocalServer keeps a name on Linux.
 QByteArray socket_path(const QString& name) {
     return QFile::encodeName(QDir::temp().filePath(name));
@@ -79,6 +85,7 @@ private:
     QByteArray path_;
     int fd_ = -1;
 };
+#endif  // !Q_OS_WIN
 
 // The real program installed in a temporary folder, started as a later start would be.
 class Program {
@@ -164,6 +171,7 @@ TEST(SingleInstance, PathsSentBeforeTheWindowIsShownArriveWhenItIs) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.size() == 1; }, 20000));
 }
 
+#ifndef Q_OS_WIN
 TEST(SingleInstance, ASocketLeftByACrashedStartIsTakenOver) {
     const QString name = unique_name();
     RawSocket stale(name, false);
@@ -181,7 +189,9 @@ TEST(SingleInstance, ASocketLeftByACrashedStartIsTakenOver) {
     EXPECT_EQ(later.run(name, {"/tmp/some file.mp4"}), 0);
     EXPECT_EQ(got, QStringList{"/tmp/some file.mp4"});
 }
+#endif  // !Q_OS_WIN
 
+#ifndef Q_OS_WIN
 TEST(SingleInstance, ARunningStartThatDoesNotAnswerLeavesTheLaterOneOnItsOwn) {
     const QString name = unique_name();
     RawSocket hung(name, true);
@@ -191,6 +201,7 @@ TEST(SingleInstance, ARunningStartThatDoesNotAnswerLeavesTheLaterOneOnItsOwn) {
     EXPECT_EQ(claim.server, nullptr) << "the running start keeps its name";
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
 }
+#endif  // !Q_OS_WIN
 
 TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
     const QString name = unique_name();
@@ -221,7 +232,9 @@ TEST(SingleInstance, TheSelfTestNeitherLooksForNorBecomesTheRunningStart) {
 
     // Nobody listening: the self-test does not take the name either.
     EXPECT_EQ(selftest.run(name, {"--selftest"}), 0);
+#ifndef Q_OS_WIN
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
+#endif
 }
 
 TEST(SingleInstance, TheNameIsPerUserAndProgramFolderUnlessATestSetsIt) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <QDir>
 #include <QFileInfo>
 #include <csignal>
@@ -416,6 +419,10 @@ TEST(SettingsStore, SaveSurvivesTextThatIsNotUtf8) {
 }
 
 TEST(SettingsStore, ASaveInterruptedBeforeCommitLeavesThePreviousFileWhole) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the write cut short needs fork() and a file-size limit (setrlimit), which "
+                    "Windows has not";
+#else
     TempApp app;
     Settings old_doc = default_settings();
     old_doc["preset"] = "balanced";
@@ -444,6 +451,7 @@ TEST(SettingsStore, ASaveInterruptedBeforeCommitLeavesThePreviousFileWhole) {
     EXPECT_EQ(load_settings()["preset"], "balanced");
     // No half-written temporary file is left beside it.
     EXPECT_EQ(QDir(contents_dir()).entryList(QDir::Files), QStringList{"settings.json"});
+#endif
 }
 
 // ---- the typed options ---------------------------------------------------------------------

@@ -17,6 +17,13 @@
 
 #include <cerrno>
 #include <csignal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+// after windows.h, whose types it uses
+#include <tlhelp32.h>
+#else
+#include <sys/stat.h>
+#endif
 #include <functional>
 #include <list>
 
@@ -457,6 +464,72 @@ int run_program(const QString& program, const QStringList& args) {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+#ifdef Q_OS_WIN
+QString stalled_source(const QString& dir, const QString& name) {
+    Q_UNUSED(dir);
+    static int serial = 0;
+    const QString path = QStringLiteral("\\\\.\\pipe\\torvix-test-%1-%2-%3")
+                             .arg(GetCurrentProcessId())
+                             .arg(++serial)
+                             .arg(name);
+    // Never connected, never written, never closed: a reader waits for ever.
+    const HANDLE pipe =
+        CreateNamedPipeW(reinterpret_cast<LPCWSTR>(path.utf16()), PIPE_ACCESS_OUTBOUND,
+                         PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
+    return pipe == INVALID_HANDLE_VALUE ? QString() : path;
+}
+
+char process_state(qint64 pid) {
+    if (!process_exists(pid)) {
+        return 0;
+    }
+    // Windows has no process state: a process whose every thread is suspended counts as stopped.
+    // A thread's suspend count is read by suspending it once more and resuming it at once.
+    const HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snap == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    int threads = 0;
+    int suspended = 0;
+    for (BOOL more = Thread32First(snap, &entry); more; more = Thread32Next(snap, &entry)) {
+        if (entry.th32OwnerProcessID != static_cast<DWORD>(pid)) {
+            continue;
+        }
+        const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (thread == nullptr) {
+            continue;
+        }
+        ++threads;
+        const DWORD before = SuspendThread(thread);
+        if (before != static_cast<DWORD>(-1)) {
+            ResumeThread(thread);
+            suspended += before > 0 ? 1 : 0;
+        }
+        CloseHandle(thread);
+    }
+    CloseHandle(snap);
+    return threads > 0 && suspended == threads ? 'T' : 'S';
+}
+
+bool process_exists(qint64 pid) {
+    const HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) {
+        return false;
+    }
+    DWORD code = 0;
+    const bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+}
+#else
+QString stalled_source(const QString& dir, const QString& name) {
+    const QString path = QDir(dir).filePath(name);
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
 char process_state(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
@@ -471,5 +544,6 @@ char process_state(qint64 pid) {
 bool process_exists(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
+#endif
 
 }  // namespace torvix::test

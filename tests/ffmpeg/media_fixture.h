@@ -97,6 +97,12 @@ struct FileInfo {
 };
 FileInfo ffprobe(const QString& path);
 
+// A source whose reads never deliver, standing for a file on a stalled share: on Linux a pipe
+// nobody writes, made under `name` in `dir`; on Windows, whose folders cannot hold a pipe, a named
+// pipe (\\.\pipe\...) of this process that nobody writes, open until the program ends. Empty
+// when it could not be made.
+QString stalled_source(const QString& dir, const QString& name);
+
 // Runs a program to its end (60 s at most) and returns its exit code; -1 if it did not start.
 int run_program(const QString& program, const QStringList& args);
 

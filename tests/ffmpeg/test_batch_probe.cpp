@@ -228,8 +228,8 @@ TEST(BatchProbe, NamesThatLookLikeOptionsOrUrlsAreReadAsTheFilesTheyName) {
 
 // A pipe nobody writes, standing for a file on a stalled share.
 QString make_fifo(const QTemporaryDir& dir, const QString& name) {
-    const QString path = dir.filePath(name);
-    EXPECT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    const QString path = test::stalled_source(dir.path(), name);
+    EXPECT_FALSE(path.isEmpty());
     return path;
 }
 

@@ -535,8 +535,8 @@ TEST_F(CancelTest, InTheMiddleOfAnEncode) {
 
 TEST_F(CancelTest, WhileFfmpegPrintsNothing) {
     // ffmpeg blocks opening a pipe that nobody writes to, and prints nothing meanwhile.
-    const QString fifo = QDir(dir_.path()).filePath("silent.mp4");
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString fifo = test::stalled_source(dir_.path(), "silent.mp4");
+    ASSERT_FALSE(fifo.isEmpty());
     auto f = start(fifo);
     ASSERT_TRUE(wait_for_child());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

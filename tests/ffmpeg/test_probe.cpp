@@ -68,14 +68,14 @@ TEST_P(StuckProbeTest, EndsAndLeavesNoFfmpeg) {
     const StuckCase& c = GetParam();
     QTemporaryDir dir;
     // The file was in the list; now a pipe nobody writes stands under its name.
-    const QString path = dir.filePath("holiday.mp4");
     {
-        QFile f(path);
+        QFile f(dir.filePath("holiday.mp4"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
     }
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(dir.filePath("holiday.mp4")));
+    const QString path = test::stalled_source(dir.path(), "holiday.mp4");
+    ASSERT_FALSE(path.isEmpty());
 
     // A cancel is tested against a deadline far off, so only the cancel can end the probe.
     const int deadline_ms = c.end == End::Cancel ? 120000 : 1000;

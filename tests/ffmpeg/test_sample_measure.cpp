@@ -1,14 +1,19 @@
 // Measuring an output's size by encoding samples, against the real encode of the same file.
 #include "core/batch_options.h"
+#include "core/file_cuts.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
-#include "core/file_cuts.h"
 
 #include <gtest/gtest.h>
+#include <QtGlobal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <QDir>
 #include <QFileInfo>
@@ -256,10 +261,27 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     const MediaInfo media = probe_media(clips().long_clip, real_ffmpeg());
     std::atomic<bool> cancel{false};
     test::ChildPids pids;
-    const int own_nice = getpriority(PRIO_PROCESS, 0);
+#ifdef Q_OS_WIN
+    // Windows has priority classes instead of nice values.
+    const auto priority_of = [](qint64 pid) {
+        const HANDLE p =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        const int cls = p != nullptr ? static_cast<int>(GetPriorityClass(p)) : 0;
+        if (p != nullptr) {
+            CloseHandle(p);
+        }
+        return cls;
+    };
+    const int low = BELOW_NORMAL_PRIORITY_CLASS;
+#else
+    const auto priority_of = [](qint64 pid) {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    };
+    const int low = std::min(19, getpriority(PRIO_PROCESS, 0) + 10);
+#endif
     QList<int> nice;
     pids.set_on_started([&] {
-        nice << getpriority(PRIO_PROCESS, static_cast<id_t>(pids.pids().last()));
+        nice << priority_of(pids.pids().last());
         cancel = true;
     });
     // Samples of the minute-long clip long enough not to be done before the cancel is seen.
@@ -272,7 +294,7 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     ASSERT_EQ(pids.pids().size(), 1);
     EXPECT_FALSE(test::process_exists(pids.pids().first()));
     ASSERT_EQ(nice.size(), 1);
-    EXPECT_EQ(nice.first(), std::min(19, own_nice + 10));
+    EXPECT_EQ(nice.first(), low);
 }
 
 }  // namespace

@@ -66,11 +66,17 @@ TEST_P(MoveNoReplaceTest, AMissingSourceFailsWithTheReasonAndLeavesNothing) {
     EXPECT_FALSE(QFileInfo::exists(path("out_1.mp4")));
 }
 
+#ifdef Q_OS_WIN
+INSTANTIATE_TEST_SUITE_P(Movers, MoveNoReplaceTest,
+                         ::testing::Values(MoverCase{"system_call", &move_no_replace}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#else
 INSTANTIATE_TEST_SUITE_P(Movers, MoveNoReplaceTest,
                          ::testing::Values(MoverCase{"system_call", &move_no_replace},
                                            MoverCase{"hard_link", &_move_by_link},
                                            MoverCase{"placeholder", &_move_over_placeholder}),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 }  // namespace
 }  // namespace torvix::platform

@@ -350,8 +350,8 @@ class StuckSourceTest : public EncodeWorkerTest,
 
 TEST_P(StuckSourceTest, EndsPromptlyWithoutFfmpegLeft) {
     const StuckSourceCase& c = GetParam();
-    const QString source = QDir(out_.path()).filePath("was_a_file.mp4");
-    ASSERT_EQ(::mkfifo(source.toLocal8Bit().constData(), 0600), 0);
+    const QString source = test::stalled_source(out_.path(), "was_a_file.mp4");
+    ASSERT_FALSE(source.isEmpty());
     test::ChildPids children;
     WorkerRun run(task(source, std::nullopt), settings());
     run.worker().set_probe_deadline(c.deadline_ms);

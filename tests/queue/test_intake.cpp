@@ -233,6 +233,9 @@ TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
 }
 
 TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "a Windows folder holds no pipes or devices under a file name";
+#endif
     // A pipe nobody writes would hold ffmpeg for ever; a device never ends. Each way in refuses
     // them and says how many.
     enum class Way { Files, Folder, Drop };
@@ -252,8 +255,8 @@ TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
         SCOPED_TRACE(c.name);
         const QString sub = dir.filePath(QString::fromLatin1(c.name));
         ASSERT_TRUE(QDir().mkpath(sub));
-        const QString pipe = sub + "/stalled.mp4";
-        ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+        const QString pipe = test::stalled_source(sub, "stalled.mp4");
+        ASSERT_FALSE(pipe.isEmpty());
         const QString device = sub + "/device.mkv";  // a link to a device counts as the device
         ASSERT_TRUE(QFile::link("/dev/zero", device));
         QStringList paths{pipe, device};
@@ -385,8 +388,8 @@ TEST(DropSplit, DirectoriesFilesAndMissingPaths) {
 TEST(Prober, ShutdownStopsAProbeThatWouldNeverEnd) {
     // ffmpeg blocks opening a FIFO that nobody writes, like a file on a stalled share.
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("stuck.mp4");
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString fifo = test::stalled_source(dir.path(), "stuck.mp4");
+    ASSERT_FALSE(fifo.isEmpty());
     TaskList tasks;
     int changed = 0;
     Prober prober(tasks, [&](const QString&) { ++changed; });
@@ -408,9 +411,9 @@ TEST(Prober, ShutdownStopsAProbeThatWouldNeverEnd) {
 QStringList stuck_files(const QTemporaryDir& dir) {
     QStringList out;
     for (int i = 0; i < PROBE_THREADS; ++i) {
-        const QString path = dir.filePath(QStringLiteral("stuck%1.mp4").arg(i));
-        if (::mkfifo(path.toLocal8Bit().constData(), 0600) != 0) {
-            ADD_FAILURE() << "mkfifo " << path.toStdString();
+        const QString path = test::stalled_source(dir.path(), QStringLiteral("stuck%1.mp4").arg(i));
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "no stalled source " << i;
         }
         out << path;
     }

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace torvix {
 namespace {
@@ -53,8 +53,8 @@ struct ProberFixture : ::testing::Test {
         return out;
     }
     QString fifo(const QString& name) {
-        const QString path = dir.filePath(name);
-        EXPECT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        const QString path = test::stalled_source(dir.path(), name);
+        EXPECT_FALSE(path.isEmpty());
         return path;
     }
 };

@@ -179,8 +179,8 @@ TEST_F(SchedulerTest, StopAndClearEndAnEncodeWaitingOnAStalledSource) {
         SCOPED_TRACE(clear ? "clear" : "stop");
         tasks.clear();  // the stopped file of the first round would be taken first
         test::ChildPids pids;
-        const QString path = QDir(in_.path()).filePath(clear ? "gone_b.mp4" : "gone_a.mp4");
-        ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        const QString path = test::stalled_source(in_.path(), clear ? "gone_b.mp4" : "gone_a.mp4");
+        ASSERT_FALSE(path.isEmpty());
         Task t = tasks.make_task(path, QString(), 0);
         const QString id = t.id;
         tasks.append(std::move(t));

@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -149,14 +154,22 @@ TEST_F(MeasurerFixture, MeasuresAtIdlePriority) {
     auto measurer = make(
         [&](const QString&, const QString&, const MediaInfo&, const BatchOptions&,
             const std::atomic<bool>&, QString* err) {
+#ifdef Q_OS_WIN
+            policy = GetThreadPriority(GetCurrentThread());
+#else
             policy = sched_getscheduler(0);
+#endif
             *err = QStringLiteral("policy read");
             return std::optional<MeasuredSize>();
         },
         QThread::IdlePriority);
     measurer->kick();
     ASSERT_TRUE(pump_until([&] { return finished == 1; }));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(policy.load(), THREAD_PRIORITY_IDLE);
+#else
     EXPECT_EQ(policy.load(), SCHED_IDLE);
+#endif
 }
 
 TEST_F(MeasurerFixture, ARunHoldsMeasuringAndWhatItCancelledIsRedoneAfter) {
