@@ -3,6 +3,7 @@
 #include "app/log_category.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/own_file.h"
 #include "platform/message_box.h"
 
 #if defined(__GNUC__)
@@ -25,6 +26,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -123,7 +125,14 @@ void start_crash_box(bool log_written) {
 }
 
 void on_fatal_signal(int sig) {
-    const int fd = ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A link in place of crash.log is replaced, never written through (both calls are
+    // async-signal-safe).
+    struct stat st {};
+    if (::lstat(g_crash_log_path, &st) == 0 && S_ISLNK(st.st_mode)) {
+        ::unlink(g_crash_log_path);
+    }
+    const int fd =
+        ::open(g_crash_log_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     const char* name = sig == SIGSEGV ? "SIGSEGV"
                        : sig == SIGBUS ? "SIGBUS"
                        : sig == SIGFPE ? "SIGFPE"
@@ -194,6 +203,7 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
     try {
         const QString path = crash_log_path();
         QDir().mkpath(QFileInfo(path).absolutePath());
+        drop_link(path);  // a link there would have the report written into its target
         QFile file(path);
         const QByteArray bytes = report.toUtf8();
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -1,3 +1,4 @@
+#include "app/contents_lock.h"
 #include "app/crash_handler.h"
 #include "app/error_box.h"
 #include "app/guarded_application.h"
@@ -11,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/log_file.h"
 #include "platform/executable_path.h"
+#include "platform/message_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +72,14 @@ int main(int argc, char* argv[]) {
         if (claim.handed_over) {
             qCInfo(torvix::log_app) << "handed over to the running window";
             return 0;
+        }
+        // Taken before the window reads or writes anything in the contents folder, and held
+        // until the end of the run.
+        const torvix::ContentsLock contents = torvix::lock_contents(torvix::contents_dir());
+        if (contents.held_elsewhere) {
+            torvix::platform::native_error_box(QString::fromUtf8(torvix::APP_NAME),
+                                               torvix::contents_busy_text());
+            return 1;
         }
         torvix::MainWindow window;
         if (has_icon) {

@@ -4,6 +4,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/estimator.h"
+#include "core/own_file.h"
 #include "core/profiles.h"
 #include "core/settings_store.h"
 #include "ffmpeg/command_builder.h"
@@ -105,6 +106,9 @@ int _run_selftest() {
         report.dump(2, ' ', /*ensure_ascii=*/false, Json::error_handler_t::replace);
     const QString path = QDir(contents_dir()).filePath(QStringLiteral("selftest.json"));
     if (!QDir().mkpath(contents_dir())) {
+        return 2;
+    }
+    if (!drop_link(path)) {
         return 2;
     }
     QSaveFile file(path);

@@ -1,5 +1,7 @@
 #include "core/log_file.h"
 
+#include "core/own_file.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -54,7 +56,16 @@ QByteArray format_line(QtMsgType type, const QMessageLogContext& context, const 
     line += ' ';
     line += context.category != nullptr ? context.category : "default";
     line += ": ";
-    line += text.toUtf8();
+    QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > LOG_LINE_LIMIT) {
+        qsizetype cut = LOG_LINE_LIMIT;
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a character
+        }
+        utf8.truncate(cut);
+        utf8 += "\xE2\x80\xA6";  // …
+    }
+    line += utf8;
     line += '\n';
     return line;
 }
@@ -62,6 +73,10 @@ QByteArray format_line(QtMsgType type, const QMessageLogContext& context, const 
 // Called with the state locked. The file is opened for each line, so a log deleted or rotated
 // by a second instance of the program never leaves this one writing into a stale file.
 void append_line(const LogState& s, const QByteArray& line) {
+    // Appending opens through a link; one in the log's place goes, and the log starts anew.
+    if (!drop_link(s.path)) {
+        return;
+    }
     const QFileInfo info(s.path);
     if (info.exists() && info.size() > 0 && info.size() + line.size() > s.limit) {
         const QString previous = s.path + QStringLiteral(".1");

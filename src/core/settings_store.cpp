@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/log_category.h"
+#include "core/own_file.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/timecode.h"
@@ -377,6 +378,10 @@ bool save_settings(const Settings& s) {
         // making every later save fail.
         const std::string text =
             s.dump(2, ' ', /*ensure_ascii=*/false, Settings::error_handler_t::replace);
+        // QSaveFile writes through a link; the link goes first, so the save makes a file here.
+        if (!drop_link(path)) {
+            return false;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly)) {
             qCWarning(log_core).noquote() << "settings not saved:" << path << file.errorString();

@@ -1,5 +1,7 @@
 #include "detect/print_cache.h"
 
+#include "core/own_file.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
@@ -42,6 +44,12 @@ QString& folder_path() {
 
 constexpr quint32 FILE_MAGIC = 0x54565850;  // "TVXP"
 constexpr quint32 FILE_VERSION = 1;
+// magic, version, start, step, span, count
+constexpr qint64 FILE_HEADER_BYTES = 4 + 4 + 8 + 8 + 8 + 4;
+// A window is at most 10 minutes (~4,800 values): a file holding 16 times that is no print of
+// ours, and is not read, whatever its header says.
+constexpr qint64 MAX_FILE_VALUES = 16 * 4800;
+constexpr qint64 MAX_FILE_BYTES = FILE_HEADER_BYTES + 4 * MAX_FILE_VALUES;
 
 QString file_of(const QString& folder, const Key& key) {
     QByteArray text = std::get<0>(key).toUtf8();
@@ -53,6 +61,9 @@ QString file_of(const QString& folder, const Key& key) {
 }
 
 std::optional<AudioPrint> read_file(const QString& path) {
+    if (!own_file_within(path, MAX_FILE_BYTES)) {
+        return std::nullopt;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -63,9 +74,9 @@ std::optional<AudioPrint> read_file(const QString& path) {
     quint32 count = 0;
     AudioPrint p;
     in >> magic >> version >> p.start >> p.step >> p.span >> count;
-    // A count beyond what the file holds is damage, not a reason to allocate.
+    // A count other than what the file holds is damage, not a reason to allocate.
     if (in.status() != QDataStream::Ok || magic != FILE_MAGIC || version != FILE_VERSION ||
-        static_cast<qint64>(count) * 4 > f.size()) {
+        FILE_HEADER_BYTES + static_cast<qint64>(count) * 4 != f.size()) {
         return std::nullopt;
     }
     p.values.resize(count);
@@ -81,7 +92,11 @@ std::optional<AudioPrint> read_file(const QString& path) {
 }
 
 void write_file(const QString& path, const AudioPrint& p) {
-    QDir().mkpath(QFileInfo(path).path());
+    // QSaveFile writes through a link, and a linked folder is another folder: both go first.
+    const QString folder = QFileInfo(path).path();
+    if (!drop_link(folder) || !QDir().mkpath(folder) || !drop_link(path)) {
+        return;
+    }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         return;
@@ -154,6 +169,9 @@ void prune_print_cache_folder(int max_age_days) {
     }
     if (folder.isEmpty()) {
         return;
+    }
+    if (QFileInfo(folder).isSymLink()) {
+        return;  // someone else's folder: nothing there is ours to remove
     }
     const QDateTime oldest = QDateTime::currentDateTimeUtc().addDays(-max_age_days);
     const QFileInfoList files =

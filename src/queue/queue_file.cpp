@@ -1,6 +1,7 @@
 #include "queue/queue_file.h"
 
 #include "core/output_paths.h"
+#include "core/own_file.h"
 #include "core/partial_output.h"
 #include "core/settings_store.h"
 #include "ffmpeg/failure_reason.h"
@@ -107,6 +108,11 @@ bool write_queue_file(const QString& path, const std::string& text) {
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
             qCWarning(log_queue).noquote() << "queue not saved: cannot make the folder of" << path;
+            return false;
+        }
+        // QSaveFile writes through a link; the link goes first, so the save makes a file here.
+        if (!drop_link(path)) {
+            qCWarning(log_queue).noquote() << "queue not saved: a link is in its place:" << path;
             return false;
         }
         QSaveFile file(path);

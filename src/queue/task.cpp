@@ -1,10 +1,15 @@
 #include "queue/task.h"
 
+#include "ffmpeg/output_lines.h"
+
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
 namespace torvix {
+
+// A line cut as ffmpeg's output is read, with its "…", stays whole in the log.
+static_assert(TASK_LOG_LINE_CHARS > MAX_LINE_BYTES);
 
 namespace {
 
@@ -28,8 +33,8 @@ std::optional<long long> integer_of(const Json& j, const char* key) {
 
 Json cuts_json(const FileCuts& c) {
     Json j = Json::object();
-    j["opening"] = c.opening ? Json{{"start", c.opening->start}, {"end", c.opening->end}}
-                             : Json(nullptr);
+    j["opening"] =
+        c.opening ? Json{{"start", c.opening->start}, {"end", c.opening->end}} : Json(nullptr);
     j["ending"] = c.ending ? Json(*c.ending) : Json(nullptr);
     return j;
 }
@@ -59,10 +64,29 @@ std::optional<FileCuts> cuts_from_json(const Json& j) {
 
 const QString LOG_CUT_MARK = QStringLiteral("…（更早的输出已省略）");
 
+// Where to cut `text` near `at` without splitting a surrogate pair.
+qsizetype cut_point(const QString& text, qsizetype at) {
+    return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() ? at - 1 : at;
+}
+
 }  // namespace
 
+QString capped_reason(const QString& reason) {
+    if (reason.size() <= TASK_REASON_CHARS) {
+        return reason;
+    }
+    const qsizetype half = (TASK_REASON_CHARS - 1) / 2;
+    const qsizetype head = cut_point(reason, half);
+    const qsizetype tail = cut_point(reason, reason.size() - half);
+    return reason.left(head) + u'…' + reason.mid(tail);
+}
+
 void append_log(Task& t, const QString& line) {
-    t.log.append(line);
+    if (line.size() > TASK_LOG_LINE_CHARS) {
+        t.log.append(line.left(cut_point(line, TASK_LOG_LINE_CHARS - 1)) + u'…');
+    } else {
+        t.log.append(line);
+    }
     if (t.log.size() > TASK_LOG_LINES) {
         if (t.log.first() != LOG_CUT_MARK) {
             t.log.first() = LOG_CUT_MARK;
@@ -138,14 +162,16 @@ std::optional<Task> task_from_json(const Json& j) {
     if (const auto it = j.find("progress"); it != j.end() && it->is_number()) {
         t.progress = std::clamp(to_number(*it).value_or(0.0), 0.0, 1.0);
     }
-    t.error = text_of(j, "error");
+    if (const auto error = text_of(j, "error")) {
+        t.error = capped_reason(*error);
+    }
     if (const auto it = j.find("requeued"); it != j.end() && it->is_boolean()) {
         t.requeued = it->get<bool>();
     }
     if (const auto it = j.find("log"); it != j.end() && it->is_array()) {
         for (const Json& line : *it) {
             if (line.is_string()) {
-                t.log.append(qstr(line.get<std::string>()));
+                append_log(t, qstr(line.get<std::string>()));
             }
         }
     }

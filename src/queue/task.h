@@ -47,8 +47,20 @@ BatchOptions options_for(const BatchOptions& o, const Task& t);
 // earlier ones were dropped.
 inline constexpr int TASK_LOG_LINES = 200;
 
+// The longest line a task's log keeps, in characters: twice what a line of ffmpeg's output is
+// cut to as it is read. A longer one (from a damaged or hand-made queue file) keeps its start
+// and "…".
+inline constexpr qsizetype TASK_LOG_LINE_CHARS = 8192;
+
 // Adds one line to the task's log, dropping the oldest past TASK_LOG_LINES.
 void append_log(Task& t, const QString& line);
+
+// The longest failure reason a task keeps, in characters: ours are a line or two and ffmpeg's
+// last words a few lines more. A longer one (from a damaged or hand-made queue file, or a tool
+// that printed without end) keeps its start and its end around "…", which is what the table and
+// the info dialog read.
+inline constexpr qsizetype TASK_REASON_CHARS = 4096;
+QString capped_reason(const QString& reason);
 
 // The record with its keys in creation order; absent values are null, except `run_index` and
 // `cuts`, which are left out until they have been set.

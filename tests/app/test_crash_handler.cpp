@@ -238,6 +238,39 @@ TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
     EXPECT_GE(log.count('\n'), 4) << "the call chain has frames: " << log.toStdString();
 }
 
+TEST(CrashHandler, AFatalSignalReplacesALinkInPlaceOfCrashLog) {
+    TempApp app;
+    QTemporaryDir user;
+    const QString log_path = crash_log_path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(log_path).absolutePath()));
+    const QString victim = user.filePath("notes.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own notes");
+    }
+    ASSERT_TRUE(QFile::link(victim, log_path));
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        _install_crash_handler();
+        std::raise(SIGSEGV);
+        _exit(10);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+
+    EXPECT_EQ(read_file(victim).toStdString(), "the user's own notes");
+    EXPECT_FALSE(QFileInfo(log_path).isSymLink());
+    EXPECT_TRUE(read_file(log_path).startsWith("Fatal signal: SIGSEGV\n"));
+}
+
 // A child process installs the handlers as main() does and dies of a fatal signal; the box
 // program it leaves behind records its arguments and the crash.log it finds when it starts.
 QString crash_and_record_the_box() {

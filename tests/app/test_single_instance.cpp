@@ -1,6 +1,9 @@
 // One window per user: a later start hands its paths to the running window and ends; a socket
 // left by a crashed start, a running start that does not answer and the self-test are handled.
+// One process per contents folder: a start that can neither hand over nor take the folder's
+// lock ends without writing there; the lock of a start that died is taken over.
 // The later starts are the real program in a child process, under a name of this test's own.
+#include "app/contents_lock.h"
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/single_instance.h"
@@ -21,7 +24,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocalServer>
+#include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,18 +99,26 @@ public:
         EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
         EXPECT_TRUE(QDir().mkpath(dir_.filePath("torvix")));
     }
-    // Starts it with `args` under the instance `name`, from `cwd`, and waits (events running)
-    // for its end; the exit code, or -1 when it did not end in time.
-    int run(const QString& name, const QStringList& args, const QString& cwd = {}) {
-        QProcess p;
+    // Starts it with `args` under the instance `name`, from `cwd`, without waiting; without a
+    // display, so that a box it shows is written to its error channel.
+    void start(QProcess& p, const QString& name, const QStringList& args,
+               const QString& cwd = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(INSTANCE_NAME_ENV), name);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", dir_.path());
         env.remove("TORVIX_DEV_RUN");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(cwd.isEmpty() ? dir_.path() : cwd);
         p.start(exe_, args);
+    }
+    // Starts it and waits (events running) for its end; the exit code, or -1 when it did not
+    // end in time.
+    int run(const QString& name, const QStringList& args, const QString& cwd = {}) {
+        QProcess p;
+        start(p, name, args, cwd);
         if (!p.waitForStarted(10000)) {
             return -1;
         }
@@ -114,14 +127,28 @@ public:
             p.waitForFinished();
             return -1;
         }
+        errors_ = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
     QString root(const QString& rel) const { return dir_.filePath(rel); }
+    // What the last run() wrote to its error channel.
+    QString errors() const { return errors_; }
 
 private:
     QTemporaryDir dir_;
     QString exe_ = dir_.filePath("torvix-compressor");
+    QString errors_;
 };
+
+// The names and contents of the files in `dir`.
+QMap<QString, QByteArray> files_in(const QString& dir) {
+    QMap<QString, QByteArray> out;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.filePath());
+        out[f.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+    }
+    return out;
+}
 
 TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningWindowAndEnds) {
     TempApp app;
@@ -202,6 +229,64 @@ TEST(SingleInstance, ARunningStartThatDoesNotAnswerLeavesTheLaterOneOnItsOwn) {
     EXPECT_TRUE(QFileInfo::exists(QFile::decodeName(socket_path(name))));
 }
 #endif  // !Q_OS_WIN
+
+TEST(SingleInstance, AStartThatCanNeitherHandOverNorTakeTheFolderSaysSoAndWritesNothing) {
+    const QString name = unique_name();
+    Program later;
+    const QString contents = later.root("torvix");
+    // The running window: busy (its socket takes no paths) and holding the folder.
+    RawSocket busy(name, true);
+    const ContentsLock running = lock_contents(contents);
+    ASSERT_NE(running.file, nullptr);
+    {
+        QFile settings(QDir(contents).filePath("settings.json"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"crf": 30, "window": {"w": 1200, "h": 800}})");
+        QFile queue(QDir(contents).filePath("queue.json"));
+        ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
+        queue.write(R"({"version":1,"seq":1,"tasks":[{"id":"t1","input_path":"/v/a.mp4"}]})");
+    }
+    auto before = files_in(contents);
+
+    EXPECT_EQ(later.run(name, {"/v/b.mp4"}), 1) << "it ends instead of opening a window";
+    EXPECT_TRUE(later.errors().contains(contents_busy_text())) << later.errors().toStdString();
+    auto after = files_in(contents);
+    // Its own log is the only file it may touch.
+    before.remove("torvix.log");
+    after.remove("torvix.log");
+    EXPECT_EQ(after, before);
+}
+
+TEST(SingleInstance, TheFolderOfAStartThatIsAliveIsHeldAndOfOneThatDiedIsTakenOver) {
+    const QString name = unique_name();
+    Program first;
+    const QString contents = first.root("torvix");
+    QProcess running;
+    first.start(running, name, {});
+    const auto guard = qScopeGuard([&] {
+        running.kill();
+        running.waitForFinished();
+    });
+    ASSERT_TRUE(running.waitForStarted(10000));
+    const QString lock = QDir(contents).filePath(QString::fromLatin1(CONTENTS_LOCK_NAME));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(lock); }, 30000))
+        << "the running window holds no lock on its folder";
+    {
+        const ContentsLock second = lock_contents(contents);
+        EXPECT_EQ(second.file, nullptr);
+        EXPECT_TRUE(second.held_elsewhere);
+    }
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    // Killed: its lock stays behind, stale, and the next start takes the folder.
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(lock));
+    const ContentsLock next = lock_contents(contents);
+    ASSERT_NE(next.file, nullptr);
+    EXPECT_FALSE(next.held_elsewhere);
+    EXPECT_TRUE(next.file->isLocked());
+}
 
 TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
     const QString name = unique_name();

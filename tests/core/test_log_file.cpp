@@ -185,6 +185,24 @@ TEST_F(LogFile, RotatesAtTheLimitKeepingOnePreviousFile) {
     }
 }
 
+TEST_F(LogFile, AnOverlongMessageIsCutSoTheLogKeepsItsBound) {
+    start_log_file(log_);
+    // 3 MiB of text in one message, ending in a character of three bytes cut at the limit.
+    const QString huge = QString(LOG_LINE_LIMIT - 1, u'a') + QString(3 << 20, u'视');
+    qCWarning(log_ffmpeg).noquote() << huge;
+    qCWarning(log_ffmpeg).noquote() << "the next line";
+
+    EXPECT_LE(QFileInfo(log_).size(), LOG_FILE_LIMIT);
+    EXPECT_FALSE(QFileInfo::exists(log_ + ".1")) << "one message rotated the log away";
+    const QByteArrayList lines = lines_of(log_);
+    ASSERT_EQ(lines.size(), 2);
+    const QString cut = QString::fromUtf8(lines[0]);
+    EXPECT_TRUE(cut.endsWith(": " + QString(LOG_LINE_LIMIT - 1, u'a') + u'…'))
+        << "cut at a character boundary, marked";
+    EXPECT_LE(lines[0].size(), LOG_LINE_LIMIT + 100);
+    EXPECT_TRUE(lines[1].endsWith("the next line"));
+}
+
 TEST_F(LogFile, MessagesFromOtherThreadsLandWhole) {
     start_log_file(log_);
     constexpr int threads = 4;

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 
 namespace torvix {
 namespace {
@@ -160,6 +163,72 @@ TEST(AudioPrint, TheCacheFolderKeepsPrintsForTheNextRun) {
     set_print_cache_folder(QString());
     keep_print(path, {0.0, 20.0}, p);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);  // memory only again
+    clear_print_cache();
+}
+
+// Writes a print file as the cache does, with `count` in its header and `values` after it.
+void write_print_file(const QString& path, quint32 count, qint64 values) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QDataStream out(&f);
+    out << quint32{0x54565850} << quint32{1} << 0.0 << 0.1238 << 2.6 << count;
+    for (qint64 i = 0; i < values; ++i) {
+        out << static_cast<quint32>(i);
+    }
+}
+
+TEST(AudioPrint, ACacheFileIsReadOnlyWhenItIsAPlainFileOfAPlausibleSize) {
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.filePath("a.mp4");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file to take prints of");
+    }
+    const QString folder = dir.filePath("prints");
+    const PrintWindow w{0.0, 30.0};
+    AudioPrint p;
+    p.values = {7, 8, 9};
+    p.step = 0.1238;
+    p.span = 2.6;
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file)> put;
+    };
+    const Case cases[] = {
+        {"a link to a print file elsewhere",
+         [&](const QString& file) {
+             const QString moved = elsewhere.filePath("moved.print");
+             QFile::remove(moved);
+             ASSERT_TRUE(QFile::rename(file, moved));
+             ASSERT_TRUE(QFile::link(moved, file));
+         }},
+        // A window is at most 10 minutes, ~4,800 values: a million is no print of ours, and
+        // reading it would allocate whatever the file asks for.
+        {"a file holding a million values",
+         [](const QString& file) { write_print_file(file, 1u << 20, 1 << 20); }},
+        {"a header claiming 2^28 values",
+         [](const QString& file) { write_print_file(file, 1u << 28, 3); }},
+        {"a header claiming fewer values than the file holds",
+         [](const QString& file) { write_print_file(file, 3, 4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_print_cache();
+        set_print_cache_folder(folder);
+        keep_print(path, w, p);
+        const QStringList files = QDir(folder).entryList({"*.print"}, QDir::Files | QDir::System);
+        ASSERT_EQ(files.size(), 1);
+        const QString file = QDir(folder).filePath(files[0]);
+        clear_print_cache();
+        ASSERT_EQ(cached_print(path, w), p) << "the file as written is read back";
+        clear_print_cache();
+        c.put(file);
+        EXPECT_FALSE(cached_print(path, w).has_value());
+        QFile::remove(file);
+    }
+    set_print_cache_folder(QString());
     clear_print_cache();
 }
 

@@ -2,6 +2,7 @@
 // short waits again, a damaged file never stops a start, and the temporary files of killed
 // encodes go while every other file stays.
 #include "core/partial_output.h"
+#include "ffmpeg/failure_reason.h"
 #include "queue/queue_file.h"
 #include "queue/task_list.h"
 #include "support/task_status_print.h"
@@ -280,6 +281,40 @@ TEST(QueueFile, DamagedRowsCostTheirFieldsOrThemselvesNeverTheList) {
     EXPECT_EQ(b.media->duration, 3.5);
     EXPECT_EQ(b.media->vcodec, "");
     EXPECT_EQ(back.tasks[2].status, TaskStatus::Completed);
+}
+
+TEST(QueueFile, OversizedStoredTextIsCutOnTheWayIn) {
+    TempApp app;
+    // A hand-made row: a reason of megabytes between our first line and ffmpeg's last words,
+    // and a log of a hundred thousand lines, one of them a megabyte long.
+    Json row = {{"id", "a"},
+                {"input_path", u8(app.write("a.mp4", "not really a video"))},
+                {"status", "Failed"}};
+    row["error"] = "ffmpeg 退出码 1\n" + std::string(8 << 20, 'x') +
+                   "\nInvalid data found when processing input";
+    Json log = Json::array();
+    for (int i = 0; i < 100000; ++i) {
+        log.push_back(i == 99990 ? std::string(1 << 20, 'y') : "frame= " + std::to_string(i));
+    }
+    row["log"] = std::move(log);
+    const Json doc = {{"version", QUEUE_FILE_VERSION}, {"seq", 1}, {"tasks", {row}}};
+    const RestoredQueue back =
+        restore_queue(app.write("queue.json", QByteArray::fromStdString(doc.dump())));
+    ASSERT_EQ(back.tasks.size(), 1u);
+    const Task& t = back.tasks[0];
+
+    const QString error = t.error.value_or("");
+    EXPECT_LE(error.size(), TASK_REASON_CHARS);
+    EXPECT_TRUE(error.startsWith("ffmpeg 退出码 1\n"));
+    EXPECT_EQ(explain_failure(error, true).cause, "不是视频文件，或格式无法识别")
+        << "the cut reason still tells why";
+
+    EXPECT_LE(t.log.size(), TASK_LOG_LINES);
+    EXPECT_EQ(t.log.last(), "frame= 99999") << "the latest lines are the ones kept";
+    for (const QString& line : t.log) {
+        EXPECT_LE(line.size(), TASK_LOG_LINE_CHARS);
+    }
+    EXPECT_TRUE(t.log.contains(QString(TASK_LOG_LINE_CHARS - 1, u'y') + u'…'));
 }
 
 TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {

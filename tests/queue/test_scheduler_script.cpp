@@ -197,6 +197,21 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 2 个）");
 }
 
+TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    sched.start_queue();
+    // A tool that prints a megabyte without a line end, the way only a stand-in can on demand.
+    EncodeResult failed;
+    failed.error = QStringLiteral("ffmpeg 退出码 1\n") + QString(1 << 20, u'x') +
+                   QStringLiteral("\nInvalid data found when processing input");
+    report(a, failed);
+    ASSERT_EQ(task(a).status, TaskStatus::Failed);
+    const QString kept = task(a).error.value_or("");
+    EXPECT_LE(kept.size(), TASK_REASON_CHARS);
+    EXPECT_TRUE(kept.startsWith("ffmpeg 退出码 1\n"));
+    EXPECT_TRUE(kept.endsWith("\nInvalid data found when processing input"));
+}
+
 TEST_F(ScriptedScheduler, TheShutdownSwitchReadAtTheEndOfTheRun) {
     const QString a = add(test::clips().clip, "a.mp4");
     sched.start_queue();
