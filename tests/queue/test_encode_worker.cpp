@@ -456,7 +456,8 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     const QStringList log = run.log();
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
     EXPECT_FALSE(r.quality.has_value());
-    EXPECT_FALSE(log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
+    EXPECT_FALSE(
+        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
         << log.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(r.output_path).isFile());
     // The encode itself, the last call the script saw, ran at that CRF.
