@@ -351,11 +351,12 @@ TEST_F(WindowRun, ASourceReplacedAfterItsProbeIsEncodedAndShownAsItIsNow) {
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(cases[i].name);
-        const int row =
-            w.tasks.index_of(std::find_if(w.tasks.begin(), w.tasks.end(), [&](const Task& t) {
-                                 return t.input_path == paths[i];
-                             })->id);
+        int row = 0;
+        while (row < w.tasks.size() - 1 && w.tasks.at(row).input_path != paths[i]) {
+            ++row;
+        }
         const Task& t = w.tasks.at(row);
+        ASSERT_EQ(t.input_path, paths[i]);
         EXPECT_EQ(status_cell(w, row), "完成") << t.error.value_or("").toStdString();
         const long long size = QFileInfo(paths[i]).size();
         EXPECT_EQ(t.source_size, size);
