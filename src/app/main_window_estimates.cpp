@@ -44,6 +44,14 @@ void MainWindow::_connect_measurer() {
             est.encode_started(*t, store.options());
         }
     });
+    // An encode that found its file replaced: what the run learns from it is measured against
+    // an estimate for the file it encodes.
+    connect(s, &Scheduler::source_changed, this, [this, &est](const QString& id) {
+        if (const Task* t = tasks.find(id)) {
+            est.encode_started(*t, store.options());
+            measurer->media_changed(id);
+        }
+    });
     connect(s, &Scheduler::task_changed, this, [this, &est](const QString& id) {
         const Task* t = tasks.find(id);
         if (t == nullptr) {

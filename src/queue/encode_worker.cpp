@@ -12,6 +12,7 @@
 #include "queue/quality_search.h"
 #include "queue/target_encode.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -58,6 +59,7 @@ QString message_of(const std::exception& e) {
 EncodeWorker::EncodeWorker(Task task, BatchOptions options, QObject* parent)
     : QThread(parent), task_(std::move(task)), options_(std::move(options)) {
     qRegisterMetaType<torvix::EncodeResult>("torvix::EncodeResult");
+    qRegisterMetaType<torvix::MediaInfo>("torvix::MediaInfo");
 }
 
 void EncodeWorker::run() {
@@ -130,6 +132,9 @@ EncodeResult EncodeWorker::encode() {
     const QString partial = partial_output_path(output_path);
 
     step_ = "duration";
+    if (!reread_changed_source(ffmpeg)) {
+        return failed(QStringLiteral("已取消"), true);
+    }
     double duration = task_.media ? task_.media->duration : 0.0;
     if (!(duration > 0)) {
         try {
@@ -311,6 +316,31 @@ EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QSt
         }
         return back;
     }
+}
+
+bool EncodeWorker::reread_changed_source(const QString& ffmpeg) {
+    // A file replaced (or still being written) after its row was made would be encoded, checked
+    // and shown by the figures of the old one: a longer file "complete" at a fraction of its
+    // length, a shorter complete one failed as cut short. A missing file is left to ffmpeg.
+    const QFileInfo source(task_.input_path);
+    if (!source.isFile()) {
+        return true;
+    }
+    const long long size = source.size();
+    const qint64 mtime = source.lastModified().toMSecsSinceEpoch();
+    if (size == task_.source_size && (task_.source_mtime == 0 || mtime == task_.source_mtime)) {
+        return true;
+    }
+    pass_log_line(QStringLiteral("源文件在加入列表后有变化，已重新读取其信息"));
+    MediaInfo media = probe_media(task_.input_path, ffmpeg, &cancel_, probe_deadline_ms_);
+    if (cancelled()) {
+        return false;
+    }
+    task_.source_size = size;
+    task_.source_mtime = mtime;
+    task_.media = media;
+    emit source_changed(task_.id, size, mtime, media);
+    return true;
 }
 
 TargetPlan EncodeWorker::plan_for_target(double duration) const {

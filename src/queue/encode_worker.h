@@ -60,6 +60,10 @@ signals:
     void progress(const QString& task_id, double fraction);
     void log(const QString& task_id, const QString& line);
     void probed(const QString& task_id, double duration);
+    // The source is no longer the file its row was made from (another size or modification
+    // time): it was probed again, and this is what it is now. Before `probed`, at most once.
+    void source_changed(const QString& task_id, long long size, qint64 mtime_ms,
+                        const torvix::MediaInfo& media);
     // ffmpeg stopped making progress (true), or made progress again or ended (false).
     void stalled(const QString& task_id, bool stalled);
     void encode_finished(const QString& task_id, const torvix::EncodeResult& result);
@@ -69,6 +73,9 @@ protected:
 
 private:
     EncodeResult encode();
+    // Probes the source again when it changed since its row was made, and takes what it is
+    // now as the task's; false when a cancel cut the probe short.
+    bool reread_changed_source(const QString& ffmpeg);
     // Sends one line of ffmpeg's output on, or past TASK_LOG_LINES in this encode holds the
     // latest ones back until the end, so a program that floods its output cannot flood the
     // event queue of the thread that keeps the log.
@@ -94,7 +101,7 @@ private:
     // the disk: an MP4's index alone takes a few MB for a long film.
     static constexpr qint64 LOW_SPACE_BYTES = 4 * 1024 * 1024;
 
-    const Task task_;
+    Task task_;  // its source's figures follow the file when it changed (see encode())
     const BatchOptions options_;
     UsedPaths reserved_;
     std::shared_ptr<CreatedFolders> folders_;

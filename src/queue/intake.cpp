@@ -5,6 +5,7 @@
 #include "platform/file_names.h"
 #include "queue/log_category.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,7 +147,8 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
                 continue;
             }
             const qint64 size = fi.isFile() ? fi.size() : 0;
-            found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true});
+            found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true, true, true,
+                             fi.lastModified().toMSecsSinceEpoch()});
         }
         // Names that are not UTF-8 (Linux): the listing above leaves them out, and no QString
         // could open them; video names are counted, a folder's contents cannot be reached.
@@ -239,8 +241,10 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
             break;
         }
         const bool video = _is_video(path);
-        const bool regular = !video || !_is_irregular(QFileInfo(path));
-        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular});
+        const QFileInfo fi(path);
+        const bool regular = !video || !_is_irregular(fi);
+        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular, true,
+                           video && fi.isFile() ? fi.lastModified().toMSecsSinceEpoch() : 0});
     }
     return entries;
 }
@@ -400,6 +404,7 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
         // The id counts the records ahead of this one, those of this pass included.
         made.push_back(tasks_.make_task(entry.path, entry.rel_dir, entry.size,
                                         tasks_.size() + static_cast<int>(made.size())));
+        made.back().source_mtime = entry.mtime_ms;
         known.insert(key);
         return true;
     } catch (const std::exception& e) {

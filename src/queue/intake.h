@@ -45,8 +45,9 @@ struct IntakeEntry {
     QString rel_dir;
     long long size = 0;
     bool video = true;
-    bool regular = true;  // false: a pipe, device or socket, skipped with its count
+    bool regular = true;   // false: a pipe, device or socket, skipped with its count
     bool readable = true;  // false: a name that lost bytes on the way in, skipped with its count
+    qint64 mtime_ms = 0;   // the modification time read with `size` (ms since 1970)
 };
 
 // Video files under `dir`, top-down, in the order the file system lists them (pipes, devices and

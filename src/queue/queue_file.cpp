@@ -5,8 +5,10 @@
 #include "core/partial_output.h"
 #include "core/settings_store.h"
 #include "ffmpeg/failure_reason.h"
+#include "queue/intake.h"
 #include "queue/log_category.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +54,28 @@ bool remove_listed_partial(const Task& t, const QString& listed) {
     return true;
 }
 
+// What a row says of its files is read from the disk where the disk has it: a list edited by
+// hand, or a file replaced while the program was closed, must not show or encode by figures of
+// something else. A source that is no longer the file its media record describes loses the
+// record (a waiting row is probed again at start). A missing file keeps the last known figures.
+void refresh_from_disk(Task& t) {
+    const QFileInfo source(t.input_path);
+    if (source.isFile()) {
+        const long long size = source.size();
+        const qint64 mtime = source.lastModified().toMSecsSinceEpoch();
+        if (size != t.source_size || (t.source_mtime != 0 && mtime != t.source_mtime)) {
+            t.media.reset();
+        }
+        t.source_size = size;
+        t.source_mtime = mtime;
+    }
+    if (t.status == TaskStatus::Completed && !t.larger_dropped && t.output_path) {
+        if (const QFileInfo output(*t.output_path); output.isFile()) {
+            t.output_size = output.size();
+        }
+    }
+}
+
 void keep_damaged(const QString& path) {
     const QString backup = queue_backup_path(path);
     QFile::remove(backup);
@@ -78,6 +102,9 @@ Json queue_record(const Task& t) {
     j["log"] = std::move(log);
     if (t.larger_dropped) {
         j["larger_dropped"] = true;
+    }
+    if (t.source_mtime != 0) {
+        j["source_mtime"] = t.source_mtime;
     }
     if (t.quality) {
         j["quality"] = to_json(*t.quality);
@@ -159,6 +186,7 @@ RestoredQueue restore_queue(const QString& path) {
             out.seq = std::max(0LL, to_integer(*it).value_or(0));
         }
         QSet<QString> ids;
+        QSet<QString> sources;
         out.tasks.reserve(rows->size());
         for (const Json& row : *rows) {
             std::optional<Task> t = task_from_json(row);
@@ -173,6 +201,9 @@ RestoredQueue restore_queue(const QString& path) {
             if (const auto it = row.find("quality"); it != row.end()) {
                 t->quality = quality_choice_from_json(*it);
             }
+            if (const auto it = row.find("source_mtime"); it != row.end() && it->is_number()) {
+                t->source_mtime = std::max(0LL, to_integer(*it).value_or(0));
+            }
             if (interrupted(t->status)) {
                 const auto partial = row.find("partial_path");
                 if (partial != row.end() && partial->is_string() &&
@@ -182,6 +213,18 @@ RestoredQueue restore_queue(const QString& path) {
                 t->status = TaskStatus::Queued;
                 t->progress = 0.0;
             }
+            // The list holds a source once, as the intake keeps it; a second row of it (its
+            // temporary file gone above) would encode the same file again.
+            const QString source = _path_key(t->input_path);
+            if (sources.contains(source)) {
+                ++out.rows_dropped;
+                continue;
+            }
+            sources.insert(source);
+            if (is_pending(t->status)) {
+                t->progress = 0.0;  // nothing of it is done yet, whatever the file says
+            }
+            refresh_from_disk(*t);
             // A record made later must not repeat a number already handed out.
             out.seq = std::max(out.seq, t->seq);
             out.tasks.push_back(std::move(*t));

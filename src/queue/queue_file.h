@@ -32,7 +32,7 @@ struct RestoredQueue {
     long long seq = 0;
     // The file could not be read at all; it was kept beside itself as queue.json.bad.
     bool damaged = false;
-    // Rows left out because they had no id or no source path, or repeated an id.
+    // Rows left out because they had no id or no source path, or repeated an id or a source.
     int rows_dropped = 0;
     // Temporary files of interrupted encodes that were deleted.
     int partials_removed = 0;
@@ -43,10 +43,12 @@ QString queue_backup_path(const QString& path);
 
 // Reads the queue file at `path` and brings it into the state a new start shows: a row that was
 // encoding or being probed waits again ("排队", no progress), everything else keeps its status,
-// outputs, sizes and failure reason. The temporary files the file lists for interrupted encodes
-// are deleted when they still exist, and only those: the name must have the temporary shape and
-// be the temporary name of the row's planned output, never the output itself or the source.
-// A missing file gives an empty list; an unreadable one too, after being moved to
+// outputs and failure reason; a waiting row has no progress. Sizes are read from the disk where
+// the files are; a source whose size or modification time changed loses its media record. A
+// source listed twice keeps its first row, as the intake does. The temporary files the file lists
+// for interrupted encodes are deleted when they still exist, and only those: the name must have the
+// temporary shape and be the temporary name of the row's planned output, never the output itself or
+// the source. A missing file gives an empty list; an unreadable one too, after being moved to
 // queue_backup_path(). Never throws.
 RestoredQueue restore_queue(const QString& path);
 

@@ -156,6 +156,8 @@ void Scheduler::start_worker(Task& t) {
     connect(w, &EncodeWorker::progress, this, &Scheduler::on_progress, Qt::QueuedConnection);
     connect(w, &EncodeWorker::log, this, &Scheduler::on_log, Qt::QueuedConnection);
     connect(w, &EncodeWorker::probed, this, &Scheduler::on_probed, Qt::QueuedConnection);
+    connect(w, &EncodeWorker::source_changed, this, &Scheduler::on_source_changed,
+            Qt::QueuedConnection);
     connect(
         w, &EncodeWorker::encode_finished, this,
         [this, w](const QString& tid, const EncodeResult& r) {
@@ -175,6 +177,20 @@ void Scheduler::on_probed(const QString& tid, double duration) {
     run_._cur_duration = duration > 0 ? duration : 0.0;
     run_._job_t0 = run_clock(run_, now_secs());
     emit current_changed();
+}
+
+void Scheduler::on_source_changed(const QString& tid, long long size, qint64 mtime_ms,
+                                  const MediaInfo& media) {
+    Task* t = tasks_.find(tid);
+    if (t == nullptr) {
+        return;
+    }
+    // The row shows the file that is encoded, not the one it was made from.
+    t->source_size = size;
+    t->source_mtime = mtime_ms;
+    t->media = media;
+    emit source_changed(tid);
+    emit task_changed(tid);
 }
 
 void Scheduler::on_log(const QString& tid, const QString& line) {

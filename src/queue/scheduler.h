@@ -65,6 +65,8 @@ public:
 
     // What every worker reports while it runs; its result goes to record_result_of().
     void on_probed(const QString& tid, double duration);
+    void on_source_changed(const QString& tid, long long size, qint64 mtime_ms,
+                           const torvix::MediaInfo& media);
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
     void on_stalled(const QString& tid, bool stalled);
@@ -106,6 +108,9 @@ signals:
     void progress_target(const QString& id, double fraction);
     // An encode started; `first` when it is the only one going.
     void encode_started(const QString& id, bool first);
+    // An encode found its source changed since the row was made and took its new figures
+    // (size, media); `task_changed` follows.
+    void source_changed(const QString& id);
     // The encode the run's remaining time follows changed or announced its length.
     void current_changed();
     // A waiting task is about to move to just below the encoding one (the list is still in its

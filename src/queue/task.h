@@ -23,6 +23,9 @@ struct Task {
     QString rel_dir;
     std::optional<QString> output_path;
     long long source_size = 0;
+    // The source's modification time (ms since 1970) when `source_size` was read; 0: not known.
+    // With the size it tells whether the file is still the one the row describes.
+    qint64 source_mtime = 0;
     std::optional<MediaInfo> media;
     std::optional<long long> output_size;
     // Completed, but the output was larger than the source and deleted ("输出更大时保留原文件").

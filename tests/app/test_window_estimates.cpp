@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -97,6 +98,37 @@ TEST_F(WindowEstimates, AFileGivenItsOwnCutsIsMeasuredAgainForWhatItKeeps) {
         return now.has_value() && *now < *whole * 3 / 4;
     })) << out_cell(w, 0).toStdString();
     EXPECT_TRUE(out_cell(w, 0).startsWith("≈ "));
+}
+
+// A file replaced between its probe and its encode: what the run learns from its real size
+// corrects the other estimates against an estimate of the file it encoded, not of the old one.
+TEST_F(WindowEstimates, AFileReplacedBeforeItsEncodeCorrectsTheRestByWhatItIsNow) {
+    MainWindow w(quiet_options());
+    w.show();
+    const QString a = copy(test::size_clips().small, "a.mp4");
+    w.add_files({a, copy(test::clips().long_clip, "long.mp4")});
+    ASSERT_TRUE(wait([&] {
+        return w.tasks.size() == 2 &&
+               std::all_of(w.tasks.begin(), w.tasks.end(), [](const Task& t) { return t.media; });
+    }));
+    const QString id = w.tasks.at(w.tasks.at(0).input_path == a ? 0 : 1).id;
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(QFile::copy(test::clips().clip, a));
+
+    w.start_queue();
+    ASSERT_EQ(w.run._cur_tid, id) << "the replaced file goes first";
+    ASSERT_TRUE(wait([&] { return w.tasks.find(id)->status != TaskStatus::Encoding; }));
+    const Task& done = *w.tasks.find(id);
+    ASSERT_EQ(done.status, TaskStatus::Completed) << done.error.value_or("").toStdString();
+    ASSERT_TRUE(w.run.running.load()) << "the long file is still encoding";
+    const SizeEstimates& est = w.measurer->estimates();
+    const std::optional<double> correction = est.correction(w.store.options());
+    ASSERT_TRUE(correction.has_value());
+    EXPECT_DOUBLE_EQ(*correction,
+                     static_cast<double>(*done.output_size) /
+                         static_cast<double>(est.raw_estimate(done, w.store.options()).bytes));
+    w.stop_queue();
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
 }
 
 TEST_F(WindowEstimates, ARunInterruptsTheMeasurementAndClosingLeavesNoFfmpeg) {

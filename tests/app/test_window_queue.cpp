@@ -6,6 +6,7 @@
 #include "app/status_bar.h"
 #include "app/window_fixture.h"
 #include "core/app_paths.h"
+#include "core/formatting.h"
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/media_fixture.h"
@@ -162,6 +163,54 @@ TEST_F(WindowQueue, AProgramKilledDuringAnEncodeLeavesItWaitingAndItsTemporaryFi
     EXPECT_EQ(read_file(final_name), "the user's own file");
     EXPECT_TRUE(QFileInfo::exists(desktop(".other.torvix-part.mp4")));
     EXPECT_TRUE(QFileInfo::exists(t.input_path));
+}
+
+// A queue file edited by hand: a waiting row claims a 100-byte source, a full bar and a media
+// record of another file, and the same source is listed again under another id. The window shows
+// the file as it is, and the run encodes it once.
+TEST_F(WindowQueue, AnEditedQueueFileShowsTheFilesAsTheyAreAndEncodesASourceOnce) {
+    const QString source = copy(test::clips().clip, "a.mp4");
+    const long long size = QFileInfo(source).size();
+    MediaInfo stale;
+    stale.duration = 60.0;
+    stale.width = 1920;
+    stale.height = 1080;
+    Json rows = Json::array();
+    for (const char* id : {"t1", "t2"}) {
+        Task t;
+        t.id = id;
+        t.seq = rows.size() + 1;
+        t.input_path = source;
+        t.input_name = "a.mp4";
+        t.source_size = 100;
+        t.progress = 1.0;
+        t.media = stale;
+        rows.push_back(queue_record(t));
+    }
+    app.write("torvix/queue.json",
+              QByteArray::fromStdString(Json{{"version", 1}, {"seq", 2}, {"tasks", rows}}.dump()));
+
+    MainWindow w(quiet_options());
+    w.show();
+    ASSERT_EQ(w.tasks.size(), 1);
+    EXPECT_EQ(cell(w, 0, COL_STATUS), "排队");
+    EXPECT_EQ(cell(w, 0, COL_SOURCE), fmt_mb(static_cast<double>(size)));
+    EXPECT_EQ(cell(w, 0, COL_PROGRESS), fmt_pct(0.0));
+    ASSERT_TRUE(wait([&] { return w.tasks.at(0).media && w.tasks.at(0).media->duration > 0; }));
+    EXPECT_NEAR(w.tasks.at(0).media->duration, 2.0, 0.1) << "probed again";
+
+    w.start_queue();
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    const Task& t = w.tasks.at(0);
+    EXPECT_EQ(cell(w, 0, COL_STATUS), "完成") << t.error.value_or("").toStdString();
+    ASSERT_TRUE(t.output_size.has_value());
+    EXPECT_EQ(cell(w, 0, COL_RATIO),
+              QString::number(
+                  (1.0 - static_cast<double>(*t.output_size) / static_cast<double>(size)) * 100.0,
+                  'f', 1) +
+                  u'%');
+    EXPECT_TRUE(QFileInfo::exists(desktop("a_1.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(desktop("a_2.mp4"))) << "encoded once";
 }
 
 TEST_F(WindowQueue, ADamagedQueueFileGivesAnEmptyListANoticeAndABackup) {

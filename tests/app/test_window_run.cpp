@@ -6,6 +6,7 @@
 #include "app/shutdown_countdown.h"
 #include "app/status_bar.h"
 #include "app/window_fixture.h"
+#include "core/formatting.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace torvix;
 using torvix::test::PlatformCalls;
@@ -288,6 +291,87 @@ TEST_F(WindowRun, FailedFilesSayWhyInTheBadgeTooltipAndTheInfoDialog) {
         << copied.toStdString();
     EXPECT_TRUE(copied.contains("moov atom not found")) << "ffmpeg's own last lines";
     EXPECT_FALSE(copied.contains("预估节省")) << "a failed file saved nothing";
+}
+
+// A file replaced after its row was probed is encoded, and shown, as it is at the run: a longer
+// one, a shorter one, and one of the very same size that only its modification time gives away
+// (a shorter clip padded with an MP4 "free" box).
+TEST_F(WindowRun, ASourceReplacedAfterItsProbeIsEncodedAndShownAsItIsNow) {
+    const auto bytes_of = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray two_s = bytes_of(test::clips().clip);
+    const QByteArray one_s = bytes_of(test::size_clips().small);
+    ASSERT_GE(two_s.size(), one_s.size() + 8);
+    QByteArray one_s_padded = one_s;
+    const qint64 pad = two_s.size() - one_s.size();
+    for (int shift : {24, 16, 8, 0}) {
+        one_s_padded.append(static_cast<char>((pad >> shift) & 0xff));
+    }
+    one_s_padded.append("free");
+    one_s_padded.append(QByteArray(pad - 8, '\0'));
+    ASSERT_EQ(one_s_padded.size(), two_s.size());
+
+    const struct {
+        const char* name;
+        QByteArray added;
+        QByteArray replaced_by;
+        double seconds;
+    } cases[] = {
+        {"a_longer.mp4", one_s, two_s, 2.0},
+        {"b_shorter.mp4", two_s, one_s, 1.0},
+        {"c_same_size.mp4", two_s, one_s_padded, 1.0},
+    };
+    const auto put = [](const QString& path, const QByteArray& data, const QDateTime& when) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(data), data.size());
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    const QDateTime added_at = QDateTime::fromSecsSinceEpoch(1600000000);
+    QStringList paths;
+    for (const auto& c : cases) {
+        paths << src.filePath(c.name);
+        put(paths.back(), c.added, added_at);
+    }
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, paths);
+    ASSERT_TRUE(wait([&] {
+        return std::all_of(w.tasks.begin(), w.tasks.end(),
+                           [](const Task& t) { return t.media && t.media->duration > 0; });
+    }));
+    for (int i = 0; i < 3; ++i) {
+        put(paths[i], cases[i].replaced_by, added_at.addSecs(3600));
+    }
+
+    w.start_queue();
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        int row = 0;
+        while (row < w.tasks.size() - 1 && w.tasks.at(row).input_path != paths[i]) {
+            ++row;
+        }
+        const Task& t = w.tasks.at(row);
+        ASSERT_EQ(t.input_path, paths[i]);
+        EXPECT_EQ(status_cell(w, row), "完成") << t.error.value_or("").toStdString();
+        const long long size = QFileInfo(paths[i]).size();
+        EXPECT_EQ(t.source_size, size);
+        EXPECT_EQ(w.tablectl->model()->index(row, COL_SOURCE).data().toString(),
+                  fmt_mb(static_cast<double>(size)));
+        ASSERT_TRUE(t.media.has_value());
+        EXPECT_NEAR(t.media->duration, cases[i].seconds, 0.1);
+        ASSERT_TRUE(t.output_size.has_value());
+        EXPECT_EQ(
+            w.tablectl->model()->index(row, COL_RATIO).data().toString(),
+            QString::number(
+                (1.0 - static_cast<double>(*t.output_size) / static_cast<double>(size)) * 100.0,
+                'f', 1) +
+                u'%');
+    }
 }
 
 TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {

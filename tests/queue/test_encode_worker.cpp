@@ -123,6 +123,7 @@ protected:
         t.id = "t1.000" + QString::number(++serial_);
         t.input_path = input;
         t.input_name = QFileInfo(input).fileName();
+        t.source_size = QFileInfo(input).size();  // as the row was made: the file is unchanged
         t.output_path = QDir(out_.path()).filePath("out.mp4");
         if (duration) {
             MediaInfo m;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -172,6 +173,7 @@ TEST(QueueFile, AnUnreadableQualityChoiceIsDropped) {
     Json good = queue_record(t);
     Json bad = good;
     bad["id"] = "t2";
+    bad["input_path"] = u8(app.path("w.mp4"));
     bad["quality"] = Json{{"crf", "thirty"}, {"metric", "vmaf"}};
     std::string text =
         "{\"version\":1,\"seq\":2,\"tasks\":[" + good.dump() + "," + bad.dump() + "]}";
@@ -188,9 +190,10 @@ TEST(QueueFile, WorkCutShortWaitsAgainFromTheStart) {
     std::vector<Task> saved;
     for (TaskStatus s :
          {TaskStatus::Encoding, TaskStatus::Probing, TaskStatus::Retrying, TaskStatus::Completed}) {
-        Task t = make(QStringLiteral("t%1").arg(saved.size()), 1, app.path("v.mp4"), s);
+        const QString n = QString::number(saved.size());
+        Task t = make("t" + n, 1, app.path("v" + n + ".mp4"), s);
         t.progress = 0.6;
-        t.output_path = app.path("v_1.mp4");
+        t.output_path = app.path("v" + n + "_1.mp4");
         saved.push_back(t);
     }
     write_queue(path, saved, 1);
@@ -317,6 +320,80 @@ TEST(QueueFile, OversizedStoredTextIsCutOnTheWayIn) {
     EXPECT_TRUE(t.log.contains(QString(TASK_LOG_LINE_CHARS - 1, u'y') + u'…'));
 }
 
+// A list edited by hand, or files changed while the program was closed: what a row says of its
+// files comes from the disk, a waiting row starts from nothing, a source is listed once, and a
+// row whose source is no longer the file its media record describes loses that record.
+TEST(QueueFile, RestoredFiguresComeFromTheDiskAndASourceIsListedOnce) {
+    TempApp app;
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1600000000);
+    const auto file = [&](const char* name, int size) {
+        const QString path = app.write(name, QByteArray(size, 'v'));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(then, QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString done_src = file("v/done.mp4", 5000);
+    const QString done_out = file("out/done_1.mp4", 1200);
+    const QString replaced = file("v/replaced.mp4", 7000);
+    const QString touched = file("v/touched.mp4", 3000);
+    const QString same = file("v/same.mp4", 4000);
+    const qint64 ms = then.toMSecsSinceEpoch();
+    MediaInfo media;
+    media.duration = 60.0;
+    const auto row = [&](const char* id, const QString& input, TaskStatus status, long long size,
+                         qint64 mtime) {
+        Json j = queue_record(make(id, 1, input, status));
+        j["source_size"] = size;
+        j["media"] = to_json(media);
+        j["progress"] = 1.0;
+        if (mtime != 0) {
+            j["source_mtime"] = mtime;
+        }
+        return j;
+    };
+    Json done = row("t-done", done_src, TaskStatus::Completed, 100, ms);
+    done["output_path"] = u8(done_out);
+    done["output_size"] = 1;
+    const Json rows = Json::array({
+        done,
+        // A waiting row whose file was replaced by a larger one, and one rewritten in place at
+        // the same size.
+        row("t-replaced", replaced, TaskStatus::Queued, 100, ms),
+        row("t-touched", touched, TaskStatus::Paused, 3000, ms - 60000),
+        row("t-same", same, TaskStatus::Cancelled, 4000, ms),
+        // The same sources again under other ids, one spelled another way.
+        row("t-again", replaced, TaskStatus::Queued, 7000, ms),
+        row("t-spelled", app.path("v/x/../done.mp4"), TaskStatus::Completed, 5000, ms),
+    });
+    const QString path = app.write(
+        "queue.json", QByteArray::fromStdString(Json{{"seq", 6}, {"tasks", rows}}.dump()));
+
+    const RestoredQueue back = restore_queue(path);
+    EXPECT_EQ(back.rows_dropped, 2);
+    ASSERT_EQ(back.tasks.size(), 4u);
+    const struct {
+        const char* id;
+        long long source_size;
+        double progress;
+        bool media_kept;
+    } expected[] = {
+        {"t-done", 5000, 1.0, false},
+        {"t-replaced", 7000, 0.0, false},
+        {"t-touched", 3000, 0.0, false},
+        {"t-same", 4000, 0.0, true},
+    };
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Task& t = back.tasks[i];
+        SCOPED_TRACE(t.id.toStdString());
+        EXPECT_EQ(t.id, expected[i].id);
+        EXPECT_EQ(t.source_size, expected[i].source_size);
+        EXPECT_EQ(t.progress, expected[i].progress);
+        EXPECT_EQ(t.media.has_value(), expected[i].media_kept);
+    }
+    EXPECT_EQ(back.tasks[0].output_size, 1200) << "the output's size is read too";
+}
+
 TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
     TempApp app;
     QDir root(app.root());
@@ -335,13 +412,14 @@ TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
     app.write("out/notes.txt", "unrelated");
     // A row whose recorded temporary name was edited to point at a final output, and one whose
     // temporary-looking name is not its own output's: both are left alone.
-    Task edited = make("t-edit", 2, source, TaskStatus::Encoding);
+    // Each row has a source of its own: the list holds a source once.
+    Task edited = make("t-edit", 2, app.write("src/keep.mp4", "source"), TaskStatus::Encoding);
     edited.output_path = out + "/keep_1.mp4";
     app.write("out/keep_1.mp4", "finished output");
-    Task foreign = make("t-foreign", 3, source, TaskStatus::Encoding);
+    Task foreign = make("t-foreign", 3, app.write("src/mine.mp4", "source"), TaskStatus::Encoding);
     foreign.output_path = out + "/mine_1.mp4";
     // A finished row lists nothing: its temporary name is never touched.
-    Task done = make("t-done", 4, source, TaskStatus::Completed);
+    Task done = make("t-done", 4, app.write("src/done.mp4", "source"), TaskStatus::Completed);
     done.output_path = out + "/done_1.mp4";
     app.write("out/.done_1.torvix-part.mp4", "not this row's business any more");
     app.write("out/.done_1.torvix-part.mp4.pass-0.log", "nor its statistics");
@@ -349,7 +427,8 @@ TEST(QueueFile, OnlyTheListedTemporaryFilesOfKilledEncodesAreDeleted) {
     // first pass left nothing else.
     app.write("out/.clip_1.torvix-part.mp4.pass-0.log", "stats");
     app.write("out/.clip_1.torvix-part.mp4.pass-0.log.mbtree", "stats");
-    Task first_pass = make("t-pass1", 5, source, TaskStatus::Encoding);
+    Task first_pass =
+        make("t-pass1", 5, app.write("src/first.mp4", "source"), TaskStatus::Encoding);
     first_pass.output_path = out + "/first_1.mp4";
     app.write("out/.first_1.torvix-part.mp4.pass.x265", "stats");
     app.write("out/.first_1.torvix-part.mp4.pass.x265.cutree.temp", "stats");
