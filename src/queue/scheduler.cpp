@@ -233,6 +233,9 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             _delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
+            if (t->output_path && _norm_path(*t->output_path) != _norm_path(result.output_path)) {
+                t->taken_path = t->output_path;  // the info dialog still says why, after the log
+            }
             t->output_path = result.output_path;  // a later number when the planned one was taken
         }
         t->output_size = result.output_size;

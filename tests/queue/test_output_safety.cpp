@@ -3,6 +3,7 @@
 // replaced or deleted, and a result shorter than asked fails with the reason.
 #include "core/partial_output.h"
 #include "queue/scheduler_fixture.h"
+#include "table/task_info.h"
 
 #include <QRegularExpression>
 
@@ -20,6 +21,17 @@ void write_file(const QString& path, const QByteArray& bytes) {
 
 class OutputSafety : public SchedulerTest {
 protected:
+    // The row's note on its output name in the info dialog; empty when it shows none.
+    QString output_note(const QString& id) {
+        for (const InfoSection& sec : info_sections(task(id), settings, run, true, {})) {
+            for (const auto& [key, value] : sec.rows) {
+                if (key == QStringLiteral("输出说明")) {
+                    return value;
+                }
+            }
+        }
+        return {};
+    }
     // Every name in the output folder, hidden ones included.
     QStringList out_names() const {
         QStringList names = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
@@ -105,6 +117,12 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
     EXPECT_TRUE(task(first).log.contains("「a_1.mp4」已被占用，输出改存为「a_3.mp4」"))
         << task(first).log.join('\n').toStdString();
     EXPECT_EQ(out_names(), (QStringList{"a_1.mp4", "a_2.mp4", "a_3.mp4"}));
+    // The finished row's info says so as well; the file that got its planned name has no note.
+    EXPECT_EQ(output_note(first), "「a_1.mp4」已被占用，输出改存为「a_3.mp4」");
+    EXPECT_EQ(output_note(second), "");
+    // Queued again, the file has no output and no note until its next encode.
+    sched.requeue_tasks({first});
+    EXPECT_EQ(output_note(first), "");
 }
 
 TEST_F(OutputSafety, StopCancelAndClearDeleteOnlyTheTemporaryFile) {
