@@ -80,6 +80,14 @@ UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, H
     connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::_show_ready_dialog);
     connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::_on_update_progress);
     connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::_on_update_failed);
+    connect(this, &UpdateFlow::package_rejected, this, [this] {
+        if (_force_mode) {
+            force_later_offered_ = true;
+            if (_force_overlay != nullptr) {
+                _force_overlay->offer_later();
+            }
+        }
+    });
     connect(this, &UpdateFlow::request_quit, this, &UpdateFlow::_on_request_quit);
 }
 
@@ -334,7 +342,10 @@ void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
         }
         _force_overlay = new ForceUpdateOverlay(
             info, [this, info] { _force_begin_upgrade(info); }, [this] { _force_quit(); },
-            hooks_.window);
+            [this] { _force_later(); }, hooks_.window);
+        if (force_later_offered_) {
+            _force_overlay->offer_later();
+        }
     }
     if (!_force_overlay->isVisible()) {
         _force_overlay->show();
@@ -349,6 +360,7 @@ void UpdateFlow::_force_begin_upgrade(const UpdateInfo& info) {
 
 void UpdateFlow::leave_force_mode() {
     _force_mode = false;
+    force_later_offered_ = false;
     _force_info.reset();
     if (_force_overlay != nullptr) {
         _force_overlay->allow_close();
@@ -357,6 +369,14 @@ void UpdateFlow::leave_force_mode() {
         _force_overlay = nullptr;
     }
     _limit_app_for_force(false);
+}
+
+void UpdateFlow::_force_later() {
+    leave_force_mode();
+    force_pending_.store(false);
+    if (hooks_.show_window) {
+        hooks_.show_window();
+    }
 }
 
 void UpdateFlow::_force_quit() {
@@ -460,6 +480,7 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                     const UpdateResult checked = verify_update_package(
                         zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
                     if (!checked.ok) {
+                        post(link, [](UpdateFlow* f) { Q_EMIT f->package_rejected(); });
                         fail(QStringLiteral("升级包校验失败，已拒绝安装"));
                         return;
                     }
@@ -522,7 +543,11 @@ void UpdateFlow::_on_update_failed(const QString& text) {
             _force_overlay->reset_state();
         }
         const UpdateInfo info = *_force_info;
-        QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] { _show_force_dialog(info); });
+        QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] {
+            if (_force_mode) {  // not after "稍后"
+                _show_force_dialog(info);
+            }
+        });
     }
 }
 

@@ -111,6 +111,7 @@ protected:
             return true;
         };
         hooks.close_splash = [this] { ++splash_closes; };
+        hooks.show_window = [this] { steps << "show window"; };
         hooks.close_window = [this] { steps << "close"; };
         hooks.quit = [this] { steps << "quit"; };
         hooks.development_run = [this] { return dev_run; };
@@ -374,6 +375,50 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     EXPECT_TRUE(window.isEnabled());
     EXPECT_FALSE(flow->_force_mode);
     EXPECT_EQ(started.size(), 1);
+}
+
+// The forced screen's buttons by their text, as the user finds them.
+QPushButton* overlay_button(ForceUpdateOverlay* overlay, const QString& text) {
+    for (QPushButton* b : overlay->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// A forced release whose package never verifies must not lock the user out: after a failed
+// check (and only then) "稍后" lets the program go on in this version.
+TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
+    server.set("/pkg/update.zip", status(500));
+    flow->_on_update_ready(offer("force"));
+    QPointer<ForceUpdateOverlay> overlay = flow->_force_overlay.data();
+    ASSERT_NE(overlay, nullptr);
+    const auto later = [&] { return overlay_button(overlay, "稍后"); };
+    const auto later_offered = [&] { return later() != nullptr && !later()->isHidden(); };
+    EXPECT_FALSE(later_offered()) << "at first only upgrade or quit";
+
+    overlay->btn_upgrade->click();
+    ASSERT_TRUE(wait([&] { return toasts.contains("下载失败：download:http_500"); }));
+    EXPECT_FALSE(later_offered()) << "a failed download is tried again, nothing more";
+
+    publish(package_bytes(), true);
+    overlay->btn_upgrade->click();
+    ASSERT_TRUE(wait([&] { return toasts.contains("升级包校验失败，已拒绝安装"); }));
+    ASSERT_TRUE(later_offered());
+    EXPECT_TRUE(later()->isEnabled());
+    EXPECT_TRUE(overlay->btn_quit->isEnabled());
+    save_shot(overlay, "force_update_later.png");
+
+    later()->click();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_FALSE(flow->_force_mode);
+    EXPECT_FALSE(force_pending.load());
+    EXPECT_EQ(steps, QStringList{"show window"}) << "the program goes on, it does not quit";
+    ASSERT_TRUE(wait([&] { return overlay == nullptr; }, 2000));
+    // The retry that follows a failure does not bring the screen back.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->_force_overlay != nullptr; }, 1500));
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateFlowTest, QuittingFromTheForcedScreen) {
