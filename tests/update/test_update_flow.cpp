@@ -159,6 +159,19 @@ protected:
         }
         return found;
     }
+    // The folders the upgrades made in the temporary folder, with what is in them.
+    QStringList attempt_folders() const {
+        QStringList found;
+        const QDir root(tmp.path());
+        for (const QString& name :
+             root.entryList({QStringLiteral("tvx_upd_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            found << name + QStringLiteral(": ") +
+                         QDir(root.filePath(name))
+                             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                             .join(u',');
+        }
+        return found;
+    }
     static bool wait(const std::function<bool()>& done, int ms = 20000) {
         return QTest::qWaitFor(done, ms);
     }
@@ -295,6 +308,7 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     EXPECT_EQ(flow->_upd_dlg, nullptr);
     EXPECT_TRUE(steps.isEmpty()) << "the program keeps running";
     EXPECT_TRUE(scripts().isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList()) << "nothing of the attempt is left";
 }
 
 TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
@@ -333,6 +347,7 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
         if (QString::fromUtf8(c.name) != "installer does not start") {
             EXPECT_TRUE(scripts().isEmpty()) << "nothing is written before verification";
         }
+        EXPECT_EQ(attempt_folders(), QStringList()) << "the rejected package is deleted";
     }
 }
 
@@ -484,6 +499,23 @@ TEST_F(UpdateFlowTest, AutoModeFailuresAreToasts) {
     ASSERT_TRUE(wait([&] { return toasts.contains("后台下载升级包失败，请稍后重试"); }));
     EXPECT_FALSE(flow->_auto_zip.has_value());
     EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList()) << "neither package is left behind";
+}
+
+// A package the user puts off is not kept: nothing offers it again in this run, and the next
+// run downloads the release afresh.
+TEST_F(UpdateFlowTest, AnAutoPackagePutOffIsDeleted) {
+    publish(package_bytes());
+    BoxSeen seen;
+    answer_next_box("稍后", &seen);
+    QSignalSpy ready(flow.get(), &UpdateFlow::auto_ready);
+    flow->_on_update_ready(offer("auto"));
+    ASSERT_TRUE(wait([&] { return !ready.isEmpty() && !seen.buttons.isEmpty(); }));
+    EXPECT_EQ(seen.title, "升级包已就绪");
+    EXPECT_EQ(attempt_folders(), QStringList());
+    EXPECT_FALSE(flow->_auto_zip.has_value());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 }
 
 // The whole hand-over on this system: the program installed with `cmake --install`, a package
@@ -532,6 +564,7 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_NE(test::read_file(exe), new_exe);
     EXPECT_TRUE(scripts().isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList());
 
     publish(package);
     flow->_do_update(offer("notice", package.size()));
@@ -544,6 +577,9 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     EXPECT_EQ(test::read_file(QDir(installed).filePath("torvix/VERSION")), "2.11");
     EXPECT_EQ(test::read_file(settings_file), R"({"preset": "hevc"})")
         << "the user's settings are carried over";
+    // The installer takes away what it was given, and the folder it came in, once it is done.
+    EXPECT_TRUE(wait([&] { return attempt_folders().isEmpty(); }, 60000))
+        << attempt_folders().join('|').toStdString();
 }
 
 }  // namespace
