@@ -166,6 +166,8 @@ void MainWindow::_init_ui() {
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
     scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
+    // After the queue's restore, which deleted what an interrupted encode left in them.
+    scheduler->keep_folder_list(created_folders_path());
     _connect_scheduler();
     _connect_measurer();
     panel->apply_options_to_controls(store.options());

@@ -61,13 +61,21 @@ void Scheduler::start_queue() {
     _stop_requested = false;
     run_._run_t0 = now_secs();
     _swept.clear();
-    _created = std::make_shared<CreatedFolders>();
+    CreatedFolders::take_back_listed(folder_list_);
+    _created = std::make_shared<CreatedFolders>(folder_list_);
     _assign_output_paths();
     _number_run(tasks_, run_);
     emit run_started();
     emit run_lock_changed(true);
     _concurrency = _effective_concurrency();
     process_next();
+}
+
+void Scheduler::keep_folder_list(const QString& path) {
+    folder_list_ = path;
+    if (!run_.running.load()) {
+        CreatedFolders::take_back_listed(folder_list_);
+    }
 }
 
 int Scheduler::_effective_concurrency() const {
