@@ -77,6 +77,19 @@ void BootSequence::_finish_boot() {
     if (force_pending_.load()) {
         return;  // the forced-update screen closes the splash when it opens
     }
+    main_shown_ = true;
+    show_main_();
+    close_splash();
+}
+
+void BootSequence::show_held_main() {
+    if (main_shown_) {
+        return;
+    }
+    _boot_finished = true;
+    _boot_timer.stop();
+    _boot_hard.stop();
+    main_shown_ = true;
     show_main_();
     close_splash();
 }

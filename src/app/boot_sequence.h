@@ -37,6 +37,9 @@ public:
     SplashScreen* splash() const { return _splash; }
     // Closes and drops the splash (the forced-update screen does this when it opens).
     void close_splash();
+    // The forced-update screen let the user go on with this version: the window it held back
+    // comes now; one already shown is left as it is.
+    void show_held_main();
 
     bool started() const { return _boot_started; }
     bool finished() const { return _boot_finished; }
@@ -57,6 +60,7 @@ private:
     bool _boot_min_elapsed = false;
     bool _boot_hard_fired = false;
     bool _boot_finished = false;
+    bool main_shown_ = false;
     bool _update_checked = false;
     bool _boot_update_ceiling = false;
 };

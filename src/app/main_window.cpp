@@ -72,6 +72,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     flow_hooks.toast = [this](const QString& msg) { toast(msg); };
     flow_hooks.save_settings = [this] { return save_settings(); };
     flow_hooks.close_splash = [this] { boot_->close_splash(); };
+    flow_hooks.show_window = [this] { boot_->show_held_main(); };
     flow_hooks.close_window = [this] { close_without_asking(); };
     flow_hooks.quit = [] { QCoreApplication::quit(); };
     flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
@@ -165,6 +166,8 @@ void MainWindow::_init_ui() {
     intake_hooks.toast = [this](const QString& msg) { toast(msg); };
     intake = new Intake(tasks, std::move(intake_hooks), this);
     scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
+    // After the queue's restore, which deleted what an interrupted encode left in them.
+    scheduler->keep_folder_list(created_folders_path());
     _connect_scheduler();
     _connect_measurer();
     panel->apply_options_to_controls(store.options());

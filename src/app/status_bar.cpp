@@ -145,19 +145,25 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
                                         : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
+    bool silent = false;
     if (active && run_._cur_tid && run_._cur_duration > 0.0 && run_._job_t0 > 0.0) {
         double p = 0.0;
         for (const StatusTask& t : tasks) {
             if (t.id == *run_._cur_tid) {
                 p = t.row_progress;
+                silent = t.stalled && is_encoding(t.status);
             }
         }
-        const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
-        eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+        // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
+        if (!silent) {
+            const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
+            eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+        }
     }
-    if (_eta_t <= 0.0 || real_now - _eta_t >= ETA_REFRESH_SECS) {
+    if (_eta_t <= 0.0 || real_now - _eta_t >= ETA_REFRESH_SECS || silent != eta_silent_) {
         sb_eta->setText(QStringLiteral("剩余：") + eta);
         _eta_t = real_now;
+        eta_silent_ = silent;
     }
     update_sb_extra(real_now, tasks);
 }

@@ -60,6 +60,7 @@ private:
     const ResourceSampler* sampler_;
     Clock clock_;
     double _eta_t = 0.0;
+    bool eta_silent_ = false;  // the remaining time shown is the dash of a silent encode
     double _sb_t = 0.0;
     double _last_elapsed = 0.0;
 };

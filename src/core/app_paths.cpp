@@ -82,6 +82,10 @@ QString log_path() {
     return QDir(contents_dir()).filePath("torvix.log");
 }
 
+QString created_folders_path() {
+    return QDir(contents_dir()).filePath("created_folders.json");
+}
+
 QString legacy_settings_path() {
     return QDir(app_dir()).filePath("settings.json");
 }

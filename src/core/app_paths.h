@@ -30,6 +30,7 @@ QString settings_path();         // contents folder / settings.json
 QString crash_log_path();        // contents folder / crash.log
 QString queue_path();            // contents folder / queue.json, the task list kept between runs
 QString log_path();              // contents folder / torvix.log, the program's rotating log
+QString created_folders_path();  // contents folder / created_folders.json, a run's new folders
 QString legacy_settings_path();  // program root / settings.json, read once for migration
 
 // The user's real desktop folder; never fails (the home folder is the last resort).

@@ -8,7 +8,8 @@ namespace torvix {
 // Every output is written under a temporary name beside its final one and moved there only when
 // it is complete: ".<final name without extension>.torvix-part<extension>". The leading dot hides
 // it in Linux file managers; the container's extension stays last, so ffmpeg picks the same
-// muxer for it as for the final name.
+// muxer for it as for the final name. A name too long for that (with the statistics a two-pass
+// encode keeps beside it) has its part before the extension cut and a short digest added.
 inline constexpr const char* PARTIAL_MARK = ".torvix-part";
 
 // The temporary name of the output planned at `final_path`, in the same folder.

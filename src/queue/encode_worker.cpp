@@ -384,8 +384,7 @@ EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& parti
         return failed(QStringLiteral("无法保存输出文件：") + kept.error);
     }
     if (kept.path != planned) {
-        pass_log_line(QStringLiteral("「%1」已被占用，输出改存为「%2」")
-                          .arg(QFileInfo(planned).fileName(), QFileInfo(kept.path).fileName()));
+        pass_log_line(taken_name_note(planned, kept.path));
     }
     result.output_path = kept.path;
     return result;

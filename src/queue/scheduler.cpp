@@ -61,13 +61,21 @@ void Scheduler::start_queue() {
     _stop_requested = false;
     run_._run_t0 = now_secs();
     _swept.clear();
-    _created = std::make_shared<CreatedFolders>();
+    CreatedFolders::take_back_listed(folder_list_);
+    _created = std::make_shared<CreatedFolders>(folder_list_);
     _assign_output_paths();
     _number_run(tasks_, run_);
     emit run_started();
     emit run_lock_changed(true);
     _concurrency = _effective_concurrency();
     process_next();
+}
+
+void Scheduler::keep_folder_list(const QString& path) {
+    folder_list_ = path;
+    if (!run_.running.load()) {
+        CreatedFolders::take_back_listed(folder_list_);
+    }
 }
 
 int Scheduler::_effective_concurrency() const {
@@ -249,6 +257,9 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             _delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
+            if (t->output_path && _norm_path(*t->output_path) != _norm_path(result.output_path)) {
+                t->taken_path = t->output_path;  // the info dialog still says why, after the log
+            }
             t->output_path = result.output_path;  // a later number when the planned one was taken
         }
         t->output_size = result.output_size;

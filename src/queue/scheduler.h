@@ -83,6 +83,11 @@ public:
     // WORKER_WAIT_MS each, and the outputs they left half-written are deleted.
     void shutdown();
 
+    // The output folders each run makes are written to `path` while it lasts, so that a run
+    // killed before its end leaves them to the next; what an earlier run left listed there, and
+    // empty, goes now, and again at each start. None (the default): not listed.
+    void keep_folder_list(const QString& path);
+
     // How many logical processors the encode limit sees; tests replace it.
     std::function<int()> processor_count;
     // How long an encode may go without progress; given to every worker at its start.
@@ -163,6 +168,7 @@ private:
     QSet<QString> _swept;
     // The output folders this run created; shared with its workers, which create them.
     std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
+    QString folder_list_;
 };
 
 // Deletes the temporary file of an interrupted or failed encode (the planned output's temporary

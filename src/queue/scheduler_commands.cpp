@@ -15,6 +15,7 @@ void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.output_size.reset();
     t.output_path.reset();
     t.larger_dropped = false;
+    t.taken_path.reset();
     t.quality.reset();
     t.error.reset();
     t.requeued = mark;

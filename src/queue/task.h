@@ -30,6 +30,9 @@ struct Task {
     std::optional<long long> output_size;
     // Completed, but the output was larger than the source and deleted ("输出更大时保留原文件").
     bool larger_dropped = false;
+    // Completed under a later number: the output path planned for it, which something else had
+    // taken by the time the output was complete (never saved).
+    std::optional<QString> taken_path;
     // "智能画质": the CRF its last completed encode ran at, with the measured quality.
     std::optional<QualityChoice> quality;
     TaskStatus status = TaskStatus::Queued;

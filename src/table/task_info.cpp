@@ -3,6 +3,7 @@
 #include "core/app_info.h"
 #include "core/estimator.h"
 #include "core/formatting.h"
+#include "core/output_paths.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -183,6 +184,10 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
     }
     if (t.output_path && !t.output_path->isEmpty()) {
         sec.rows.push_back({QStringLiteral("输出路径"), QFileInfo(*t.output_path).fileName()});
+        if (t.status == TaskStatus::Completed && t.taken_path) {
+            sec.rows.push_back(
+                {QStringLiteral("输出说明"), taken_name_note(*t.taken_path, *t.output_path)});
+        }
     }
     return sec;
 }

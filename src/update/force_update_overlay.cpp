@@ -71,11 +71,13 @@ QRect _overlay_geometry(const QWidget* target) {
 }
 
 ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<void()> on_upgrade,
-                                       std::function<void()> on_quit, QWidget* target)
+                                       std::function<void()> on_quit,
+                                       std::function<void()> on_later, QWidget* target)
     : QDialog(nullptr),
       info_(info),
       on_upgrade_(std::move(on_upgrade)),
-      on_quit_(std::move(on_quit)) {
+      on_quit_(std::move(on_quit)),
+      on_later_(std::move(on_later)) {
     // No parent: it stays usable while the main window is disabled.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("需要更新"));
@@ -140,10 +142,13 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     btn_quit = new QPushButton(QStringLiteral("退出软件"), card);
+    btn_later = new QPushButton(QStringLiteral("稍后"), card);
     btn_upgrade = new QPushButton(QStringLiteral("立即升级"), card);
     btn_quit->setStyleSheet(QString::fromLatin1(QUIT_QSS));
+    btn_later->setStyleSheet(QString::fromLatin1(QUIT_QSS));
     btn_upgrade->setStyleSheet(QString::fromLatin1(UPGRADE_QSS));
-    for (QPushButton* b : {btn_quit, btn_upgrade}) {
+    btn_later->hide();
+    for (QPushButton* b : {btn_quit, btn_later, btn_upgrade}) {
         b->setFixedHeight(44);
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
@@ -152,6 +157,7 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     col->addLayout(row);
     connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_upgrade);
     connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_quit);
+    connect(btn_later, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_later);
 }
 
 void ForceUpdateOverlay::_on_click_upgrade() {
@@ -161,6 +167,7 @@ void ForceUpdateOverlay::_on_click_upgrade() {
     _upgrading = true;
     btn_upgrade->setEnabled(false);
     btn_quit->setEnabled(false);
+    btn_later->setEnabled(false);
     btn_upgrade->setText(QStringLiteral("正在升级…"));
     bar->show();
     percent_label->show();
@@ -190,6 +197,23 @@ void ForceUpdateOverlay::_on_click_quit() {
     }
 }
 
+void ForceUpdateOverlay::_on_click_later() {
+    try {
+        if (on_later_) {
+            on_later_();
+        }
+    } catch (const std::exception& e) {
+        qCWarning(log_update) << "leaving the update screen failed:" << e.what();
+    } catch (...) {
+        qCWarning(log_update) << "leaving the update screen failed: unknown exception";
+    }
+}
+
+void ForceUpdateOverlay::offer_later() {
+    btn_later->setEnabled(!_upgrading);
+    btn_later->show();
+}
+
 void ForceUpdateOverlay::set_progress(double percent, const QString& text) {
     bar->show();
     percent_label->show();
@@ -202,6 +226,7 @@ void ForceUpdateOverlay::reset_state() {
     _upgrading = false;
     btn_upgrade->setEnabled(true);
     btn_quit->setEnabled(true);
+    btn_later->setEnabled(true);
     btn_upgrade->setText(QStringLiteral("立即升级"));
     bar->hide();
     bar->setValue(0);

@@ -17,18 +17,23 @@ namespace torvix {
 QRect _overlay_geometry(const QWidget* target);
 
 // The screen that covers the program while an update is required: a dark veil with a card that
-// offers only "立即升级" and "退出软件". It refuses Escape and every close until allowed.
+// offers only "立即升级" and "退出软件", and "稍后" once a package has failed its check. It refuses
+// Escape and every close until allowed.
 class ForceUpdateOverlay : public QDialog {
     Q_OBJECT
 public:
     ForceUpdateOverlay(const UpdateInfo& info, std::function<void()> on_upgrade,
-                       std::function<void()> on_quit, QWidget* target);
+                       std::function<void()> on_quit, std::function<void()> on_later,
+                       QWidget* target);
 
     void set_progress(double percent, const QString& text);
     void reset_state();
+    // Shows "稍后": a release whose package never verifies must not lock the user out.
+    void offer_later();
     void allow_close() { _allow_close = true; }
     void _on_click_upgrade();
     void _on_click_quit();
+    void _on_click_later();
     void reject() override;
 
     QLabel* title_label = nullptr;
@@ -36,6 +41,7 @@ public:
     QProgressBar* bar = nullptr;
     QLabel* percent_label = nullptr;
     QPushButton* btn_quit = nullptr;
+    QPushButton* btn_later = nullptr;
     QPushButton* btn_upgrade = nullptr;
 
 protected:
@@ -47,6 +53,7 @@ private:
     UpdateInfo info_;
     std::function<void()> on_upgrade_;
     std::function<void()> on_quit_;
+    std::function<void()> on_later_;
     bool _allow_close = false;
     bool _upgrading = false;
 };

@@ -102,6 +102,28 @@ function New-Label([string]$Text, [double]$Size, [bool]$Bold, [int[]]$Rgb, [int[
 }
 
 # ---- restart and clean-up --------------------------------------------------------------------
+# Whether a file is a Windows program: "MZ", and "PE\0\0" where its header says.
+function Test-Program([string]$Path) {
+    if (-not (Test-Path -LiteralPath $Path -PathType Leaf)) { return $false }
+    try {
+        $stream = [IO.File]::OpenRead($Path)
+        try {
+            $reader = New-Object IO.BinaryReader($stream)
+            if ($stream.Length -lt 64 -or $reader.ReadUInt16() -ne 0x5A4D) { return $false }
+            $stream.Position = 0x3C
+            $pe = [int64]$reader.ReadUInt32()
+            if ($pe -lt 64 -or $pe + 4 -gt $stream.Length) { return $false }
+            $stream.Position = $pe
+            return ($reader.ReadUInt32() -eq 0x00004550)
+        } finally {
+            $stream.Dispose()
+        }
+    } catch {
+        return $false
+    }
+}
+
+# Starts the program in its folder; $false when there is none to start or it does not start.
 function Start-Program {
     Set-Progress 100 $TStart
     $target = $ExePath
@@ -114,7 +136,7 @@ function Start-Program {
     Write-Log ('restart -> ' + $target)
     if (-not (Test-Path -LiteralPath $target -PathType Leaf)) {
         Write-Log ('restart skip (missing): ' + $target)
-        return
+        return $false
     }
     try {
         # ProcessStartInfo takes the path as it is; the cmdlet would read brackets as wildcards.
@@ -124,6 +146,7 @@ function Start-Program {
         $psi.UseShellExecute = $false
         [System.Diagnostics.Process]::Start($psi) | Out-Null
         Write-Log ('restart ok: ' + $target)
+        return $true
     } catch {
         Write-Log ('restart err: ' + $_.Exception.Message)
         try {
@@ -133,17 +156,59 @@ function Start-Program {
             $psi2.UseShellExecute = $true
             [System.Diagnostics.Process]::Start($psi2) | Out-Null
             Write-Log 'restart via .NET ok'
+            return $true
         } catch {
             Write-Log ('restart .NET err: ' + $_.Exception.Message)
         }
     }
+    return $false
 }
 
 function Remove-Traces {
+    try {
+        if ($Ext -and (Test-Path -LiteralPath $Ext)) {
+            Remove-Item -LiteralPath $Ext -Recurse -Force -ErrorAction SilentlyContinue
+        }
+    } catch {}
     try { Remove-Item -LiteralPath $Marker -Force -ErrorAction SilentlyContinue } catch {}
     try {
         if ($PSCommandPath) { Remove-Item -LiteralPath $PSCommandPath -Force -ErrorAction SilentlyContinue }
     } catch {}
+    # The program's own folders for this upgrade go once nothing is left in them (a package that
+    # failed to install stays, and so does its folder). A folder with anything in it is refused.
+    foreach ($file in @($PSCommandPath, $Zip)) {
+        try {
+            $dir = [IO.Path]::GetDirectoryName($file)
+            if ($dir -and [IO.Path]::GetFileName($dir).StartsWith('tvx_upd_')) {
+                [IO.Directory]::Delete($dir, $false)
+            }
+        } catch {}
+    }
+}
+
+# Puts the backup back in place of the program folder, then starts the old program.
+function Invoke-Rollback {
+    Write-Log 'ROLLBACK'
+    Set-Progress 100 $TFail
+    if ($renamed) {
+        try {
+            if (Test-Path -LiteralPath $Dst) {
+                Remove-Item -LiteralPath $Dst -Recurse -Force -ErrorAction Stop
+            }
+            Rename-Item -LiteralPath $Bak -NewName ([IO.Path]::GetFileName($Dst)) -ErrorAction Stop
+            Write-Log 'rollback done'
+        } catch {
+            Write-Log ('rollback FAIL: ' + $_.Exception.Message)
+        }
+    } else {
+        # Without a backup the program folder is the only copy: never delete it.
+        Write-Log 'rollback FAIL: no backup, the program folder was left in place'
+    }
+    Hold-Window 25
+    Close-Window
+    Start-Program | Out-Null
+    Remove-Traces
+    exit 1
 }
 )PS1"
     R"PS1(
@@ -271,7 +336,7 @@ if (-not $extractOk) {
     Set-Progress 100 $TFail
     Hold-Window 25
     Close-Window
-    Start-Program
+    Start-Program | Out-Null
     Remove-Traces
     exit 1
 }
@@ -341,35 +406,15 @@ Write-Log ('copy done files=' + $files + ' fail=' + $fail)
 
 # ---- 10. verify ------------------------------------------------------------------------------
 # A file that failed to copy may be missing, empty or cut short (a full disk), whatever the
-# folder looks like: any copy failure fails the install.
-$good = ($fail -eq 0) -and (Test-Path -LiteralPath $ExePath -PathType Leaf) -and (
+# folder looks like: any copy failure fails the install. The program must be one Windows can run.
+$good = ($fail -eq 0) -and (Test-Program $ExePath) -and (
     (Test-Path -LiteralPath ([IO.Path]::Combine($Dst, $Contents)) -PathType Container) -or
     (Test-Path -LiteralPath ([IO.Path]::Combine($Dst, '_internal')) -PathType Container))
 Write-Log ('verify good=' + $good)
 
 # ---- 11. rollback ----------------------------------------------------------------------------
 if (-not $good) {
-    Write-Log 'ROLLBACK'
-    Set-Progress 100 $TFail
-    if ($renamed) {
-        try {
-            if (Test-Path -LiteralPath $Dst) {
-                Remove-Item -LiteralPath $Dst -Recurse -Force -ErrorAction Stop
-            }
-            Rename-Item -LiteralPath $Bak -NewName ([IO.Path]::GetFileName($Dst)) -ErrorAction Stop
-            Write-Log 'rollback done'
-        } catch {
-            Write-Log ('rollback FAIL: ' + $_.Exception.Message)
-        }
-    } else {
-        # Without a backup the program folder is the only copy: never delete it.
-        Write-Log 'rollback FAIL: no backup, the program folder was left in place'
-    }
-    Hold-Window 25
-    Close-Window
-    Start-Program
-    Remove-Traces
-    exit 1
+    Invoke-Rollback
 }
 
 # ---- 12. user data ---------------------------------------------------------------------------
@@ -445,13 +490,8 @@ try {
     $keepBackup += 'local-only files not carried over'
 }
 
-# ---- 14. clean up ----------------------------------------------------------------------------
+# ---- 14. restart and clean up ---------------------------------------------------------------
 if ($renamed) {
-    if ($keepBackup.Count -gt 0) {
-        Write-Log ('backup kept: ' + $Bak + ' (' + ($keepBackup -join '; ') + ')')
-    } else {
-        try { Remove-Item -LiteralPath $Bak -Recurse -Force -ErrorAction SilentlyContinue } catch {}
-    }
     # The old layout's data folder was carried into the contents folder above.
     try {
         $legacy = [IO.Path]::Combine($Dst, 'data')
@@ -460,14 +500,22 @@ if ($renamed) {
         }
     } catch {}
 }
+# The backup stays until the new program has started: one that does not start is rolled back.
+if (-not (Start-Program)) {
+    Invoke-Rollback
+}
+if ($renamed) {
+    if ($keepBackup.Count -gt 0) {
+        Write-Log ('backup kept: ' + $Bak + ' (' + ($keepBackup -join '; ') + ')')
+    } else {
+        try { Remove-Item -LiteralPath $Bak -Recurse -Force -ErrorAction SilentlyContinue } catch {}
+    }
+}
 Start-Sleep -Milliseconds 200
 try { Remove-Item -LiteralPath $Ext -Recurse -Force -ErrorAction SilentlyContinue } catch {}
 try { Remove-Item -LiteralPath $Zip -Force -ErrorAction SilentlyContinue } catch {}
 
-# ---- 15. restart -----------------------------------------------------------------------------
-Start-Program
-
-# ---- 16. finish ------------------------------------------------------------------------------
+# ---- 15. finish ------------------------------------------------------------------------------
 Hold-Window 30
 Close-Window
 Write-Log 'ui closed'

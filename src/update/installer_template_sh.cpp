@@ -23,6 +23,8 @@ T_START='@@T_START@@'
 T_FAIL='@@T_FAIL@@'
 OLD_PID=@@PID@@
 SELF=$0
+EXT=
+PKG=
 
 while [ "${DST%/}" != "$DST" ] && [ "$DST" != / ]; do DST=${DST%/}; done
 TMP_ROOT=${TMPDIR:-/tmp}
@@ -74,6 +76,31 @@ for_each_entry() {
     done
 }
 
+# Whether the background child $1 got as far as running a program: it has replaced itself with
+# one (its command line is no longer this script's), or it ended other than the way a refused
+# start ends it (126: may not run, 127: not found, its interpreter included).
+child_started() {
+    own=$(tr '\0' ' ' <"/proc/$$/cmdline" 2>/dev/null)
+    i=0
+    while [ "$i" -lt 100 ]; do
+        if ! pid_alive "$1"; then
+            wait "$1"
+            rc=$?
+            [ "$rc" -ne 126 ] && [ "$rc" -ne 127 ]
+            return
+        fi
+        if [ -n "$own" ] && now=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null) &&
+            [ -n "$now" ] && [ "$now" != "$own" ]; then
+            return 0
+        fi
+        sleep 0.05
+        i=$((i + 1))
+    done
+    # Still running after five seconds: it started.
+    return 0
+}
+
+# Starts the program in its folder; fails when there is none to start or it does not start.
 start_program() {
     target=$EXE_PATH
     if [ ! -f "$target" ]; then
@@ -87,20 +114,48 @@ start_program() {
     log "restart -> $target"
     if [ ! -f "$target" ]; then
         log "restart skip (missing): $target"
-        return
+        return 1
     fi
     if [ ! -x "$target" ]; then
         log "restart err: not executable: $target"
-        return
+        return 1
     fi
     (cd "$DST" 2>/dev/null || cd /; exec "$target") </dev/null >/dev/null 2>&1 &
+    if ! child_started $!; then
+        log "restart err: did not start: $target"
+        return 1
+    fi
     log "restart ok: $target"
 }
 
 remove_traces() {
     if [ -n "$PKG" ]; then rm -f -- "$PKG" 2>/dev/null; fi
+    if [ -n "$EXT" ]; then rm -rf -- "$EXT" 2>/dev/null; fi
     rm -f -- "$MARKER" 2>/dev/null
     rm -f -- "$SELF" 2>/dev/null
+    # The program's own folders for this upgrade go once nothing is left in them (a package that
+    # failed to install stays, and so does its folder).
+    for d in "${SELF%/*}" "${ZIP%/*}"; do
+        case ${d##*/} in tvx_upd_*) rmdir -- "$d" 2>/dev/null ;; esac
+    done
+}
+
+# Puts the backup back in place of the program folder, then starts the old program.
+roll_back() {
+    log 'ROLLBACK'
+    if [ "$renamed" = 1 ]; then
+        if out=$({ rm -rf -- "$DST" && mv -- "$BAK" "$DST"; } 2>&1); then
+            log 'rollback done'
+        else
+            log "rollback FAIL: $(one_line "$out")"
+        fi
+    else
+        # Without a backup the program folder is the only copy: never delete it.
+        log 'rollback FAIL: no backup, the program folder was left in place'
+    fi
+    start_program
+    remove_traces
+    exit 1
 }
 )SH"
                             R"SH(
@@ -136,7 +191,6 @@ log 'old process exited'
 
 # ---- 5. extract ------------------------------------------------------------------------------
 EXT="$TMP_ROOT/tvx_upd_$(new_hex)"
-PKG=
 # unzip reads wildcard characters in the archive's file name as a pattern: given "update[1].zip"
 # it opens a neighbouring "update1.zip". So it only ever sees a private copy with a plain name
 # (made exclusively by mktemp; unzip takes the folder part as it is). The copy also keeps the
@@ -234,9 +288,9 @@ log "copy done files=$files fail=$fail"
 
 # ---- 10. verify ------------------------------------------------------------------------------
 # A file that failed to copy may be missing, empty or cut short (a full disk), whatever the
-# folder looks like: any copy failure fails the install.
+# folder looks like: any copy failure fails the install. The program must be one that may run.
 good=False
-if [ "$fail" -eq 0 ] && [ -e "$EXE_PATH" ] &&
+if [ "$fail" -eq 0 ] && [ -f "$EXE_PATH" ] && [ -x "$EXE_PATH" ] &&
     { [ -d "$DST/$CONTENTS" ] || [ -d "$DST/_internal" ]; }; then
     good=True
 fi
@@ -245,20 +299,7 @@ log "verify good=$good"
                             R"SH(
 # ---- 11. rollback ----------------------------------------------------------------------------
 if [ "$good" != True ]; then
-    log 'ROLLBACK'
-    if [ "$renamed" = 1 ]; then
-        if out=$({ rm -rf -- "$DST" && mv -- "$BAK" "$DST"; } 2>&1); then
-            log 'rollback done'
-        else
-            log "rollback FAIL: $(one_line "$out")"
-        fi
-    else
-        # Without a backup the program folder is the only copy: never delete it.
-        log 'rollback FAIL: no backup, the program folder was left in place'
-    fi
-    start_program
-    remove_traces
-    exit 1
+    roll_back
 fi
 
 # ---- 12. user data ---------------------------------------------------------------------------
@@ -326,24 +367,26 @@ if [ -d "$BAK/$CONTENTS" ] && [ -d "$DST/$CONTENTS" ]; then
     fi
 fi
 
-# ---- 14. clean up ----------------------------------------------------------------------------
+# ---- 14. restart and clean up ---------------------------------------------------------------
 if [ "$renamed" = 1 ]; then
     if [ -n "$keep_backup" ]; then
         log "backup kept: $BAK ($keep_backup)"
-    else
-        rm -rf -- "$BAK" 2>/dev/null
     fi
     # The old layout's data folder was carried into the contents folder above.
     rm -rf -- "$DST/data" 2>/dev/null
+fi
+# The backup stays until the new program has started: one that does not start is rolled back.
+if ! start_program; then
+    roll_back
+fi
+if [ "$renamed" = 1 ] && [ -z "$keep_backup" ]; then
+    rm -rf -- "$BAK" 2>/dev/null
 fi
 sleep 0.2
 rm -rf -- "$EXT" 2>/dev/null
 rm -f -- "$ZIP" 2>/dev/null
 
-# ---- 15. restart -----------------------------------------------------------------------------
-start_program
-
-# ---- 16. finish ------------------------------------------------------------------------------
+# ---- 15. finish ------------------------------------------------------------------------------
 remove_traces
 exit 0
 )SH";

@@ -45,6 +45,17 @@ QString make_upgrade_dir(const QString& root, const char* prefix) {
     return dir.path();
 }
 
+// An upgrade that ends before its installer starts leaves nothing behind: the folder made for it
+// goes with what was downloaded into it. Only the program's own folders are ever deleted.
+void discard_upgrade_dir(const QString& dir) {
+    if (dir.isEmpty() || !QFileInfo(dir).fileName().startsWith(QLatin1String("tvx_upd_"))) {
+        return;
+    }
+    if (!QDir(dir).removeRecursively()) {
+        qCWarning(log_update).noquote() << "upgrade folder not deleted:" << dir;
+    }
+}
+
 QString package_name(const QString& url) {
     const QString name = QFileInfo(QUrl(url).path()).fileName();
     return name.isEmpty() ? QStringLiteral("update.zip") : name;
@@ -80,6 +91,14 @@ UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, H
     connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::_show_ready_dialog);
     connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::_on_update_progress);
     connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::_on_update_failed);
+    connect(this, &UpdateFlow::package_rejected, this, [this] {
+        if (_force_mode) {
+            force_later_offered_ = true;
+            if (_force_overlay != nullptr) {
+                _force_overlay->offer_later();
+            }
+        }
+    });
     connect(this, &UpdateFlow::request_quit, this, &UpdateFlow::_on_request_quit);
 }
 
@@ -246,14 +265,15 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
     const QString root = temp_root();
     const QByteArray pem = options_.public_pem;
     QThread* thread = QThread::create([link = link_, info, root, pem] {
+        QString dir;
         try {
-            const QString dir = make_upgrade_dir(root, "tvx_upd_auto_");
             if (info.download_url.isEmpty()) {
                 post(link, [](UpdateFlow* f) {
                     Q_EMIT f->update_failed(QStringLiteral("升级包地址缺失"));
                 });
                 return;
             }
+            dir = make_upgrade_dir(root, "tvx_upd_auto_");
             if (dir.isEmpty()) {
                 return;
             }
@@ -261,6 +281,7 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
             const UpdateResult got = download_update(info.download_url, zip, DOWNLOAD_TIMEOUT,
                                                      USER_AGENT, {}, nullptr, info.size);
             if (!got.ok) {
+                discard_upgrade_dir(dir);
                 post(link, [](UpdateFlow* f) {
                     Q_EMIT f->update_failed(QStringLiteral("后台下载升级包失败，请稍后重试"));
                 });
@@ -269,6 +290,7 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
             const UpdateResult checked =
                 verify_update_package(zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
             if (!checked.ok) {
+                discard_upgrade_dir(dir);
                 post(link, [](UpdateFlow* f) {
                     Q_EMIT f->update_failed(QStringLiteral("升级包校验失败，已拒绝安装"));
                 });
@@ -279,8 +301,10 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
                 Q_EMIT f->auto_ready(info);
             });
         } catch (const std::exception& e) {
+            discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed:" << e.what();
         } catch (...) {
+            discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed: unknown exception";
         }
     });
@@ -304,6 +328,10 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
         box.exec();
         if (box.clickedButton() == now) {
             _do_update(info, _auto_zip);
+        } else if (_auto_zip) {
+            // Nothing offers it again in this run; the next one downloads the release afresh.
+            discard_upgrade_dir(QFileInfo(*_auto_zip).path());
+            _auto_zip.reset();
         }
     } catch (const std::exception& e) {
         qCWarning(log_update) << "update ready notice failed:" << e.what();
@@ -334,7 +362,10 @@ void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
         }
         _force_overlay = new ForceUpdateOverlay(
             info, [this, info] { _force_begin_upgrade(info); }, [this] { _force_quit(); },
-            hooks_.window);
+            [this] { _force_later(); }, hooks_.window);
+        if (force_later_offered_) {
+            _force_overlay->offer_later();
+        }
     }
     if (!_force_overlay->isVisible()) {
         _force_overlay->show();
@@ -349,6 +380,7 @@ void UpdateFlow::_force_begin_upgrade(const UpdateInfo& info) {
 
 void UpdateFlow::leave_force_mode() {
     _force_mode = false;
+    force_later_offered_ = false;
     _force_info.reset();
     if (_force_overlay != nullptr) {
         _force_overlay->allow_close();
@@ -357,6 +389,14 @@ void UpdateFlow::leave_force_mode() {
         _force_overlay = nullptr;
     }
     _limit_app_for_force(false);
+}
+
+void UpdateFlow::_force_later() {
+    leave_force_mode();
+    force_pending_.store(false);
+    if (hooks_.show_window) {
+        hooks_.show_window();
+    }
 }
 
 void UpdateFlow::_force_quit() {
@@ -424,11 +464,18 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
             const auto progress = [&link](int percent, const QString& text) {
                 post(link, [&](UpdateFlow* f) { Q_EMIT f->update_progress(percent, text); });
             };
-            const auto fail = [&link](const QString& text) {
+            QString dir;
+            // Whatever was downloaded or written for this attempt goes before the failure is
+            // told, the background package included: nothing will install it now.
+            const auto fail = [&link, &dir, &preloaded_zip](const QString& text) {
+                discard_upgrade_dir(dir);
+                if (preloaded_zip) {
+                    discard_upgrade_dir(QFileInfo(*preloaded_zip).path());
+                }
                 post(link, [&](UpdateFlow* f) { Q_EMIT f->update_failed(text); });
             };
             try {
-                const QString dir = make_upgrade_dir(root, "tvx_upd_");
+                dir = make_upgrade_dir(root, "tvx_upd_");
                 if (dir.isEmpty()) {
                     throw std::runtime_error("no temporary folder");
                 }
@@ -460,6 +507,7 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                     const UpdateResult checked = verify_update_package(
                         zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
                     if (!checked.ok) {
+                        post(link, [](UpdateFlow* f) { Q_EMIT f->package_rejected(); });
                         fail(QStringLiteral("升级包校验失败，已拒绝安装"));
                         return;
                     }
@@ -522,7 +570,11 @@ void UpdateFlow::_on_update_failed(const QString& text) {
             _force_overlay->reset_state();
         }
         const UpdateInfo info = *_force_info;
-        QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] { _show_force_dialog(info); });
+        QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] {
+            if (_force_mode) {  // not after "稍后"
+                _show_force_dialog(info);
+            }
+        });
     }
 }
 

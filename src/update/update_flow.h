@@ -34,6 +34,7 @@ public:
         std::function<void(const QString&)> toast;
         std::function<bool()> save_settings;
         std::function<void()> close_splash;  // the boot splash goes when the overlay comes
+        std::function<void()> show_window;   // the window the overlay held back, if it did
         std::function<void()> close_window;  // the window's own close (saves, stops encodes)
         std::function<void()> quit;
         std::function<bool()> development_run;
@@ -73,6 +74,9 @@ public:
     void _show_force_dialog(const UpdateInfo& info);
     void _force_begin_upgrade(const UpdateInfo& info);
     void _force_quit();
+    // "稍后" on the forced screen, offered once a package has failed its check: the program goes
+    // on in this version until the next check.
+    void _force_later();
     void _limit_app_for_force(bool on);
     // Force mode off: the overlay released and closed, the window's limits lifted.
     void leave_force_mode();
@@ -111,6 +115,8 @@ Q_SIGNALS:
     void auto_ready(const torvix::UpdateInfo& info);
     void update_progress(int percent, const QString& text);
     void update_failed(const QString& text);
+    // The downloaded package failed its check (before `update_failed` says so).
+    void package_rejected();
     void request_quit();
 
 private:
@@ -127,6 +133,7 @@ private:
     Hooks hooks_;
     Options options_;
     bool auto_offered_ = false;
+    bool force_later_offered_ = false;  // a package failed its check in this force mode
     QList<QPointer<QThread>> check_threads_;
 };
 

@@ -70,6 +70,41 @@ TEST(BootSequence, AForcedUpdateKeepsTheWindowHidden) {
     EXPECT_EQ(b.boot.splash(), nullptr);
 }
 
+// "稍后" on the forced-update screen: the window it held back is shown once; a window already
+// shown is not shown again.
+TEST(BootSequence, TheWindowHeldForAForcedUpdateComesWhenTheScreenLetsGo) {
+    Boot held;
+    held.boot.start_boot();
+    held.force = true;
+    held.boot._on_boot_update_done();
+    held.boot._on_boot_min();
+    held.boot.close_splash();
+    ASSERT_EQ(held.shown, 0);
+    held.force = false;
+    held.boot.show_held_main();
+    held.boot.show_held_main();
+    EXPECT_EQ(held.shown, 1);
+
+    // Let go before the boot had finished (the screen took the splash early).
+    Boot early;
+    early.boot.start_boot();
+    early.boot.close_splash();
+    early.boot.show_held_main();
+    EXPECT_EQ(early.shown, 1);
+    EXPECT_TRUE(early.boot.finished());
+    early.boot._on_boot_update_done();
+    early.boot._on_boot_hard();
+    EXPECT_EQ(early.shown, 1);
+
+    Boot shown;
+    shown.boot.start_boot();
+    shown.boot._on_boot_update_done();
+    shown.boot._on_boot_min();
+    ASSERT_EQ(shown.shown, 1);
+    shown.boot.show_held_main();
+    EXPECT_EQ(shown.shown, 1);
+}
+
 TEST(BootSequence, ASplashClosedByTheOverlayEndsTheBootForGood) {
     Boot b;
     b.boot.start_boot();

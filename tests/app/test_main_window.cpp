@@ -5,6 +5,8 @@
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "app/window_fit.h"
+#include "core/app_paths.h"
+#include "core/created_folders.h"
 #include "core/partial_output.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
@@ -143,6 +145,21 @@ TEST(MainWindow, CloseStoresTheWindowSize) {
     const Settings saved = load_settings();
     EXPECT_EQ(saved["window"]["w"], 1400);
     EXPECT_EQ(saved["window"]["h"], 800);
+}
+
+// The program's start takes back the output folders a killed run listed and left empty.
+TEST(MainWindow, TheStartRemovesTheEmptyFoldersAKilledRunLeft) {
+    TempApp app;
+    QTemporaryDir out;
+    const QString left = QDir(out.path()).filePath("Trip/Day1");
+    {
+        CreatedFolders killed(created_folders_path());
+        ASSERT_EQ(killed.create_for(QDir(left).filePath("a_1.mp4")), std::nullopt);
+    }
+    ASSERT_TRUE(QFileInfo(left).isDir());
+    MainWindow w(quiet_options());
+    EXPECT_FALSE(QFileInfo::exists(QDir(out.path()).filePath("Trip")));
+    EXPECT_FALSE(QFileInfo::exists(created_folders_path()));
 }
 
 TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {

@@ -195,6 +195,45 @@ TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {
     EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
 }
 
+// A silent ffmpeg gives no pace to go by: the file's remaining time reads "—" at once, whatever
+// the refresh throttle, and comes back at once when the encode moves again. Another file's
+// silence leaves the focus file's time alone.
+TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
+    tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Encoding, 0.5, 100}};
+    run.running = true;
+    run._run_ids = {"t1", "t2"};
+    run._run_t0 = now;
+    run._job_t0 = now;
+    run._cur_tid = "t1";
+    run._cur_duration = 100;
+    bar.reset_run_figures();
+    now += 10;
+    bar.update_status();
+    ASSERT_EQ(bar.sb_eta->text(), "剩余：10 秒");
+
+    struct Step {
+        const char* name;
+        bool focus_stalled;
+        bool other_stalled;
+        const char* eta;
+    };
+    const Step steps[] = {
+        {"the other file falls silent", false, true, "剩余：10 秒"},
+        {"the focus file falls silent", true, true, "剩余：—"},
+        {"it stays silent", true, false, "剩余：—"},
+        {"it moves again", false, false, "剩余：10 秒"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        now += 0.5;  // well inside the throttle
+        run._job_t0 += 0.5;
+        tasks[0].stalled = s.focus_stalled;
+        tasks[1].stalled = s.other_stalled;
+        bar.update_status();
+        EXPECT_EQ(bar.sb_eta->text(), QString::fromUtf8(s.eta));
+    }
+}
+
 TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
     // Three clips, 64 s of media.
     tasks = {{"t1", TaskStatus::Encoding, 0.0, 16},

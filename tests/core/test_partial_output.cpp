@@ -35,6 +35,46 @@ TEST(PartialOutput, TheTemporaryNameSitsBesideTheFinalOneAndKeepsItsExtensionLas
     }
 }
 
+// A final name near the system's limit (255 bytes) still has a temporary name, with room for the
+// statistics of a two-pass encode: the files are made for real here. Two long names alike up to
+// where they are cut get temporary names of their own, and every one is known as temporary.
+TEST(PartialOutput, ALongFinalNameGetsATemporaryNameThatFitsWithItsStatistics) {
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    const QString a240 = QString(240, u'a');
+    const QStringList finals = {
+        a240 + QStringLiteral("_1.mp4"),                         // 246 bytes
+        a240 + QStringLiteral("_2.mp4"),                         // alike but for the number
+        QString(247, u'b') + QStringLiteral(".mkv"),             // 251 bytes
+        QString(81, QChar(0x89C6)) + QStringLiteral("_1.webm"),  // 250 bytes in UTF-8
+        QString(80, QChar(0x89C6)) + QStringLiteral("_1.mp4"),   // 246 bytes
+        QStringLiteral("..") + QString(240, u'c') + QStringLiteral("_1.mov"),
+    };
+    QSet<QString> partials;
+    for (const QString& name : finals) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(name.toUtf8().size(), 255);
+        const QString partial = partial_output_path(d.filePath(name));
+        EXPECT_EQ(partial, partial_output_path(d.filePath(name))) << "the same every time";
+        const QString partial_name = QFileInfo(partial).fileName();
+        EXPECT_EQ(QFileInfo(partial).path(), dir.path());
+        EXPECT_TRUE(partial_name.startsWith(u'.'));
+        EXPECT_TRUE(partial_name.endsWith(QFileInfo(name).suffix().prepend(u'.')))
+            << partial_name.toStdString();
+        EXPECT_TRUE(is_partial_output_name(partial_name)) << partial_name.toStdString();
+        partials.insert(partial);
+        for (const char* stats :
+             {"", ".pass-0.log.mbtree.temp", ".pass-0.log", ".pass.x265.cutree.temp"}) {
+            QFile f(partial + QString::fromLatin1(stats));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly))
+                << stats << ": " << f.errorString().toStdString();
+        }
+        EXPECT_EQ(remove_pass_logs(partial), 3);
+        EXPECT_TRUE(QFile::remove(partial));
+    }
+    EXPECT_EQ(partials.size(), finals.size()) << "each has its own";
+}
+
 TEST(PartialOutput, LeftoversGoFromTheFolderAndNothingElseDoes) {
     QTemporaryDir dir;
     const QDir d(dir.path());

@@ -132,6 +132,37 @@ TEST_F(OutputFolders, AFolderWithSomebodysFileInItIsKept) {
         << "only the temporary file went";
 }
 
+// A run killed before its end could not take back its folders; the list it kept lets the next
+// start of the program, or the next run, do it. Only empty ones go.
+TEST_F(OutputFolders, TheFoldersAKilledRunLeftEmptyGoAtTheNextStartOrRun) {
+    QTemporaryDir contents;
+    const QString list = QDir(contents.path()).filePath("created_folders.json");
+    const auto killed_run = [&](const QStringList& outputs) {
+        CreatedFolders killed(list);  // dropped without its clean-up, as a kill leaves it
+        for (const QString& rel : outputs) {
+            ASSERT_EQ(killed.create_for(out_dir(rel)), std::nullopt);
+        }
+    };
+    killed_run({"Old/Day1/a_1.mp4", "Kept/b_1.mp4"});
+    QFile user(out_dir("Kept/notes.txt"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.close();
+
+    sched.keep_folder_list(list);  // the program starts
+    EXPECT_FALSE(is_dir("Old")) << "emptied, deepest first";
+    EXPECT_TRUE(is_dir("Kept"));
+    EXPECT_FALSE(QFileInfo::exists(list));
+
+    killed_run({"Again/c_1.mp4"});
+    const QString id = add_in(test::clips().clip, "Trip", "v.mp4");
+    sched.start_queue();
+    EXPECT_FALSE(is_dir("Again")) << "taken back when the next run starts";
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out_dir("Trip/v_1.mp4")));
+    EXPECT_FALSE(QFileInfo::exists(list)) << "a run that ends leaves no list";
+}
+
 TEST_F(OutputFolders, AnInterruptedRunLeavesNoFolderItCreated) {
     const std::pair<const char*, std::function<void(const QString&)>> actions[] = {
         {"stop", [this](const QString&) { sched.stop_queue(); }},

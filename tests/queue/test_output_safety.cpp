@@ -4,6 +4,7 @@
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
 #include "queue/scheduler_fixture.h"
+#include "table/task_info.h"
 
 #if defined(__linux__)
 #include <sys/mount.h>
@@ -25,6 +26,17 @@ void write_file(const QString& path, const QByteArray& bytes) {
 
 class OutputSafety : public SchedulerTest {
 protected:
+    // The row's note on its output name in the info dialog; empty when it shows none.
+    QString output_note(const QString& id) {
+        for (const InfoSection& sec : info_sections(task(id), settings, run, true, {})) {
+            for (const auto& [key, value] : sec.rows) {
+                if (key == QStringLiteral("输出说明")) {
+                    return value;
+                }
+            }
+        }
+        return {};
+    }
     // Every name in the output folder, hidden ones included.
     QStringList out_names() const {
         QStringList names = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
@@ -252,6 +264,46 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
     EXPECT_TRUE(task(first).log.contains("「a_1.mp4」已被占用，输出改存为「a_3.mp4」"))
         << task(first).log.join('\n').toStdString();
     EXPECT_EQ(out_names(), (QStringList{"a_1.mp4", "a_2.mp4", "a_3.mp4"}));
+    // The finished row's info says so as well; the file that got its planned name has no note.
+    EXPECT_EQ(output_note(first), "「a_1.mp4」已被占用，输出改存为「a_3.mp4」");
+    EXPECT_EQ(output_note(second), "");
+    // Queued again, the file has no output and no note until its next encode.
+    sched.requeue_tasks({first});
+    EXPECT_EQ(output_note(first), "");
+}
+
+// A name as long as the system allows, once the output's "_1" is added: the temporary name must
+// still fit (255 bytes for a name on Linux), and so must the statistics a two-pass encode keeps
+// beside it. The output keeps its full name; nothing else is left in the folder.
+TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
+    struct Case {
+        const char* name;
+        QString stem;
+        bool two_pass;
+    };
+    const QList<Case> cases{
+        {"241 bytes", QString(237, u'a'), false},
+        {"253 bytes, Chinese", QString(83, QChar(0x89C6)), false},  // 249 + ".mp4"
+        {"241 bytes, held to a size", QString(237, u'b'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.smart_mode = c.two_pass ? SmartMode::TargetSize : SmartMode::Off;
+        settings.target_mb = 0.2;
+        const QString source = c.stem + QStringLiteral(".mp4");
+        const QString output = c.stem + QStringLiteral("_1.mp4");
+        ASSERT_LE(output.toUtf8().size(), 255);
+        const QString id = add(test::clips().clip, source);
+        sched.start_queue();
+        ASSERT_TRUE(wait_until([&] { return idle(); }));
+        EXPECT_EQ(task(id).status, TaskStatus::Completed)
+            << task(id).error.value_or("").toStdString() << "\n"
+            << task(id).log.join('\n').toStdString();
+        EXPECT_EQ(task(id).output_path.value_or(""), out_file(output));
+        EXPECT_NEAR(test::ffprobe(out_file(output)).duration, 2.0, 0.1);
+        EXPECT_EQ(out_names(), QStringList{output});
+        ASSERT_TRUE(QFile::remove(out_file(output)));
+    }
 }
 
 TEST_F(OutputSafety, StopCancelAndClearDeleteOnlyTheTemporaryFile) {

@@ -229,6 +229,15 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(\} catch \{\s*(#[^\n]*\n\s*)?\$fail \+= \[Math\]::Max\(1, \$files - \$k\))",
                  true},
         Ps1Guard{"AnyCopyFailureFailsVerification", 10, R"(\$good = \(\$fail -eq 0\) -and )", true},
+        // The program must be one Windows can start, not merely a file of that name.
+        Ps1Guard{"VerificationAsksWhetherTheProgramCanRun", 10,
+                 R"(\$good = \(\$fail -eq 0\) -and \(Test-Program \$ExePath\) -and )", true},
+        // The new program is started while the backup is still there, and one that does not
+        // start is rolled back.
+        Ps1Guard{"AFailedStartRollsBackBeforeTheBackupGoes", 14,
+                 R"(if \(-not \(Start-Program\)\) \{\s*Invoke-Rollback\s*\}[\s\S]*)"
+                 R"(Remove-Item -LiteralPath \$Bak )",
+                 true},
         // The carry-over: each entry and each file on its own, every failure logged and keeping
         // the backup.
         Ps1Guard{"EachDataEntryLogsItsFailure", 12,

@@ -196,6 +196,10 @@ protected:
         EXPECT_FALSE(QFileInfo::exists(script));
         EXPECT_EQ(siblings_matching(tmp, QStringLiteral("tvx_upd_pkg_*")), QStringList());
         EXPECT_EQ(siblings_matching(tmp, QStringLiteral("tvx_upd_marker.txt.*")), QStringList());
+        EXPECT_EQ(
+            siblings_matching(tmp, QStringLiteral("tvx_upd_????????????????????????????????")),
+            QStringList())
+            << "no extraction folder";
     }
 };
 
@@ -242,6 +246,7 @@ TEST_P(ShellInstallerGood, InstallsKeepsUserFilesAndRestartsTheNewProgram) {
 
     EXPECT_TRUE(QFileInfo(exe).isExecutable());
     EXPECT_FALSE(QFileInfo::exists(zip)) << "the package is deleted after a good install";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(zip).path())) << "and the folder it came in";
     EXPECT_TRUE(siblings_matching(tmp, QStringLiteral("tvx_upd_????????????????????????????????"))
                     .isEmpty())
         << "no extraction folder is left";
@@ -312,8 +317,33 @@ INSTANTIATE_TEST_SUITE_P(Packages, ShellInstallerRollback,
                                                         0644}}},
                                            BadPackage{"WithoutTheContentsFolder",
                                                       {{"torvix-compressor", NEW_EXE, 0755},
-                                                       {"other/ffmpeg.exe", "new ffmpeg", 0755}}}),
+                                                       {"other/ffmpeg.exe", "new ffmpeg", 0755}}},
+                                           // Present, but the system would refuse to run it.
+                                           BadPackage{"WithAnExecutableThatMayNotRun",
+                                                      {{"torvix-compressor", NEW_EXE, 0644},
+                                                       {"torvix/", {}, 0755},
+                                                       {"torvix/ffmpeg.exe", "new ffmpeg", 0755}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A new program that passes every check but does not start (here: its interpreter is missing):
+// the old folder comes back and the old program is started, and nothing of the new one is left.
+TEST_F(ShellInstaller, ANewProgramThatDoesNotStartIsRolledBack) {
+    make_program(QStringLiteral("no start"));
+    const Tree before = snapshot(dst);
+    std::vector<ZipMember> members = good_package();
+    members[0].data = "#!/nonexistent/interpreter\nexit 0\n";
+    const RunResult r = run(make_zip(members));
+
+    EXPECT_EQ(r.exit_code, 1) << r.log.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.restarted), QStringLiteral("old ") + dst);
+    EXPECT_EQ(snapshot(dst), before) << "the old program is back, untouched";
+    EXPECT_TRUE(QFileInfo::exists(zip)) << "a failed package stays for inspection";
+    expect_no_traces();
+    expect_log_in_order(r.log,
+                        {QStringLiteral("verify good=True"), QStringLiteral("restart -> ") + exe,
+                         QStringLiteral("restart err: "), QStringLiteral("ROLLBACK"),
+                         QStringLiteral("rollback done"), QStringLiteral("restart ok: ") + exe});
+}
 
 class ShellInstallerDamaged : public ShellInstaller,
                               public ::testing::WithParamInterface<const char*> {};

@@ -111,6 +111,7 @@ protected:
             return true;
         };
         hooks.close_splash = [this] { ++splash_closes; };
+        hooks.show_window = [this] { steps << "show window"; };
         hooks.close_window = [this] { steps << "close"; };
         hooks.quit = [this] { steps << "quit"; };
         hooks.development_run = [this] { return dev_run; };
@@ -155,6 +156,19 @@ protected:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             found << it.next();
+        }
+        return found;
+    }
+    // The folders the upgrades made in the temporary folder, with what is in them.
+    QStringList attempt_folders() const {
+        QStringList found;
+        const QDir root(tmp.path());
+        for (const QString& name :
+             root.entryList({QStringLiteral("tvx_upd_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            found << name + QStringLiteral(": ") +
+                         QDir(root.filePath(name))
+                             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                             .join(u',');
         }
         return found;
     }
@@ -294,6 +308,7 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     EXPECT_EQ(flow->_upd_dlg, nullptr);
     EXPECT_TRUE(steps.isEmpty()) << "the program keeps running";
     EXPECT_TRUE(scripts().isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList()) << "nothing of the attempt is left";
 }
 
 TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
@@ -332,6 +347,7 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
         if (QString::fromUtf8(c.name) != "installer does not start") {
             EXPECT_TRUE(scripts().isEmpty()) << "nothing is written before verification";
         }
+        EXPECT_EQ(attempt_folders(), QStringList()) << "the rejected package is deleted";
     }
 }
 
@@ -374,6 +390,50 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     EXPECT_TRUE(window.isEnabled());
     EXPECT_FALSE(flow->_force_mode);
     EXPECT_EQ(started.size(), 1);
+}
+
+// The forced screen's buttons by their text, as the user finds them.
+QPushButton* overlay_button(ForceUpdateOverlay* overlay, const QString& text) {
+    for (QPushButton* b : overlay->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+// A forced release whose package never verifies must not lock the user out: after a failed
+// check (and only then) "稍后" lets the program go on in this version.
+TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
+    server.set("/pkg/update.zip", status(500));
+    flow->_on_update_ready(offer("force"));
+    QPointer<ForceUpdateOverlay> overlay = flow->_force_overlay.data();
+    ASSERT_NE(overlay, nullptr);
+    const auto later = [&] { return overlay_button(overlay, "稍后"); };
+    const auto later_offered = [&] { return later() != nullptr && !later()->isHidden(); };
+    EXPECT_FALSE(later_offered()) << "at first only upgrade or quit";
+
+    overlay->btn_upgrade->click();
+    ASSERT_TRUE(wait([&] { return toasts.contains("下载失败：download:http_500"); }));
+    EXPECT_FALSE(later_offered()) << "a failed download is tried again, nothing more";
+
+    publish(package_bytes(), true);
+    overlay->btn_upgrade->click();
+    ASSERT_TRUE(wait([&] { return toasts.contains("升级包校验失败，已拒绝安装"); }));
+    ASSERT_TRUE(later_offered());
+    EXPECT_TRUE(later()->isEnabled());
+    EXPECT_TRUE(overlay->btn_quit->isEnabled());
+    save_shot(overlay, "force_update_later.png");
+
+    later()->click();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_FALSE(flow->_force_mode);
+    EXPECT_FALSE(force_pending.load());
+    EXPECT_EQ(steps, QStringList{"show window"}) << "the program goes on, it does not quit";
+    ASSERT_TRUE(wait([&] { return overlay == nullptr; }, 2000));
+    // The retry that follows a failure does not bring the screen back.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->_force_overlay != nullptr; }, 1500));
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateFlowTest, QuittingFromTheForcedScreen) {
@@ -439,6 +499,23 @@ TEST_F(UpdateFlowTest, AutoModeFailuresAreToasts) {
     ASSERT_TRUE(wait([&] { return toasts.contains("后台下载升级包失败，请稍后重试"); }));
     EXPECT_FALSE(flow->_auto_zip.has_value());
     EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList()) << "neither package is left behind";
+}
+
+// A package the user puts off is not kept: nothing offers it again in this run, and the next
+// run downloads the release afresh.
+TEST_F(UpdateFlowTest, AnAutoPackagePutOffIsDeleted) {
+    publish(package_bytes());
+    BoxSeen seen;
+    answer_next_box("稍后", &seen);
+    QSignalSpy ready(flow.get(), &UpdateFlow::auto_ready);
+    flow->_on_update_ready(offer("auto"));
+    ASSERT_TRUE(wait([&] { return !ready.isEmpty() && !seen.buttons.isEmpty(); }));
+    EXPECT_EQ(seen.title, "升级包已就绪");
+    EXPECT_EQ(attempt_folders(), QStringList());
+    EXPECT_FALSE(flow->_auto_zip.has_value());
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 }
 
 // The whole hand-over on this system: the program installed with `cmake --install`, a package
@@ -487,6 +564,7 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_NE(test::read_file(exe), new_exe);
     EXPECT_TRUE(scripts().isEmpty());
+    EXPECT_EQ(attempt_folders(), QStringList());
 
     publish(package);
     flow->_do_update(offer("notice", package.size()));
@@ -499,6 +577,9 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     EXPECT_EQ(test::read_file(QDir(installed).filePath("torvix/VERSION")), "2.11");
     EXPECT_EQ(test::read_file(settings_file), R"({"preset": "hevc"})")
         << "the user's settings are carried over";
+    // The installer takes away what it was given, and the folder it came in, once it is done.
+    EXPECT_TRUE(wait([&] { return attempt_folders().isEmpty(); }, 60000))
+        << attempt_folders().join('|').toStdString();
 }
 
 }  // namespace
