@@ -71,7 +71,7 @@ QString write_script(const QString& dir, const QString& name, const QString& bod
     tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
     return path;
 }
-QString write_script(const QTemporaryDir& dir, const QString& name, const QString& body) {
+[[maybe_unused]] QString write_script(const QTemporaryDir& dir, const QString& name, const QString& body) {
     return write_script(dir.path(), name, body);
 }
 
@@ -89,7 +89,7 @@ QString recording_tool(const QTemporaryDir& dir, const QString& name, int status
 }
 
 // The first child process of `parent`, or 0.
-qint64 child_pid(qint64 parent) {
+[[maybe_unused]] qint64 child_pid(qint64 parent) {
     if (parent <= 1) {
         return 0;
     }
@@ -114,7 +114,7 @@ qint64 child_pid(qint64 parent) {
 }
 
 // The command line of a process, or nothing.
-QStringList command_of(qint64 pid) {
+[[maybe_unused]] QStringList command_of(qint64 pid) {
     if (pid <= 1) {
         return {};
     }

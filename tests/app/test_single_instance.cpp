@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -89,6 +91,30 @@ public:
 private:
     QByteArray path_;
     int fd_ = -1;
+};
+#else
+// A name that is listened on and never answered, like a start that hangs: a named pipe under
+// QLocalServer's name that nobody reads. Windows keeps no stale name of a crashed start.
+class RawSocket {
+public:
+    RawSocket(const QString& name, bool listening) {
+        EXPECT_TRUE(listening) << "a Windows pipe name ends with its process";
+        const QString path = QStringLiteral("\\\\.\\pipe\\") + name;
+        pipe_ = CreateNamedPipeW(reinterpret_cast<LPCWSTR>(path.utf16()), PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES, 4096, 4096,
+                                 0, nullptr);
+        EXPECT_NE(pipe_, INVALID_HANDLE_VALUE);
+    }
+    ~RawSocket() {
+        if (pipe_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(pipe_);
+        }
+    }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+private:
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
 };
 #endif  // !Q_OS_WIN
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs cross-built test programs under Wine, each program whole (one Wine start per program, not
+# per case), several at a time, and prints a line per program and the totals.
+# Usage: scripts/windows/run_tests.sh [--all | PROGRAM...]   (default: the chosen set below)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build="${TORVIX_WINDOWS_BUILD_DIR:-$root/build/windows}"
+source "$root/scripts/windows/wine_env.sh"
+
+# The set the README's test command runs: programs that pass whole under Wine and cover the
+# Windows code paths (paths, processes, the contents folder, the encode on the Windows ffmpeg).
+CHOSEN=(
+  test_settings_store test_output_paths test_formatting test_profiles test_estimator
+  test_move_no_replace test_child_process test_file_names
+  test_probe test_command_builder test_encode_runner
+  test_queue_file test_output_safety
+)
+
+programs=()
+if [ "${1:-}" = "--all" ]; then
+  for exe in "$build"/tests/*.exe; do programs+=("$(basename "$exe" .exe)"); done
+elif [ $# -gt 0 ]; then
+  programs=("$@")
+else
+  programs=("${CHOSEN[@]}")
+fi
+
+logs="$build/wine-test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+jobs=${TORVIX_WINE_JOBS:-$(nproc)}
+limit=${TORVIX_WINE_TIMEOUT:-900}
+
+run_one() {
+  local name="$1"
+  # No display: the tests pick the offscreen platform themselves.
+  (cd "$build/tests" && DISPLAY= timeout -k 10 "$limit" wine "./$name.exe" --gtest_color=no \
+      > "$logs/$name.log" 2>&1)
+  echo $? > "$logs/$name.rc"
+}
+export -f run_one
+export build logs limit
+printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
+wineserver -k 2>/dev/null || true
+
+passed=0; failed=0; skipped=0; bad=0
+for name in "${programs[@]}"; do
+  log="$logs/$name.log"
+  rc=$(cat "$logs/$name.rc" 2>/dev/null || echo 1)
+  p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  s=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  p=${p:-0}; f=${f:-0}; s=${s:-0}
+  passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
+  state=ok
+  if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then state="did not end"; bad=$((bad + 1))
+  elif [ "$rc" != 0 ] || [ "$f" != 0 ]; then state="FAILED (exit $rc)"; bad=$((bad + 1)); fi
+  printf '%-32s %4s passed %4s failed %4s skipped  %s\n' "$name" "$p" "$f" "$s" "$state"
+done
+echo "wine: ${#programs[@]} programs, $bad not passing"
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$bad" -eq 0 ]
