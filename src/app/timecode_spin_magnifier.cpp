@@ -110,9 +110,10 @@ void TimeCodeSpin::show_magnifier() {
     outer->setSpacing(0);
     outer->addWidget(card);
 
-    // Return (or the field losing the focus) commits and leaves the window open, the field all
-    // selected so that the next length typed replaces it. A window that is already closing is no
-    // longer the recorded one and commits nothing.
+    // The field losing the focus inside the window (Tab to "确定") commits and leaves the window
+    // open, the field all selected so that the next length typed replaces it; Return closes it
+    // (the event filter). A window that is already closing is no longer the recorded one and
+    // commits nothing.
     const QPointer<QWidget> this_window = window;
     const QPointer<QLineEdit> this_edit = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {

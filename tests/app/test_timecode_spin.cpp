@@ -459,7 +459,7 @@ TEST(TimeCodeMagnifier, FinishesTheWayTheUserMeans) {
         bool stays_open;
     };
     const Case cases[] = {
-        {"Return commits and stays open", Way::Return, 42.0, true},
+        {"Return commits and closes", Way::Return, 42.0, false},
         {"确定 commits and closes", Way::Confirm, 42.0, false},
         {"Escape closes without a commit", Way::Escape, 10.0, false},
         {"hiding the window commits and closes", Way::Hide, 42.0, false},
@@ -521,7 +521,11 @@ TEST(TimeCodeMagnifier, EscapeDropsOnlyWhatWasTypedSinceTheLastReturn) {
     QTest::keyClicks(big, "00:20:000");
     QTest::keyClick(big, Qt::Key_Return);
     EXPECT_EQ(host.spin->value(), 20.0);
-    big->selectAll();
+    EXPECT_EQ(host.spin->magnifier(), nullptr);
+    host.press_field();
+    big = host.spin->magnifier_edit();
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->text(), "00:20:000") << "it opens on what Return kept";
     QTest::keyClicks(big, "00:45:000");
     QTest::keyClick(big, Qt::Key_Escape);
     EXPECT_EQ(host.spin->magnifier(), nullptr);
