@@ -26,7 +26,9 @@ const char* const MAG_MARK_STYLE =
 const char* const MAG_BUTTON_STYLE =
     "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:9px;"
     "padding:5px 16px;font-weight:700;font-size:12.5px;}"
-    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:#4338ca;}"
+    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 14px;}"
+    "QPushButton:pressed{background:#3730a3;}";
 const char* const MAG_CARD_STYLE =
     "QFrame#magCard{background:#ffffff;border:1px solid #d9def0;border-radius:14px;}"
     "QLineEdit{border:2px solid #4f46e5;border-radius:10px;padding:6px 18px;color:#111827;"

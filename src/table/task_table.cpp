@@ -400,6 +400,9 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list as in any list: the arrow keys move between rows, and nothing in a
+    // row is edited, so Tab stopping at every cell would trap the keyboard in the table.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->setVisible(false);
     table->setShowGrid(false);
     table->setWordWrap(false);
