@@ -310,6 +310,16 @@ TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
     EXPECT_TRUE(toasts.isEmpty());
 }
 
+TEST_F(TableFixture, ChineseNamesSortByPinyinInTheHeaderAndTheMenu) {
+    add({"假期.avi", "变形.avi", "杯子.avi", "第一课.avi"});
+    ctl->on_header_clicked(0);
+    EXPECT_EQ(names(), QStringList({"杯子", "变形", "第一课", "假期"}));
+    ctl->on_header_clicked(0);
+    EXPECT_EQ(names(), QStringList({"假期", "第一课", "变形", "杯子"}));
+    ctl->sort_tasks("name");
+    EXPECT_EQ(names(), QStringList({"杯子", "变形", "第一课", "假期"}));
+}
+
 TEST_F(TableFixture, SavingSortPutsUnfinishedFirstThenMostGrownToMostShrunk) {
     add({"u1.mp4", "big.mp4", "u2.mp4", "small.mp4", "same.mp4"});
     for (const char* n : {"big", "small", "same"}) {
