@@ -3,8 +3,8 @@
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
-#include <algorithm>
 #include <QMenu>
+#include <algorithm>
 
 namespace torvix {
 

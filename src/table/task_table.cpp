@@ -36,7 +36,8 @@ QList<int> selected_rows_of(const QItemSelectionModel* selection) {
 }
 
 const QMap<int, int>& COL_WIDTHS() {
-    static const QMap<int, int> widths{{1, 84}, {2, 94}, {3, 98}, {4, 88}, {5, 176}, {6, 92}};
+    // Just what each column's values need: the rest goes to the file name.
+    static const QMap<int, int> widths{{1, 84}, {2, 84}, {3, 96}, {4, 72}, {5, 140}, {6, 72}};
     return widths;
 }
 
