@@ -3,8 +3,8 @@
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <algorithm>
+#include <QMenu>
 
 namespace torvix {
 
