@@ -1,6 +1,7 @@
 // TimeCodeSpin's magnifier: a large pop-up editor for the same value.
 #include "app/timecode_spin.h"
 
+#include "app/popup_accessibility.h"
 #include "core/timecode.h"
 
 #include <QFrame>
@@ -64,6 +65,8 @@ void TimeCodeSpin::show_magnifier() {
     // No parent: the control's own style sheet must not reach the big field. The destructor of
     // the control deletes a window still open.
     auto* window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    window->setAccessibleName(QStringLiteral("放大输入时间码"));
+    expose_popup_to_accessibility(window);
     auto* card = new QFrame(window);
     card->setObjectName(QStringLiteral("magCard"));
     card->setStyleSheet(QString::fromUtf8(MAG_CARD_STYLE));
@@ -77,6 +80,7 @@ void TimeCodeSpin::show_magnifier() {
     big.setBold(true);
     edit->setFont(big);
     edit->setFixedHeight(static_cast<int>(f * 9.0));
+    edit->setAccessibleName(QStringLiteral("时间码（分:秒:毫秒）"));
     edit->selectAll();
 
     // The marks sit under the three parts of the big field.
