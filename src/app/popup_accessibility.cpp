@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QVariant>
 #include <QWidget>
@@ -49,7 +50,15 @@ public:
 };
 
 QAccessibleInterface* application_factory(const QString& /*class_name*/, QObject* object) {
-    return object != nullptr && object == qApp ? new ApplicationAccessible() : nullptr;
+    if (object != nullptr && object == qApp) {
+        return new ApplicationAccessible();
+    }
+    // A marked pop-up reads as the small dialog it is, not as a bare pane.
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->isWindow() && widget->property(EXPOSED).toBool()) {
+        return new QAccessibleWidget(widget, QAccessible::Dialog);
+    }
+    return nullptr;
 }
 
 }  // namespace

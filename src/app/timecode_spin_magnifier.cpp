@@ -65,8 +65,8 @@ void TimeCodeSpin::show_magnifier() {
     // No parent: the control's own style sheet must not reach the big field. The destructor of
     // the control deletes a window still open.
     auto* window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
-    window->setAccessibleName(QStringLiteral("放大输入时间码"));
     expose_popup_to_accessibility(window);
+    window->setAccessibleName(QStringLiteral("放大输入时间码"));
     auto* card = new QFrame(window);
     card->setObjectName(QStringLiteral("magCard"));
     card->setStyleSheet(QString::fromUtf8(MAG_CARD_STYLE));

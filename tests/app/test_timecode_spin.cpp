@@ -764,6 +764,7 @@ TEST(TimeCodeMagnifier, TheOpenMagnifierAndItsButtonAreOnTheAccessibilityTree) {
     ASSERT_NE(field, nullptr);
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
     EXPECT_FALSE(field->text(QAccessible::Name).isEmpty()) << "the big field says what it is";
     EXPECT_EQ(ok->text(QAccessible::Name), "确定");
     EXPECT_EQ(ok->role(), QAccessible::Button);
