@@ -4,7 +4,6 @@
 #include "app/log_category.h"
 #include "app/main_window.h"
 #include "app/popup_accessibility.h"
-#include "app/popup_accessibility.h"
 #include "app/selftest.h"
 #include "app/single_instance.h"
 #include "app/tip_filter.h"
