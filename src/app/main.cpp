@@ -4,6 +4,7 @@
 #include "app/guarded_application.h"
 #include "app/log_category.h"
 #include "app/main_window.h"
+#include "app/popup_accessibility.h"
 #include "app/selftest.h"
 #include "app/single_instance.h"
 #include "app/tip_filter.h"
@@ -45,6 +46,8 @@ int main(int argc, char* argv[]) {
     int status = 1;
     try {
         torvix::GuardedApplication app(argc, argv);
+        // Before the first window, so a screen reader already running sees the pop-ups too.
+        torvix::install_popup_accessibility();
         torvix::install_qt_translations(app, exe_dir);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();

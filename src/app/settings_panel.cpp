@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -27,20 +28,27 @@ const char* AI_QSS =
     "color:#ffffff;font-weight:700;font-size:11.5px;border:none;border-radius:9px;"
     "padding:5px 10px;}"
     "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4f46e5,"
-    "stop:1 #9333ea);}";
+    "stop:1 #9333ea);}"
+    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 8px;}";
 
 const char* FOLDER_BUTTON_QSS =
     "QPushButton{border:1px solid #e2e8f0;border-radius:10px;padding:0px 12px;min-height:34px;"
     "max-height:34px;background:#ffffff;font-weight:600;color:#334155;font-size:12.5px;}"
     "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}"
+    "QPushButton:focus{outline:none;border:2px solid #4f46e5;padding:0px 11px;color:#4f46e5;"
+    "background:#eef2ff;}"
     "QPushButton:disabled{color:#b6bfcd;border-color:#eef1f7;background:#fafbfe;}";
 
 const char* START_QSS =
     "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:12px;"
     "font-weight:800;font-size:15.5px;letter-spacing:1px;}"
     "QPushButton:hover{background:#4338ca;}"
+    "QPushButton:focus{outline:none;border:3px solid #1e1b4b;}"
     "QPushButton:pressed{background:#3730a3;}"
     "QPushButton:disabled{background:#e5e9f2;color:#a7b0c0;}";
+
+// Every button shows the keyboard's focus with a ring of its own colours (the style sheets leave
+// no room for the style's focus frame): a keyboard user must see where Space would press.
 
 // The pause and stop buttons share the footer with the start button, which keeps the rest.
 constexpr int PAUSE_STOP_W = 84;
@@ -49,6 +57,7 @@ const char* PAUSE_QSS =
     "QPushButton{background:#fef3c7;color:#b45309;border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
     "QPushButton:hover{background:#fde68a;}"
+    "QPushButton:focus{outline:none;border:2px solid #b45309;}"
     "QPushButton:pressed{background:#fcd34d;}"
     "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
 
@@ -56,6 +65,7 @@ const char* STOP_QSS =
     "QPushButton{background:#fee2e2;color:#dc2626;border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
     "QPushButton:hover{background:#fecaca;}"
+    "QPushButton:focus{outline:none;border:2px solid #dc2626;}"
     "QPushButton:pressed{background:#fca5a5;}"
     "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
 
@@ -304,6 +314,18 @@ QWidget* SettingsPanel::build_footer() {
     row->addWidget(btn_start, 1);
     row->addWidget(btn_pause, 0);
     row->addWidget(btn_stop, 0);
+    // The run's keys work from anywhere in the window and do what a click would (nothing while
+    // the button is off). F5 runs and Shift+F5 stops, as in most programs that run something.
+    btn_start->setToolTip(QStringLiteral("开始压缩列表中的文件（F5）"));
+    btn_pause->setToolTip(btn_pause->toolTip() + QStringLiteral("（F6）"));
+    btn_stop->setToolTip(btn_stop->toolTip() + QStringLiteral("（Shift+F5）"));
+    for (const auto& [keys, button] : {std::pair{QKeySequence(Qt::Key_F5), btn_start},
+                                       std::pair{QKeySequence(Qt::Key_F6), btn_pause},
+                                       std::pair{QKeySequence(Qt::SHIFT | Qt::Key_F5), btn_stop}}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
     col->addLayout(row);
     footer_hint = label(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), "hint", footer);
     footer_hint->setAlignment(Qt::AlignCenter);

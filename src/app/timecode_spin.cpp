@@ -146,14 +146,22 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::FocusIn:
                 _mag_typed.clear();
                 break;
-            case QEvent::KeyPress:
-                if (const std::optional<QString> whole =
-                        _typed_whole(_mag_typed, static_cast<QKeyEvent*>(event))) {
+            case QEvent::KeyPress: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                    // As the hint says: Return keeps the length and closes, whatever the field
+                    // holds (the field's own Return does nothing while a digit is missing), so
+                    // the next field's digits never land in this window.
+                    hide_magnifier(true);
+                    return true;
+                }
+                if (const std::optional<QString> whole = _typed_whole(_mag_typed, key)) {
                     _mag_edit->setText(*whole);  // shown as typed; Return or closing commits
                     _mag_edit->setCursorPosition(static_cast<int>(whole->size()));
                     return true;
                 }
                 break;
+            }
             default:
                 break;
         }

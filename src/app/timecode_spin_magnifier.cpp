@@ -1,6 +1,7 @@
 // TimeCodeSpin's magnifier: a large pop-up editor for the same value.
 #include "app/timecode_spin.h"
 
+#include "app/popup_accessibility.h"
 #include "core/timecode.h"
 
 #include <QFrame>
@@ -26,7 +27,9 @@ const char* const MAG_MARK_STYLE =
 const char* const MAG_BUTTON_STYLE =
     "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:9px;"
     "padding:5px 16px;font-weight:700;font-size:12.5px;}"
-    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:#4338ca;}"
+    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 14px;}"
+    "QPushButton:pressed{background:#3730a3;}";
 const char* const MAG_CARD_STYLE =
     "QFrame#magCard{background:#ffffff;border:1px solid #d9def0;border-radius:14px;}"
     "QLineEdit{border:2px solid #4f46e5;border-radius:10px;padding:6px 18px;color:#111827;"
@@ -62,6 +65,8 @@ void TimeCodeSpin::show_magnifier() {
     // No parent: the control's own style sheet must not reach the big field. The destructor of
     // the control deletes a window still open.
     auto* window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    expose_popup_to_accessibility(window);
+    window->setAccessibleName(QStringLiteral("放大输入时间码"));
     auto* card = new QFrame(window);
     card->setObjectName(QStringLiteral("magCard"));
     card->setStyleSheet(QString::fromUtf8(MAG_CARD_STYLE));
@@ -75,6 +80,7 @@ void TimeCodeSpin::show_magnifier() {
     big.setBold(true);
     edit->setFont(big);
     edit->setFixedHeight(static_cast<int>(f * 9.0));
+    edit->setAccessibleName(QStringLiteral("时间码（分:秒:毫秒）"));
     edit->selectAll();
 
     // The marks sit under the three parts of the big field.
@@ -110,9 +116,10 @@ void TimeCodeSpin::show_magnifier() {
     outer->setSpacing(0);
     outer->addWidget(card);
 
-    // Return (or the field losing the focus) commits and leaves the window open, the field all
-    // selected so that the next length typed replaces it. A window that is already closing is no
-    // longer the recorded one and commits nothing.
+    // The field losing the focus inside the window (Tab to "确定") commits and leaves the window
+    // open, the field all selected so that the next length typed replaces it; Return closes it
+    // (the event filter). A window that is already closing is no longer the recorded one and
+    // commits nothing.
     const QPointer<QWidget> this_window = window;
     const QPointer<QLineEdit> this_edit = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {

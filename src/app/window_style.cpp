@@ -20,6 +20,7 @@ QCheckBox { font-size: 13.5px; color: #334155; font-weight: 600; spacing: 8px; p
 QCheckBox::indicator { width: 20px; height: 20px; border-radius: 6px; border: 1.5px solid #cbd5e1;
                        background: #ffffff; }
 QCheckBox::indicator:checked { background: #6366f1; border: 1.5px solid #cbd5e1; image: none; }
+QCheckBox::indicator:focus { border: 2px solid #1e1b4b; }
 QCheckBox:disabled { color: #c3cad6; }
 QCheckBox:disabled:checked { color: #4a5168; }
 QCheckBox:disabled:!checked { color: #c4ccd8; }
@@ -104,7 +105,9 @@ QString toolbar_button_style() {
     return QStringLiteral(
         "QPushButton{background:#ffffff;border:1px solid #e2e8f0;border-radius:10px;"
         "padding:8px 14px;font-weight:600;color:#334155;font-size:12.5px;}"
-        "QPushButton:hover{border:1px solid #6366f1;color:#4f46e5;background:#f8f9ff;}");
+        "QPushButton:hover{border:1px solid #6366f1;color:#4f46e5;background:#f8f9ff;}"
+        "QPushButton:focus{outline:none;border:2px solid #4f46e5;padding:7px 13px;color:#4f46e5;"
+        "background:#eef2ff;}");
 }
 
 }  // namespace torvix

@@ -1,6 +1,83 @@
 #include "core/natural_sort.h"
 
+#include <QCollator>
+#include <QList>
+#include <QLocale>
+#include <algorithm>
+
 namespace torvix {
+
+namespace {
+
+// Han characters by pinyin, as a Chinese reader looks them up, and letters alphabetically with
+// accents beside their letter, whatever the system's own language. One collator per thread: a
+// collator is not to be shared between threads.
+int collate(const QString& a, const QString& b) {
+    thread_local const QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator.compare(a, b);
+}
+
+// A name in runs of Han characters and of everything else.
+struct Run {
+    QString text;
+    bool han = false;
+};
+
+QList<Run> runs_of(const QString& name) {
+    QList<Run> runs;
+    for (const char32_t c : name.toUcs4()) {
+        const bool han = QChar::script(c) == QChar::Script_Han;
+        if (runs.isEmpty() || runs.back().han != han) {
+            runs.append({QString(), han});
+        }
+        runs.back().text += QString::fromUcs4(&c, 1);
+    }
+    return runs;
+}
+
+// Like the file manager of a Chinese desktop: letters, digits and signs before Han characters,
+// each part in the collator's order. (The Chinese collation alone would put Han first.) Texts
+// the collator takes as equal fall back to plain character order, so the order stays total.
+std::strong_ordering collated(const QString& a, const QString& b) {
+    const QList<Run> ra = runs_of(a);
+    const QList<Run> rb = runs_of(b);
+    for (qsizetype i = 0; i < std::min(ra.size(), rb.size()); ++i) {
+        const Run& x = ra[i];
+        const Run& y = rb[i];
+        if (x.han != y.han) {
+            return x.han ? std::strong_ordering::greater : std::strong_ordering::less;
+        }
+        if (x.text == y.text) {
+            continue;
+        }
+        const bool x_shorter = y.text.startsWith(x.text);
+        if (x_shorter || x.text.startsWith(y.text)) {
+            // One run goes on where the other ends: there the shorter name ends (first), or goes
+            // on in the other kind of run, which sorts first when it is the letters.
+            const QList<Run>& shorter = x_shorter ? ra : rb;
+            const bool shorter_first = i + 1 >= shorter.size() || x.han;
+            return shorter_first == x_shorter ? std::strong_ordering::less
+                                              : std::strong_ordering::greater;
+        }
+        if (const int c = collate(x.text, y.text); c != 0) {
+            return c <=> 0;
+        }
+    }
+    if (ra.size() != rb.size()) {
+        return ra.size() <=> rb.size();
+    }
+    return a.compare(b) <=> 0;
+}
+
+}  // namespace
+
+std::strong_ordering CollatedName::operator<=>(const CollatedName& other) const {
+    return collated(text, other.text);
+}
 
 std::strong_ordering NaturalKeyPart::operator<=>(const NaturalKeyPart& other) const {
     if (auto c = kind <=> other.kind; c != 0) {
@@ -13,7 +90,14 @@ std::strong_ordering NaturalKeyPart::operator<=>(const NaturalKeyPart& other) co
     if (auto c = number <=> other.number; c != 0) {
         return c;
     }
-    return text <=> other.text;
+    if (text == other.text) {
+        return std::strong_ordering::equal;
+    }
+    return collated(QString::fromStdU32String(text), QString::fromStdU32String(other.text));
+}
+
+CollatedName _collated_name(const QString& name) {
+    return {name.toLower()};
 }
 
 NaturalKey _natural_key(const QString& name) {

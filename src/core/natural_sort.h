@@ -8,8 +8,8 @@
 namespace torvix {
 
 // One piece of a file name for natural ordering: text sorts before a number at the same place,
-// numbers compare by value (any length; leading zeros do not count), text case-insensitively by
-// code point.
+// numbers compare by value (any length; leading zeros do not count), text case-insensitively in
+// Chinese order (Han characters by pinyin, letters alphabetically).
 struct NaturalKeyPart {
     int kind = 0;           // 0 text, 1 digit run
     std::u32string number;  // the digit run's value as ASCII digits without leading zeros
@@ -23,5 +23,13 @@ using NaturalKey = std::vector<NaturalKeyPart>;
 
 // Splits at runs of decimal digits (Unicode digits such as full-width ones count).
 NaturalKey _natural_key(const QString& name);
+
+// A whole name in the same Chinese order, with digits taken as characters (第10课 before 第2课).
+struct CollatedName {
+    QString text;  // in lower case
+    std::strong_ordering operator<=>(const CollatedName& other) const;
+    bool operator==(const CollatedName& other) const = default;
+};
+CollatedName _collated_name(const QString& name);
 
 }  // namespace torvix

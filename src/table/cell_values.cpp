@@ -8,6 +8,7 @@
 #include "ffmpeg/stall_watch.h"
 #include "table/log_category.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -217,6 +218,10 @@ QString _ratio_color(const Task& t) {
         return QString::fromLatin1(RATIO_GREY);
     }
     return QString::fromLatin1(v >= 0.0 ? RATIO_GREEN : RATIO_RED);
+}
+
+QString folder_text(const Task& t) {
+    return QDir::toNativeSeparators(QFileInfo(t.input_path).absolutePath());
 }
 
 QString source_text(const Task& t) {

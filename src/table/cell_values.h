@@ -69,6 +69,10 @@ QString _ratio_color(const Task& t);
 // The source column: one decimal, "—" for an empty or unreadable file.
 QString source_text(const Task& t);
 
+// The folder of the source, as the system writes paths: the name cell's second line, so files of
+// the same name from different folders are told apart.
+QString folder_text(const Task& t);
+
 // Why the head and tail cut cannot apply to this file, or nothing.
 std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
 // The file's own cuts as its row and info dialog name them, with a note when the fast cut keeps

@@ -119,8 +119,8 @@ void TableController::sort_tasks(const QString& key) {
     std::vector<int> order;
     QString label;
     if (key == u"name") {
-        // Plain character order: 第10课 comes before 第2课 here, unlike the header sort.
-        order = order_by(tasks_, [](const Task& t) { return t.input_name.toLower(); });
+        // Character order: 第10课 comes before 第2课 here, unlike the header sort.
+        order = order_by(tasks_, [](const Task& t) { return _collated_name(t.input_name); });
         label = QStringLiteral("文件名");
     } else if (key == u"size") {
         order = order_by(tasks_, size_key);

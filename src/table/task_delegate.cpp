@@ -18,6 +18,8 @@ const QColor SELECTED_BG(0x63, 0x66, 0xf1);
 const QColor REQUEUED_BG(0xee, 0xf0, 0xff);
 const QColor HOVER_BG(0xf5, 0xf7, 0xff);
 const QColor DROP_BG(0xc7, 0xd2, 0xfe);
+const QColor FOLDER_FG(0x94, 0xa3, 0xb8);
+constexpr int FOLDER_PX = 11;
 constexpr int BUTTON_H = 26;
 constexpr int JUMP_H = 24;
 constexpr int BADGE_H = 24;
@@ -144,11 +146,25 @@ void TaskDelegate::paint_name(QPainter* p, const QRect& r, const QModelIndex& in
         icon.paint(p, QRect(box.left(), box.top() + (box.height() - s) / 2, s, s));
         box.setLeft(box.left() + s + 4);
     }
+    // The name above, its folder below in small grey: three "clip.mp4" from three folders are
+    // three different rows. Both keep their ends when cut short (the folder's last part is what
+    // tells them apart).
+    const QFont folder_font = sized(font, FOLDER_PX, 400);
+    const int folder_h = QFontMetrics(folder_font).height();
+    const int name_h = std::min(box.height() - folder_h, QFontMetrics(font).height() + 2);
+    const int top = box.top() + (box.height() - name_h - folder_h) / 2;
+    const QRect name_box(box.left(), top, box.width(), name_h);
+    const QRect folder_box(box.left(), top + name_h, box.width(), folder_h);
     p->setFont(font);
     p->setPen(selected ? QColor(Qt::white) : index.data(Qt::ForegroundRole).value<QColor>());
-    const QString text =
-        p->fontMetrics().elidedText(index.data().toString(), view_->textElideMode(), box.width());
-    p->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+    p->drawText(name_box, Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(index.data().toString(), view_->textElideMode(),
+                                            name_box.width()));
+    p->setFont(folder_font);
+    p->setPen(selected ? QColor(255, 255, 255, 200) : FOLDER_FG);
+    p->drawText(folder_box, Qt::AlignLeft | Qt::AlignVCenter,
+                p->fontMetrics().elidedText(index.data(TaskTableModel::FolderRole).toString(),
+                                            Qt::ElideMiddle, folder_box.width()));
 }
 
 void TaskDelegate::paint_badge(QPainter* p, const QRect& r, const QModelIndex& index,

@@ -65,7 +65,8 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
             switch (col) {
                 case COL_NAME:
                     if (const auto cuts = cuts_note(*t, options_)) {
-                        return QStringLiteral("✂ ") + *cuts + u'\n' + name_tooltip(*t, std::nullopt);
+                        return QStringLiteral("✂ ") + *cuts + u'\n' +
+                               name_tooltip(*t, std::nullopt);
                     }
                     return name_tooltip(*t, _trim_skip_reason(*t, options_));
                 case COL_STATUS:
@@ -119,6 +120,11 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
             return _row_progress(*t, disp_);
         case RequeuedRole:
             return t->requeued;
+        case FolderRole:
+            return folder_text(*t);
+        case Qt::AccessibleDescriptionRole:
+            // The line under the name, for screen readers: which folder this file is in.
+            return col == COL_NAME ? QVariant(folder_text(*t)) : QVariant();
         default:
             return {};
     }

@@ -31,6 +31,7 @@ public:
         TaskIdRole = Qt::UserRole,  // the task id, on every column
         ProgressRole,               // the row progress, 0.0 to 1.0
         RequeuedRole,               // the task was re-queued
+        FolderRole,                 // the source's folder, as the name cell shows it under the name
     };
 
     TaskTableModel(const TaskList& tasks, const BatchOptions& options, const RunState& run,

@@ -36,7 +36,8 @@ QList<int> selected_rows_of(const QItemSelectionModel* selection) {
 }
 
 const QMap<int, int>& COL_WIDTHS() {
-    static const QMap<int, int> widths{{1, 84}, {2, 94}, {3, 98}, {4, 88}, {5, 176}, {6, 92}};
+    // Just what each column's values need: the rest goes to the file name.
+    static const QMap<int, int> widths{{1, 84}, {2, 84}, {3, 96}, {4, 72}, {5, 140}, {6, 72}};
     return widths;
 }
 
@@ -149,19 +150,29 @@ void TaskTable::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-    // The drag set is taken before the press changes the selection.
     own_press_ = false;
     drag_ids_.clear();
+    press_pos_ = event->position().toPoint();
+    const TaskTableModel* m = task_model();
+    const Task* pressed = index.isValid() && m != nullptr ? m->task(index.row()) : nullptr;
+    const QString pressed_id = pressed != nullptr ? pressed->id : QString();
+    QTableView::mousePressEvent(event);
+    // What moves is what the press took hold of, so the set is read once the press has changed
+    // the selection: the whole selection when the pressed row is in it, else that row alone.
+    // (A plain press on a selected row keeps the selection until the release, for the drag.)
+    if (pressed_id.isEmpty() || task_model() == nullptr) {
+        return;
+    }
+    const int row = task_model()->row_of(pressed_id);
     QList<int> rows = selected_rows_of(selectionModel());
-    if (rows.isEmpty() && index.isValid()) {
-        rows << index.row();
+    if (!rows.contains(row)) {
+        rows = {row};
     }
     for (int r : rows) {
-        if (const Task* t = task_model() != nullptr ? task_model()->task(r) : nullptr) {
+        if (const Task* t = task_model()->task(r)) {
             drag_ids_ << t->id;
         }
     }
-    QTableView::mousePressEvent(event);
 }
 
 void TaskTable::mouseReleaseEvent(QMouseEvent* event) {
@@ -289,8 +300,11 @@ void TaskTable::startDrag(Qt::DropActions supported) {
     if (image) {
         const QSize size = image->deviceIndependentSize().toSize();
         drag->setPixmap(*image);
-        drag->setHotSpot(QPoint(size.width() / 2,
-                                std::max(8, size.height() / (2 * static_cast<int>(rows.size())))));
+        // The picture stays where the rows were, under the cursor at the point that was pressed.
+        const int top = std::max(0, visualRect(model()->index(rows.front(), 0)).top());
+        drag->setHotSpot(
+            QPoint(std::clamp(press_pos_.x(), 0, std::max(0, size.width() - 1)),
+                   std::clamp(press_pos_.y() - top, 0, std::max(0, size.height() - 1))));
     }
     drag->exec(supported);
 }
@@ -387,6 +401,9 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list as in any list: the arrow keys move between rows, and nothing in a
+    // row is edited, so Tab stopping at every cell would trap the keyboard in the table.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->setVisible(false);
     table->setShowGrid(false);
     table->setWordWrap(false);

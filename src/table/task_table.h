@@ -54,13 +54,15 @@ public:
     void set_drop_handler(DropHandler handler) { drop_handler_ = std::move(handler); }
     void set_blank_click(BlankClick handler) { blank_click_ = std::move(handler); }
 
-    // The rows recorded at the last press, ascending, as they stand now: the set is kept by
-    // task id, so rows added or sorted during a drag do not change what is dragged.
+    // The rows the last press took hold of, ascending, as they stand now: the selection when the
+    // pressed row is in it, else the pressed row. Kept by task id, so rows added or sorted during
+    // a drag do not change what is dragged.
     QList<int> drag_set() const;
     // The insertion row for a drop at a viewport position: the row under it, plus one below its
     // middle; the row count below the last row.
     int drop_target(const QPoint& pos) const;
-    // The drag image: the band of the viewport from the first to the last dragged row.
+    // The drag image: the band of the viewport from the first to the last dragged row. The drag
+    // holds it at the pressed point, so it starts exactly over the rows it shows.
     std::optional<QPixmap> _make_drag_pixmap(const QList<int>& rows);
     // Fades the moved rows' cells in and lights their name and size cells for a moment.
     void _play_drop_animation(const QStringList& moved_ids);
@@ -105,6 +107,7 @@ private:
 
     QWidget* main_window_;
     QStringList drag_ids_;
+    QPoint press_pos_;  // where the last press that the table saw landed, in the viewport
     DropHandler drop_handler_;
     BlankClick blank_click_;
     int hover_row_ = -1;

@@ -71,7 +71,7 @@ TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
     }
     EXPECT_EQ(headers, task_table_headers());
     EXPECT_EQ(w.table->horizontalHeader(), w._hdr);
-    EXPECT_EQ(w._hdr->sectionSize(5), 176);
+    EXPECT_EQ(w._hdr->sectionSize(5), 140);
     EXPECT_EQ(w._hdr->sectionResizeMode(0), QHeaderView::Stretch);
     EXPECT_EQ(w._hdr->minimumSectionSize(), 60);
     EXPECT_TRUE(w.empty_label->text().startsWith("📥  把视频拖到这里"));
@@ -81,6 +81,23 @@ TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
     EXPECT_FALSE(w.table->isVisible());
     QDir().mkpath(TORVIX_BUILD_DIR "/screens");
     EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_empty.png"));
+}
+
+TEST(MainWindow, AtTheSizeANewWindowOpensWithTheFileNameHasTheWidestColumn) {
+    TempApp app;
+    MainWindow w(quiet_options());
+    const WindowSize first_start;
+    w.resize(first_start.w, first_start.h);
+    Task t = w.tasks.make_task(QStringLiteral("/videos/abcdefghijklmnopqrstuvwxyz.avi"), {}, 1);
+    w.tasks.append(std::move(t));
+    w.refresh_table();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    for (int c = 1; c < 7; ++c) {
+        EXPECT_GT(w._hdr->sectionSize(0), w._hdr->sectionSize(c)) << "column " << c;
+    }
+    EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_first_size.png"));
 }
 
 TEST(SortableHeader, EverySortableColumnCarriesAGlyph) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFrame>
@@ -459,7 +460,7 @@ TEST(TimeCodeMagnifier, FinishesTheWayTheUserMeans) {
         bool stays_open;
     };
     const Case cases[] = {
-        {"Return commits and stays open", Way::Return, 42.0, true},
+        {"Return commits and closes", Way::Return, 42.0, false},
         {"确定 commits and closes", Way::Confirm, 42.0, false},
         {"Escape closes without a commit", Way::Escape, 10.0, false},
         {"hiding the window commits and closes", Way::Hide, 42.0, false},
@@ -521,7 +522,11 @@ TEST(TimeCodeMagnifier, EscapeDropsOnlyWhatWasTypedSinceTheLastReturn) {
     QTest::keyClicks(big, "00:20:000");
     QTest::keyClick(big, Qt::Key_Return);
     EXPECT_EQ(host.spin->value(), 20.0);
-    big->selectAll();
+    EXPECT_EQ(host.spin->magnifier(), nullptr);
+    host.press_field();
+    big = host.spin->magnifier_edit();
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->text(), "00:20:000") << "it opens on what Return kept";
     QTest::keyClicks(big, "00:45:000");
     QTest::keyClick(big, Qt::Key_Escape);
     EXPECT_EQ(host.spin->magnifier(), nullptr);
@@ -720,4 +725,68 @@ TEST(TimeCodeMagnifier, ScreenshotOfTheOpenMagnifierBesideItsControl) {
     painter.end();
     QDir().mkpath(TORVIX_BUILD_DIR "/screens");
     EXPECT_TRUE(shot.save(TORVIX_BUILD_DIR "/screens/timecode_magnifier.png"));
+}
+
+namespace {
+
+// Every interface reachable from the application's, depth first, as a screen reader walks them.
+void walk(QAccessibleInterface* iface, QList<QAccessibleInterface*>& out, int depth = 0) {
+    if (iface == nullptr || depth > 30) {
+        return;
+    }
+    out << iface;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        walk(iface->child(i), out, depth + 1);
+    }
+}
+
+}  // namespace
+
+TEST(TimeCodeMagnifier, TheOpenMagnifierAndItsButtonAreOnTheAccessibilityTree) {
+    Host host(90.5);
+    host.press_field();
+    QWidget* mag = host.spin->magnifier();
+    ASSERT_NE(mag, nullptr);
+    QList<QAccessibleInterface*> all;
+    walk(QAccessible::queryAccessibleInterface(qApp), all);
+    const auto found = [&](QObject* object) -> QAccessibleInterface* {
+        for (QAccessibleInterface* iface : all) {
+            if (iface->object() == object) {
+                return iface;
+            }
+        }
+        return nullptr;
+    };
+    QAccessibleInterface* window = found(mag);
+    QAccessibleInterface* field = found(host.spin->magnifier_edit());
+    QAccessibleInterface* ok = found(mag->findChild<QPushButton*>());
+    ASSERT_NE(window, nullptr) << "the magnifier is reached from the application";
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(window->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(window->role(), QAccessible::Dialog);
+    EXPECT_FALSE(field->text(QAccessible::Name).isEmpty()) << "the big field says what it is";
+    EXPECT_EQ(ok->text(QAccessible::Name), "确定");
+    EXPECT_EQ(ok->role(), QAccessible::Button);
+    // The way back up agrees with the way down.
+    QAccessibleInterface* app = QAccessible::queryAccessibleInterface(qApp);
+    EXPECT_EQ(window->parent(), app);
+    EXPECT_GE(app->indexOfChild(window), 0);
+    EXPECT_EQ(app->child(app->indexOfChild(window)), window);
+    const QString name = window->text(QAccessible::Name);
+    // A press on the button through its accessible action, as UI automation presses it.
+    ASSERT_NE(ok->actionInterface(), nullptr);
+    QTest::keyClicks(host.spin->magnifier_edit(), "00:07:000");
+    ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // The press is animated, as a click by a key would be.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.spin->magnifier() == nullptr; }));
+    EXPECT_DOUBLE_EQ(host.spin->value(), 7.0);
+
+    // Once closed it is gone from the tree.
+    flush_deletes();
+    all.clear();
+    walk(QAccessible::queryAccessibleInterface(qApp), all);
+    for (QAccessibleInterface* iface : all) {
+        EXPECT_NE(iface->text(QAccessible::Name), name);
+    }
 }

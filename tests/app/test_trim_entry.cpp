@@ -127,11 +127,14 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
         {"Return, then type again in the magnifier",
          {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}, Type{"00:02:500"}, Key{Qt::Key_Return}},
          2.5},
-        {"Return in the magnifier, click on the field, type",
-         {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}, Click{}, Type{"00:02:500"}},
+        // Return closed the magnifier: the click opens it again, and Return keeps the new one.
+        {"Return in the magnifier, click on the field, type, Return",
+         {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}, Click{}, Type{"00:02:500"},
+          Key{Qt::Key_Return}},
          2.5},
-        {"Return in the magnifier, click on the field, type a short one",
-         {Click{0.3}, Type{"00:01:000"}, Key{Qt::Key_Return}, Click{0.6}, Type{"00:00:800"}},
+        {"Return in the magnifier, click on the field, type a short one, Return",
+         {Click{0.3}, Type{"00:01:000"}, Key{Qt::Key_Return}, Click{0.6}, Type{"00:00:800"},
+          Key{Qt::Key_Return}},
          0.8},
         {"Escape, then type into the field",
          {Click{}, Key{Qt::Key_Escape}, Type{"00:02:500"}},
@@ -163,6 +166,39 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
         EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail) << "closing the pop-up keeps it";
         w->commit_panel();
         EXPECT_DOUBLE_EQ(w->store.options().tail_seconds, s.tail) << "the batch cuts this much";
+    }
+}
+
+TEST_F(TrimEntry, ReturnInTheMagnifierKeepsTheLengthAndClosesItEveryTime) {
+    struct Finish {
+        const char* name;
+        QList<Step> steps;
+        double head;
+    };
+    const Finish finishes[] = {
+        {"type, Return", {Click{}, Type{"00:02:000"}, Key{Qt::Key_Return}}, 2.0},
+        {"type, Enter on the keypad", {Click{0.8}, Type{"00:02:000"}, Key{Qt::Key_Enter}}, 2.0},
+        {"Return without typing", {Click{}, Key{Qt::Key_Return}}, 0.32},
+        {"digits cleared, Return", {Click{}, Key{Qt::Key_Backspace}, Key{Qt::Key_Return}}, 0.0},
+    };
+    for (const Finish& f : finishes) {
+        SCOPED_TRACE(f.name);
+        p->sp_head->setValue(0.32);
+        p->sp_tail->setValue(0.56);
+        run(p->sp_head, f.steps);
+        EXPECT_EQ(p->sp_head->magnifier(), nullptr) << "Return closes the magnifier";
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        // The next field takes the next digits: they never reach the head's magnifier.
+        run(p->sp_tail, {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
+        EXPECT_EQ(p->sp_tail->magnifier(), nullptr);
+        EXPECT_DOUBLE_EQ(p->options().tail_seconds, 1.0);
+        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head) << "the head is untouched";
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
     }
 }
 

@@ -113,6 +113,13 @@ QStringList naturally_sorted(QStringList names) {
     return names;
 }
 
+QStringList character_sorted(QStringList names) {
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return _collated_name(a) < _collated_name(b);
+    });
+    return names;
+}
+
 }  // namespace
 
 TEST(NaturalSort, OrdersNumbersByValueAndTextCaseInsensitively) {
@@ -129,6 +136,23 @@ TEST(NaturalSort, OrdersNumbersByValueAndTextCaseInsensitively) {
     // Runs longer than any machine integer still compare by value.
     EXPECT_EQ(naturally_sorted({"x123456789012345678901234567890", "x99"}),
               (QStringList{"x99", "x123456789012345678901234567890"}));
+}
+
+TEST(NaturalSort, ChineseNamesFollowPinyinAndLatinNamesTheAlphabet) {
+    // By code point these run 假 变 杯 第; a Chinese reader looks them up as bei bian di jia.
+    EXPECT_EQ(naturally_sorted({"假期.avi", "变形.avi", "杯子.avi", "第一课.avi"}),
+              (QStringList{"杯子.avi", "变形.avi", "第一课.avi", "假期.avi"}));
+    EXPECT_EQ(naturally_sorted({"张三2.mp4", "李四.mp4", "张三10.mp4", "阿明.mp4"}),
+              (QStringList{"阿明.mp4", "李四.mp4", "张三2.mp4", "张三10.mp4"}));
+    // Accented and plain letters side by side, not after z; names of Latin letters before Han.
+    EXPECT_EQ(naturally_sorted({"zoo.mp4", "Émile.mp4", "eve.mp4", "北京.mp4"}),
+              (QStringList{"Émile.mp4", "eve.mp4", "zoo.mp4", "北京.mp4"}));
+    EXPECT_EQ(character_sorted({"第2课", "第10课", "假期", "杯子", "B", "a"}),
+              (QStringList{"a", "B", "杯子", "第10课", "第2课", "假期"}))
+        << "the plain order takes digits as characters";
+    // Letters before Han characters wherever the names part.
+    EXPECT_EQ(character_sorted({"a第", "第一", "ab第", "第", "第x"}),
+              (QStringList{"ab第", "a第", "第", "第x", "第一"}));
 }
 
 TEST(NaturalSort, LeadingZerosAndFullWidthDigits) {

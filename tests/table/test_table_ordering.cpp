@@ -1,8 +1,12 @@
 // Reordering the task list: drops with insertion semantics, moves, menu sorts and header sorts.
+#include "support/qt_print.h"
 #include "table/ordering.h"
 #include "table_fixture.h"
 
+#include <QApplication>
+#include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 namespace torvix {
@@ -173,6 +177,77 @@ TEST_F(DropFixture, WithNothingSelectedTheMovedRowsBecomeTheSelection) {
     EXPECT_EQ(selected_names(), QStringList{"A"});
 }
 
+// A drag as the mouse makes it: a press on the name cell, then moves with the button held until
+// the view starts the drag. The offscreen platform ends the drag at once, so the QDrag the table
+// made is still there to read; the drop is then delivered like the system's.
+struct MouseDrag : DropFixture {
+    QPointer<QDrag> drag;
+    QPoint press;
+    void press_and_drag(int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        const QRect cell = table->visualRect(table->model()->index(row, COL_NAME));
+        press = QPoint(cell.left() + 30, cell.top() + 12);
+        QTest::mousePress(table->viewport(), Qt::LeftButton, mods, press);
+        // The first move arms the drag, a move past the start distance starts it.
+        const int step = QApplication::startDragDistance() + 4;
+        QTest::mouseMove(table->viewport(), press + QPoint(0, -step));
+        QTest::mouseMove(table->viewport(), press + QPoint(0, -2 * step));
+        drag = table->findChild<QDrag*>();
+        QTest::mouseRelease(table->viewport(), Qt::LeftButton, mods, press + QPoint(0, -2 * step));
+    }
+};
+
+TEST_F(MouseDrag, TheRowUnderThePressIsTheOneThatMoves) {
+    const struct {
+        const char* name;
+        QList<int> selected;  // before the press
+        int pressed;
+        Qt::KeyboardModifiers mods;
+        QStringList dragged;
+        const char* after;  // dropped on the upper half of A
+    } cases[] = {
+        {"another row selected", {0}, 2, Qt::NoModifier, {"C"}, "CABDE"},
+        {"two others selected", {0, 1}, 3, Qt::NoModifier, {"D"}, "DABCE"},
+        {"nothing selected", {}, 4, Qt::NoModifier, {"E"}, "EABCD"},
+        {"a press inside the selection drags all of it",
+         {1, 3},
+         3,
+         Qt::NoModifier,
+         {"B", "D"},
+         "BDACE"},
+        {"Shift extends from the clicked row", {1}, 3, Qt::ShiftModifier, {"B", "C", "D"}, "BCDAE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tasks.set_order({});
+        add({"A.mp4", "B.mp4", "C.mp4", "D.mp4", "E.mp4"});
+        // The user's own clicks make the selection, so the anchor is where a user leaves it.
+        table->clearSelection();
+        for (int i = 0; i < c.selected.size(); ++i) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton,
+                              i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              centre(c.selected[i], 0));
+        }
+        press_and_drag(c.pressed, c.mods);
+        ASSERT_NE(drag, nullptr) << "the mouse started a drag";
+        QStringList dragged;
+        for (int r : table->drag_set()) {
+            dragged << names().at(r);
+        }
+        EXPECT_EQ(dragged, c.dragged);
+        // The picture is the band of the dragged rows, held where the press took it.
+        const QRect first = table->visualRect(table->model()->index(table->drag_set().front(), 0));
+        EXPECT_EQ(drag->pixmap().deviceIndependentSize().toSize().height(),
+                  table->visualRect(table->model()->index(table->drag_set().back(), 0)).bottom() +
+                      1 - first.top());
+        EXPECT_EQ(drag->hotSpot(), press - QPoint(0, first.top()))
+            << "the picture sits under the cursor as the rows sat under the press";
+        EXPECT_TRUE(drop_at(upper(0)));
+        EXPECT_EQ(names().join(""), c.after);
+        EXPECT_EQ(selected_names(), c.dragged) << "the moved rows stay selected";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(TableFixture, MovesKeepTheSelectionClearTheHeaderAndAlwaysToast) {
     add({"0.mp4", "1.mp4", "2.mp4", "3.mp4", "4.mp4"});
     ctl->on_header_clicked(2);
@@ -233,6 +308,16 @@ TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
     toasts.clear();
     ctl->on_header_clicked(6);
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(TableFixture, ChineseNamesSortByPinyinInTheHeaderAndTheMenu) {
+    add({"假期.avi", "变形.avi", "杯子.avi", "第一课.avi"});
+    ctl->on_header_clicked(0);
+    EXPECT_EQ(names(), QStringList({"杯子", "变形", "第一课", "假期"}));
+    ctl->on_header_clicked(0);
+    EXPECT_EQ(names(), QStringList({"假期", "第一课", "变形", "杯子"}));
+    ctl->sort_tasks("name");
+    EXPECT_EQ(names(), QStringList({"杯子", "变形", "第一课", "假期"}));
 }
 
 TEST_F(TableFixture, SavingSortPutsUnfinishedFirstThenMostGrownToMostShrunk) {

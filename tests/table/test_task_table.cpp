@@ -362,6 +362,29 @@ TEST_F(Shown, KeysDoubleClicksAndTheContextTask) {
     EXPECT_EQ(ctl->_ctx_task()->id, task("a").id) << "no context row: the current row";
 }
 
+TEST_F(Shown, FilesOfTheSameNameShowTheirFolders) {
+    add({"旅行/clip.mp4", "家庭/clip.mp4", "家庭/2024/clip.mp4"});
+    const QStringList folders{"/videos/旅行", "/videos/家庭", "/videos/家庭/2024"};
+    QList<QImage> looks;
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex name = table->model()->index(row, COL_NAME);
+        EXPECT_EQ(name.data().toString(), "clip.mp4");
+        const QString folder = QDir::toNativeSeparators(folders[row]);
+        EXPECT_EQ(name.data(TaskTableModel::FolderRole).toString(), folder);
+        EXPECT_EQ(name.data(Qt::AccessibleDescriptionRole).toString(), folder)
+            << "a screen reader hears the folder too";
+        looks << table->viewport()->grab(table->visualRect(name)).toImage();
+    }
+    EXPECT_NE(looks[0], looks[1]) << "the rows show which clip.mp4 is which";
+    EXPECT_NE(looks[1], looks[2]);
+    EXPECT_NE(looks[0], looks[2]);
+    // A long folder keeps its last part in sight.
+    add({QStringLiteral("一个很长很长的文件夹名字/再一个很长很长的文件夹名字/假期/clip.mp4")});
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/task_table_folders.png"));
+}
+
 TEST_F(Shown, PictureOfEveryRowState) {
     const long long mb = 1048576;
     add({"旅行_海边日落.mp4", "家庭聚会 2024.mov", "第2课 函数与变量.mkv", "第10课 递归.mp4",
