@@ -92,7 +92,8 @@ void MainWindow::start_shutdown_countdown() {
         countdown_->close();
     }
     // The store keeps the countdown inside its range, so there is always time to cancel.
-    countdown_ = new ShutdownCountdown(store.options().countdown_secs, this);
+    countdown_ = new ShutdownCountdown(store.options().countdown_secs, this,
+                                       shutdown_note(scheduler->run_summary()));
     countdown_->show();
 }
 

@@ -118,7 +118,8 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     const auto n = static_cast<double>(tasks.size());
     double sum = 0.0;
     for (const StatusTask& t : tasks) {
-        sum += t.row_progress;
+        // A failed file is over as much as a finished one: a run that ended reads 100 %.
+        sum += t.status == TaskStatus::Failed ? 1.0 : t.row_progress;
     }
     double pct = tasks.empty() ? 0.0 : sum / n * 100.0;
     if (!tasks.empty() && sum >= n - 0.000001) {

@@ -61,6 +61,7 @@ void Scheduler::start_queue() {
     _stop_requested = false;
     run_._run_t0 = now_secs();
     _swept.clear();
+    outcomes_.clear();
     _created = std::make_shared<CreatedFolders>();
     _assign_output_paths();
     _number_run(tasks_, run_);
@@ -220,6 +221,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         } else {
             run_._run_ids.remove(tid);
             _requeue_one(*t, TaskStatus::Cancelled, false);
+            outcomes_.record(*t);
             emit tasks_changed();
             emit message(QStringLiteral("已取消：") + name);
             process_next();
@@ -238,6 +240,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
+        outcomes_.record(*t);
         emit progress_set(tid, 1.0);
         emit task_changed(tid);
         const QString size =
@@ -251,6 +254,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         _delete_partial(*t);
         t->status = TaskStatus::Failed;
         t->error = result.error;
+        outcomes_.record(*t);
         emit task_changed(tid);
         emit message(QStringLiteral("失败：") + name);
     }
@@ -281,7 +285,7 @@ void Scheduler::finish_queue() {
     if (options_.shutdown) {
         emit shutdown_due();
     } else {
-        emit message(QStringLiteral("本轮压缩完成（累计完成 %1 个）").arg(n));
+        emit message(run_end_message(outcomes_.summary(), static_cast<int>(n)));
     }
 }
 

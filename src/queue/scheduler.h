@@ -5,6 +5,7 @@
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/run_state.h"
+#include "queue/run_summary.h"
 #include "queue/task_list.h"
 
 #include <QList>
@@ -68,6 +69,9 @@ public:
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
     void on_stalled(const QString& tid, bool stalled);
+
+    // What the run in progress, or the last one, did with its files so far.
+    RunSummary run_summary() const { return outcomes_.summary(); }
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
@@ -158,6 +162,7 @@ private:
     QSet<QString> _swept;
     // The output folders this run created; shared with its workers, which create them.
     std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
+    RunOutcomes outcomes_;
 };
 
 // Deletes the temporary file of an interrupted or failed encode (the planned output's temporary

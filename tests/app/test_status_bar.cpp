@@ -61,7 +61,7 @@ TEST_F(StatusBarFixture, StateFollowsTheTasks) {
              {"t2", TaskStatus::Failed, 0.0, 10},
              {"t3", TaskStatus::Queued, 0.5, 10}};
     bar.update_status();
-    EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");
+    EXPECT_EQ(bar.sb_total->text(), "总进度 83.33%") << "a failed file is over";
     EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
 
     run.running = true;

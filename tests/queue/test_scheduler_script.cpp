@@ -139,7 +139,8 @@ TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
 
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.toasts.filter("已停止压缩").size(), 1);
-    EXPECT_EQ(view.toasts.last(), "已停止压缩（4 个未完成已回到排队，临时文件已清理）");
+    EXPECT_EQ(view.toasts.last(),
+              "已停止压缩：完成 1 个，节省 " + saved() + "；4 个未完成已回到排队，临时文件已清理");
     EXPECT_EQ(task(ids[2]).status, TaskStatus::Completed)
         << "a file finished during the stop keeps it";
     EXPECT_EQ(task(ids[2]).output_size, 1234);
@@ -194,7 +195,8 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     EXPECT_EQ(started, (QStringList{a, b}));
     report(b, ok(7));
     EXPECT_FALSE(run.running.load());
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 2 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 2 个，节省 " + saved())
+        << "the cancel the late result overtook is not counted";
 }
 
 TEST_F(ScriptedScheduler, TheShutdownSwitchReadAtTheEndOfTheRun) {
