@@ -120,7 +120,7 @@ public:
     void stop_queue() { scheduler->stop_queue(); }
     void toggle_pause() { scheduler->toggle_pause(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
-    void requeue_tasks() { scheduler->requeue_tasks(selected_ids()); }
+    void requeue_tasks();
     // The toolbar's "清空": asks first while encodes are going.
     void clear_queue();
     void jump_queue(const QString& id) { scheduler->jump_queue(id); }

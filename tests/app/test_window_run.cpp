@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,16 +150,25 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
     const qint64 ffmpeg = encode_pid();
     const qsizetype children = pids.pids().size();
 
+    QSignalSpy repainted(w.tablectl->model(), &QAbstractItemModel::dataChanged);
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
     EXPECT_EQ(w.btn_pause->text(), "▶ 继续");
+    // The badge is repainted: nothing else would, with the encode standing still.
+    EXPECT_TRUE(std::any_of(repainted.begin(), repainted.end(), [](const QList<QVariant>& args) {
+        const auto from = args.at(0).value<QModelIndex>();
+        const auto to = args.at(1).value<QModelIndex>();
+        return from.row() <= 0 && to.row() >= 0 && from.column() <= COL_STATUS &&
+               to.column() >= COL_STATUS;
+    }));
     EXPECT_EQ(w.status->sb_state->text(), "状态：已暂停");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
-    EXPECT_EQ(status_cell(w, 0), "压缩中");
+    EXPECT_EQ(status_cell(w, 0), "已暂停");
     save_shot(w, "window_run_paused.png");
 
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
     EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
     EXPECT_EQ(w.status->sb_state->text(), "状态：运行中");
+    EXPECT_EQ(status_cell(w, 0), "压缩中");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) != 'T'; }));
 
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
@@ -367,6 +377,33 @@ TEST_F(WindowRun, AStopCountsTheFilesItPutBackInTheQueue) {
     ASSERT_EQ(statuses, (QStringList{"已取消", "排队", "排队", "排队"}));
     EXPECT_EQ(w.float_toaster()->label()->text(),
               "已停止压缩：取消 1 个；3 个未完成已回到排队，临时文件已清理");
+}
+
+// The last run's figures in the status bar go with its rows: a list emptied or put back in the
+// queue between runs shows none of them.
+TEST_F(WindowRun, AClearOrARequeueAfterARunResetsItsFigures) {
+    MainWindow w(quiet_options());
+    w.show();
+    const auto finish_a_run = [&] {
+        QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        ASSERT_EQ(status_cell(w, 0), "完成");
+        ASSERT_EQ(w.status->sb_total->text(), "总进度 100.00%");
+        ASSERT_NE(w.status->sb_elapsed->text(), "总用时：—");
+    };
+    add_and_wait(w, {copy(test::clips().long_clip, "a_long.mp4")});
+    finish_a_run();
+    QTest::mouseClick(w.btn_requeue, Qt::LeftButton);
+    ASSERT_EQ(status_cell(w, 0), "排队");
+    EXPECT_EQ(w.status->sb_total->text(), "总进度 0.00%");
+    EXPECT_EQ(w.status->sb_elapsed->text(), "总用时：—");
+
+    finish_a_run();
+    QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+    ASSERT_EQ(w.tasks.size(), 0);
+    EXPECT_EQ(w.status->sb_total->text(), "总进度 0.00%");
+    EXPECT_EQ(w.status->sb_elapsed->text(), "总用时：—");
+    EXPECT_EQ(w.status->sb_teta->text(), "总剩余：—");
 }
 
 TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
