@@ -62,6 +62,7 @@ void Scheduler::start_queue() {
     run_._run_t0 = now_secs();
     _swept.clear();
     outcomes_.clear();
+    job_clocks_.clear();
     _created = std::make_shared<CreatedFolders>();
     _assign_output_paths();
     _number_run(tasks_, run_);
@@ -140,11 +141,9 @@ void Scheduler::start_worker(Task& t) {
         t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
     }
     sweep_output_folder(*t.output_path);
-    run_._cur_tid = id;
-    run_._cur_duration = 0.0;
     run_._speed = 0.0;
-    run_._job_t0 = run_clock(run_, now_secs());
-    emit current_changed();
+    job_clocks_.insert(id, {run_clock(run_, now_secs()), 0.0});
+    focus_on(id);
     emit task_changed(id);
     emit encode_started(id, _workers.isEmpty());
 
@@ -172,9 +171,21 @@ void Scheduler::start_worker(Task& t) {
 // ---- worker signals -------------------------------------------------------------------------
 
 void Scheduler::on_probed(const QString& tid, double duration) {
-    Q_UNUSED(tid);
-    run_._cur_duration = duration > 0 ? duration : 0.0;
-    run_._job_t0 = run_clock(run_, now_secs());
+    if (!job_clocks_.contains(tid)) {
+        return;  // its result came first
+    }
+    job_clocks_.insert(tid, {run_clock(run_, now_secs()), duration > 0 ? duration : 0.0});
+    // Another encode's probe leaves the figures of the one in focus alone.
+    if (run_._cur_tid == tid) {
+        focus_on(tid);
+    }
+}
+
+void Scheduler::focus_on(const std::optional<QString>& tid) {
+    const JobClock clock = tid ? job_clocks_.value(*tid) : JobClock{};
+    run_._cur_tid = tid;
+    run_._cur_duration = clock.duration;
+    run_._job_t0 = clock.t0;
     emit current_changed();
 }
 
@@ -203,14 +214,16 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         return;
     }
     run_._speed = 0.0;
+    job_clocks_.remove(tid);
     if (run_._cur_tid == tid) {
-        run_._cur_tid.reset();
+        std::optional<QString> next;
         for (const QPointer<EncodeWorker>& w : _workers) {
             if (w != nullptr) {
-                run_._cur_tid = w->task_id();
+                next = w->task_id();
                 break;
             }
         }
+        focus_on(next);
     }
     t->stalled = false;
     const QString name = t->input_name;

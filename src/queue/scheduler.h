@@ -8,6 +8,7 @@
 #include "queue/run_summary.h"
 #include "queue/task_list.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -163,6 +164,17 @@ private:
     // The output folders this run created; shared with its workers, which create them.
     std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
     RunOutcomes outcomes_;
+    // Each running encode's own start (run clock) and length, so the focus that passes to it
+    // shows its figures and not those of the encode that had it.
+    struct JobClock {
+        double t0 = 0.0;
+        double duration = 0.0;
+    };
+    QHash<QString, JobClock> job_clocks_;
+    // The status bar follows `tid` (none: nothing), with its encode's own figures.
+    void focus_on(const std::optional<QString>& tid);
+    // The end of a pause moves every start time on by its length.
+    void shift_job_clocks(double now);
 };
 
 // Deletes the temporary file of an interrupted or failed encode (the planned output's temporary

@@ -151,6 +151,7 @@ void Scheduler::clear_queue() {
     run_._run_ids.clear();
     run_._run_scope = false;
     run_._cur_tid.reset();
+    job_clocks_.clear();
     _planned.clear();
     _swept.clear();
     emit list_cleared();
