@@ -187,7 +187,9 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         for (const StatusTask& t : tasks) {
             if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
                 total += t.duration;
-                done += t.duration * t.row_progress;
+                // A failed file leaves no work behind: its unfinished share, or a retry that
+                // started over, would hold the remaining time up until the run ends.
+                done += t.duration * (t.status == TaskStatus::Failed ? 1.0 : t.row_progress);
             }
         }
         if (total > 0.0) {
