@@ -492,16 +492,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool MainWindow::confirm_stop() {
+bool MainWindow::confirm_stop(const QString& question) {
     const int encoding = scheduler->encodes_in_progress();
     if (encoding == 0) {
         return true;
     }
-    return ask_yes_no(this, QString::fromUtf8(APP_NAME), stop_question_text(encoding));
+    return ask_yes_no(this, QString::fromUtf8(APP_NAME),
+                      question.isEmpty() ? stop_question_text(encoding) : question);
 }
 
 void MainWindow::clear_queue() {
-    if (confirm_stop()) {
+    if (confirm_stop(clear_question_text(scheduler->encodes_in_progress(), tasks.size()))) {
         scheduler->clear_queue();
         cancel_detection(QString());
     }

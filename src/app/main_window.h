@@ -120,7 +120,7 @@ public:
     void stop_queue() { scheduler->stop_queue(); }
     void toggle_pause() { scheduler->toggle_pause(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
-    void requeue_tasks() { scheduler->requeue_tasks(selected_ids()); }
+    void requeue_tasks();
     // The toolbar's "清空": asks first while encodes are going.
     void clear_queue();
     void jump_queue(const QString& id) { scheduler->jump_queue(id); }
@@ -156,8 +156,8 @@ public:
     void commit_panel();
     void start_shutdown_countdown();
     // Whether a clear or a close may end the encodes now going: nothing to end, or the user
-    // said yes.
-    bool confirm_stop();
+    // said yes to `question` (the close's when empty).
+    bool confirm_stop(const QString& question = {});
     // A close the user did not ask for (an update's restart, the session ending, the program
     // quitting): running encodes are ended without a question.
     void close_without_asking();

@@ -92,7 +92,8 @@ void MainWindow::start_shutdown_countdown() {
         countdown_->close();
     }
     // The store keeps the countdown inside its range, so there is always time to cancel.
-    countdown_ = new ShutdownCountdown(store.options().countdown_secs, this);
+    countdown_ = new ShutdownCountdown(store.options().countdown_secs, this,
+                                       shutdown_note(scheduler->run_summary()));
     countdown_->show();
 }
 
@@ -147,15 +148,29 @@ void MainWindow::_connect_scheduler() {
         prober->cancel_probes();
         forget_rows();
         refresh_table();
+        // The last run's figures went with its rows.
+        status->reset_run_figures();
         update_status();
         _sync_start_button();
     });
     connect(s, &Scheduler::shutdown_due, this, &MainWindow::start_shutdown_countdown);
     connect(s, &Scheduler::pause_changed, this, [this] {
+        // The encoding rows read "已暂停" while the run holds still.
+        sync_run_badges(false);
         _sync_start_button();
         status->refresh_eta_now();
         update_status();
     });
+}
+
+void MainWindow::requeue_tasks() {
+    const bool idle = !run.running.load();
+    scheduler->requeue_tasks(selected_ids());
+    if (idle) {
+        // Rows put back in the queue wait for a new run: the last one's time no longer stands.
+        status->reset_run_figures();
+        update_status();
+    }
 }
 
 void MainWindow::refresh_run_view() {

@@ -50,4 +50,13 @@ QString stop_question_text(int encoding) {
     return QStringLiteral("正在压缩 %1 个文件，确定停止吗？").arg(encoding);
 }
 
+QString clear_question_text(int encoding, int rows) {
+    // The clear takes every row, finished ones too: the question says so, not only the stop.
+    return QStringLiteral(
+               "正在压缩 %1 个文件。清空会停止压缩，并移除列表中的全部 %2 个文件"
+               "（不会删除磁盘上的文件），确定清空吗？")
+        .arg(encoding)
+        .arg(rows);
+}
+
 }  // namespace torvix

@@ -22,7 +22,9 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
 using QuestionAnswerer = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
 void set_question_answerer(QuestionAnswerer answerer);
 
-// The question before a clear or a close ends `encoding` encodes.
+// The question before a close ends `encoding` encodes.
 QString stop_question_text(int encoding);
+// The question before a clear ends `encoding` encodes and empties the list of its `rows`.
+QString clear_question_text(int encoding, int rows);
 
 }  // namespace torvix

@@ -249,7 +249,7 @@ QWidget* SettingsPanel::build_card() {
     chk_keep_source = new QCheckBox(QStringLiteral("输出更大时保留原文件"), _param_panel);
     chk_keep_source->setToolTip(
         QStringLiteral("压缩后的文件比源文件还大时，删除压缩结果、保留原文件，\n"
-                       "该行显示「已跳过：压缩后更大」；不勾选时照常保留压缩结果"));
+                       "该行显示「已跳过」；不勾选时照常保留压缩结果"));
     card->addWidget(chk_keep_source);
 
     // 19. The container.

@@ -11,7 +11,8 @@
 
 namespace torvix {
 
-ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent) : QDialog(parent) {
+ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent, const QString& note)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("自动关机"));
     setFixedSize(330, 240);
     setWindowModality(Qt::ApplicationModal);
@@ -20,10 +21,7 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent) : QDialog(par
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 20, 22, 20);
     col->setSpacing(10);
-    auto* text =
-        new QLabel(QStringLiteral("⏻  "
-                                  "即将自动关机\n全部任务已完成。如无需关机，请点击取消。"),
-                   this);
+    auto* text = new QLabel(QStringLiteral("⏻  即将自动关机\n") + note, this);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
     col->addWidget(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -17,7 +18,10 @@ class ShutdownCountdown : public QDialog {
 public:
     static constexpr int TICK_MS = 1000;
 
-    ShutdownCountdown(int seconds, QWidget* parent);
+    // `note` says how the run ended, under "即将自动关机".
+    ShutdownCountdown(
+        int seconds, QWidget* parent,
+        const QString& note = QStringLiteral("全部任务已完成。如无需关机，请点击取消。"));
 
     void _sd_tick();
     void do_shutdown();

@@ -118,7 +118,8 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     const auto n = static_cast<double>(tasks.size());
     double sum = 0.0;
     for (const StatusTask& t : tasks) {
-        sum += t.row_progress;
+        // A failed file is over as much as a finished one: a run that ended reads 100 %.
+        sum += t.status == TaskStatus::Failed ? 1.0 : t.row_progress;
     }
     double pct = tasks.empty() ? 0.0 : sum / n * 100.0;
     if (!tasks.empty() && sum >= n - 0.000001) {
@@ -192,7 +193,9 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         for (const StatusTask& t : tasks) {
             if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
                 total += t.duration;
-                done += t.duration * t.row_progress;
+                // A failed file leaves no work behind: its unfinished share, or a retry that
+                // started over, would hold the remaining time up until the run ends.
+                done += t.duration * (t.status == TaskStatus::Failed ? 1.0 : t.row_progress);
             }
         }
         if (total > 0.0) {

@@ -103,6 +103,33 @@ QString folder_message(int added, int dup, int irregular, int unreadable) {
     return parts.isEmpty() ? QStringLiteral("这个文件夹里没有找到视频文件") : join_parts(parts);
 }
 
+QString request_message(const IntakeCounts& c) {
+    if (c.folders == 0) {
+        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable);
+    }
+    if (c.file_parts == 0) {
+        if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable == 0) {
+            return QStringLiteral("这些文件夹里没有找到视频文件");
+        }
+        return folder_message(c.added, c.dup, c.irregular, c.unreadable);
+    }
+    QStringList parts;
+    if (c.added > 0) {
+        parts << (c.from_folders > 0 ? QStringLiteral("已加入 %1 个视频（%2 个来自文件夹）")
+                                           .arg(c.added)
+                                           .arg(c.from_folders)
+                                     : QStringLiteral("已加入 %1 个视频").arg(c.added));
+    }
+    if (c.dup > 0) {
+        parts << QStringLiteral("%1 个已在列表中").arg(c.dup);
+    }
+    if (c.non_video > 0) {
+        parts << QStringLiteral("%1 个非视频已忽略").arg(c.non_video);
+    }
+    add_skip_parts(parts, c.irregular, c.unreadable);
+    return parts.isEmpty() ? QStringLiteral("没有找到视频文件") : join_parts(parts);
+}
+
 QString nothing_dropped_message() {
     return QStringLiteral("没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
 }
@@ -225,6 +252,7 @@ void Intake::shutdown() {
     reading_ = 0;
     received_.clear();
     applying_.reset();
+    request_ = {};
 }
 
 int Intake::pending() const {
@@ -271,7 +299,7 @@ void Intake::add_paths(const QStringList& paths) {
             batches.push_back({Kind::Nothing, {}});
             return batches;
         }
-        // Each part shows its own message; the last one shown is the one that stays.
+        // The parts are applied one by one; the request's message counts them all.
         if (!split.files.isEmpty() || !split.unreadable.isEmpty()) {
             std::vector<IntakeEntry> entries = scan_files(split.files, abort);
             for (const QString& path : split.unreadable) {
@@ -281,6 +309,9 @@ void Intake::add_paths(const QStringList& paths) {
         }
         for (const QString& folder : split.folders) {
             batches.push_back({Kind::Folder, walk_folder(folder, abort)});
+        }
+        for (Batch& b : batches) {
+            b.ends_request = &b == &batches.back();
         }
         return batches;
     });
@@ -438,12 +469,21 @@ void Intake::finish(Applying& done) {
     if (!new_ids.empty() && hooks_.queue_probes) {
         hooks_.queue_probes(new_ids);
     }
-    const QString msg =
-        done.batch.kind == Kind::Folder
-            ? folder_message(done.added, done.dup, done.irregular, done.unreadable)
-            : files_message(done.added, done.dup, done.non_video, done.irregular, done.unreadable);
-    if (!msg.isEmpty() && hooks_.toast) {
-        hooks_.toast(msg);
+    IntakeCounts& c = request_;
+    const bool folder = done.batch.kind == Kind::Folder;
+    c.added += done.added;
+    c.from_folders += folder ? done.added : 0;
+    c.dup += done.dup;
+    c.non_video += done.non_video;
+    c.irregular += done.irregular;
+    c.unreadable += done.unreadable;
+    (folder ? c.folders : c.file_parts) += 1;
+    if (done.batch.ends_request) {
+        const QString msg = request_message(c);
+        request_ = {};
+        if (!msg.isEmpty() && hooks_.toast) {
+            hooks_.toast(msg);
+        }
     }
     if (pending() == 0) {
         Q_EMIT idle();

@@ -39,6 +39,21 @@ QString files_message(int added, int dup, int non_video, int irregular = 0, int 
 QString folder_message(int added, int dup, int irregular = 0, int unreadable = 0);
 QString nothing_dropped_message();
 
+// What one request (a drop, the command line) added in all, loose files and folders together.
+struct IntakeCounts {
+    int added = 0;
+    int from_folders = 0;  // of `added`
+    int dup = 0;
+    int non_video = 0;
+    int irregular = 0;
+    int unreadable = 0;
+    int file_parts = 0;  // the request's parts: its loose files (at most one) and its folders
+    int folders = 0;
+};
+// The request's one message: the files' or the folder's message when it had only one kind,
+// else the total with the share that came from folders.
+QString request_message(const IntakeCounts& c);
+
 // One file found by a scan, with what the GUI thread needs to make its record.
 struct IntakeEntry {
     QString path;
@@ -115,6 +130,7 @@ private:
     struct Batch {
         Kind kind = Kind::Files;
         std::vector<IntakeEntry> entries;
+        bool ends_request = true;  // the last part of its request: its message is due
     };
     // A batch being turned into records, a chunk per pass; each chunk joins the list at once,
     // and the batch ends with the sort, the probes and its message.
@@ -143,6 +159,7 @@ private:
     std::shared_ptr<std::atomic<bool>> abort_;
     std::deque<Batch> received_;
     std::optional<Applying> applying_;
+    IntakeCounts request_;  // the parts of the current request applied so far
     bool pump_scheduled_ = false;
     int reading_ = 0;  // requests still on the reader thread
 };

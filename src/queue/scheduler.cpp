@@ -62,6 +62,8 @@ void Scheduler::start_queue() {
     run_._run_t0 = now_secs();
     _swept.clear();
     CreatedFolders::take_back_listed(folder_list_);
+    outcomes_.clear();
+    job_clocks_.clear();
     _created = std::make_shared<CreatedFolders>(folder_list_);
     _assign_output_paths();
     _number_run(tasks_, run_);
@@ -147,11 +149,9 @@ void Scheduler::start_worker(Task& t) {
         t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
     }
     sweep_output_folder(*t.output_path);
-    run_._cur_tid = id;
-    run_._cur_duration = 0.0;
     run_._speed = 0.0;
-    run_._job_t0 = run_clock(run_, now_secs());
-    emit current_changed();
+    job_clocks_.insert(id, {run_clock(run_, now_secs()), 0.0});
+    focus_on(id);
     emit task_changed(id);
     emit encode_started(id, _workers.isEmpty());
 
@@ -181,9 +181,21 @@ void Scheduler::start_worker(Task& t) {
 // ---- worker signals -------------------------------------------------------------------------
 
 void Scheduler::on_probed(const QString& tid, double duration) {
-    Q_UNUSED(tid);
-    run_._cur_duration = duration > 0 ? duration : 0.0;
-    run_._job_t0 = run_clock(run_, now_secs());
+    if (!job_clocks_.contains(tid)) {
+        return;  // its result came first
+    }
+    job_clocks_.insert(tid, {run_clock(run_, now_secs()), duration > 0 ? duration : 0.0});
+    // Another encode's probe leaves the figures of the one in focus alone.
+    if (run_._cur_tid == tid) {
+        focus_on(tid);
+    }
+}
+
+void Scheduler::focus_on(const std::optional<QString>& tid) {
+    const JobClock clock = tid ? job_clocks_.value(*tid) : JobClock{};
+    run_._cur_tid = tid;
+    run_._cur_duration = clock.duration;
+    run_._job_t0 = clock.t0;
     emit current_changed();
 }
 
@@ -226,14 +238,16 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         return;
     }
     run_._speed = 0.0;
+    job_clocks_.remove(tid);
     if (run_._cur_tid == tid) {
-        run_._cur_tid.reset();
+        std::optional<QString> next;
         for (const QPointer<EncodeWorker>& w : _workers) {
             if (w != nullptr) {
-                run_._cur_tid = w->task_id();
+                next = w->task_id();
                 break;
             }
         }
+        focus_on(next);
     }
     t->stalled = false;
     const QString name = t->input_name;
@@ -244,6 +258,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         } else {
             run_._run_ids.remove(tid);
             _requeue_one(*t, TaskStatus::Cancelled, false);
+            outcomes_.record(*t);
             emit tasks_changed();
             emit message(QStringLiteral("已取消：") + name);
             process_next();
@@ -265,6 +280,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->output_size = result.output_size;
         t->progress = 1.0;
         t->requeued = false;
+        outcomes_.record(*t);
         emit progress_set(tid, 1.0);
         emit task_changed(tid);
         const QString size =
@@ -278,6 +294,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         _delete_partial(*t);
         t->status = TaskStatus::Failed;
         t->error = result.error ? std::optional(capped_reason(*result.error)) : std::nullopt;
+        outcomes_.record(*t);
         emit task_changed(tid);
         emit message(QStringLiteral("失败：") + name);
     }
@@ -308,7 +325,7 @@ void Scheduler::finish_queue() {
     if (options_.shutdown) {
         emit shutdown_due();
     } else {
-        emit message(QStringLiteral("本轮压缩完成（累计完成 %1 个）").arg(n));
+        emit message(run_end_message(outcomes_.summary(), static_cast<int>(n)));
     }
 }
 

@@ -5,8 +5,10 @@
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
 #include "queue/run_state.h"
+#include "queue/run_summary.h"
 #include "queue/task_list.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -70,6 +72,9 @@ public:
     void on_log(const QString& tid, const QString& line);
     void on_progress(const QString& tid, double fraction);
     void on_stalled(const QString& tid, bool stalled);
+
+    // What the run in progress, or the last one, did with its files so far.
+    RunSummary run_summary() const { return outcomes_.summary(); }
 
     // The workers that have not reported back yet, in start order.
     const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
@@ -169,6 +174,18 @@ private:
     // The output folders this run created; shared with its workers, which create them.
     std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
     QString folder_list_;
+    RunOutcomes outcomes_;
+    // Each running encode's own start (run clock) and length, so the focus that passes to it
+    // shows its figures and not those of the encode that had it.
+    struct JobClock {
+        double t0 = 0.0;
+        double duration = 0.0;
+    };
+    QHash<QString, JobClock> job_clocks_;
+    // The status bar follows `tid` (none: nothing), with its encode's own figures.
+    void focus_on(const std::optional<QString>& tid);
+    // The end of a pause moves every start time on by its length.
+    void shift_job_clocks(double now);
 };
 
 // Deletes the temporary file of an interrupted or failed encode (the planned output's temporary

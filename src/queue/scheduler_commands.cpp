@@ -41,14 +41,17 @@ void Scheduler::leave_run() {
 }
 
 void Scheduler::complete_stop() {
+    // The run's own files that wait again, before the run set goes; a file cancelled during the
+    // run or waiting outside it did not go back to the queue through this stop.
+    const auto left = std::count_if(tasks_.begin(), tasks_.end(), [this](const Task& t) {
+        return is_pending(t.status) && _in_run(t, run_);
+    });
     _stop_requested = false;
     run_.running.store(false);
     leave_run();
     remove_empty_folders();
     _restore_after_stop();
-    const auto left = std::count_if(tasks_.begin(), tasks_.end(),
-                                    [](const Task& t) { return is_pending(t.status); });
-    emit message(QStringLiteral("已停止压缩（%1 个未完成已回到排队，临时文件已清理）").arg(left));
+    emit message(stop_message(outcomes_.summary(), static_cast<int>(left)));
 }
 
 void Scheduler::stop_queue() {
@@ -92,6 +95,7 @@ void Scheduler::cancel_task(const QString& tid) {
     // arrives, is recorded over this.
     run_._run_ids.remove(tid);
     _requeue_one(*t, TaskStatus::Cancelled, false);
+    outcomes_.record(*t);
     emit tasks_changed();
     emit message(QStringLiteral("已取消：") + t->input_name);
     process_next();
@@ -117,6 +121,7 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
     for (Task* t : targets) {
         t->log.clear();
         _requeue_one(*t, TaskStatus::Queued, true);
+        outcomes_.forget(t->id);
         if (run_._run_scope) {
             run_._run_ids.insert(t->id);
         }
@@ -143,9 +148,11 @@ void Scheduler::clear_queue() {
     run_.running.store(false);
     _stop_requested = false;
     tasks_.clear();
+    outcomes_.clear();
     run_._run_ids.clear();
     run_._run_scope = false;
     run_._cur_tid.reset();
+    job_clocks_.clear();
     _planned.clear();
     _swept.clear();
     emit list_cleared();

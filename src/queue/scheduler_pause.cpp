@@ -2,6 +2,8 @@
 #include "queue/encode_worker.h"
 #include "queue/scheduler.h"
 
+#include <algorithm>
+
 namespace torvix {
 
 void Scheduler::pause_queue() {
@@ -34,7 +36,7 @@ void Scheduler::resume_queue() {
     if (!run_.paused) {
         return;
     }
-    resume_clock(run_, now_secs());
+    shift_job_clocks(now_secs());
     for (const QPointer<EncodeWorker>& w : _workers) {
         if (w != nullptr) {
             w->set_paused(false);
@@ -55,11 +57,20 @@ void Scheduler::toggle_pause() {
     }
 }
 
+void Scheduler::shift_job_clocks(double now) {
+    // The paused time counts for no encode, the ones out of focus included.
+    const double gap = std::max(0.0, now - run_._paused_at);
+    resume_clock(run_, now);
+    for (JobClock& c : job_clocks_) {
+        c.t0 += gap;
+    }
+}
+
 void Scheduler::end_pause() {
     if (!run_.paused) {
         return;
     }
-    resume_clock(run_, now_secs());
+    shift_job_clocks(now_secs());
     emit pause_changed(false);
 }
 

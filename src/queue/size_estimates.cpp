@@ -153,7 +153,8 @@ OutputEstimate SizeEstimates::raw_estimate(const Task& t, const BatchOptions& o)
 
 OutputEstimate SizeEstimates::estimate(const Task& t, const BatchOptions& o) const {
     OutputEstimate e = raw_estimate(t, o);
-    if (e.bytes > 0 && !done(t)) {
+    // The correction says how far the formula was off; a measured figure already is the encode's.
+    if (e.bytes > 0 && !e.measured && !done(t)) {
         if (const auto f = correction(o)) {
             e.bytes = std::max(1LL, std::llround(static_cast<double>(e.bytes) * *f));
             e.corrected = true;
@@ -176,8 +177,9 @@ void SizeEstimates::encode_started(const Task& t, const BatchOptions& o) {
         start_run();
         run_options_ = key;
     }
-    if (const long long bytes = raw_estimate(t, o).bytes; bytes > 0) {
-        predicted_.insert(t.id, bytes);
+    // Only a formula figure says how far the formula is off.
+    if (const OutputEstimate e = raw_estimate(t, o); e.bytes > 0 && !e.measured) {
+        predicted_.insert(t.id, e.bytes);
     }
 }
 

@@ -55,13 +55,15 @@ public:
     // The estimate before any correction: measured when there is a measurement, else the
     // formula's.
     OutputEstimate raw_estimate(const Task& t, const BatchOptions& o) const;
-    // The estimate shown: the raw one scaled by the run's correction for a file not done yet.
+    // The estimate shown: a formula figure scaled by the run's correction for a file not done
+    // yet; a measured figure as it is.
     OutputEstimate estimate(const Task& t, const BatchOptions& o) const;
 
-    // This run's correction: a new run starts without one; each file the run finishes adds
-    // its real size over the estimate it had at its encode's start (a failed or cancelled
-    // encode adds nothing). It lasts as long as the run: what a run's files came out at says
-    // nothing reliable about files added or left after it.
+    // This run's correction of the formula: a new run starts without one; each file the run
+    // finishes whose estimate at its encode's start was the formula's adds its real size over
+    // that figure (a measured one, a failed or cancelled encode adds nothing). It lasts as long as
+    // the run: what a run's files came out at says nothing reliable about files added or left after
+    // it.
     void start_run();
     void end_run() { start_run(); }
     void encode_started(const Task& t, const BatchOptions& o);

@@ -22,8 +22,26 @@ bool completed(const Task& t) {
     return t.status == TaskStatus::Completed;
 }
 
+// A larger output that was deleted is no output: its size lives on in the tooltips only.
 bool has_real_output(const Task& t) {
-    return completed(t) && t.output_size && *t.output_size != 0;
+    return completed(t) && !t.larger_dropped && t.output_size && *t.output_size != 0;
+}
+
+bool output_dropped(const Task& t) {
+    return completed(t) && t.larger_dropped;
+}
+
+// Two sizes as far apart as they are: one decimal more, up to three, while they read alike,
+// then exact bytes.
+std::pair<QString, QString> distinct_sizes(double a, double b) {
+    for (int decimals = 1; decimals <= 3; ++decimals) {
+        const QString x = fmt_size(a, decimals);
+        const QString y = fmt_size(b, decimals);
+        if (x != y) {
+            return {x, y};
+        }
+    }
+    return {fmt_bytes_exact(a), fmt_bytes_exact(b)};
 }
 
 // An encode that shows no progress: an alarm colour of its own, apart from a failure's red
@@ -57,6 +75,14 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
         b.qss = QString::fromLatin1(RUN_BADGE_QSS);
         return b;
     }
+    if (is_encoding(t.status) && run.paused && run.running.load()) {
+        // The whole run holds still: its encodes are not compressing.
+        b.text = status_label(TaskStatus::Paused);
+        b.fg = QStringLiteral("#ffffff");
+        b.bg = status_color(TaskStatus::Paused);
+        b.qss = _status_qss(TaskStatus::Paused);
+        return b;
+    }
     if (is_encoding(t.status) && t.stalled) {
         // The encode runs but ffmpeg shows no progress: the row says so in its own colour.
         b.text = QString::fromUtf8(MSG_STALLED);
@@ -66,8 +92,9 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
         return b;
     }
     b.fg = QStringLiteral("#ffffff");
-    if (completed(t) && t.larger_dropped) {
-        b.text = QString::fromUtf8(LARGER_DROPPED_LABEL);
+    if (output_dropped(t)) {
+        // The column is too narrow for the whole label; the tooltip and the info dialog say why.
+        b.text = QString::fromUtf8(LARGER_DROPPED_BADGE);
         b.bg = QString::fromLatin1(LARGER_DROPPED_COLOR);
         b.qss = badge_qss(b.bg);
         return b;
@@ -95,6 +122,10 @@ BadgeLook jump_flash_badge(const QString& text, double alpha) {
 
 QString _status_label(const Task& t, const RunState& run) {
     return status_badge(t, run).text;
+}
+
+QString status_name(const Task& t, const RunState& run) {
+    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : _status_label(t, run);
 }
 
 QString _status_style(const Task& t, const RunState& run) {
@@ -141,7 +172,7 @@ QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
-    if (run_mode(o) == RunMode::Nothing) {
+    if (output_dropped(t) || run_mode(o) == RunMode::Nothing) {
         return QString::fromUtf8(PLACEHOLDER);
     }
     return estimate_text(output_estimate(t, o, est));
@@ -193,6 +224,9 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
 long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return *t.output_size;
+    }
+    if (output_dropped(t)) {
+        return 0;
     }
     return output_estimate(t, o, est).bytes;
 }
@@ -279,9 +313,9 @@ QString larger_text(const Task& t) {
     if (!output_larger(t)) {
         return {};
     }
-    const QString sizes = QStringLiteral("（%1 → %2）")
-                              .arg(fmt_mb(static_cast<double>(t.source_size)),
-                                   fmt_mb(static_cast<double>(*t.output_size)));
+    const auto [source, output] =
+        distinct_sizes(static_cast<double>(t.source_size), static_cast<double>(*t.output_size));
+    const QString sizes = QStringLiteral("（%1 → %2）").arg(source, output);
     return t.larger_dropped
                ? QStringLiteral("压缩后比源文件更大") + sizes +
                      QStringLiteral("：输出已删除，原文件保留")

@@ -41,6 +41,9 @@ struct BadgeLook {
 QString status_color(TaskStatus status);
 QString _status_qss(TaskStatus status);
 QString _status_label(const Task& t, const RunState& run);
+// The status as the info dialog names it: the badge's label, written out where the badge is
+// short ("已跳过：压缩后更大").
+QString status_name(const Task& t, const RunState& run);
 QString _status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);
 // The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
@@ -99,6 +102,7 @@ QString larger_text(const Task& t);
 double _row_progress(const Task& t, const ProgressMap& disp);
 
 inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
+inline constexpr const char* LARGER_DROPPED_BADGE = "已跳过";
 inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";

@@ -225,7 +225,7 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     const double size = static_cast<double>(t.source_size);
     dump.push_back({QStringLiteral("文件"),
                     {{QStringLiteral("文件名"), or_dash(t.input_name)},
-                     {QStringLiteral("状态"), _status_label(t, run)},
+                     {QStringLiteral("状态"), status_name(t, run)},
                      {QStringLiteral("原始大小"),
                       fmt_mb(size) + QStringLiteral("  ·  ") + fmt_bytes_exact(size)},
                      {QStringLiteral("修改时间"),

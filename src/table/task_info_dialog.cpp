@@ -70,7 +70,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
     name_label->setWordWrap(false);
     head->addWidget(name_label, 1);
-    status_badge = new QLabel(_status_label(task_, run), this);
+    status_badge = new QLabel(status_name(task_, run), this);
     status_badge->setStyleSheet(_status_style(task_, run));
     head->addWidget(status_badge);
     if (!exists_) {

@@ -61,7 +61,7 @@ TEST_F(StatusBarFixture, StateFollowsTheTasks) {
              {"t2", TaskStatus::Failed, 0.0, 10},
              {"t3", TaskStatus::Queued, 0.5, 10}};
     bar.update_status();
-    EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");
+    EXPECT_EQ(bar.sb_total->text(), "总进度 83.33%") << "a failed file is over";
     EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
 
     run.running = true;
@@ -179,6 +179,31 @@ TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     EXPECT_EQ(bar.sb_elapsed->text(), "总用时：15 秒");
     EXPECT_EQ(bar.sb_eta->text(), "剩余：5 秒");
     EXPECT_EQ(bar.sb_teta->text(), "总剩余：25 秒");
+}
+
+// A file that failed during the run is over: the run's remaining time and its overall progress
+// count it as they count a finished one, whatever share of it had been encoded.
+TEST_F(StatusBarFixture, AFailedFileOfTheRunLeavesNoWorkBehind) {
+    const struct {
+        TaskStatus first;
+        double progress;  // what the first file had reached
+    } cases[] = {
+        {TaskStatus::Completed, 1.0},
+        {TaskStatus::Failed, 0.3},
+        {TaskStatus::Failed, 0.0},  // its retry had started over
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.progress);
+        tasks = {{"t1", c.first, c.progress, 10}, {"t2", TaskStatus::Encoding, 0.5, 10}};
+        run.running = true;
+        run._run_ids = {"t1", "t2"};
+        run._run_scope = true;
+        run._run_t0 = now - 10;  // 15 of 20 media seconds over in 10 s
+        bar.reset_run_figures();
+        bar.update_status();
+        EXPECT_EQ(bar.sb_teta->text(), "总剩余：3 秒");
+        EXPECT_EQ(bar.sb_total->text(), "总进度 75.00%");
+    }
 }
 
 TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {

@@ -25,6 +25,14 @@ namespace {
 
 enum class Action { Clear, Close };
 
+// The clear's question: it empties the whole list, not only the encodes.
+QString clear_question(int rows) {
+    return QStringLiteral(
+               "正在压缩 1 个文件。清空会停止压缩，并移除列表中的全部 %1 个文件"
+               "（不会删除磁盘上的文件），确定清空吗？")
+        .arg(rows);
+}
+
 struct StopCase {
     const char* name;
     Action action;
@@ -89,7 +97,9 @@ TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
         }
         if (c.running) {
             EXPECT_EQ(answerer.asked,
-                      QStringList{QStringLiteral("正在压缩 1 个文件，确定停止吗？")});
+                      QStringList{c.action == Action::Clear
+                                      ? clear_question(1)
+                                      : QStringLiteral("正在压缩 1 个文件，确定停止吗？")});
         } else {
             EXPECT_TRUE(answerer.asked.isEmpty()) << "an idle list is not asked about";
         }
@@ -145,12 +155,36 @@ TEST_F(StopQuestion, TheRealBoxDefaultsToNo) {
     });
     poll.start(20);
     QTest::mouseClick(w.btn_clear, Qt::LeftButton);
-    EXPECT_EQ(seen, QStringLiteral("正在压缩 1 个文件，确定停止吗？"));
+    EXPECT_EQ(seen, clear_question(1));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
     EXPECT_EQ(w.tasks.size(), 1);
     EXPECT_TRUE(w.run.running.load());
     w.close_without_asking();
+}
+
+// Clearing during a run empties the list of every row, finished or waiting, and the question
+// counts them all.
+TEST_F(StopQuestion, TheClearQuestionCountsEveryRowItRemoves) {
+    MainWindow w(quiet_options());
+    for (int i = 0; i < 5; ++i) {
+        Task t = w.tasks.make_task(test::clips().clip, QString(), 1);
+        t.input_path = out.filePath(QStringLiteral("done%1.mp4").arg(i));
+        t.status = i < 3 ? TaskStatus::Completed : TaskStatus::Failed;
+        w.tasks.append(t);
+    }
+    prepare(w, true);
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_EQ(w.tasks.size(), 6);
+    {
+        Answerer answerer(QMessageBox::Yes);
+        QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+        EXPECT_EQ(answerer.asked, QStringList{clear_question(6)});
+    }
+    EXPECT_EQ(w.tasks.size(), 0);
+    EXPECT_FALSE(w.run.running.load());
 }
 
 // Closes nobody can answer end the run at once.

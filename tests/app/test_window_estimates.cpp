@@ -131,6 +131,35 @@ TEST_F(WindowEstimates, AFileReplacedBeforeItsEncodeCorrectsTheRestByWhatItIsNow
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
 }
 
+// A file the run finished corrects the formula, never a figure measured from samples: the
+// measured row still to do keeps its figure, whatever the finished one came out at.
+TEST_F(WindowEstimates, AFinishedFileLeavesTheMeasuredFiguresOfTheRestAlone) {
+    MainWindow w(measuring());
+    w.show();
+    w.add_files({copy(test::clips().clip, "a.mp4"), copy(test::clips().long_clip, "b_long.mp4")});
+    ASSERT_TRUE(wait([&] {
+        return w.tasks.size() == 2 && out_cell(w, 0).startsWith("≈ ") &&
+               out_cell(w, 1).startsWith("≈ ");
+    }));
+    ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
+    const QString measured = out_cell(w, 1);
+    const QString measured_tip = out_tip(w, 1);
+
+    // What b's row shows once a's result has been taken in, before b's own encode ends.
+    QStringList seen;
+    QObject::connect(w.scheduler, &Scheduler::task_changed, &w, [&](const QString& id) {
+        if (id == w.tasks.at(0).id && w.tasks.at(0).status == TaskStatus::Completed) {
+            seen << out_cell(w, 1) << out_tip(w, 1);
+        }
+    });
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    ASSERT_EQ(w.tasks.at(0).status, TaskStatus::Completed);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen, (QStringList{measured, measured_tip}));
+    EXPECT_FALSE(seen.at(1).contains("校正")) << seen.at(1).toStdString();
+}
+
 TEST_F(WindowEstimates, ARunInterruptsTheMeasurementAndClosingLeavesNoFfmpeg) {
     test::ChildPids children;
     QStringList measured;

@@ -104,7 +104,7 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
     EXPECT_EQ(names(w), QStringList({"c.mov", "第2课.mp4", "第10课.mp4"}))
         << "natural order by name";
     EXPECT_EQ(w.tasks.at(0).rel_dir, QStringLiteral("trip/day1"));
-    EXPECT_EQ(state(), "已加入 1 个视频（来自文件夹）") << "the folder's message comes last";
+    EXPECT_EQ(state(), "已加入 3 个视频（1 个来自文件夹）") << "one message for the whole drop";
     EXPECT_EQ(w._hdr->glyph_for(0), "▲");
     EXPECT_TRUE(w.table->isVisible());
     EXPECT_TRUE(w.btn_clear->isEnabled());

@@ -13,6 +13,7 @@
 #include "queue/intake.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
+#include "support/qt_print.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,16 @@ struct WindowRun : test::WindowFixture {
         QDir().mkpath(TORVIX_BUILD_DIR "/screens");
         EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
     }
+    // The space the kept outputs saved, read from the disk.
+    static QString saved_on_disk(const MainWindow& w) {
+        long long saved = 0;
+        for (const Task& t : w.tasks) {
+            if (t.status == TaskStatus::Completed && !t.larger_dropped && t.output_path) {
+                saved += QFileInfo(t.input_path).size() - QFileInfo(*t.output_path).size();
+            }
+        }
+        return fmt_mb(static_cast<double>(saved));
+    }
     static void click_row(MainWindow& w, int row, Qt::KeyboardModifiers mods = {}) {
         const QRect r = w.table->visualRect(w.tablectl->model()->index(row, COL_NAME));
         QTest::mouseClick(w.table->viewport(), Qt::LeftButton, mods, r.center());
@@ -99,7 +111,8 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     for (const char* name : {"a_1.mp4", "b_1.mp4", "c_1.mp4"}) {
         EXPECT_TRUE(QFileInfo(desktop(name)).size() > 0) << name;
     }
-    EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩完成（累计完成 3 个）");
+    EXPECT_EQ(w.float_toaster()->label()->text(),
+              "本轮压缩完成：完成 3 个，节省 " + saved_on_disk(w));
     EXPECT_EQ(w.btn_start->text(), "▶  开始压缩");
     EXPECT_TRUE(w.btn_start->isEnabled());
     EXPECT_FALSE(w.btn_stop->isEnabled());
@@ -139,16 +152,25 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
     const qint64 ffmpeg = encode_pid();
     const qsizetype children = pids.pids().size();
 
+    QSignalSpy repainted(w.tablectl->model(), &QAbstractItemModel::dataChanged);
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
     EXPECT_EQ(w.btn_pause->text(), "▶ 继续");
+    // The badge is repainted: nothing else would, with the encode standing still.
+    EXPECT_TRUE(std::any_of(repainted.begin(), repainted.end(), [](const QList<QVariant>& args) {
+        const auto from = args.at(0).value<QModelIndex>();
+        const auto to = args.at(1).value<QModelIndex>();
+        return from.row() <= 0 && to.row() >= 0 && from.column() <= COL_STATUS &&
+               to.column() >= COL_STATUS;
+    }));
     EXPECT_EQ(w.status->sb_state->text(), "状态：已暂停");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
-    EXPECT_EQ(status_cell(w, 0), "压缩中");
+    EXPECT_EQ(status_cell(w, 0), "已暂停");
     save_shot(w, "window_run_paused.png");
 
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
     EXPECT_EQ(w.btn_pause->text(), "⏸ 暂停");
     EXPECT_EQ(w.status->sb_state->text(), "状态：运行中");
+    EXPECT_EQ(status_cell(w, 0), "压缩中");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) != 'T'; }));
 
     QTest::mouseClick(w.btn_pause, Qt::LeftButton);
@@ -374,6 +396,99 @@ TEST_F(WindowRun, ASourceReplacedAfterItsProbeIsEncodedAndShownAsItIsNow) {
     }
 }
 
+// A run in which one of two files failed says so at its end: in the toast, in the status bar's
+// overall progress (the run is over) and, with the automatic shutdown on, in the countdown.
+struct RunEnd : WindowRun, ::testing::WithParamInterface<bool> {};
+
+TEST_P(RunEnd, WithAFailureSaysWhatHappened) {
+    const bool shutdown = GetParam();
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().clip, "a.mp4"), copy(test::clips().corrupt, "b_text.mp4")});
+    BatchOptions o = w.store.options();
+    o.shutdown = shutdown;
+    o.countdown_secs = 30;
+    w.set_batch_options(o);
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    ASSERT_EQ(status_cell(w, 0), "完成");
+    ASSERT_EQ(status_cell(w, 1), "失败");
+    const QString outcome = "完成 1 个，失败 1 个，节省 " + saved_on_disk(w);
+    EXPECT_EQ(w.status->sb_total->text(), "总进度 100.00%") << "nothing is left to do";
+    if (!shutdown) {
+        ASSERT_EQ(w.countdown(), nullptr);
+        EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩结束：" + outcome);
+        save_shot(w, "window_run_failed_summary.png");
+        return;
+    }
+    ASSERT_NE(w.countdown(), nullptr);
+    QStringList texts;
+    for (const QLabel* l : w.countdown()->findChildren<QLabel*>()) {
+        texts << l->text().replace(QChar(0x00A0), u' ');  // its numbers keep to their units
+    }
+    EXPECT_TRUE(
+        texts.contains("⏻  即将自动关机\n本轮已结束：完成 1 个，失败 1 个。\n"
+                       "如无需关机，请点击取消。"))
+        << texts.join(" | ").toStdString();
+    save_shot(*w.countdown(), "shutdown_countdown_failed.png");
+    QTest::mouseClick(w.countdown()->btn_cancel, Qt::LeftButton);
+    EXPECT_EQ(calls.power_offs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShutdownOffOrOn, RunEnd, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Countdown" : "Toast"; });
+
+// "■ 停止" counts the files of the run that went back to the queue: not a file cancelled
+// earlier in the run, which stays "已取消".
+TEST_F(WindowRun, AStopCountsTheFilesItPutBackInTheQueue) {
+    MainWindow w(quiet_options());
+    w.show();
+    add_and_wait(w, {copy(test::clips().long_clip, "a_long.mp4"),
+                     copy(test::clips().long_clip, "b_long.mp4"), copy(test::clips().clip, "c.mp4"),
+                     copy(test::clips().clip, "d.mp4")});
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return w.tasks.at(0).progress > 0.0; }));
+    w.tablectl->_on_row_button(w.tasks.at(0).id);  // the row's "取消"
+    ASSERT_TRUE(wait([&] { return w.tasks.at(1).progress > 0.0; }));
+    ASSERT_EQ(w.tasks.at(0).status, TaskStatus::Cancelled);
+    QTest::mouseClick(w.btn_stop, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    QStringList statuses;
+    for (int row = 0; row < 4; ++row) {
+        statuses << status_cell(w, row);
+    }
+    ASSERT_EQ(statuses, (QStringList{"已取消", "排队", "排队", "排队"}));
+    EXPECT_EQ(w.float_toaster()->label()->text(),
+              "已停止压缩：取消 1 个；3 个未完成已回到排队，临时文件已清理");
+}
+
+// The last run's figures in the status bar go with its rows: a list emptied or put back in the
+// queue between runs shows none of them.
+TEST_F(WindowRun, AClearOrARequeueAfterARunResetsItsFigures) {
+    MainWindow w(quiet_options());
+    w.show();
+    const auto finish_a_run = [&] {
+        QTest::mouseClick(w.btn_start, Qt::LeftButton);
+        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        ASSERT_EQ(status_cell(w, 0), "完成");
+        ASSERT_EQ(w.status->sb_total->text(), "总进度 100.00%");
+        ASSERT_NE(w.status->sb_elapsed->text(), "总用时：—");
+    };
+    add_and_wait(w, {copy(test::clips().long_clip, "a_long.mp4")});
+    finish_a_run();
+    QTest::mouseClick(w.btn_requeue, Qt::LeftButton);
+    ASSERT_EQ(status_cell(w, 0), "排队");
+    EXPECT_EQ(w.status->sb_total->text(), "总进度 0.00%");
+    EXPECT_EQ(w.status->sb_elapsed->text(), "总用时：—");
+
+    finish_a_run();
+    QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+    ASSERT_EQ(w.tasks.size(), 0);
+    EXPECT_EQ(w.status->sb_total->text(), "总进度 0.00%");
+    EXPECT_EQ(w.status->sb_elapsed->text(), "总用时：—");
+    EXPECT_EQ(w.status->sb_teta->text(), "总剩余：—");
+}
+
 TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
     MainWindow w(quiet_options());
     w.show();
@@ -396,7 +511,8 @@ TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
     EXPECT_EQ(w.tasks.find(a)->status, TaskStatus::Queued) << "b was taken before a";
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
     EXPECT_EQ(w.tasks.find(lng)->status, TaskStatus::Cancelled);
-    EXPECT_EQ(w.float_toaster()->label()->text(), "本轮压缩完成（累计完成 2 个）");
+    EXPECT_EQ(w.float_toaster()->label()->text(),
+              "本轮压缩结束：完成 2 个，取消 1 个，节省 " + saved_on_disk(w));
 }
 
 TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {

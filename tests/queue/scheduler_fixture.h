@@ -2,6 +2,7 @@
 
 // The scheduler without a window: a front end that records what the scheduler says, a task
 // list of real clips, and real encode workers on the real ffmpeg (or scripted ones).
+#include "core/formatting.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/encode_worker.h"
@@ -127,6 +128,16 @@ protected:
         return id;
     }
     Task& task(const QString& id) { return *tasks.find(id); }
+    // What the kept outputs saved against their sources on disk, as the run's messages say it.
+    QString saved() const {
+        long long bytes = 0;
+        for (const Task& t : tasks) {
+            if (t.status == TaskStatus::Completed && !t.larger_dropped && t.output_size) {
+                bytes += QFileInfo(t.input_path).size() - *t.output_size;
+            }
+        }
+        return fmt_mb(static_cast<double>(bytes));
+    }
     QString out_file(const QString& name) const { return QDir(out_.path()).filePath(name); }
     bool idle() const { return !run.running.load() && sched.workers().isEmpty(); }
     bool encoding(const QString& id, double past = 0.0) {

@@ -365,10 +365,58 @@ TEST_F(IntakeFixture, ADropAddsItsFilesFirstThenEachFolderAndSaysWhenNothingIsUs
     intake.add_paths({dir.filePath("gone.mp4"), QString()});
     wait();
     EXPECT_EQ(toasts,
-              QStringList({"已加入 1 个视频", "已加入 1 个视频（来自文件夹）",
-                           "这个文件夹里没有找到视频文件",
+              QStringList({"已加入 2 个视频（1 个来自文件夹）",
                            "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）"}));
     EXPECT_EQ(names(), QStringList({"loose.mp4", "a.mp4"}));
+}
+
+// A drop or a start with several folders, or files and folders, says once what it added in all.
+TEST_F(IntakeFixture, ARequestOfManyPartsSaysOnceWhatAllOfThemAdded) {
+    for (int i = 0; i < 8; ++i) {
+        file(QStringLiteral("s1/e%1.mp4").arg(i));
+        file(QStringLiteral("s2/e%1.mkv").arg(i));
+    }
+    file("s3/notes.txt");
+    file("s4/notes.txt");
+    file("loose.mp4");
+    const QString text = file("readme.txt");
+    const QString listed = file("listed.mp4");
+    intake.add_files({listed});
+    wait();
+    const struct {
+        const char* what;
+        QStringList parts;
+        const char* message;
+        int added;
+    } cases[] = {
+        {"two folders", {"s1", "s2"}, "已加入 16 个视频（来自文件夹）", 16},
+        {"the same folders again", {"s1", "s2"}, "16 个已在列表中", 0},
+        {"two folders without videos", {"s3", "s4"}, "这些文件夹里没有找到视频文件", 0},
+        {"files and folders",
+         {"loose.mp4", "readme.txt", "listed.mp4", "s1", "s3"},
+         "已加入 1 个视频、9 个已在列表中、1 个非视频已忽略",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList paths;
+        for (const QString& part : c.parts) {
+            paths << dir.filePath(part);
+        }
+        const int before = tasks.size();
+        toasts.clear();
+        intake.add_paths(paths);
+        wait();
+        EXPECT_EQ(toasts, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(tasks.size() - before, c.added);
+    }
+    // Files and a folder that adds some of its own.
+    file("s5/new.mp4");
+    file("s5/other.mov");
+    toasts.clear();
+    intake.add_paths({dir.filePath("s5"), text, dir.filePath("s6_missing")});
+    wait();
+    EXPECT_EQ(toasts, QStringList{"已加入 2 个视频（2 个来自文件夹）、1 个非视频已忽略"});
 }
 
 TEST(DropSplit, DirectoriesFilesAndMissingPaths) {

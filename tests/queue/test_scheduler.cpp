@@ -44,7 +44,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(
         view.toasts.first(),
         QStringLiteral("完成：a.mp4（%1）").arg(fmt_mb(static_cast<double>(*task(a).output_size))));
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 3 个，节省 " + saved());
     EXPECT_EQ(view.countdowns, 0);
     EXPECT_TRUE(view.params_enabled);
     EXPECT_TRUE(run._run_ids.isEmpty());
@@ -71,7 +71,7 @@ TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
     for (const QString& id : {a, b, c}) {
         EXPECT_EQ(task(id).status, TaskStatus::Completed);
     }
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 3 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 3 个，节省 " + saved());
 }
 
 TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
@@ -112,7 +112,8 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
     EXPECT_EQ(task(done).status, TaskStatus::Completed);
     EXPECT_EQ(task(later).status, TaskStatus::Queued);
     EXPECT_EQ(started, (QStringList{done, lng})) << "nothing starts during a stop";
-    EXPECT_EQ(view.toasts.last(), "已停止压缩（2 个未完成已回到排队，临时文件已清理）");
+    EXPECT_EQ(view.toasts.last(),
+              "已停止压缩：完成 1 个，节省 " + saved() + "；2 个未完成已回到排队，临时文件已清理");
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
     EXPECT_EQ(view.countdowns, 0);
     EXPECT_TRUE(run._run_ids.isEmpty());
@@ -137,7 +138,7 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     EXPECT_TRUE(view.toasts.contains("已取消：long.mp4"));
     EXPECT_EQ(task(next).status, TaskStatus::Completed);
     EXPECT_EQ(started, (QStringList{lng, next}));
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，取消 1 个，节省 " + saved());
 
     sched.start_queue();
     EXPECT_TRUE(run._run_ids.contains(lng)) << "a cancelled file is pending for the next start";
@@ -257,7 +258,7 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
         << "the worker's lines reach the task";
     EXPECT_EQ(task(good).status, TaskStatus::Completed);
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 1 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，失败 1 个，节省 " + saved());
     EXPECT_FALSE(QFileInfo::exists(out_file("bad_1.mp4"))) << "no broken output is left";
     EXPECT_TRUE(QFileInfo::exists(task(bad).input_path));
 

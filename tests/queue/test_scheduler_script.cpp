@@ -139,7 +139,8 @@ TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
 
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.toasts.filter("已停止压缩").size(), 1);
-    EXPECT_EQ(view.toasts.last(), "已停止压缩（4 个未完成已回到排队，临时文件已清理）");
+    EXPECT_EQ(view.toasts.last(),
+              "已停止压缩：完成 1 个，节省 " + saved() + "；4 个未完成已回到排队，临时文件已清理");
     EXPECT_EQ(task(ids[2]).status, TaskStatus::Completed)
         << "a file finished during the stop keeps it";
     EXPECT_EQ(task(ids[2]).output_size, 1234);
@@ -194,7 +195,8 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     EXPECT_EQ(started, (QStringList{a, b}));
     report(b, ok(7));
     EXPECT_FALSE(run.running.load());
-    EXPECT_EQ(view.toasts.last(), "本轮压缩完成（累计完成 2 个）");
+    EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 2 个，节省 " + saved())
+        << "the cancel the late result overtook is not counted";
 }
 
 TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
@@ -305,6 +307,37 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
 
     report(b, ok(1));
     EXPECT_EQ(run._cur_tid, a) << "the focus passes to the encode still running";
+}
+
+// The status bar's remaining time of the file in focus rests on that file's own start and
+// length: another encode's probe does not change them, and the focus that passes on takes the
+// figures of the encode it passes to.
+TEST_F(ScriptedScheduler, TheFocusKeepsTheFiguresOfItsOwnEncode) {
+    settings.gpu = true;
+    sched.processor_count = [] { return 2; };
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    sched.start_queue();
+    ASSERT_EQ(started, (QStringList{a, b}));
+    ASSERT_EQ(run._cur_tid, b);
+    const auto probed = [&](const QString& id, double duration) {
+        emit workers.value(id)->probed(id, duration);
+        QCoreApplication::processEvents();
+    };
+    probed(a, 30.0);
+    EXPECT_EQ(run._cur_tid, b);
+    EXPECT_EQ(run._cur_duration, 0.0) << "b's length is not known yet; a's is not b's";
+    probed(b, 60.0);
+    EXPECT_EQ(run._cur_duration, 60.0);
+
+    // b is done first: the focus passes to a, with a's length and a's start.
+    report(b, ok(1));
+    ASSERT_EQ(run._cur_tid, a);
+    EXPECT_EQ(run._cur_duration, 30.0);
+    probed(b, 90.0);  // late news of an encode that has ended
+    EXPECT_EQ(run._cur_duration, 30.0);
+    report(a, ok(1));
+    EXPECT_FALSE(run._cur_tid.has_value());
 }
 
 TEST_F(ScriptedScheduler, PartialDeletionTakesOnlyTheTemporaryFile) {

@@ -163,25 +163,18 @@ TEST(SizeEstimates, MeasurementPerFileAndOptions) {
     EXPECT_EQ(est.estimate(a, other_target).bytes, 7'000'000);
 }
 
-// The run's correction: the median of real over predicted sizes of the files it finished,
-// applied to the files not done yet.
+// The run's correction: the median of real over formula sizes of the files it finished,
+// applied to the formula figures of the files not done yet.
 TEST(SizeEstimates, CorrectionFromTheRunsFinishedFiles) {
     const struct {
         const char* what;
-        std::vector<std::pair<long long, long long>> predicted_real;  // per finished file
+        std::vector<double> real_over_formula;  // per finished file
         std::optional<double> factor;
     } cases[] = {
         {"nothing finished", {}, std::nullopt},
-        {"one file", {{10'000'000, 12'000'000}}, 1.2},
-        {"median of three",
-         {{10'000'000, 5'000'000}, {10'000'000, 8'000'000}, {1'000, 9'000}},
-         0.8},
-        {"mean of the middle two",
-         {{4'000'000, 2'000'000},
-          {4'000'000, 3'000'000},
-          {4'000'000, 5'000'000},
-          {4'000'000, 40'000'000}},
-         1.0},
+        {"one file", {1.2}, 1.2},
+        {"median of three", {0.5, 0.8, 9.0}, 0.8},
+        {"mean of the middle two", {0.5, 0.75, 1.25, 10.0}, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,33 +182,80 @@ TEST(SizeEstimates, CorrectionFromTheRunsFinishedFiles) {
         const BatchOptions o;
         est.start_run();
         int n = 0;
-        for (const auto& [predicted, real] : c.predicted_real) {
-            Task t = task(QStringLiteral("f%1").arg(n++));
-            est.store(stamp(t), o, sized(predicted));
+        for (const double ratio : c.real_over_formula) {
+            // Sizes far apart, so a ratio is the file's own and not a whole-batch figure.
+            Task t = task(QStringLiteral("f%1").arg(n), (40LL + 300LL * n) << 20);
+            ++n;
+            const long long formula = est.raw_estimate(t, o).bytes;
+            ASSERT_GT(formula, 0);
             t.status = TaskStatus::Encoding;
             est.encode_started(t, o);
             est.task_changed(t);  // progress: nothing yet
             t.status = TaskStatus::Completed;
-            t.output_size = real;
+            t.output_size = std::llround(static_cast<double>(formula) * ratio);
             est.task_changed(t);
         }
         const std::optional<double> f = est.correction(o);
         ASSERT_EQ(f.has_value(), c.factor.has_value());
-        Task rest = task("rest");
-        est.store(stamp(rest), o, sized(10'000'000));
+        const Task rest = task("rest");
+        const long long formula = est.raw_estimate(rest, o).bytes;
         const OutputEstimate e = est.estimate(rest, o);
+        EXPECT_FALSE(e.measured);
         if (!f) {
-            EXPECT_EQ(e.bytes, 10'000'000);
+            EXPECT_EQ(e.bytes, formula);
             EXPECT_FALSE(e.corrected);
             continue;
         }
-        EXPECT_NEAR(*f, *c.factor, 1e-12);
-        EXPECT_EQ(e.bytes, std::llround(10'000'000 * *c.factor));
+        EXPECT_NEAR(*f, *c.factor, 1e-6);
+        EXPECT_EQ(e.bytes, std::llround(static_cast<double>(formula) * *f));
         EXPECT_TRUE(e.corrected);
-        EXPECT_TRUE(e.measured);
         Task finished = rest;
         finished.status = TaskStatus::Completed;
         EXPECT_FALSE(est.estimate(finished, o).corrected) << "a finished file keeps its own";
+    }
+}
+
+// The correction says how far the formula is off: a file whose estimate was measured from
+// samples neither adds to it nor has its figure scaled by it.
+TEST(SizeEstimates, MeasuredFiguresNeitherGiveNorTakeTheCorrection) {
+    const struct {
+        const char* what;
+        bool finished_measured;  // the finished file's estimate at its encode's start
+        bool rest_measured;      // the estimate of the file still to do
+        bool corrected;
+    } cases[] = {
+        {"formula from formula", false, false, true},
+        {"measured from formula", false, true, false},
+        {"formula from measured", true, false, false},
+        {"measured from measured", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeEstimates est;
+        const BatchOptions o;
+        est.start_run();
+        Task done = task("done");
+        if (c.finished_measured) {
+            est.store(stamp(done), o, sized(2'000'000));
+        }
+        const long long predicted = est.raw_estimate(done, o).bytes;
+        done.status = TaskStatus::Encoding;
+        est.encode_started(done, o);
+        done.status = TaskStatus::Completed;
+        done.output_size = predicted / 4;  // the estimate was four times too high
+        est.task_changed(done);
+
+        Task rest = task("rest");
+        if (c.rest_measured) {
+            est.store(stamp(rest), o, sized(8'000'000));
+        }
+        const long long raw = est.raw_estimate(rest, o).bytes;
+        const OutputEstimate e = est.estimate(rest, o);
+        EXPECT_EQ(e.measured, c.rest_measured);
+        EXPECT_EQ(e.corrected, c.corrected);
+        const double factor =
+            static_cast<double>(*done.output_size) / static_cast<double>(predicted);
+        EXPECT_EQ(e.bytes, c.corrected ? std::llround(static_cast<double>(raw) * factor) : raw);
     }
 }
 
@@ -224,7 +264,6 @@ TEST(SizeEstimates, FailedEncodesOtherOptionsAndANewRunGiveNoCorrection) {
     const BatchOptions o;
     est.start_run();
     Task failed = task("failed");
-    est.store(stamp(failed), o, sized(1'000'000));
     failed.status = TaskStatus::Encoding;
     est.encode_started(failed, o);
     failed.status = TaskStatus::Failed;
@@ -233,11 +272,10 @@ TEST(SizeEstimates, FailedEncodesOtherOptionsAndANewRunGiveNoCorrection) {
     EXPECT_FALSE(est.correction(o)) << "only finished files count";
 
     Task done = task("done");
-    est.store(stamp(done), o, sized(1'000'000));
     done.status = TaskStatus::Encoding;
     est.encode_started(done, o);
     done.status = TaskStatus::Completed;
-    done.output_size = 2'000'000;
+    done.output_size = 2 * est.raw_estimate(done, o).bytes;
     est.task_changed(done);
     ASSERT_TRUE(est.correction(o));
     EXPECT_DOUBLE_EQ(*est.correction(o), 2.0);

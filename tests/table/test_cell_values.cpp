@@ -69,6 +69,51 @@ TEST(CellValues, ASilentEncodeSaysItDoesNotRespond) {
     EXPECT_TRUE(status_tooltip(t).startsWith("失败原因："));
 }
 
+// A paused run holds its encodes still: their rows say so, and say "压缩中" again when it goes on.
+TEST(CellValues, APausedRunsEncodesReadPaused) {
+    RunState run;
+    run.running = true;
+    const Task t = make(TaskStatus::Encoding, 1);
+    EXPECT_EQ(_status_label(t, run), "压缩中");
+    run.paused = true;
+    EXPECT_EQ(_status_label(t, run), "已暂停");
+    EXPECT_EQ(status_badge(t, run).bg, "#f59e0b");
+    EXPECT_EQ(_status_label(make(TaskStatus::Queued, 1), run), "排队") << "only the encodes";
+    run.paused = false;
+    EXPECT_EQ(_status_label(t, run), "压缩中");
+}
+
+// A larger output's tooltip gives the two sizes with as many digits as they need to differ; a
+// deleted one shows no size and no ratio in its row.
+TEST(CellValues, LargerOutputsReadApartAndADeletedOneShowsNoFigures) {
+    const struct {
+        long long source;
+        long long output;
+        const char* sizes;
+    } cases[] = {
+        {181 * 1024, 210 * 1024, "（0.18 MB → 0.21 MB）"},
+        {10 * 1048576, 12 * 1048576, "（10.0 MB → 12.0 MB）"},
+        {1048576, 1048576 + 2048, "（1.000 MB → 1.002 MB）"},
+        {51 * 1024, 51 * 1024 + 100, "（52,224 字节 → 52,324 字节）"},
+    };
+    const BatchOptions o;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        Task t = make(TaskStatus::Completed, c.source, c.output);
+        EXPECT_TRUE(larger_text(t).contains(QString::fromUtf8(c.sizes)))
+            << larger_text(t).toStdString();
+        EXPECT_NE(_out_text(t, o), "—") << "a kept output shows its size";
+        t.larger_dropped = true;
+        t.output_path.reset();
+        EXPECT_TRUE(larger_text(t).contains(QString::fromUtf8(c.sizes)));
+        EXPECT_EQ(_out_text(t, o), "—");
+        EXPECT_EQ(_ratio_text(t), "—");
+        EXPECT_EQ(_ratio_color(t), RATIO_GREY);
+        EXPECT_EQ(_out_bytes(t, o), 0);
+        EXPECT_TRUE(_out_tip(t, o).contains("输出已删除，原文件保留")) << "the sizes live on here";
+    }
+}
+
 TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     TaskList list;
     for (const char* n : {"/v/a.mp4", "/v/b.mp4", "/v/done.mp4", "/v/c.mp4"}) {

@@ -107,37 +107,49 @@ TEST_F(EstimateCells, SortingByOutputUsesTheMeasuredFigure) {
     EXPECT_EQ(cell(names().indexOf("big"), COL_OUTPUT), "≈ 1.0 MB");
 }
 
-// Files the run finished correct the estimates of the rest by the median of real over
-// predicted sizes.
-TEST_F(EstimateCells, TheRunsCorrectionShowsOnTheRowsStillToDo) {
-    add({"a.mp4", "b.mp4", "c.mp4"});
-    measure("a", 10 * MB);
-    measure("b", 10 * MB);
-    measure("c", 20 * MB);
+// Files the run finished correct the formula's estimates of the rest by the median of real over
+// formula sizes; a measured figure is the encode's own and stays as it was.
+TEST_F(EstimateCells, TheRunsCorrectionShowsOnTheFormulaRowsStillToDo) {
+    add({"a.mp4", "b.mp4", "m.mp4", "c.mp4", "d.mp4"});
+    task("c").source_size = 100 * MB;
+    task("d").source_size = 400 * MB;
+    measure("m", 10 * MB);
+    measure("d", 20 * MB);
     est.start_run();
-    for (const auto& [name, real] : {std::pair{"a", 15 * MB}, std::pair{"b", 13 * MB}}) {
+    // Ratios 1.5 and 1.3 from the formula rows: median 1.4. The measured row came out at four
+    // times its figure and counts for nothing.
+    for (const auto& [name, ratio] :
+         {std::pair{"a", 1.5}, std::pair{"b", 1.3}, std::pair{"m", 4.0}}) {
         Task& t = task(name);
+        const long long predicted = est.raw_estimate(t, settings).bytes;
         t.status = TaskStatus::Encoding;
         est.encode_started(t, settings);
         t.status = TaskStatus::Completed;
-        t.output_size = real;
+        t.output_size = std::llround(static_cast<double>(predicted) * ratio);
         est.task_changed(t);
     }
     ctl->refresh_estimates();
-    // Ratios 1.5 and 1.3: median 1.4.
-    EXPECT_EQ(cell(2, COL_OUTPUT), "≈ 28.0 MB");
-    EXPECT_EQ(tip(2),
-              "预估输出大小（压缩完成后会替换为真实大小）\n按 4 段样本实测，已按本批完成文件校正");
-    EXPECT_EQ(cell(0, COL_OUTPUT), "15.00 MB");
+    const long long formula = estimate_output_size(100.0 * MB, settings, nullptr);
+    EXPECT_EQ(cell(3, COL_OUTPUT),
+              QStringLiteral("~ ") + fmt_size(std::round(static_cast<double>(formula) * 1.4), 0));
+    EXPECT_TRUE(tip(3).section(u'\n', 1).startsWith("按公式估算，已按本批完成文件校正"))
+        << tip(3).toStdString();
+    EXPECT_EQ(cell(4, COL_OUTPUT), "≈ 20.0 MB") << "not 28.0 MB";
+    EXPECT_EQ(tip(4), "预估输出大小（压缩完成后会替换为真实大小）\n按 4 段样本实测");
+    EXPECT_EQ(cell(2, COL_OUTPUT), "40.00 MB");
 
-    const InfoDump dump = info_sections(task("c"), settings, run, true, {}, &est);
-    const auto& rows = std::find_if(dump.begin(), dump.end(), [](const InfoSection& s) {
-                           return s.title == u"压缩预估";
-                       })->rows;
-    const auto value = std::find_if(rows.begin(), rows.end(),
-                                    [](const auto& r) { return r.first == u"预估输出"; });
-    ASSERT_NE(value, rows.end());
-    EXPECT_EQ(value->second, "≈ 28.0 MB（按 4 段样本实测，已按本批完成文件校正）");
+    const auto estimate_row = [&](const Task& t) {
+        const InfoDump dump = info_sections(t, settings, run, true, {}, &est);
+        const auto& rows = std::find_if(dump.begin(), dump.end(), [](const InfoSection& s) {
+                               return s.title == u"压缩预估";
+                           })->rows;
+        const auto value = std::find_if(rows.begin(), rows.end(),
+                                        [](const auto& r) { return r.first == u"预估输出"; });
+        return value != rows.end() ? value->second : QString();
+    };
+    EXPECT_EQ(estimate_row(task("d")), "≈ 20.0 MB（按 4 段样本实测）");
+    EXPECT_TRUE(estimate_row(task("c")).endsWith("（按公式估算，已按本批完成文件校正）"))
+        << estimate_row(task("c")).toStdString();
 }
 
 TEST_F(EstimateCells, TheInfoDialogSaysHowTheEstimateWasObtained) {

@@ -121,8 +121,15 @@ TEST_F(LargerOutput, WithTheSwitchOnTheOutputGoesAndTheSourceStays) {
     EXPECT_EQ(test::read_file(source), source_bytes);
     EXPECT_EQ(QFileInfo(source).lastModified(), source_mtime);
 
-    EXPECT_EQ(cell(grows, COL_STATUS), "已跳过：压缩后更大");
+    // The badge fits its column; the tooltip says it whole. The deleted output shows no figures.
+    EXPECT_EQ(cell(grows, COL_STATUS), "已跳过");
+    EXPECT_TRUE(cell(grows, COL_STATUS, Qt::ToolTipRole).startsWith("已跳过：压缩后更大\n"));
     EXPECT_TRUE(cell(grows, COL_STATUS, Qt::ToolTipRole).contains("输出已删除，原文件保留"));
+    EXPECT_EQ(cell(grows, COL_OUTPUT), "—");
+    EXPECT_EQ(cell(grows, COL_RATIO), "—");
+    EXPECT_TRUE(cell(grows, COL_OUTPUT, Qt::ToolTipRole)
+                    .contains(fmt_mb(static_cast<double>(*t.output_size))))
+        << cell(grows, COL_OUTPUT, Qt::ToolTipRole).toStdString();
     EXPECT_TRUE(cell(grows, COL_RATIO, Qt::ToolTipRole).startsWith("压缩后比源文件更大"));
     EXPECT_EQ(info(grows, "状态"), "已跳过：压缩后更大");
     EXPECT_TRUE(info(grows, "结果").contains("输出已删除，原文件保留"));
