@@ -14,7 +14,9 @@ PACKAGES=(
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   unzip zip python3
-  g++-mingw-w64-x86-64-posix  # scripts/windows_syntax_check.sh: the Windows branches compile
+  g++-mingw-w64-x86-64-posix  # the Windows build (scripts/windows/) and its syntax check
+  wine wine64  # runs the Windows build's self-test, window and tests
+  nsis  # makensis: the Windows installer
 )
 
 missing=()
