@@ -70,6 +70,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     chk_source_dir->setChecked(o.output_to_source);
     chk_keep_struct->setChecked(o.keep_structure);
     chk_keep_source->setChecked(o.keep_source_if_larger);
+    chk_skip_outputs->setChecked(o.skip_compressed);
 
     // The options now hold exactly what the controls show.
     _sync_switch_states();
@@ -171,6 +172,7 @@ void SettingsPanel::_sync_switch_states() {
     o.format = combo_key(cb_format);
     o.output_to_source = chk_source_dir->isChecked();
     o.keep_source_if_larger = chk_keep_source->isChecked();
+    o.skip_compressed = chk_skip_outputs->isChecked();
     commit();
 }
 

@@ -89,6 +89,8 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
     EXPECT_FALSE(p.chk_keep_source->isChecked());
     EXPECT_EQ(p.chk_keep_source->text(), "输出更大时保留原文件");
+    EXPECT_TRUE(p.chk_skip_outputs->isChecked()) << "the program's own outputs are left out";
+    EXPECT_EQ(on_disk()["skip_compressed"], true);
     EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
     save_shot(*w, "panel_defaults.png");
 
@@ -109,6 +111,7 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
         {"tail box", [&] { p.chk_tail->click(); }, "trim.tail_enabled", false},
         {"structure", [&] { p.chk_keep_struct->click(); }, "keep_structure", false},
         {"larger outputs", [&] { p.chk_keep_source->click(); }, "keep_source_if_larger", true},
+        {"own outputs", [&] { p.chk_skip_outputs->click(); }, "skip_compressed", false},
         {"compression", [&] { p.chk_compress->click(); }, "compress_enabled", false},
     };
     for (const Change& c : changes) {
@@ -201,9 +204,16 @@ TEST_F(PanelTest, CustomSizesShowTheirLabelAndHint) {
     EXPECT_EQ(p.lbl_custom->text(), "固定宽度");
     p.cb_res->setCurrentIndex(p.cb_res->findData("R720"));
     EXPECT_FALSE(p.custom_row->isVisible());
-    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
+    EXPECT_TRUE(p.lbl_custom_hint->isVisible()) << "the choice says it means the short side";
+    EXPECT_EQ(
+        p.lbl_custom_hint->text(),
+        "短边缩到 720，长边按比例：横拍 1280×720，竖拍 720×1280。短边不到 720 的视频保持原样，"
+        "不会放大。");
     EXPECT_EQ(on_disk()["resolution"]["custom"], 720) << "the custom size is kept";
     EXPECT_EQ(on_disk()["resolution"]["value"], "R720");
+    save_shot(*p.detail_res, "panel_resolution_short_side.png");
+    p.cb_res->setCurrentIndex(p.cb_res->findData("Original"));
+    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
 }
 
 TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
