@@ -215,6 +215,7 @@ void SettingsPanel::on_shutdown_changed(int value) {
 
 void SettingsPanel::show_output_dir() {
     ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(options_)));
+    _sync_output_controls();
 }
 
 void SettingsPanel::set_output_dir(const QString& chosen) {

@@ -110,7 +110,8 @@ QWidget* SettingsPanel::build_card() {
     btn_ai->setStyleSheet(QString::fromLatin1(AI_QSS));
     connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_dialog);
     header->addWidget(btn_ai);
-    lbl_header = label(QStringLiteral("对整批生效"), "pill", _param_panel);
+    // A note on the settings' scope, not a control: plain text, nothing that looks pressable.
+    lbl_header = label(QStringLiteral("对整批生效"), "scopenote", _param_panel);
     header->addWidget(lbl_header);
     card->addLayout(header);
 

@@ -206,13 +206,17 @@ void TaskInfoDialog::copy_to_clipboard() {
 }
 
 void TaskInfoDialog::open_folder() {
-    if (!exists_) {
+    // A finished file shows its output, as the main window's command does; a dropped larger
+    // output leaves the source as the file to show.
+    const bool done = task_.status == TaskStatus::Completed && !task_.larger_dropped;
+    const QString path = done ? task_.output_path.value_or(QString()) : task_.input_path;
+    if (done ? path.isEmpty() || !QFileInfo(path).isFile() : !exists_) {
         if (hooks_.float_toast) {
             hooks_.float_toast(QStringLiteral("被压缩文件不存在"));
         }
         return;
     }
-    const QString error = platform::reveal_file(task_.input_path);
+    const QString error = platform::reveal_file(path);
     if (!error.isEmpty() && hooks_.toast) {
         hooks_.toast(QStringLiteral("打开失败：") + error);
     }

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
@@ -131,6 +133,46 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_EQ(on_disk()["keep_source_if_larger"], false);
 }
 
+// A checked box shows its tick, enabled or disabled, so a checked box never reads as unchecked.
+TEST_F(PanelTest, CheckedBoxesShowATickEnabledOrNot) {
+    SettingsPanel& p = open();
+    // The share of near-white pixels in the middle of the box (clear of its rounded corners,
+    // where the card's white shows): the tick on the filled box.
+    const auto tick_share = [](QCheckBox* box) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect r = box->style()
+                            ->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box)
+                            .adjusted(5, 5, -5, -5);
+        const QImage img = box->grab(r).toImage();
+        int white = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                white += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+            }
+        }
+        return static_cast<double>(white) / std::max(1, img.width() * img.height());
+    };
+    QCheckBox* box = p.chk_mute;
+    const double unchecked_enabled = tick_share(box);
+    box->setChecked(true);
+    const double checked_enabled = tick_share(box);
+    box->setEnabled(false);
+    const double checked_disabled = tick_share(box);
+    box->setChecked(false);
+    const double unchecked_disabled = tick_share(box);
+    EXPECT_GT(unchecked_enabled, 0.5) << "an empty white box";
+    EXPECT_GT(checked_enabled, 0.05) << "the tick";
+    EXPECT_LT(checked_enabled, 0.5) << "on the filled box";
+    EXPECT_GT(checked_disabled, 0.05) << "the tick stays when the box is disabled";
+    EXPECT_LT(checked_disabled, 0.5);
+    EXPECT_GT(unchecked_disabled, 0.5) << "an empty pale box";
+    box->setEnabled(true);
+    box->setChecked(true);
+    save_shot(*p.w_quality->parentWidget(), "panel_checked_boxes.png");
+}
+
 TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
     SettingsPanel& p = open();
     p.cb_preset->setCurrentIndex(p.cb_preset->findData("extreme"));
@@ -171,12 +213,16 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
         p.on_outdir_edited();
         const Settings stored = on_disk()["output_dir"];
         EXPECT_EQ(stored["enabled"], c.enabled);
+        // The hint under the field names the folder in use, never the desktop for another one.
         if (c.enabled) {
             EXPECT_EQ(stored["path"], u8(custom.path()));
             EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
+            EXPECT_EQ(p.lbl_out_hint->text(),
+                      "自定义：输出到上面的文件夹（「默认」改回桌面）· 保留原目录结构");
         } else {
             EXPECT_TRUE(stored["path"].is_null());
             EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
+            EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
         }
     }
     // The chooser: the desktop again gives no folder; cancelling changes nothing.
@@ -186,8 +232,11 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     p.choose_folder = [](const QString&) { return QString(); };
     p.on_browse_out();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], true);
+    p.chk_keep_struct->click();
+    EXPECT_EQ(p.lbl_out_hint->text(), "自定义：输出到上面的文件夹（「默认」改回桌面）");
     p.btn_default_out->click();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], false);
+    EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）");
     EXPECT_EQ(w->float_toaster()->label()->text(), "输出目录已恢复为默认（桌面）");
 }
 
@@ -768,6 +817,14 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
         const QWidget* buttons = d.findChild<QDialogButtonBox*>();
         EXPECT_LE(buttons->geometry().bottom(), d.height());
         EXPECT_GE(d.height(), d.sizeHint().height());
+        // Room for the hints: each wraps in at most two lines, not down a narrow column.
+        EXPECT_GE(d.width(), 460);
+        for (QLabel* hint : d.findChildren<QLabel*>()) {
+            if (hint->wordWrap()) {
+                EXPECT_LE(hint->height(), 2 * hint->fontMetrics().lineSpacing() + 4)
+                    << hint->text().toStdString();
+            }
+        }
         save_shot(d, "ai_dialog_quality.png");
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
