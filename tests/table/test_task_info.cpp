@@ -357,7 +357,7 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
     QTemporaryDir dir;
     const QString output = dir.filePath("全高清 片段_1.mp4");
     ASSERT_TRUE(QFile::copy(info_clips().hd, output));
-    Task done = task_for(info_clips().hd, false);
+    Task done = task_for(info_clips().hd);
     done.status = TaskStatus::Completed;
     done.output_path = output;
     done.output_size = QFileInfo(output).size();
@@ -384,7 +384,12 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
         EXPECT_EQ(floats, c.revealed.isEmpty() ? QStringList{"被压缩文件不存在"} : QStringList());
         if (QString(c.name) == "finished") {
             EXPECT_EQ(value(dlg.dump(), "压缩预估", "输出路径"), QDir::toNativeSeparators(output));
+            ASSERT_NE(dlg.output_field, nullptr);
+            EXPECT_EQ(dlg.output_field->text(), QDir::toNativeSeparators(output));
             save_shot(dlg, "info_dialog_finished.png");
+            dlg.resize(760, 800);  // the whole estimate card, the output's field below it
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(TORVIX_BUILD_DIR "/screens/info_dialog_finished_tall.png"));
         }
     }
 }
