@@ -49,10 +49,11 @@ struct BatchOptions {
     ResolutionChoice resolution = ResolutionChoice::Original;
     int custom_px = 1080;  // the fixed width or height of the custom choices
     bool trim = false;     // "去片头片尾"
+    // Nothing is cut until the user gives the lengths: the fields start at 00:00:000.
     bool trim_head = true;
-    double head_seconds = 0.32;
+    double head_seconds = 0.0;
     bool trim_tail = true;
-    double tail_seconds = 0.56;
+    double tail_seconds = 0.0;
     bool mute = false;
     bool shutdown = false;
     int countdown_secs = 60;

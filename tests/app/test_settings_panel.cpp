@@ -84,8 +84,9 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_EQ(p.crf_val->text(), "28");
     EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
     EXPECT_EQ(p.cb_format->currentText(), "mp4（推荐）");
-    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.32);
-    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.56);
+    // Nothing is cut until the user gives a length: the first switch-on shows 00:00:000.
+    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.0);
+    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.0);
     EXPECT_EQ(p.sp_cd->value(), 60);
     EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
     EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
@@ -272,7 +273,12 @@ TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
     EXPECT_FALSE(p.btn_start->isEnabled()) << "compression off and no cut";
     EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
 
-    p.chk_trim->click();  // head and tail at their defaults, container mp4
+    p.chk_trim->click();  // head and tail at their defaults (nothing to cut), container mp4
+    EXPECT_EQ(p.lbl_copy_hint->text(),
+              "极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。");
+    EXPECT_FALSE(p.btn_start->isEnabled()) << "no length given yet";
+    p.sp_head->setValue(0.32);
+    p.sp_tail->setValue(0.56);
     EXPECT_FALSE(p.chk_res->isChecked()) << "the cut switches the resolution off";
     EXPECT_EQ(on_disk()["resolution"]["enabled"], false);
     for (QWidget* off : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
@@ -373,6 +379,7 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
          [](BatchOptions& o) {
              o.compress = false;
              o.trim = true;
+             o.head_seconds = 0.32;
              o.format = "mov";
          },
          "默认输出到桌面 · 只剪切不重新编码 · MOV"},
@@ -837,6 +844,7 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
 
     p.chk_compress->click();
     p.chk_trim->click();
+    p.sp_tail->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
     EXPECT_EQ(p.lbl_smart->text(), "智能画质：高\n快速剪切时不按智能画质");
     p.chk_compress->click();
@@ -858,6 +866,7 @@ TEST_F(PanelTest, TheFastCutSaysItDoesNotHoldTheTarget) {
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
     p.chk_compress->click();
     p.chk_trim->click();
+    p.sp_tail->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB\n快速剪切时不按目标体积");
     p.chk_compress->click();

@@ -1,11 +1,11 @@
 // Measuring an output's size by encoding samples, against the real encode of the same file.
 #include "core/batch_options.h"
+#include "core/file_cuts.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
-#include "core/file_cuts.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -244,6 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](BatchOptions& o) {
                                       o.compress = false;
                                       o.trim = true;
+                                      o.head_seconds = 0.32;
                                   },
                                   "极速剪切"},
                       RefusalCase{"nothing_to_do", clips().clip, 2.0,

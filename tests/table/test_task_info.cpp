@@ -428,6 +428,7 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     BatchOptions copy_only;
     copy_only.compress = false;
     copy_only.trim = true;
+    copy_only.tail_seconds = 0.56;
     const InfoDump dump = info_sections(t, copy_only, RunState{}, true, std::nullopt);
     EXPECT_EQ(value(dump, "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:42–2:12（快速剪切不能去掉中间的片头，已保留）"));
