@@ -147,13 +147,15 @@ void SettingsPanel::_sync_output_controls() {
     lbl_out_hint->style()->unpolish(lbl_out_hint);
     lbl_out_hint->style()->polish(lbl_out_hint);
     // The hint names the folder in use: the desktop only while no folder of the user's is set.
-    const QString where = options_.output_dir && !options_.output_dir->isEmpty()
-                              ? QStringLiteral("自定义：输出到上面的文件夹（「默认」改回桌面）")
-                              : QStringLiteral("默认：桌面（自动识别本机路径）");
-    lbl_out_hint->setText(
-        source                         ? QStringLiteral("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）")
-        : chk_keep_struct->isChecked() ? where + QStringLiteral("· 保留原目录结构")
-                                       : where);
+    QString hint = options_.output_dir && !options_.output_dir->isEmpty()
+                       ? QStringLiteral("自定义：输出到上面的文件夹（「默认」改回桌面）")
+                       : QStringLiteral("默认：桌面（自动识别本机路径）");
+    if (source) {
+        hint = QStringLiteral("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
+    } else if (chk_keep_struct->isChecked()) {
+        hint += QStringLiteral("· 保留原目录结构");
+    }
+    lbl_out_hint->setText(hint);
 }
 
 void SettingsPanel::commit_trim_fields() {
