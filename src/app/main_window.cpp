@@ -152,6 +152,7 @@ void MainWindow::_init_ui() {
         this);
     Intake::Hooks intake_hooks;
     intake_hooks.running = [this] { return run.running.load(); };
+    intake_hooks.skip_own_outputs = [this] { return store.options().skip_compressed; };
     intake_hooks.list_grew = [this](bool sort) {
         if (sort) {
             tablectl->default_sort_by_name();

@@ -117,9 +117,17 @@ void SettingsPanel::on_res_changed(int index) {
 void SettingsPanel::_sync_custom_res_ui(ResolutionChoice choice) {
     const bool width = choice == ResolutionChoice::CustomWidth;
     const bool height = choice == ResolutionChoice::CustomHeight;
+    const Resolution& entry = resolution_entry(choice);
+    const bool short_side = !width && !height && entry.h > 0;
     custom_row->setVisible(width || height);
-    lbl_custom_hint->setVisible(width || height);
-    if (width) {
+    lbl_custom_hint->setVisible(width || height || short_side);
+    if (short_side) {
+        // The choice is the short side, so an upright phone clip is as sharp as a wide one.
+        lbl_custom_hint->setText(QStringLiteral("短边缩到 %1，长边按比例：横拍 %2×%1，竖拍 "
+                                                "%1×%2。短边不到 %1 的视频保持原样，不会放大。")
+                                     .arg(entry.h)
+                                     .arg(entry.w));
+    } else if (width) {
         lbl_custom->setText(QStringLiteral("固定宽度"));
         lbl_custom_hint->setText(
             QStringLiteral("宽度固定为你输入的像素值，高度按每个视频的宽高比自动计算（编码时取偶数"
@@ -207,6 +215,7 @@ void SettingsPanel::on_shutdown_changed(int value) {
 
 void SettingsPanel::show_output_dir() {
     ed_out->setText(QDir::toNativeSeparators(resolve_output_dir(options_)));
+    _sync_output_controls();
 }
 
 void SettingsPanel::set_output_dir(const QString& chosen) {
@@ -264,6 +273,11 @@ void SettingsPanel::on_keep_source_toggled(bool on) {
     commit();
 }
 
+void SettingsPanel::on_skip_outputs_toggled(bool on) {
+    options_.skip_compressed = on;
+    commit();
+}
+
 void SettingsPanel::_bind_switch_state() {
     if (_bound) {
         return;
@@ -276,6 +290,7 @@ void SettingsPanel::_bind_switch_state() {
     connect(chk_source_dir, &QCheckBox::toggled, this, &SettingsPanel::on_source_dir_toggled);
     connect(chk_keep_struct, &QCheckBox::toggled, this, &SettingsPanel::on_keep_struct_toggled);
     connect(chk_keep_source, &QCheckBox::toggled, this, &SettingsPanel::on_keep_source_toggled);
+    connect(chk_skip_outputs, &QCheckBox::toggled, this, &SettingsPanel::on_skip_outputs_toggled);
 }
 
 void SettingsPanel::show_ai_dialog() {

@@ -70,6 +70,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     chk_source_dir->setChecked(o.output_to_source);
     chk_keep_struct->setChecked(o.keep_structure);
     chk_keep_source->setChecked(o.keep_source_if_larger);
+    chk_skip_outputs->setChecked(o.skip_compressed);
 
     // The options now hold exactly what the controls show.
     _sync_switch_states();
@@ -145,11 +146,16 @@ void SettingsPanel::_sync_output_controls() {
     lbl_out_hint->setObjectName(source ? QStringLiteral("hintmuted") : QStringLiteral("hint"));
     lbl_out_hint->style()->unpolish(lbl_out_hint);
     lbl_out_hint->style()->polish(lbl_out_hint);
-    lbl_out_hint->setText(
-        source ? QStringLiteral("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）")
-        : chk_keep_struct->isChecked()
-            ? QStringLiteral("默认：桌面（自动识别本机路径）· 保留原目录结构")
-            : QStringLiteral("默认：桌面（自动识别本机路径）"));
+    // The hint names the folder in use: the desktop only while no folder of the user's is set.
+    QString hint = options_.output_dir && !options_.output_dir->isEmpty()
+                       ? QStringLiteral("自定义：输出到上面的文件夹（「默认」改回桌面）")
+                       : QStringLiteral("默认：桌面（自动识别本机路径）");
+    if (source) {
+        hint = QStringLiteral("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
+    } else if (chk_keep_struct->isChecked()) {
+        hint += QStringLiteral("· 保留原目录结构");
+    }
+    lbl_out_hint->setText(hint);
 }
 
 void SettingsPanel::commit_trim_fields() {
@@ -171,6 +177,7 @@ void SettingsPanel::_sync_switch_states() {
     o.format = combo_key(cb_format);
     o.output_to_source = chk_source_dir->isChecked();
     o.keep_source_if_larger = chk_keep_source->isChecked();
+    o.skip_compressed = chk_skip_outputs->isChecked();
     commit();
 }
 

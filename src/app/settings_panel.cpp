@@ -120,7 +120,8 @@ QWidget* SettingsPanel::build_card() {
     btn_ai->setStyleSheet(QString::fromLatin1(AI_QSS));
     connect(btn_ai, &QPushButton::clicked, this, &SettingsPanel::show_ai_dialog);
     header->addWidget(btn_ai);
-    lbl_header = label(QStringLiteral("对整批生效"), "pill", _param_panel);
+    // A note on the settings' scope, not a control: plain text, nothing that looks pressable.
+    lbl_header = label(QStringLiteral("对整批生效"), "scopenote", _param_panel);
     header->addWidget(lbl_header);
     card->addLayout(header);
 
@@ -251,6 +252,11 @@ QWidget* SettingsPanel::build_card() {
         QStringLiteral("压缩后的文件比源文件还大时，删除压缩结果、保留原文件，\n"
                        "该行显示「已跳过」；不勾选时照常保留压缩结果"));
     card->addWidget(chk_keep_source);
+    chk_skip_outputs = new QCheckBox(QStringLiteral("加入时跳过本程序的压缩结果"), _param_panel);
+    chk_skip_outputs->setToolTip(
+        QStringLiteral("勾选后：再次加入文件夹或文件时，源文件旁的「原名~1」等压缩结果不会被当作"
+                       "新视频加入；\n不勾选时照常加入，可以再压一次"));
+    card->addWidget(chk_skip_outputs);
 
     // 19. The container.
     auto* format_row = new QHBoxLayout();

@@ -77,6 +77,7 @@ public:
     void on_source_dir_toggled(bool on);
     void on_keep_struct_toggled(bool on);
     void on_keep_source_toggled(bool on);
+    void on_skip_outputs_toggled(bool on);
     void _bind_switch_state();
     // "✨ AI 智能压缩": the dialog that sets the target-size mode; its line on the card.
     void show_ai_dialog();
@@ -130,6 +131,7 @@ public:
     QPushButton* btn_default_out = nullptr;
     QCheckBox* chk_keep_struct = nullptr;
     QCheckBox* chk_keep_source = nullptr;
+    QCheckBox* chk_skip_outputs = nullptr;
     QLabel* lbl_out_hint = nullptr;
     QComboBox* cb_format = nullptr;
     // The footer.

@@ -17,9 +17,30 @@
 
 namespace torvix {
 
+namespace {
+
+// The buttons look like the rest of the window's: a filled primary one, plain secondary ones.
+const char* OK_QSS =
+    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:10px;"
+    "font-weight:700;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
+    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+const char* PLAIN_QSS =
+    "QPushButton{background:#ffffff;color:#334155;border:1px solid #e2e8f0;border-radius:10px;"
+    "font-weight:600;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
+    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}";
+
+// Room for the hints to wrap in two or three lines instead of five.
+constexpr int DIALOG_WIDTH = 460;
+
+}  // namespace
+
 SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("AI 智能压缩"));
     auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(22, 18, 22, 18);
+    col->setSpacing(8);
+    // The layout sets the dialog's minimum size (below); a strut holds its width.
+    col->addStrut(DIALOG_WIDTH - 44);
 
     chk_target = new QCheckBox(QStringLiteral("目标体积"), this);
     chk_target->setChecked(options.smart_mode == SmartMode::TargetSize);
@@ -92,14 +113,18 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     auto* detect_title = new QLabel(QStringLiteral("自动检测片头片尾"), this);
     detect_title->setStyleSheet(QStringLiteral("font-weight:600;"));
     col->addWidget(detect_title);
-    auto* detect_hint = new QLabel(QStringLiteral("比对同一文件夹里各集的声音，找出每个文件自己的片头"
-                                                  "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
-                                   this);
+    auto* detect_hint =
+        new QLabel(QStringLiteral("比对同一文件夹里各集的声音，找出每个文件自己的片头"
+                                  "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
+                   this);
     detect_hint->setWordWrap(true);
     detect_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
     col->addWidget(detect_hint);
     btn_detect = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
-    btn_detect->setToolTip(QStringLiteral("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
+    btn_detect->setCursor(Qt::PointingHandCursor);
+    btn_detect->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
+    btn_detect->setToolTip(
+        QStringLiteral("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
     connect(btn_detect, &QPushButton::clicked, this, [this] {
         detect_requested_ = true;
         accept();
@@ -112,6 +137,12 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setStyleSheet(QString::fromLatin1(OK_QSS));
+    buttons->button(QDialogButtonBox::Cancel)->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
+    for (QAbstractButton* b : buttons->buttons()) {
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    col->addSpacing(6);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     col->addWidget(buttons);

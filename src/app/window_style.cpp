@@ -9,8 +9,7 @@ QToolTip { background: #ffffff; color: #1e293b; border: 1px solid #cbd5e1; paddi
 QWidget#central { background: #f4f6fb; }
 QLabel { color: #1f2937; }
 QLabel#panelheader { font-size: 15px; font-weight: 800; color: #1e2a44; }
-QLabel#pill { font-size: 12px; background: #eef0ff; color: #4f46e5; padding: 4px 11px;
-              border-radius: 20px; font-weight: 700; }
+QLabel#scopenote { font-size: 11.5px; color: #94a3b8; font-weight: 600; }
 QFrame#card, QFrame#panel, QFrame#footer { background: #ffffff; border: 1px solid #e8ecf5;
                                            border-radius: 16px; }
 QLabel#hint { color: #9aa6b8; font-size: 11px; }
@@ -19,13 +18,15 @@ QLabel#fieldlabel { color: #475569; font-weight: 600; font-size: 12.5px; }
 QCheckBox { font-size: 13.5px; color: #334155; font-weight: 600; spacing: 8px; padding: 2px 0px; }
 QCheckBox::indicator { width: 20px; height: 20px; border-radius: 6px; border: 1.5px solid #cbd5e1;
                        background: #ffffff; }
-QCheckBox::indicator:checked { background: #6366f1; border: 1.5px solid #cbd5e1; image: none; }
+QCheckBox::indicator:checked { background: #6366f1; border: 1.5px solid #6366f1;
+                               image: url(:/torvix/tick.png); }
 QCheckBox::indicator:focus { border: 2px solid #1e1b4b; }
 QCheckBox:disabled { color: #c3cad6; }
 QCheckBox:disabled:checked { color: #4a5168; }
 QCheckBox:disabled:!checked { color: #c4ccd8; }
 QCheckBox::indicator:disabled { background: #f7f9fc; border: 1.5px solid #e6eaf3; }
-QCheckBox::indicator:disabled:checked { background: #a5a8e0; }
+QCheckBox::indicator:disabled:checked { background: #a5a8e0; border: 1.5px solid #a5a8e0;
+                                        image: url(:/torvix/tick.png); }
 QComboBox, QSpinBox, QDoubleSpinBox, QLineEdit { min-height: 34px; max-height: 34px;
     border: 1px solid #e2e8f0; border-radius: 10px; padding: 0px 10px; font-size: 13px;
     background: #ffffff; color: #1f2937; }

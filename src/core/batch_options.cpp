@@ -64,16 +64,16 @@ PictureRule picture_rule(const BatchOptions& o) {
         case ResolutionChoice::Original:
             return {};
         case ResolutionChoice::CustomWidth:
-            return {PictureRule::Kind::Width, o.custom_px, 0};
+            return {PictureRule::Kind::Width, o.custom_px};
         case ResolutionChoice::CustomHeight:
-            return {PictureRule::Kind::Height, 0, o.custom_px};
+            return {PictureRule::Kind::Height, o.custom_px};
         case ResolutionChoice::R1080:
         case ResolutionChoice::R720:
         case ResolutionChoice::R480:
             break;
     }
-    const Resolution& box = resolution_entry(o.resolution);
-    return {PictureRule::Kind::Box, box.w, box.h};
+    // The table's landscape frame: its height is the short side.
+    return {PictureRule::Kind::ShortSide, resolution_entry(o.resolution).h};
 }
 
 int even_side(double px) {
@@ -99,21 +99,20 @@ std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o) {
     switch (rule.kind) {
         case PictureRule::Kind::Keep:
             return {w, h};
-        case PictureRule::Kind::Box:
-            if (w <= rule.w && h <= rule.h) {
+        case PictureRule::Kind::ShortSide:
+            if (std::min(w, h) <= rule.px) {
                 return {std::max(2, w / 2 * 2), std::max(2, h / 2 * 2)};
             }
-            // Compared in integers: the width limits when w / h >= box w / box h.
-            if (static_cast<long long>(w) * rule.h >= static_cast<long long>(h) * rule.w) {
-                return {rule.w, proportional_even_side(rule.w, h, w)};
+            if (w >= h) {
+                return {proportional_even_side(rule.px, w, h), rule.px};
             }
-            return {proportional_even_side(rule.h, w, h), rule.h};
+            return {rule.px, proportional_even_side(rule.px, h, w)};
         case PictureRule::Kind::Width: {
-            const int fixed = even_sides(o) ? even_side(rule.w) : rule.w;
+            const int fixed = even_sides(o) ? even_side(rule.px) : rule.px;
             return {fixed, proportional_even_side(fixed, h, w)};
         }
         case PictureRule::Kind::Height: {
-            const int fixed = even_sides(o) ? even_side(rule.h) : rule.h;
+            const int fixed = even_sides(o) ? even_side(rule.px) : rule.px;
             return {proportional_even_side(fixed, w, h), fixed};
         }
     }

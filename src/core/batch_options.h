@@ -49,10 +49,11 @@ struct BatchOptions {
     ResolutionChoice resolution = ResolutionChoice::Original;
     int custom_px = 1080;  // the fixed width or height of the custom choices
     bool trim = false;     // "去片头片尾"
+    // Nothing is cut until the user gives the lengths: the fields start at 00:00:000.
     bool trim_head = true;
-    double head_seconds = 0.32;
+    double head_seconds = 0.0;
     bool trim_tail = true;
-    double tail_seconds = 0.56;
+    double tail_seconds = 0.0;
     bool mute = false;
     bool shutdown = false;
     int countdown_secs = 60;
@@ -61,7 +62,7 @@ struct BatchOptions {
     std::optional<QString> output_dir;       // nothing: the desktop
     bool keep_structure = true;
     bool output_to_source = false;
-    bool skip_compressed = false;
+    bool skip_compressed = true;  // the intake leaves out this program's outputs beside sources
     bool keep_source_if_larger = false;  // "输出更大时保留原文件": such an output is deleted
     SmartMode smart_mode = SmartMode::Off;
     TargetUnit target_unit = TargetUnit::Megabytes;
@@ -100,13 +101,12 @@ VideoParams video_params(const BatchOptions& o);
 // The video encoder that actually runs in software: VP9 for WebM, else the preset's.
 QString effective_video_codec(const BatchOptions& o);
 
-// How the picture is sized: unchanged, fitted into a box, or a fixed width or height with the
-// other side following the proportions.
+// How the picture is sized: unchanged, its short side brought down to 1080/720/480 (upright or
+// wide alike), or a fixed width or height; the other side follows the proportions.
 struct PictureRule {
-    enum class Kind { Keep, Box, Width, Height };
+    enum class Kind { Keep, ShortSide, Width, Height };
     Kind kind = Kind::Keep;
-    int w = 0;  // Box: the box; Width: the width
-    int h = 0;  // Box: the box; Height: the height
+    int px = 0;  // the short side, the width or the height
 };
 PictureRule picture_rule(const BatchOptions& o);
 
@@ -123,10 +123,11 @@ bool even_sides(const BatchOptions& o);
 int proportional_even_side(int fixed, int along, int across);
 
 // The picture size the options produce from a w x h source, as displayed (a rotated phone clip
-// upright). A box fits the picture inside it keeping its proportions and never enlarges it: the
-// limiting side takes the box's side, the other follows the proportions; a picture that already
-// fits keeps its size, truncated to even sides. A fixed width or height follows the proportions
-// and may enlarge. This is the size the command builder's filters produce, to the pixel.
+// upright). A short side keeps the proportions and never enlarges: the shorter side takes it,
+// the longer follows (720p: 1280x720 wide, 720x1280 upright); a picture whose short side is
+// already at most that keeps its size, truncated to even sides. A fixed width or height follows the
+// proportions and may enlarge. This is the size the command builder's filters produce, to the
+// pixel.
 std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o);
 
 // The batch's head and tail cut in seconds, both at least 0; zero when "去片头片尾" is off. A

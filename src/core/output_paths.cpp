@@ -24,6 +24,40 @@ QString output_stem(const QString& input_path) {
     return name.left(dot);
 }
 
+namespace {
+
+// A file stem as the file system compares names: Windows ignores case.
+QString stem_key(const QString& stem) {
+#ifdef Q_OS_WIN
+    return stem.toCaseFolded();
+#else
+    return stem;
+#endif
+}
+
+}  // namespace
+
+QSet<QString> own_outputs_among(const QStringList& names) {
+    static const QRegularExpression numbered(QStringLiteral("^(.+)~[0-9]+$"));
+    QSet<QString> video_stems;
+    for (const QString& name : names) {
+        if (is_video_file(name)) {
+            video_stems.insert(stem_key(output_stem(name)));
+        }
+    }
+    QSet<QString> own;
+    for (const QString& name : names) {
+        if (!is_video_file(name)) {
+            continue;
+        }
+        const QRegularExpressionMatch m = numbered.match(output_stem(name));
+        if (m.hasMatch() && video_stems.contains(stem_key(m.captured(1)))) {
+            own.insert(name);
+        }
+    }
+    return own;
+}
+
 QString unique_output_path(const QString& out_dir, const QString& stem, const QString& ext,
                            const QString& sep, UsedPaths* used) {
     const QDir dir(out_dir);

@@ -42,6 +42,11 @@ QString avoid_source_overlap(const QString& base, const QString& out_dir,
 // The file name without its last extension (".clip" keeps its leading dot as the name).
 QString output_stem(const QString& input_path);
 
+// The names in one folder's listing that are this program's outputs beside their sources: a video
+// named "<stem>~<n>.<ext>" while a video of that stem lies in the same folder ("clip~1.mp4" next
+// to "clip.mov"). Names compare as the platform's file system compares them.
+QSet<QString> own_outputs_among(const QStringList& names);
+
 // Path comparison as the platform's file system does it: on Windows case-insensitive with both
 // separators the same, on Linux exact. Both take relative paths against the current folder.
 QString _norm_path(const QString& path);

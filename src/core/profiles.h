@@ -25,7 +25,7 @@ struct Resolution {
     ResolutionChoice choice;
     const char* key;
     const char* label;
-    int w;  // 0: no target box
+    int w;  // the landscape frame (0: none); its height h is the short side of every picture
     int h;
 };
 

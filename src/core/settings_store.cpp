@@ -75,9 +75,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     }
     settings_set(doc, "keep_structure", o.keep_structure);
     settings_set(doc, "output_to_source", o.output_to_source);
-    if (every_key || stored.skip_compressed != o.skip_compressed) {
-        settings_set(doc, "skip_compressed", o.skip_compressed);
-    }
+    settings_set(doc, "skip_compressed", o.skip_compressed);
     settings_set(doc, "keep_source_if_larger", o.keep_source_if_larger);
     settings_set(doc, "smart.mode", smart_mode_key(o.smart_mode));
     settings_set(doc, "smart.target_unit", o.target_unit == TargetUnit::Percent ? "percent" : "mb");

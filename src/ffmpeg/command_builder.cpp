@@ -199,21 +199,19 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
     throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
 }
 
-// The box filter's width and height. The limiting side takes the box's side and the other gets
-// "-2" (the proportional side, rounded to the nearest even number); a picture that already fits
-// keeps its size, truncated to even sides, so nothing is enlarged and no bars are added. The
-// sides are compared as integer products, exact in ffmpeg's double arithmetic.
+// The short-side filter's width and height: the short side becomes `side` and the long one
+// gets "-2" (the proportional side, rounded to the nearest even number), so an upright picture
+// is as sharp as a wide one; a square's both sides are the short one. A picture whose short side
+// is already at most `side` keeps its size, truncated to even sides, so nothing is enlarged.
 // scaled_resolution() computes the same numbers.
-QString box_scale_args(int bw, int bh) {
-    const QString w = QString::number(bw);
-    const QString h = QString::number(bh);
-    const QString fits = "lte(iw," + w + ")*lte(ih," + h + ")";
-    const QString width_limits = "gte(iw*" + h + ",ih*" + w + ")";
-    return "w='if(" + fits + ",trunc(iw/2)*2,if(" + width_limits + "," + w + ",-2))'" + ":h='if(" +
-           fits + ",trunc(ih/2)*2,if(" + width_limits + ",-2," + h + "))'";
+QString short_side_scale_args(int side) {
+    const QString s = QString::number(side);
+    const QString fits = "lte(min(iw,ih)," + s + ")";
+    return "w='if(" + fits + ",trunc(iw/2)*2,if(gte(iw,ih),-2," + s + "))'" + ":h='if(" + fits +
+           ",trunc(ih/2)*2,if(gte(iw,ih)," + s + ",-2))'";
 }
 
-// x264 and x265 refuse odd sides in 4:2:0 (`even`); VP9 takes them. The box's sides are
+// x264 and x265 refuse odd sides in 4:2:0 (`even`); VP9 takes them. The short sides are
 // even, a custom side is rounded, and an unchanged picture is cropped by at most one pixel per
 // side, unless its frames stay in GPU memory (zero-copy), out of reach of a software filter.
 // ffmpeg turns a rotated source upright before these filters, so they see the displayed picture.
@@ -227,12 +225,12 @@ QStringList picture_size(const BatchOptions& o, bool hwscale, bool even, bool ze
     // A fixed side: the other follows the proportions, made even by ffmpeg ("-2").
     const auto side = [even](int px) { return QString::number(even ? even_side(px) : px); };
     if (rule.kind == PictureRule::Kind::Width) {
-        return {"-vf", "scale=" + side(rule.w) + ":-2"};
+        return {"-vf", "scale=" + side(rule.px) + ":-2"};
     }
     if (rule.kind == PictureRule::Kind::Height) {
-        return {"-vf", "scale=-2:" + side(rule.h)};
+        return {"-vf", "scale=-2:" + side(rule.px)};
     }
-    const QString size = box_scale_args(rule.w, rule.h);
+    const QString size = short_side_scale_args(rule.px);
     if (hwscale) {
         return {"-vf", "scale_cuda=" + size + ":format=yuv420p,hwdownload,format=yuv420p"};
     }
@@ -245,7 +243,9 @@ QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
     if (o.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
     }
-    return {"-c:a", "aac", "-b:a", rate, "-ar", "44100"};
+    // No rate is set: the sound keeps its own (a camera's or a phone's 48 kHz). ffmpeg resamples
+    // only a rate AAC has no table for, to the nearest one it has (192 kHz to 96 kHz).
+    return {"-c:a", "aac", "-b:a", rate};
 }
 
 QStringList audio_group(const BatchOptions& o) {

@@ -159,11 +159,11 @@ HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& 
     if (!c.hwdec) {
         return c;
     }
-    // Frames that stay in GPU memory can only be fitted into a box there; a fixed width or height
-    // is scaled in software, and an unscaled picture can skip the trip to the processor.
+    // Frames that stay in GPU memory can only be brought to a short side there; a fixed width or
+    // height is scaled in software, and an unscaled picture can skip the trip to the processor.
     const PictureRule::Kind picture = picture_rule(o).kind;
     QMutexLocker lock(&g_hw_lock);
-    c.hwscale = picture == PictureRule::Kind::Box && !g_hw.hwscale_bad;
+    c.hwscale = picture == PictureRule::Kind::ShortSide && !g_hw.hwscale_bad;
     c.zerocopy = picture == PictureRule::Kind::Keep && _is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
     return c;
 }

@@ -224,6 +224,20 @@ QString duration_line(const QStringList& lines) {
     return {};
 }
 
+// The text in brackets after a codec's name, unless it is only the codec tag ffmpeg prints when
+// it knows no profile ("[0] [0][0] / 0x2000", "avc1 / 0x31637661").
+std::optional<QString> profile_text(const std::optional<QString>& bracketed) {
+    static const RE tag_only(QStringLiteral(R"(/\s*0x[0-9a-fA-F]+$)"));
+    if (!bracketed) {
+        return std::nullopt;
+    }
+    const QString text = bracketed->trimmed();
+    if (text.isEmpty() || tag_only.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void parse_video(const QString& line, MediaInfo& m) {
     m.has_video = true;
     QString untagged = line;
@@ -242,8 +256,8 @@ void parse_video(const QString& line, MediaInfo& m) {
     if (const auto v = first(VCODEC_RE(), line)) {
         m.vcodec = v->toStdString();
     }
-    if (const auto v = first(VPROFILE_RE(), line)) {
-        m.vprofile = v->trimmed().toStdString();
+    if (const auto v = profile_text(first(VPROFILE_RE(), line))) {
+        m.vprofile = v->toStdString();
     }
     if (const auto v = first(PIXFMT_RE(), line)) {
         m.pix_fmt = v->toStdString();
@@ -264,8 +278,8 @@ void parse_audio(const QString& line, MediaInfo& m) {
     if (const auto v = first(ACODEC_RE(), line)) {
         m.acodec = v->toStdString();
     }
-    if (const auto v = first(APROFILE_RE(), line)) {
-        m.aprofile = v->trimmed().toStdString();
+    if (const auto v = profile_text(first(APROFILE_RE(), line))) {
+        m.aprofile = v->toStdString();
     }
     if (const auto v = as_int(first(SAMPLE_RE(), line))) {
         m.sample_rate = *v;

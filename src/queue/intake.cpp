@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaObject>
 #include <QRunnable>
 #include <exception>
@@ -65,18 +66,22 @@ bool _is_irregular(const QFileInfo& fi) {
 namespace {
 
 // The reasons a file was skipped, in the order the messages give them.
-void add_skip_parts(QStringList& parts, int irregular, int unreadable) {
+void add_skip_parts(QStringList& parts, int irregular, int unreadable, int own_outputs) {
     if (irregular > 0) {
         parts << QStringLiteral("%1 个文件不是普通文件，已跳过").arg(irregular);
     }
     if (unreadable > 0) {
         parts << QStringLiteral("%1 个文件名无法识别，已跳过").arg(unreadable);
     }
+    if (own_outputs > 0) {
+        parts << QStringLiteral("%1 个是本程序的压缩结果，已跳过").arg(own_outputs);
+    }
 }
 
 }  // namespace
 
-QString files_message(int added, int dup, int non_video, int irregular, int unreadable) {
+QString files_message(int added, int dup, int non_video, int irregular, int unreadable,
+                      int own_outputs) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频").arg(added);
@@ -87,11 +92,11 @@ QString files_message(int added, int dup, int non_video, int irregular, int unre
     if (non_video > 0) {
         parts << QStringLiteral("%1 个非视频已忽略").arg(non_video);
     }
-    add_skip_parts(parts, irregular, unreadable);
+    add_skip_parts(parts, irregular, unreadable, own_outputs);
     return join_parts(parts);
 }
 
-QString folder_message(int added, int dup, int irregular, int unreadable) {
+QString folder_message(int added, int dup, int irregular, int unreadable, int own_outputs) {
     QStringList parts;
     if (added > 0) {
         parts << QStringLiteral("已加入 %1 个视频（来自文件夹）").arg(added);
@@ -99,19 +104,20 @@ QString folder_message(int added, int dup, int irregular, int unreadable) {
     if (dup > 0) {
         parts << QStringLiteral("%1 个已在列表中").arg(dup);
     }
-    add_skip_parts(parts, irregular, unreadable);
+    add_skip_parts(parts, irregular, unreadable, own_outputs);
     return parts.isEmpty() ? QStringLiteral("这个文件夹里没有找到视频文件") : join_parts(parts);
 }
 
 QString request_message(const IntakeCounts& c) {
     if (c.folders == 0) {
-        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable);
+        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable,
+                             c.own_outputs);
     }
     if (c.file_parts == 0) {
-        if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable == 0) {
+        if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable + c.own_outputs == 0) {
             return QStringLiteral("这些文件夹里没有找到视频文件");
         }
-        return folder_message(c.added, c.dup, c.irregular, c.unreadable);
+        return folder_message(c.added, c.dup, c.irregular, c.unreadable, c.own_outputs);
     }
     QStringList parts;
     if (c.added > 0) {
@@ -126,7 +132,7 @@ QString request_message(const IntakeCounts& c) {
     if (c.non_video > 0) {
         parts << QStringLiteral("%1 个非视频已忽略").arg(c.non_video);
     }
-    add_skip_parts(parts, c.irregular, c.unreadable);
+    add_skip_parts(parts, c.irregular, c.unreadable, c.own_outputs);
     return parts.isEmpty() ? QStringLiteral("没有找到视频文件") : join_parts(parts);
 }
 
@@ -134,7 +140,8 @@ QString nothing_dropped_message() {
     return QStringLiteral("没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
 }
 
-std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort) {
+std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort,
+                                     bool mark_own_outputs) {
     std::vector<IntakeEntry> found;
     const QString root = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     QDir base(root);
@@ -155,6 +162,15 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
         rel = rel == u"." ? QString() : QDir::toNativeSeparators(rel);
         std::vector<QString> subdirs;
         const QFileInfoList entries = d.entryInfoList(filters, QDir::NoSort);
+        QSet<QString> own;
+        if (mark_own_outputs) {
+            QStringList names;
+            names.reserve(entries.size());
+            for (const QFileInfo& fi : entries) {
+                names << fi.fileName();
+            }
+            own = own_outputs_among(names);
+        }
         for (const QFileInfo& fi : entries) {
             if (abort.load(std::memory_order_relaxed)) {
                 break;
@@ -176,6 +192,7 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
             const qint64 size = fi.isFile() ? fi.size() : 0;
             found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true, true, true,
                              fi.lastModified().toMSecsSinceEpoch()});
+            found.back().own_output = own.contains(fi.fileName());
         }
         // Names that are not UTF-8 (Linux): the listing above leaves them out, and no QString
         // could open them; video names are counted, a folder's contents cannot be reached.
@@ -261,9 +278,25 @@ int Intake::pending() const {
 
 namespace {
 
-std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<bool>& abort) {
+// Whether `path` is one of this program's outputs beside its source; each folder is listed once
+// per request.
+bool own_output_file(const QString& path, QHash<QString, QSet<QString>>& own_by_folder) {
+    const QFileInfo fi(path);
+    const QString folder = fi.absolutePath();
+    auto it = own_by_folder.find(folder);
+    if (it == own_by_folder.end()) {
+        const QStringList names =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        it = own_by_folder.insert(folder, own_outputs_among(names));
+    }
+    return it->contains(fi.fileName());
+}
+
+std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<bool>& abort,
+                                    bool mark_own_outputs) {
     std::vector<IntakeEntry> entries;
     entries.reserve(static_cast<size_t>(paths.size()));
+    QHash<QString, QSet<QString>> own_by_folder;
     for (const QString& path : paths) {
         if (abort.load(std::memory_order_relaxed)) {
             break;
@@ -273,26 +306,32 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
         const bool regular = !video || !_is_irregular(fi);
         entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular, true,
                            video && fi.isFile() ? fi.lastModified().toMSecsSinceEpoch() : 0});
+        entries.back().own_output =
+            mark_own_outputs && video && regular && own_output_file(path, own_by_folder);
     }
     return entries;
 }
 
 }  // namespace
 
+bool Intake::skip_own_outputs() const {
+    return hooks_.skip_own_outputs && hooks_.skip_own_outputs();
+}
+
 void Intake::add_files(const QStringList& paths) {
-    submit([paths](const std::atomic<bool>& abort) {
-        return std::vector<Batch>{{Kind::Files, scan_files(paths, abort)}};
+    submit([paths, skip = skip_own_outputs()](const std::atomic<bool>& abort) {
+        return std::vector<Batch>{{Kind::Files, scan_files(paths, abort, skip)}};
     });
 }
 
 void Intake::add_folder(const QString& dir) {
-    submit([dir](const std::atomic<bool>& abort) {
-        return std::vector<Batch>{{Kind::Folder, walk_folder(dir, abort)}};
+    submit([dir, skip = skip_own_outputs()](const std::atomic<bool>& abort) {
+        return std::vector<Batch>{{Kind::Folder, walk_folder(dir, abort, skip)}};
     });
 }
 
 void Intake::add_paths(const QStringList& paths) {
-    submit([paths](const std::atomic<bool>& abort) {
+    submit([paths, skip = skip_own_outputs()](const std::atomic<bool>& abort) {
         const DropSplit split = classify_paths(paths);
         std::vector<Batch> batches;
         if (split.files.isEmpty() && split.folders.isEmpty() && split.unreadable.isEmpty()) {
@@ -301,14 +340,14 @@ void Intake::add_paths(const QStringList& paths) {
         }
         // The parts are applied one by one; the request's message counts them all.
         if (!split.files.isEmpty() || !split.unreadable.isEmpty()) {
-            std::vector<IntakeEntry> entries = scan_files(split.files, abort);
+            std::vector<IntakeEntry> entries = scan_files(split.files, abort, skip);
             for (const QString& path : split.unreadable) {
                 entries.push_back({path, QString(), 0, true, true, false});
             }
             batches.push_back({Kind::Files, std::move(entries)});
         }
         for (const QString& folder : split.folders) {
-            batches.push_back({Kind::Folder, walk_folder(folder, abort)});
+            batches.push_back({Kind::Folder, walk_folder(folder, abort, skip)});
         }
         for (Batch& b : batches) {
             b.ends_request = &b == &batches.back();
@@ -394,6 +433,8 @@ void Intake::pump() {
             ++a.non_video;
         } else if (!entry.regular) {
             ++a.irregular;
+        } else if (entry.own_output) {
+            ++a.own_outputs;
         } else if (make_one(entry, known, made)) {
             ++a.added;
             a.new_ids.push_back(made.back().id);
@@ -477,6 +518,7 @@ void Intake::finish(Applying& done) {
     c.non_video += done.non_video;
     c.irregular += done.irregular;
     c.unreadable += done.unreadable;
+    c.own_outputs += done.own_outputs;
     (folder ? c.folders : c.file_parts) += 1;
     if (done.batch.ends_request) {
         const QString msg = request_message(c);

@@ -34,9 +34,11 @@ bool _is_irregular(const QFileInfo& fi);
 
 // The intake's messages, built from the parts that apply; `irregular` counts the video names
 // that were not regular files, `unreadable` the names that could not be read (not UTF-8 on
-// Linux).
-QString files_message(int added, int dup, int non_video, int irregular = 0, int unreadable = 0);
-QString folder_message(int added, int dup, int irregular = 0, int unreadable = 0);
+// Linux), `own_outputs` this program's outputs lying beside their sources.
+QString files_message(int added, int dup, int non_video, int irregular = 0, int unreadable = 0,
+                      int own_outputs = 0);
+QString folder_message(int added, int dup, int irregular = 0, int unreadable = 0,
+                       int own_outputs = 0);
 QString nothing_dropped_message();
 
 // What one request (a drop, the command line) added in all, loose files and folders together.
@@ -47,6 +49,7 @@ struct IntakeCounts {
     int non_video = 0;
     int irregular = 0;
     int unreadable = 0;
+    int own_outputs = 0;
     int file_parts = 0;  // the request's parts: its loose files (at most one) and its folders
     int folders = 0;
 };
@@ -63,14 +66,17 @@ struct IntakeEntry {
     bool regular = true;   // false: a pipe, device or socket, skipped with its count
     bool readable = true;  // false: a name that lost bytes on the way in, skipped with its count
     qint64 mtime_ms = 0;   // the modification time read with `size` (ms since 1970)
+    bool own_output = false;  // this program's output beside its source, skipped with its count
 };
 
 // Video files under `dir`, top-down, in the order the file system lists them (pipes, devices and
 // sockets under a video name as entries that are not `regular`, video names that cannot be
 // read as entries that are not `readable`); directory links
 // are not followed and folders that cannot be read are skipped. `rel_dir` is each file's folder
-// relative to the parent of `dir`, so the added folder's own name comes first.
-std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort);
+// relative to the parent of `dir`, so the added folder's own name comes first. With
+// `mark_own_outputs`, this program's outputs beside their sources are marked `own_output`.
+std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort,
+                                     bool mark_own_outputs = false);
 
 // A drop or a command line split into files and folders: directories to the folders, regular
 // files and anything else that exists to the files, names that cannot be read to `unreadable`,
@@ -98,6 +104,9 @@ public:
 
     struct Hooks {
         std::function<bool()> running;  // a batch is running: no automatic sort
+        // This program's outputs beside their sources ("clip~1.mp4") are left out; read when a
+        // request is made.
+        std::function<bool()> skip_own_outputs;
         // Rows joined the list: sort by name (at the end of a batch), or just rebuild the table.
         std::function<void(bool sort)> list_grew;
         std::function<void(const std::vector<QString>& ids)> queue_probes;
@@ -142,8 +151,10 @@ private:
         int non_video = 0;
         int irregular = 0;
         int unreadable = 0;
+        int own_outputs = 0;
         std::vector<QString> new_ids;
     };
+    bool skip_own_outputs() const;
     using Scan = std::function<std::vector<Batch>(const std::atomic<bool>& abort)>;
     void submit(Scan scan);
     void receive(std::vector<Batch> batches);

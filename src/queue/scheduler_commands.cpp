@@ -126,6 +126,10 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
             run_._run_ids.insert(t->id);
         }
     }
+    if (run_._run_scope) {
+        // A file re-queued into the running batch waits under its number like the others.
+        _number_run(tasks_, run_);
+    }
     emit tasks_changed();
     const QString scope =
         scoped ? QStringLiteral("选中的 %1 个").arg(targets.size()) : QStringLiteral("全部");

@@ -28,6 +28,7 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
       hooks_(std::move(hooks)) {
     model_ = new TaskTableModel(tasks_, options_, run_, _disp, this);
     _hdr = setup_task_table(table_, model_);
+    model_->set_selection(table_->selectionModel());
     activity_ = new UserActivity(table_);
 
     connect(table_, &QWidget::customContextMenuRequested, this, &TableController::_on_table_menu);
@@ -303,6 +304,10 @@ void TableController::_on_table_pressed(const QModelIndex& index) {
 
 void TableController::_on_selection_changed() {
     _apply_row_styles(false);
+    if (run_._run_scope) {
+        // A selected waiting row's status reads as its jump button.
+        model_->column_changed(COL_STATUS);
+    }
     if (hooks_.sync_start_button) {
         hooks_.sync_start_button();
     }

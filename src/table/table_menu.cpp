@@ -3,8 +3,8 @@
 #include "table/task_table.h"
 
 #include <QItemSelectionModel>
-#include <algorithm>
 #include <QMenu>
+#include <algorithm>
 
 namespace torvix {
 
@@ -29,9 +29,9 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
     add(QStringLiteral("删除选中（不删文件）\tDel"), has_selection && idle,
         [this] { remove_selected(); });
     menu->addSeparator();
-    add(QStringLiteral("上移一列（提前压缩）"), has_selection && idle,
+    add(QStringLiteral("上移一行（提前压缩）"), has_selection && idle,
         [this] { move_selected(MoveWhere::Up); });
-    add(QStringLiteral("下移一列（延后压缩）"), has_selection && idle,
+    add(QStringLiteral("下移一行（延后压缩）"), has_selection && idle,
         [this] { move_selected(MoveWhere::Down); });
     add(QStringLiteral("置顶"), has_selection && idle, [this] { move_selected(MoveWhere::Top); });
     add(QStringLiteral("置底"), has_selection && idle,

@@ -85,8 +85,8 @@ void TaskDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         bg = SELECTED_BG;
     } else if ((col == COL_NAME || col == COL_SOURCE) && view_->drop_highlighted(t->id)) {
         bg = DROP_BG;
-    } else if (t->requeued && col != COL_STATUS) {
-        // The status cell has no background of its own: its badge covers it.
+    } else if (t->requeued) {
+        // The whole row, the status cell around its badge too: a band across every column.
         bg = REQUEUED_BG;
     } else if (view_->hover_row() == row) {
         bg = HOVER_BG;

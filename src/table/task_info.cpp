@@ -11,6 +11,7 @@
 #include "table/cell_values.h"
 #include "table/log_category.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <exception>
@@ -121,10 +122,18 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
 InfoSection failure_section(const Task& t, bool exists) {
     const FailureReason reason = explain_failure(t.error.value_or(QString()), exists);
     InfoSection sec{QStringLiteral("失败原因"), {{QStringLiteral("失败原因"), reason.cause}}, true};
-    // A message of our own carries no ffmpeg output; then the task's log has its last lines.
+    // A message of our own carries no ffmpeg output; then the task's log has its last lines,
+    // without the program's own words already given as the cause (ffmpeg may never have run).
     QStringList output = reason.output;
     if (output.isEmpty()) {
-        output = t.log.mid(std::max<qsizetype>(0, t.log.size() - FAILURE_OUTPUT_LINES));
+        const QStringList own = t.error.value_or(QString()).split(u'\n');
+        QStringList log;
+        for (const QString& line : t.log) {
+            if (line.trimmed() != reason.cause.trimmed() && !own.contains(line)) {
+                log << line;
+            }
+        }
+        output = log.mid(std::max<qsizetype>(0, log.size() - FAILURE_OUTPUT_LINES));
     }
     if (!output.isEmpty()) {
         sec.rows.push_back({QStringLiteral("ffmpeg 输出"), output.join(u'\n')});
@@ -151,7 +160,9 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
     if (compress) {
         sec.rows = {
             {QStringLiteral("当前档位"), QString::fromUtf8(selected_preset(o).label)},
-            {QStringLiteral("实际 CRF"), crf_text(t, o)},
+            // "实际" only once the file is made: before, it is the CRF the encode will take.
+            {t.status == TaskStatus::Completed ? QStringLiteral("实际 CRF") : QStringLiteral("CRF"),
+             crf_text(t, o)},
             {QStringLiteral("预估输出"), est_text},
         };
     } else if (fast_cut) {
@@ -183,7 +194,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
                  : dash()});
     }
     if (t.output_path && !t.output_path->isEmpty()) {
-        sec.rows.push_back({QStringLiteral("输出路径"), QFileInfo(*t.output_path).fileName()});
+        sec.rows.push_back({QStringLiteral("输出路径"), QDir::toNativeSeparators(*t.output_path)});
         if (t.status == TaskStatus::Completed && t.taken_path) {
             sec.rows.push_back(
                 {QStringLiteral("输出说明"), taken_name_note(*t.taken_path, *t.output_path)});

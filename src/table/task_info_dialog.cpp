@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace torvix {
 
@@ -168,15 +169,33 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         layout->addLayout(grid);
         return frame;
     }
-    // Two pairs per grid row; the value columns take the extra width.
-    for (size_t i = 0; i < section.rows.size(); ++i) {
-        const int row = static_cast<int>(i / 2);
-        const int col = static_cast<int>(2 * (i % 2));
-        grid->addWidget(_info_key(section.rows[i].first), row, col);
-        grid->addWidget(_info_val(section.rows[i].second), row, col + 1);
+    // Two pairs per grid row; the value columns take the extra width. A path gets a line of its
+    // own in a field, whole however long it is (scrolled, never clipped).
+    int placed = 0;
+    std::optional<QString> path;
+    for (const auto& [key, value] : section.rows) {
+        if (key == u"输出路径") {
+            path = value;
+            continue;
+        }
+        const int row = placed / 2;
+        const int col = 2 * (placed % 2);
+        grid->addWidget(_info_key(key), row, col);
+        grid->addWidget(_info_val(value), row, col + 1);
+        ++placed;
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    if (path) {
+        const int row = (placed + 1) / 2;
+        output_field = new QLineEdit(*path);
+        output_field->setObjectName(QStringLiteral("flatfield"));
+        output_field->setReadOnly(true);
+        output_field->setCursorPosition(0);
+        output_field->setToolTip(*path);
+        grid->addWidget(_info_key(QStringLiteral("输出路径")), row, 0);
+        grid->addWidget(output_field, row, 1, 1, 3);
+    }
     layout->addLayout(grid);
     return frame;
 }
@@ -206,13 +225,17 @@ void TaskInfoDialog::copy_to_clipboard() {
 }
 
 void TaskInfoDialog::open_folder() {
-    if (!exists_) {
+    // A finished file shows its output, as the main window's command does; a dropped larger
+    // output leaves the source as the file to show.
+    const bool done = task_.status == TaskStatus::Completed && !task_.larger_dropped;
+    const QString path = done ? task_.output_path.value_or(QString()) : task_.input_path;
+    if (done ? path.isEmpty() || !QFileInfo(path).isFile() : !exists_) {
         if (hooks_.float_toast) {
             hooks_.float_toast(QStringLiteral("被压缩文件不存在"));
         }
         return;
     }
-    const QString error = platform::reveal_file(task_.input_path);
+    const QString error = platform::reveal_file(path);
     if (!error.isEmpty() && hooks_.toast) {
         hooks_.toast(QStringLiteral("打开失败：") + error);
     }

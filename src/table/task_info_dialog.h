@@ -35,6 +35,7 @@ public:
     QLabel* status_badge = nullptr;
     QLabel* missing_badge = nullptr;  // only when the file is gone
     QLineEdit* path_field = nullptr;
+    QLineEdit* output_field = nullptr;  // only when the task has an output path
     QPushButton* btn_copy = nullptr;
     QPushButton* btn_open = nullptr;
     QPushButton* btn_close = nullptr;

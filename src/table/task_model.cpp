@@ -1,6 +1,7 @@
 #include "table/task_model.h"
 
 #include "core/formatting.h"
+#include "table/task_delegate.h"
 #include "table/task_table.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ QString TaskTableModel::row_button_tip(const Task& t) {
     return QString::fromUtf8(t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
 }
 
+bool TaskTableModel::shows_jump(int row, const Task& t) const {
+    return selection_ != nullptr && selection_->isRowSelected(row, QModelIndex()) &&
+           _is_run_member(t, run_);
+}
+
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
     const Task* t = index.isValid() ? task(index.row()) : nullptr;
     if (t == nullptr) {
@@ -47,6 +53,9 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                 case COL_NAME:
                     return t->input_name;
                 case COL_STATUS:
+                    if (shows_jump(index.row(), *t)) {
+                        return TaskDelegate::jump_text();
+                    }
                     return _status_label(*t, run_);
                 case COL_SOURCE:
                     return source_text(*t);

@@ -6,6 +6,7 @@
 #include "table/cell_values.h"
 
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 
 namespace torvix {
 
@@ -53,6 +54,9 @@ public:
     const BatchOptions& options() const { return options_; }
     const RunState& run() const { return run_; }
     const ProgressMap& disp() const { return disp_; }
+    // The view's selection: a selected row waiting in the running batch shows the jump button in
+    // its status cell, and DisplayRole answers that button's text there.
+    void set_selection(const QItemSelectionModel* selection) { selection_ = selection; }
     // The measured estimates the output column shows where it has them (none: the formula's).
     void set_estimates(const SizeEstimates* est) { estimates_ = est; }
     const SizeEstimates* estimates() const { return estimates_; }
@@ -69,11 +73,14 @@ public:
     static QString row_button_tip(const Task& t);
 
 private:
+    bool shows_jump(int row, const Task& t) const;
+
     const TaskList& tasks_;
     const BatchOptions& options_;
     const RunState& run_;
     const ProgressMap& disp_;
     const SizeEstimates* estimates_ = nullptr;
+    const QItemSelectionModel* selection_ = nullptr;
 };
 
 }  // namespace torvix

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
@@ -82,13 +84,16 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_EQ(p.crf_val->text(), "28");
     EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
     EXPECT_EQ(p.cb_format->currentText(), "mp4（推荐）");
-    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.32);
-    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.56);
+    // Nothing is cut until the user gives a length: the first switch-on shows 00:00:000.
+    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.0);
+    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.0);
     EXPECT_EQ(p.sp_cd->value(), 60);
     EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
     EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
     EXPECT_FALSE(p.chk_keep_source->isChecked());
     EXPECT_EQ(p.chk_keep_source->text(), "输出更大时保留原文件");
+    EXPECT_TRUE(p.chk_skip_outputs->isChecked()) << "the program's own outputs are left out";
+    EXPECT_EQ(on_disk()["skip_compressed"], true);
     EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
     save_shot(*w, "panel_defaults.png");
 
@@ -109,6 +114,7 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
         {"tail box", [&] { p.chk_tail->click(); }, "trim.tail_enabled", false},
         {"structure", [&] { p.chk_keep_struct->click(); }, "keep_structure", false},
         {"larger outputs", [&] { p.chk_keep_source->click(); }, "keep_source_if_larger", true},
+        {"own outputs", [&] { p.chk_skip_outputs->click(); }, "skip_compressed", false},
         {"compression", [&] { p.chk_compress->click(); }, "compress_enabled", false},
     };
     for (const Change& c : changes) {
@@ -126,6 +132,46 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     p.chk_keep_source->click();
     EXPECT_FALSE(w->store.options().keep_source_if_larger);
     EXPECT_EQ(on_disk()["keep_source_if_larger"], false);
+}
+
+// A checked box shows its tick, enabled or disabled, so a checked box never reads as unchecked.
+TEST_F(PanelTest, CheckedBoxesShowATickEnabledOrNot) {
+    SettingsPanel& p = open();
+    // The share of near-white pixels in the middle of the box (clear of its rounded corners,
+    // where the card's white shows): the tick on the filled box.
+    const auto tick_share = [](QCheckBox* box) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        const QRect r = box->style()
+                            ->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box)
+                            .adjusted(5, 5, -5, -5);
+        const QImage img = box->grab(r).toImage();
+        int white = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                white += c.red() > 230 && c.green() > 230 && c.blue() > 230 ? 1 : 0;
+            }
+        }
+        return static_cast<double>(white) / std::max(1, img.width() * img.height());
+    };
+    QCheckBox* box = p.chk_mute;
+    const double unchecked_enabled = tick_share(box);
+    box->setChecked(true);
+    const double checked_enabled = tick_share(box);
+    box->setEnabled(false);
+    const double checked_disabled = tick_share(box);
+    box->setChecked(false);
+    const double unchecked_disabled = tick_share(box);
+    EXPECT_GT(unchecked_enabled, 0.5) << "an empty white box";
+    EXPECT_GT(checked_enabled, 0.05) << "the tick";
+    EXPECT_LT(checked_enabled, 0.5) << "on the filled box";
+    EXPECT_GT(checked_disabled, 0.05) << "the tick stays when the box is disabled";
+    EXPECT_LT(checked_disabled, 0.5);
+    EXPECT_GT(unchecked_disabled, 0.5) << "an empty pale box";
+    box->setEnabled(true);
+    box->setChecked(true);
+    save_shot(*p.w_quality->parentWidget(), "panel_checked_boxes.png");
 }
 
 TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
@@ -168,12 +214,16 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
         p.on_outdir_edited();
         const Settings stored = on_disk()["output_dir"];
         EXPECT_EQ(stored["enabled"], c.enabled);
+        // The hint under the field names the folder in use, never the desktop for another one.
         if (c.enabled) {
             EXPECT_EQ(stored["path"], u8(custom.path()));
             EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
+            EXPECT_EQ(p.lbl_out_hint->text(),
+                      "自定义：输出到上面的文件夹（「默认」改回桌面）· 保留原目录结构");
         } else {
             EXPECT_TRUE(stored["path"].is_null());
             EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
+            EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
         }
     }
     // The chooser: the desktop again gives no folder; cancelling changes nothing.
@@ -183,8 +233,11 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     p.choose_folder = [](const QString&) { return QString(); };
     p.on_browse_out();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], true);
+    p.chk_keep_struct->click();
+    EXPECT_EQ(p.lbl_out_hint->text(), "自定义：输出到上面的文件夹（「默认」改回桌面）");
     p.btn_default_out->click();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], false);
+    EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）");
     EXPECT_EQ(w->float_toaster()->label()->text(), "输出目录已恢复为默认（桌面）");
 }
 
@@ -201,9 +254,16 @@ TEST_F(PanelTest, CustomSizesShowTheirLabelAndHint) {
     EXPECT_EQ(p.lbl_custom->text(), "固定宽度");
     p.cb_res->setCurrentIndex(p.cb_res->findData("R720"));
     EXPECT_FALSE(p.custom_row->isVisible());
-    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
+    EXPECT_TRUE(p.lbl_custom_hint->isVisible()) << "the choice says it means the short side";
+    EXPECT_EQ(
+        p.lbl_custom_hint->text(),
+        "短边缩到 720，长边按比例：横拍 1280×720，竖拍 720×1280。短边不到 720 的视频保持原样，"
+        "不会放大。");
     EXPECT_EQ(on_disk()["resolution"]["custom"], 720) << "the custom size is kept";
     EXPECT_EQ(on_disk()["resolution"]["value"], "R720");
+    save_shot(*p.detail_res, "panel_resolution_short_side.png");
+    p.cb_res->setCurrentIndex(p.cb_res->findData("Original"));
+    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
 }
 
 TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
@@ -213,7 +273,12 @@ TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
     EXPECT_FALSE(p.btn_start->isEnabled()) << "compression off and no cut";
     EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
 
-    p.chk_trim->click();  // head and tail at their defaults, container mp4
+    p.chk_trim->click();  // head and tail at their defaults (nothing to cut), container mp4
+    EXPECT_EQ(p.lbl_copy_hint->text(),
+              "极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。");
+    EXPECT_FALSE(p.btn_start->isEnabled()) << "no length given yet";
+    p.sp_head->setValue(0.32);
+    p.sp_tail->setValue(0.56);
     EXPECT_FALSE(p.chk_res->isChecked()) << "the cut switches the resolution off";
     EXPECT_EQ(on_disk()["resolution"]["enabled"], false);
     for (QWidget* off : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
@@ -314,6 +379,7 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
          [](BatchOptions& o) {
              o.compress = false;
              o.trim = true;
+             o.head_seconds = 0.32;
              o.format = "mov";
          },
          "默认输出到桌面 · 只剪切不重新编码 · MOV"},
@@ -758,6 +824,14 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
         const QWidget* buttons = d.findChild<QDialogButtonBox*>();
         EXPECT_LE(buttons->geometry().bottom(), d.height());
         EXPECT_GE(d.height(), d.sizeHint().height());
+        // Room for the hints: each wraps in at most two lines, not down a narrow column.
+        EXPECT_GE(d.width(), 460);
+        for (QLabel* hint : d.findChildren<QLabel*>()) {
+            if (hint->wordWrap()) {
+                EXPECT_LE(hint->height(), 2 * hint->fontMetrics().lineSpacing() + 4)
+                    << hint->text().toStdString();
+            }
+        }
         save_shot(d, "ai_dialog_quality.png");
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
@@ -770,6 +844,7 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
 
     p.chk_compress->click();
     p.chk_trim->click();
+    p.sp_tail->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
     EXPECT_EQ(p.lbl_smart->text(), "智能画质：高\n快速剪切时不按智能画质");
     p.chk_compress->click();
@@ -791,6 +866,7 @@ TEST_F(PanelTest, TheFastCutSaysItDoesNotHoldTheTarget) {
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
     p.chk_compress->click();
     p.chk_trim->click();
+    p.sp_tail->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB\n快速剪切时不按目标体积");
     p.chk_compress->click();

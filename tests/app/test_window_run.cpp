@@ -3,6 +3,7 @@
 #include "app/float_toast.h"
 #include "app/main_window.h"
 #include "app/quiet_window.h"
+#include "app/settings_panel.h"
 #include "app/shutdown_countdown.h"
 #include "app/status_bar.h"
 #include "app/window_fixture.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -121,6 +123,35 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     click_row(w, 1);
     QTest::mouseClick(w.btn_open_out, Qt::LeftButton);
     EXPECT_EQ(calls.revealed, QStringList{desktop("b_1.mp4")});
+}
+
+// A "源目录" run leaves its outputs beside the sources; adding the folder again leaves them out
+// while the panel's switch is on (the default) and takes them as sources once it is off.
+TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
+    MainWindow w(quiet_options());
+    w.show();
+    copy(test::clips().clip, "a.mp4");
+    EXPECT_TRUE(w.panel->chk_skip_outputs->isChecked());
+    w.panel->chk_source_dir->click();
+    w.add_folder(src.path());
+    ASSERT_TRUE(wait([&] { return w.tasks.size() == 1 && w.intake->pending() == 0; }));
+    QTest::mouseClick(w.btn_start, Qt::LeftButton);
+    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+    ASSERT_EQ(status_cell(w, 0), "完成") << w.tasks.at(0).error.value_or("").toStdString();
+    ASSERT_TRUE(QFileInfo::exists(QDir(src.path()).filePath("a~1.mp4")));
+
+    w.add_folder(src.path());
+    ASSERT_TRUE(wait([&] { return w.intake->pending() == 0; }));
+    EXPECT_EQ(w.status->sb_state->text(), "1 个已在列表中、1 个是本程序的压缩结果，已跳过");
+    EXPECT_EQ(w.tasks.size(), 1);
+
+    w.panel->chk_skip_outputs->click();
+    EXPECT_EQ(load_settings()["skip_compressed"], false);
+    w.add_folder(src.path());
+    ASSERT_TRUE(wait([&] { return w.intake->pending() == 0; }));
+    EXPECT_EQ(w.status->sb_state->text(), "已加入 1 个视频（来自文件夹）、1 个已在列表中");
+    ASSERT_EQ(w.tasks.size(), 2);
+    EXPECT_EQ(w.tasks.at(1).input_name, "a~1.mp4");
 }
 
 // The pause button: usable only during a run, it holds the encode (its ffmpeg stopped) and

@@ -70,7 +70,8 @@ TEST(Estimator, RatioModelWithoutMedia) {
 }
 
 TEST(Estimator, StreamCopyKeepsTheShareOfTheDurationThatSurvives) {
-    const BatchOptions copy = with(R"({"compress_enabled": false, "trim": {"enabled": true}})");
+    const BatchOptions copy = with(R"({"compress_enabled": false,
+        "trim": {"enabled": true, "head_seconds": 0.32, "tail_seconds": 0.56}})");
     const MediaInfo hundred = media(100, 1920, 1080, 30, 128000);
     EXPECT_EQ(estimate_output_size(104857600.0, copy, &hundred), 103934853);
     EXPECT_EQ(estimate_output_size(104857600.0, copy, nullptr), 104857600);

@@ -81,15 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"nothing_cut", std::nullopt, 0, 0, false, {{0, 100}}},
         KeptCase{"batch_only", std::nullopt, 5, 10, false, {{5, 90}}},
         KeptCase{"opening_at_zero_is_a_head", opening(0, 30), 0, 0, false, {{30, 100}}},
-        KeptCase{"opening_a_hair_after_zero_is_a_head", opening(0.04, 30), 0, 0, false,
-                 {{30, 100}}},
+        KeptCase{
+            "opening_a_hair_after_zero_is_a_head", opening(0.04, 30), 0, 0, false, {{30, 100}}},
         KeptCase{"own_head_replaces_batch_head", opening(0, 30), 5, 10, false, {{30, 90}}},
         KeptCase{"cold_open_middle_removed", opening(20, 50), 0, 0, false, {{0, 20}, {50, 100}}},
-        KeptCase{"cold_open_with_batch_head_and_tail", opening(20, 50), 5, 10, false,
+        KeptCase{"cold_open_with_batch_head_and_tail",
+                 opening(20, 50),
+                 5,
+                 10,
+                 false,
                  {{5, 20}, {50, 90}}},
         KeptCase{"ending_alone", ending(80), 0, 0, false, {{0, 80}}},
-        KeptCase{"own_ending_replaces_batch_tail_keeps_batch_head", ending(80), 5, 10, false,
-                 {{5, 80}}},
+        KeptCase{
+            "own_ending_replaces_batch_tail_keeps_batch_head", ending(80), 5, 10, false, {{5, 80}}},
         KeptCase{"head_and_ending", both(0, 30, 80), 0, 0, false, {{30, 80}}},
         KeptCase{"cold_open_and_ending", both(20, 50, 80), 0, 0, false, {{0, 20}, {50, 80}}},
         // Overlaps: the opening runs into the ending, or the batch head into the opening.
@@ -102,8 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"cuts_consuming_everything", both(0, 60, 50), 0, 0, false, {{0, 100}}},
         // Refused parts: an empty or reversed opening, a negative or NaN time.
         KeptCase{"reversed_opening_ignored", opening(50, 20), 0, 0, false, {{0, 100}}},
-        KeptCase{"nan_ending_ignored_batch_tail_applies", FileCuts{Segment{0, 10}, NaN}, 0, 10,
-                 false, {{10, 90}}},
+        KeptCase{"nan_ending_ignored_batch_tail_applies",
+                 FileCuts{Segment{0, 10}, NaN},
+                 0,
+                 10,
+                 false,
+                 {{10, 90}}},
         KeptCase{"negative_ending_ignored", ending(-5), 0, 0, false, {{0, 100}}},
         // The stream copy cannot take out a middle stretch: only the head and tail go.
         KeptCase{"fast_cut_keeps_middle", both(20, 50, 80), 0, 0, true, {{0, 80}}},
@@ -130,6 +138,8 @@ TEST(KeptSpans, FastCutSaysWhenItKeepsTheMiddleOpening) {
     EXPECT_TRUE(fast_cut_keeps_opening(o));
     o.own_cuts = opening(20, 50);
     o.trim = true;  // the batch's head and tail are cut; the middle opening stays
+    o.head_seconds = 0.32;
+    o.tail_seconds = 0.56;
     EXPECT_EQ(run_mode(o), RunMode::FastCut);
     EXPECT_TRUE(fast_cut_keeps_opening(o));
     o.trim = false;

@@ -110,7 +110,7 @@ void PrintTo(const ScaleCase& c, std::ostream* os) {
 
 class ScaledResolution : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P(ScaledResolution, FitsTheBoxOrTheCustomSide) {
+TEST_P(ScaledResolution, TakesTheShortSideOrTheCustomSide) {
     const ScaleCase& c = GetParam();
     EXPECT_EQ(scaled_resolution(c.w, c.h, doc(c.settings)), std::make_pair(c.ow, c.oh));
 }
@@ -119,12 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScaledResolution,
     ::testing::Values(
         ScaleCase{1920, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
-        // 1080 x 720 / 1920 = 405 exactly: ffmpeg's "-2" rounds the half up.
-        ScaleCase{1080, 1920, R"({"resolution": {"enabled": true, "value": "R720"}})", 406, 720},
-        // Fits the box: never enlarged, odd sides truncated to even.
+        // The short side, upright as wide: an upright phone clip keeps its 720 across.
+        ScaleCase{1080, 1920, R"({"resolution": {"enabled": true, "value": "R720"}})", 720, 1280},
+        ScaleCase{2160, 3840, R"({"resolution": {"enabled": true, "value": "R1080"}})", 1080, 1920},
+        ScaleCase{1080, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 720, 720},
+        // The long side follows, past the landscape frame: 2560 x 720 / 1080 = 1706.7, which
+        // ffmpeg's "-2" makes 2 x round(853.3) = 1706.
+        ScaleCase{2560, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 1706, 720},
+        ScaleCase{1080, 1920, R"({"resolution": {"enabled": true, "value": "R480"}})", 480, 854},
+        // The short side already fits: never enlarged, odd sides truncated to even.
         ScaleCase{641, 361, R"({"resolution": {"enabled": true, "value": "R720"}})", 640, 360},
         ScaleCase{1280, 720, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
-        // Taller than the box's proportions: the height limits.
+        ScaleCase{720, 1600, R"({"resolution": {"enabled": true, "value": "R720"}})", 720, 1600},
         ScaleCase{1440, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 960, 720},
         ScaleCase{1281, 721, R"({"resolution": {"enabled": true, "value": "R720"}})", 1280, 720},
         // The fixed side as the command passes it (even for x264/x265, as typed for VP9), the
@@ -157,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{1920, 1080, R"({"resolution": {"enabled": true, "value": "R9000"}})", 1920, 1080},
         ScaleCase{1920, 1080, R"({"resolution": {"enabled": true}})", 1920, 1080},
         ScaleCase{0, 1080, R"({"resolution": {"enabled": true, "value": "R720"}})", 0, 1080},
-        ScaleCase{3, 4000, R"({"resolution": {"enabled": true, "value": "R720"}})", 2, 720},
+        ScaleCase{3, 4000, R"({"resolution": {"enabled": true, "value": "R720"}})", 2, 4000},
         ScaleCase{1920, 1080, R"({"resolution": "R720"})", 1920, 1080}));
 
 TEST(Profiles, CustomSideIsLimitedToTheBoxRange) {

@@ -124,7 +124,7 @@ TEST(TargetSize, AppliesOnlyToReencodes) {
     EXPECT_TRUE(target_size_applies(with(ON_64)));
     // The fast cut copies the streams: the mode stays stored but does not apply.
     const BatchOptions cut = with(R"({"smart":{"mode":"target_size"},"compress_enabled":false,
-                                      "trim":{"enabled":true}})");
+                                      "trim":{"enabled":true,"tail_seconds":0.56}})");
     ASSERT_EQ(run_mode(cut), RunMode::FastCut);
     EXPECT_EQ(cut.smart_mode, SmartMode::TargetSize);
     EXPECT_FALSE(target_size_applies(cut));

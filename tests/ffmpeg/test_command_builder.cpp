@@ -15,7 +15,7 @@ const QStringList X264_28 = {"-c:v",    "libx264", "-crf",       "28",
                              "-preset", "medium",  "-profile:v", "high"};
 // Without a resize, 4:2:0 H.264 and H.265 drop the last column and row of an odd-sized source.
 const QString EVEN = "crop=trunc(iw/2)*2:trunc(ih/2)*2";
-const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+const QStringList AAC = {"-c:a", "aac", "-b:a", "128k"};
 // The source's container tags (its dates above all) without its container brands.
 const QStringList TAGS = {
     "-map_metadata",  "0",         "-metadata",         "major_brand=", "-metadata",
@@ -243,11 +243,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "-b:v",
                         "0",
                         "-vf",
-                        "scale_cuda="
-                        "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
-                        "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
-                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'"
-                        ":format=yuv420p,hwdownload,format=yuv420p"},
+                        "scale_cuda=w='if(lte(min(iw,ih),720),trunc(iw/"
+                        "2)*2,if(gte(iw,ih),-2,720))':h='if(lte(min(iw,ih),720),trunc(ih/"
+                        "2)*2,if(gte(iw,ih),720,-2))':format=yuv420p,hwdownload,format=yuv420p"},
                        KEPT,
                        MOV,
                        AAC,
@@ -275,10 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "-b:v",
                         "0",
                         "-vf",
-                        "scale="
-                        "w='if(lte(iw,1280)*lte(ih,720),trunc(iw/"
-                        "2)*2,if(gte(iw*720,ih*1280),1280,-2))':h='if(lte(iw,1280)*lte(ih,720),"
-                        "trunc(ih/2)*2,if(gte(iw*720,ih*1280),-2,720))'"},
+                        "scale=w='if(lte(min(iw,ih),720),trunc(iw/"
+                        "2)*2,if(gte(iw,ih),-2,720))':h='if(lte(min(iw,ih),720),trunc(ih/"
+                        "2)*2,if(gte(iw,ih),720,-2))'"},
                        KEPT,
                        MOV,
                        AAC,
@@ -314,16 +311,15 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-i", "in.mp4"},
                        X264_28,
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
-                        "scale="
-                        "w='if(lte(iw,1920)*lte(ih,1080),trunc(iw/"
-                        "2)*2,if(gte(iw*1080,ih*1920),1920,-2))':h='if(lte(iw,1920)*lte(ih,1080),"
-                        "trunc(ih/2)*2,if(gte(iw*1080,ih*1920),-2,1080))'",
+                        "scale=w='if(lte(min(iw,ih),1080),trunc(iw/"
+                        "2)*2,if(gte(iw,ih),-2,1080))':h='if(lte(min(iw,ih),1080),trunc(ih/"
+                        "2)*2,if(gte(iw,ih),1080,-2))'",
                         // AVI has one constant rate and no presentation times.
                         "-fps_mode", "cfr"},
                        TAGS,
                        AAC,
                        {"out.mp4"}})},
-        BuildCase{"r480_box_is_854_wide",
+        BuildCase{"r480_short_side",
                   R"({"format":"mkv","resolution":{"enabled":true,"value":"R480"}})",
                   10,
                   {},
@@ -331,10 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-i", "in.mp4"},
                        X264_28,
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
-                        "scale="
-                        "w='if(lte(iw,854)*lte(ih,480),trunc(iw/"
-                        "2)*2,if(gte(iw*480,ih*854),854,-2))':h='if(lte(iw,854)*lte(ih,480),trunc("
-                        "ih/2)*2,if(gte(iw*480,ih*854),-2,480))'"},
+                        "scale=w='if(lte(min(iw,ih),480),trunc(iw/"
+                        "2)*2,if(gte(iw,ih),-2,480))':h='if(lte(min(iw,ih),480),trunc(ih/"
+                        "2)*2,if(gte(iw,ih),480,-2))'"},
                        KEPT,
                        AAC,
                        {"out.mp4"}})},
@@ -459,7 +454,8 @@ TEST(SampleSetArgs, DecodesEverySpanInSoftwareAndKeepsTheHardwareEncoder) {
     EXPECT_EQ(cmd.at(encoder + 1), "h264_nvenc");
     const qsizetype graph = cmd.indexOf("-filter_complex");
     ASSERT_GE(graph, 0);
-    EXPECT_TRUE(cmd.at(graph + 1).contains("interleave=n=3,scale=")) << cmd.at(graph + 1).toStdString();
+    EXPECT_TRUE(cmd.at(graph + 1).contains("interleave=n=3,scale="))
+        << cmd.at(graph + 1).toStdString();
     EXPECT_EQ(cmd.at(cmd.indexOf("-pix_fmt") + 1), "yuv420p");
 }
 
@@ -477,7 +473,9 @@ TEST_P(SampleArgsTest, TheRealEncodeOfTheSpanWithoutSound) {
         expected.remove(input + 2, 4);
     }
     const qsizetype sound = expected.indexOf("-c:a");
-    expected.remove(sound >= 0 ? sound : expected.indexOf("-an"), sound >= 0 ? 6 : 1);
+    // The codec and its rate, and the sample rate where the codec has only one (Opus).
+    const qsizetype sound_args = sound >= 0 && expected.value(sound + 4) == "-ar" ? 6 : 4;
+    expected.remove(sound >= 0 ? sound : expected.indexOf("-an"), sound >= 0 ? sound_args : 1);
     expected.insert(expected.size() - 1, "-an");
     expected.insert(expected.size() - 1, "-sn");
     expected.insert(expected.size() - 1, "-dn");

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    2.0, "hvc1"},
         EncodeCase{"mute", R"({"mute":true,"format":"mov"})", Source::Clip, "out.mov", "h264", "",
                    320, 240, 2.0},
-        // A picture that fits the box is neither enlarged nor given bars.
+        // A picture whose short side is already under 720 is neither enlarged nor given bars.
         EncodeCase{"r720_never_enlarges", R"({"resolution":{"enabled":true,"value":"R720"}})",
                    Source::Clip, "out.mp4", "h264", "aac", 320, 240, 2.0},
         EncodeCase{
@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "custom":161}})",
                    Source::Clip, "odd_w.webm", "vp9", "opus", 161, 120, 2.0}));
 
-// The picture size rules through a real encode: every source (as displayed) in every box and
-// at a fixed width or height comes out exactly as scaled_resolution() predicts, so the size
+// The picture size rules through a real encode: every source (as displayed) at every short side
+// and at a fixed width or height comes out exactly as scaled_resolution() predicts, so the size
 // estimate and the command follow one rule.
 struct SizeSource {
     const char* name;
@@ -209,8 +209,7 @@ struct SizeSource {
 struct SizeChoice {
     const char* name;
     const char* patch;
-    int box_w = 0;  // 0: a fixed width or height, which may enlarge
-    int box_h = 0;
+    int short_side = 0;  // 0: a fixed width or height, which may enlarge
 };
 
 const SizeSource SIZE_SOURCES[] = {
@@ -224,9 +223,9 @@ const SizeSource SIZE_SOURCES[] = {
 // Each choice in another container, so every container meets every source once (WebM's VP9
 // keeps odd sides, the others make them even).
 const SizeChoice SIZE_CHOICES[] = {
-    {"r1080_mkv", R"({"format":"mkv","resolution":{"enabled":true,"value":"R1080"}})", 1920, 1080},
-    {"r720_mp4", R"({"resolution":{"enabled":true,"value":"R720"}})", 1280, 720},
-    {"r480_webm", R"({"format":"webm","resolution":{"enabled":true,"value":"R480"}})", 854, 480},
+    {"r1080_mkv", R"({"format":"mkv","resolution":{"enabled":true,"value":"R1080"}})", 1080},
+    {"r720_mp4", R"({"resolution":{"enabled":true,"value":"R720"}})", 720},
+    {"r480_webm", R"({"format":"webm","resolution":{"enabled":true,"value":"R480"}})", 480},
     {"custom_width_avi",
      R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})"},
     {"custom_height_mov",
@@ -271,15 +270,19 @@ TEST_P(PictureSizeTest, OutputIsTheEstimatedSize) {
     EXPECT_EQ(v->height, eh);
     // Turned upright while decoding, so no player may turn it again.
     EXPECT_EQ(v->rotation, "");
-    if (choice.box_w == 0) {
+    if (choice.short_side == 0) {
         return;
     }
     const int dw = src.displayed_w;
     const int dh = src.displayed_h;
-    EXPECT_LE(v->width, std::min(dw, choice.box_w));
-    EXPECT_LE(v->height, std::min(dh, choice.box_h));
-    if (dw > choice.box_w || dh > choice.box_h) {
-        EXPECT_TRUE(v->width == choice.box_w || v->height == choice.box_h);
+    // The short side is the choice's, upright or wide; a smaller picture is never enlarged.
+    EXPECT_EQ(v->width >= v->height, dw >= dh) << "the picture keeps its orientation";
+    EXPECT_LE(v->width, dw);
+    EXPECT_LE(v->height, dh);
+    if (std::min(dw, dh) > choice.short_side) {
+        EXPECT_EQ(std::min(v->width, v->height), choice.short_side);
+    } else {
+        EXPECT_GE(std::min(v->width, v->height), std::min(dw, dh) - 1);
     }
     // No bars: the whole picture is the source's, in its proportions (each side rounded to
     // even by at most one pixel either way).

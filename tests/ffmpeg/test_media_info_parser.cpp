@@ -105,7 +105,7 @@ MediaInfo mpeg4_avi() {
     m.vprofile = "Simple Profile";
     m.pix_fmt = "yuv420p";
     m.acodec = "mp3";
-    m.aprofile = "U[0][0][0] / 0x0055";
+    // "mp3 (U[0][0][0] / 0x0055)": only the codec tag in brackets, no profile.
     m.sample_rate = 44100;
     m.channels = 1;
     return m;
@@ -248,6 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "kb/s (default)",
                  R"({"has_audio":true,"acodec":"aac","aprofile":"LC","sample_rate":48000,
                      "channels":2,"audio_bps":317000})"},
+        // A codec tag in brackets is no profile: ffmpeg prints it when it knows none.
+        LineCase{"tag_only_audio",
+                 "Stream #0:1[0x1100]: Audio: ac3 ([0] [0][0] / 0x2000), 48000 Hz, stereo, fltp, "
+                 "192 kb/s",
+                 R"({"has_audio":true,"acodec":"ac3","sample_rate":48000,"channels":2,
+                     "audio_bps":192000})"},
+        LineCase{"tag_only_video",
+                 "Stream #0:0[0x1011]: Video: mpeg2video ([2][0][0][0] / 0x0002), yuv420p(tv, "
+                 "progressive), 720x576 [SAR 16:15 DAR 4:3], 25 fps, 25 tbr, 90k tbn",
+                 R"({"width":720,"height":576,"fps":25.0,"has_video":true,"vcodec":"mpeg2video",
+                     "pix_fmt":"yuv420p"})"},
         LineCase{"surround_without_rate", "Stream #0:1: Audio: ac3, 48000 Hz, 5.1(side), fltp",
                  R"({"has_audio":true,"acodec":"ac3","sample_rate":48000,"channels":6,
                      "audio_bps":128000})"},
@@ -275,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"hex_tag_before_size",
                  "Stream #0:0: Video: rawvideo (I420 / 0x30323449), yuv420p, 64x48, 25 fps",
                  R"({"width":64,"height":48,"fps":25.0,"has_video":true,"vcodec":"rawvideo",
-                     "vprofile":"I420 / 0x30323449","pix_fmt":"yuv420p"})"},
+                     "pix_fmt":"yuv420p"})"},
         LineCase{"level_and_colour_case",
                  "Stream #0:0: Video: h264 (Main), yuv420p(tv, BT709), 640x360, Level 4.1, "
                  "23.976 FPS",

@@ -1,8 +1,9 @@
-// A phone's clip through real encodes and fast cuts: each frame keeps its time, and the output
-// keeps when and where it was filmed and when the file was last changed.
+// A phone's clip through real encodes and fast cuts: each frame keeps its time, the output keeps
+// when and where it was filmed and when the file was last changed, and the sound keeps its rate.
 #include "core/settings_store.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/probe.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,54 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"fast_cut_mp4", CUT_MP4, "cut.mp4", 1.5},
         PhoneCase{"fast_cut_mov", CUT_MOV, "cut.mov", 1.5},
         PhoneCase{"fast_cut_mkv", CUT_MKV, "cut.mkv", 1.5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sound's sample rate through a real encode: a camera's or a phone's 48 kHz stays 48 kHz, and
+// only a rate the codec cannot carry changes (AAC goes up to 96 kHz; Opus always runs at 48 kHz).
+struct SoundRateCase {
+    const char* name;
+    int source_hz;
+    const char* patch;
+    int output_hz;
+};
+
+void PrintTo(const SoundRateCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundRateTest : public ::testing::TestWithParam<SoundRateCase> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(SoundRateTest, KeepsTheSourceRateWhereTheCodecCarriesIt) {
+    const SoundRateCase& c = GetParam();
+    // Uncompressed sound in Matroska carries any rate into the encode.
+    const QString in = QDir(dir_.path()).filePath("in.mkv");
+    ASSERT_EQ(test::run_program(
+                  real_ffmpeg(),
+                  {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=10:duration=1",
+                   "-f", "lavfi", "-i",
+                   QStringLiteral("sine=frequency=440:sample_rate=%1:duration=1").arg(c.source_hz),
+                   "-c:v", "libx264", "-c:a", "pcm_s16le", in}),
+              0);
+    ASSERT_EQ(probe_media(in, real_ffmpeg()).sample_rate, c.source_hz);
+    const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    const QString out = QDir(dir_.path()).filePath("out." + output_ext(o));
+    const EncodeResult r = run_encode(in, out, o, 1.0, {}, {}, real_ffmpeg());
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_EQ(probe_media(out, real_ffmpeg()).sample_rate, c.output_hz);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFfmpeg, SoundRateTest,
+    ::testing::Values(SoundRateCase{"phone_48k_mp4", 48000, "{}", 48000},
+                      SoundRateCase{"cd_44k_mov", 44100, R"({"format":"mov"})", 44100},
+                      SoundRateCase{"camera_48k_avi", 48000, R"({"format":"avi"})", 48000},
+                      SoundRateCase{"studio_96k_mkv", 96000, R"({"format":"mkv"})", 96000},
+                      SoundRateCase{"voice_22k_mp4", 22050, "{}", 22050},
+                      SoundRateCase{"past_aac_192k_mp4", 192000, "{}", 96000},
+                      SoundRateCase{"webm_opus_44k", 44100, R"({"format":"webm"})", 48000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -16,7 +16,7 @@ const QStringList TAGS = {
     "-map_metadata",  "0",         "-metadata",         "major_brand=", "-metadata",
     "minor_version=", "-metadata", "compatible_brands="};
 const QStringList MOV = {"-movflags", "+faststart+use_metadata_tags"};
-const QStringList AAC = {"-c:a", "aac", "-b:a", "128k", "-ar", "44100"};
+const QStringList AAC = {"-c:a", "aac", "-b:a", "128k"};
 const QStringList OPUS = {"-c:a", "libopus", "-b:a", "128k", "-ar", "48000"};
 const QStringList NULL_OUT = {"-an", "-f", "null", "-"};
 const QString LOG = "/tmp/.a.torvix-part.mp4.pass";
@@ -165,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "-pix_fmt",
                        "yuv420p",
                        "-vf",
-                       "scale=w='if(lte(iw,1280)*lte(ih,720),trunc(iw/2)*2,if(gte(iw*720,ih*1280),"
-                       "1280,-2))':h='if(lte(iw,1280)*lte(ih,720),trunc(ih/2)*2,if(gte(iw*720,"
-                       "ih*1280),-2,720))'",
+                       "scale=w='if(lte(min(iw,ih),720),trunc(iw/"
+                       "2)*2,if(gte(iw,ih),-2,720))':h='if(lte(min(iw,ih),720),trunc(ih/"
+                       "2)*2,if(gte(iw,ih),720,-2))'",
                        "-fps_mode",
                        "vfr"},
                       NULL_OUT})},
@@ -260,9 +260,9 @@ TEST(RateCommands, TheSoundAloneIsEncodedAgain) {
         QStringList container;
     };
     for (const Case& c :
-         {Case{"{}", {"-c:a", "aac", "-b:a", "112k", "-ar", "44100"}, MOV},
+         {Case{"{}", {"-c:a", "aac", "-b:a", "112k"}, MOV},
           Case{R"({"format":"webm"})", {"-c:a", "libopus", "-b:a", "112k", "-ar", "48000"}, {}},
-          Case{R"({"format":"mov"})", {"-c:a", "aac", "-b:a", "112k", "-ar", "44100"}, MOV}}) {
+          Case{R"({"format":"mov"})", {"-c:a", "aac", "-b:a", "112k"}, MOV}}) {
         const BatchOptions o =
             options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
         EXPECT_TRUE(audio_redo_keeps_timing(o)) << c.patch;

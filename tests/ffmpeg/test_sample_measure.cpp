@@ -249,6 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](BatchOptions& o) {
                                       o.compress = false;
                                       o.trim = true;
+                                      o.head_seconds = 0.32;
                                   },
                                   "极速剪切"},
                       RefusalCase{"nothing_to_do", clips().clip, 2.0,

@@ -1,4 +1,5 @@
 // Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
+#include "core/output_paths.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "platform/file_names.h"
@@ -63,12 +64,14 @@ struct IntakeFixture : ::testing::Test {
     QList<bool> grew;  // true: sorted by name
     std::vector<QString> probed;
     bool running = false;
+    bool skip_outputs = false;
     Intake intake{tasks, make_hooks()};
     QTemporaryDir dir;
 
     Intake::Hooks make_hooks() {
         Intake::Hooks h;
         h.running = [this] { return running; };
+        h.skip_own_outputs = [this] { return skip_outputs; };
         h.list_grew = [this](bool sort) { grew << sort; };
         h.queue_probes = [this](const std::vector<QString>& ids) {
             probed.insert(probed.end(), ids.begin(), ids.end());
@@ -138,6 +141,7 @@ TEST(IntakeText, VideoExtensionsAndMessages) {
               "3 个文件名无法识别，已跳过");
     EXPECT_EQ(folder_message(0, 2, 0, 1), "2 个已在列表中、1 个文件名无法识别，已跳过");
     EXPECT_EQ(folder_message(0, 0, 0, 1), "1 个文件名无法识别，已跳过");
+    EXPECT_EQ(folder_message(0, 0, 0, 0, 2), "2 个是本程序的压缩结果，已跳过");
     EXPECT_EQ(nothing_dropped_message(),
               "没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
 }
@@ -342,6 +346,51 @@ TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
     wait();
     EXPECT_EQ(grew.back(), false) << "no automatic sort during a run";
     EXPECT_EQ(tasks.at(3).input_name, "new.mp4") << "joins at the bottom";
+}
+
+TEST_F(IntakeFixture, OutputsBesideTheirSourcesAreSkippedWhileTheSwitchIsOn) {
+    skip_outputs = true;
+    // What a "源目录" batch leaves beside its sources, named by the program's own rule.
+    BatchOptions beside;
+    beside.output_to_source = true;
+    const QString source = file("trip/clip.MOV");
+    const QString out1 = touch(compute_output_path(source, {}, beside));
+    const QString out2 = touch(compute_output_path(source, {}, beside));
+    const QString again = touch(compute_output_path(out1, {}, beside));  // an output re-compressed
+    ASSERT_EQ(QFileInfo(out2).fileName(), "clip~2.mp4");
+    // Names that only look like outputs: no video of that name beside them, or an output
+    // folder's separator (never used beside a source).
+    file("trip/lone~3.mp4");
+    file("trip/notes.txt");
+    file("trip/notes~1.mp4");
+    file("trip/IMG.mp4");
+    file("trip/IMG_1.mp4");
+    file("trip/day1/clip~1.mp4");
+
+    intake.add_folder(dir.filePath("trip"));
+    wait();
+    EXPECT_EQ(toasts.back(), "已加入 6 个视频（来自文件夹）、3 个是本程序的压缩结果，已跳过");
+    QStringList added = names();
+    added.sort();
+    EXPECT_EQ(added, QStringList({"IMG.mp4", "IMG_1.mp4", "clip.MOV", "clip~1.mp4", "lone~3.mp4",
+                                  "notes~1.mp4"}));
+
+    // Files picked one by one and a drop follow the same rule.
+    intake.add_files({out1, again});
+    wait();
+    EXPECT_EQ(toasts.back(), "2 个是本程序的压缩结果，已跳过");
+    intake.add_paths({out2});
+    wait();
+    EXPECT_EQ(toasts.back(), "1 个是本程序的压缩结果，已跳过");
+    EXPECT_EQ(tasks.size(), 6);
+
+    // Switched off, they are videos like any other.
+    skip_outputs = false;
+    intake.add_paths({out1, dir.filePath("trip")});
+    wait();
+    // One message for the whole drop, the file and the folder together.
+    EXPECT_EQ(toasts.back(), "已加入 3 个视频（2 个来自文件夹）、7 个已在列表中");
+    EXPECT_EQ(tasks.size(), 9);
 }
 
 TEST_F(IntakeFixture, UnreadableSizeGivesZeroAndShutdownDropsWaitingRequests) {

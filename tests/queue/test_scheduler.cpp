@@ -247,6 +247,26 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     EXPECT_EQ(task(lng).status, TaskStatus::Queued);
 }
 
+// A file finished before the run began, re-queued into it, waits under its number ("排队1") like
+// the run's own waiting files.
+TEST_F(SchedulerTest, AFileReQueuedIntoARunningBatchWaitsUnderItsNumber) {
+    const QString done = add(test::clips().clip, "done.mp4");
+    task(done).status = TaskStatus::Completed;
+    const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
+    const QString next = add(test::clips().clip, "next.mp4");
+    sched.start_queue();
+    ASSERT_TRUE(wait_until([&] { return encoding(lng); }));
+    EXPECT_FALSE(run._run_ids.contains(done));
+
+    view.selected = {done};
+    sched.requeue_tasks(view.selected);
+    EXPECT_TRUE(_is_run_member(task(done), run));
+    EXPECT_EQ(task(done).run_index, 1) << "the top waiting file of the run";
+    EXPECT_EQ(task(next).run_index, 2);
+    sched.stop_queue();
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+}
+
 TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     const QString bad = add(test::clips().corrupt, "bad.mp4");
     const QString good = add(test::clips().clip, "good.mp4");

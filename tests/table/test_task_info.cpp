@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace torvix {
 namespace {
@@ -144,7 +145,8 @@ TEST(InfoSections, AFullHdVideoWithEverySection) {
     EXPECT_EQ(value(dump, "音频", "声道"), "单声道");
     EXPECT_TRUE(value(dump, "音频", "音频编码").startsWith("AAC"));
     EXPECT_TRUE(value(dump, "音频", "采样率").endsWith(" Hz"));
-    EXPECT_EQ(value(dump, "压缩预估", "实际 CRF"), "28") << "the default preset";
+    EXPECT_EQ(value(dump, "压缩预估", "CRF"), "28") << "the default preset, still to be used";
+    EXPECT_EQ(value(dump, "压缩预估", "实际 CRF"), "<none>") << "nothing encoded yet";
     EXPECT_EQ(value(dump, "压缩预估", "当前档位"), "小体积（推荐）");
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").endsWith("B（按公式估算）"))
@@ -191,7 +193,9 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
     EXPECT_EQ(value(dump, "压缩预估", "实际输出"), "10.0 MB");
     EXPECT_EQ(value(dump, "压缩预估", "实际节省"), "80.0%");
     EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
-    EXPECT_EQ(value(dump, "压缩预估", "输出路径"), "全高清 片段_1.mp4");
+    EXPECT_EQ(value(dump, "压缩预估", "输出路径"),
+              QDir::toNativeSeparators("/out/dir/全高清 片段_1.mp4"))
+        << "the whole path: the name alone does not say where it went";
 
     t.status = TaskStatus::Queued;
     s.compress = false;
@@ -216,7 +220,7 @@ TEST(InfoSections, TheCrfTheQualitySearchChose) {
     BatchOptions s;
     s.smart_mode = SmartMode::TargetQuality;
     s.quality_level = QualityLevel::High;
-    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "按「智能画质」（高）分析后选定");
     EXPECT_TRUE(status_tooltip(t).isEmpty());
 
@@ -237,7 +241,7 @@ TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     Task t = task_for(info_clips().hd);
     BatchOptions s;
     s.smart_mode = SmartMode::TargetSize;
-    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "不用 CRF：按「目标体积」控制码率");
     t.status = TaskStatus::Completed;
     t.source_size = 50 * 1048576LL;
@@ -248,6 +252,35 @@ TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     s.trim = true;
     s.head_seconds = 0.1;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"), "<none>");
+    EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"), "<none>");
+}
+
+// The failure card's "ffmpeg 输出" holds ffmpeg's words: when ffmpeg never ran, the task's log
+// holds only the program's own reason, already shown as the cause, and the row is left out.
+TEST(InfoSections, TheFailureOutputDoesNotRepeatTheProgramsOwnReason) {
+    Task t = task_for(info_clips().hd, false);
+    t.status = TaskStatus::Failed;
+    const QString own = QStringLiteral("目标体积太小：1.0 MB 只够每秒 3 kbps，画面无法压到这么小");
+    struct Case {
+        const char* name;
+        QStringList log;
+        QString output;  // empty: no row
+    };
+    const Case cases[] = {
+        {"ffmpeg never ran", {own}, {}},
+        {"ffmpeg's lines before the program's reason",
+         {QStringLiteral("[libx264 @ 0x1] broken"), own},
+         QStringLiteral("[libx264 @ 0x1] broken")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.error = own;
+        t.log = c.log;
+        const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
+        EXPECT_EQ(value(dump, "失败原因", "失败原因"), own);
+        EXPECT_EQ(value(dump, "失败原因", "ffmpeg 输出"),
+                  c.output.isEmpty() ? QStringLiteral("<none>") : c.output);
+    }
 }
 
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
@@ -318,6 +351,49 @@ TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
+// A finished row's folder is the output's; a waiting one's, or a dropped larger output's, the
+// source's; a finished row whose output is gone says so.
+TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath("全高清 片段_1.mp4");
+    ASSERT_TRUE(QFile::copy(info_clips().hd, output));
+    Task done = task_for(info_clips().hd);
+    done.status = TaskStatus::Completed;
+    done.output_path = output;
+    done.output_size = QFileInfo(output).size();
+    struct Case {
+        const char* name;
+        std::function<void(Task&)> change;
+        QString revealed;  // empty: nothing shown, "被压缩文件不存在" said
+    };
+    const QList<Case> cases{
+        {"finished", [](Task&) {}, output},
+        {"waiting", [](Task& t) { t.status = TaskStatus::Queued; }, info_clips().hd},
+        {"larger output dropped", [](Task& t) { t.larger_dropped = true; }, info_clips().hd},
+        {"output gone", [&](Task& t) { t.output_path = dir.filePath("gone_1.mp4"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task t = done;
+        c.change(t);
+        revealed.clear();
+        floats.clear();
+        TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
+        dlg.btn_open->click();
+        EXPECT_EQ(revealed, c.revealed.isEmpty() ? QStringList() : QStringList{c.revealed});
+        EXPECT_EQ(floats, c.revealed.isEmpty() ? QStringList{"被压缩文件不存在"} : QStringList());
+        if (QString(c.name) == "finished") {
+            EXPECT_EQ(value(dlg.dump(), "压缩预估", "输出路径"), QDir::toNativeSeparators(output));
+            ASSERT_NE(dlg.output_field, nullptr);
+            EXPECT_EQ(dlg.output_field->text(), QDir::toNativeSeparators(output));
+            save_shot(dlg, "info_dialog_finished.png");
+            dlg.resize(760, 800);  // the whole estimate card, the output's field below it
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dlg.grab().save(TORVIX_BUILD_DIR "/screens/info_dialog_finished_tall.png"));
+        }
+    }
+}
+
 TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
     save_shot(audio, "info_dialog_audio.png");
@@ -352,6 +428,7 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     BatchOptions copy_only;
     copy_only.compress = false;
     copy_only.trim = true;
+    copy_only.tail_seconds = 0.56;
     const InfoDump dump = info_sections(t, copy_only, RunState{}, true, std::nullopt);
     EXPECT_EQ(value(dump, "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:42–2:12（快速剪切不能去掉中间的片头，已保留）"));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
@@ -178,12 +179,16 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
     EXPECT_EQ(table->button_at(jump), QPoint(-1, -1)) << "no button while unselected";
     ctl->_select_row(1);
     EXPECT_EQ(table->button_at(jump), QPoint(COL_STATUS, 1));
+    // What screen readers and copies read is what is painted: the button, not the number.
+    EXPECT_EQ(cell(1, COL_STATUS), "⬆ 插队");
+    EXPECT_EQ(cell(0, COL_STATUS), "压缩中");
     QTest::mouseMove(table->viewport(), jump);
     EXPECT_EQ(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, jump);
     EXPECT_EQ(jumped, QStringList{task("b").id});
     ctl->_select_row(0);
     EXPECT_EQ(table->button_at(jump), QPoint(-1, -1));
+    EXPECT_EQ(cell(1, COL_STATUS), "排队1") << "unselected, the number again";
 }
 
 TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
@@ -192,8 +197,8 @@ TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
     const QStringList none_selected{"+全选",
                                     "+反选",
                                     "-删除选中（不删文件）",
-                                    "-上移一列（提前压缩）",
-                                    "-下移一列（延后压缩）",
+                                    "-上移一行（提前压缩）",
+                                    "-下移一行（延后压缩）",
                                     "-置顶",
                                     "-置底",
                                     "+按文件名排序",
@@ -385,6 +390,26 @@ TEST_F(Shown, FilesOfTheSameNameShowTheirFolders) {
     EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/task_table_folders.png"));
 }
 
+// A re-queued row is one band of its tint across every column, with or without cuts of its own;
+// the rows around it stay white.
+TEST_F(Shown, AReQueuedRowIsTintedAcrossEveryColumn) {
+    add({"a.mp4", "b.mp4", "c.mp4"});
+    task("b").requeued = true;
+    task("c").requeued = true;
+    task("c").cuts = FileCuts{Segment{0, 90}, 1330.0};
+    ctl->refresh_table();
+    const QImage shot = table->viewport()->grab().toImage();
+    for (int col = 0; col < COLUMN_COUNT; ++col) {
+        SCOPED_TRACE(col);
+        for (int row = 0; row < 3; ++row) {
+            const QRect r = table->visualRect(table->model()->index(row, col));
+            EXPECT_EQ(shot.pixelColor(r.left() + 1, r.top() + 1),
+                      row == 0 ? QColor(Qt::white) : QColor(0xee, 0xf0, 0xff))
+                << "row " << row;
+        }
+    }
+}
+
 TEST_F(Shown, PictureOfEveryRowState) {
     const long long mb = 1048576;
     add({"旅行_海边日落.mp4", "家庭聚会 2024.mov", "第2课 函数与变量.mkv", "第10课 递归.mp4",
@@ -410,6 +435,8 @@ TEST_F(Shown, PictureOfEveryRowState) {
     ctl->_disp[task("会议录屏_0315").id] = 0.63;
     task("演唱会现场").status = TaskStatus::Cancelled;
     task("下载的旧视频").requeued = true;
+    task("第10课 递归").cuts = FileCuts{Segment{0, 90}, 1330.0};
+    task("猫咪日常").cuts = FileCuts{std::nullopt, 60.0};
     settings.trim = true;
     settings.head_seconds = 5;
     settings.tail_seconds = 5;
