@@ -3,7 +3,10 @@
 # cross-compiled with Debian's MinGW-w64 against the dependency prefix: $TORVIX_MINGW_PREFIX,
 # default /opt/torvix-mingw, unpacked from ../shared/windows/ when missing (or built with
 # scripts/windows/build_prefix.sh).
-# Usage: scripts/windows/build.sh [--no-release]
+# Usage: scripts/windows/build.sh [--chosen] [--no-release]
+#   --chosen      only the program and the test programs of chosen_tests.txt (the README's test
+#                 command), not every test program
+#   --no-release  no release folder, zip or installer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${TORVIX_WINDOWS_BUILD_DIR:-$root/build/windows}"
@@ -31,10 +34,22 @@ launcher=()
 if command -v ccache > /dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/scripts/windows/mingw-toolchain.cmake" \
-  -DTORVIX_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DTORVIX_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DTORVIX_WERROR=ON -DTORVIX_BUILD_TESTS=ON "${launcher[@]}" > /dev/null
-cmake --build "$build" -j "$(nproc)"
+targets=()
+release=yes
+for arg in "$@"; do
+  case "$arg" in
+    --chosen)
+      targets=(--target torvix-compressor)
+      while read -r t; do targets+=("$t"); done < <(grep -v '^#' "$root/scripts/windows/chosen_tests.txt" | grep .)
+      ;;
+    --no-release) release=no ;;
+    *) echo "build.sh: unknown argument $arg" >&2; exit 2 ;;
+  esac
+done
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 
-if [ "${1:-}" != "--no-release" ]; then
+if [ "$release" = yes ]; then
   TORVIX_MINGW_PREFIX="$prefix" bash "$root/scripts/windows/package.sh" "$build"
 fi

@@ -1,20 +1,14 @@
 #!/usr/bin/env bash
 # Runs cross-built test programs under Wine, each program whole (one Wine start per program, not
 # per case), several at a time, and prints a line per program and the totals.
-# Usage: scripts/windows/run_tests.sh [--all | PROGRAM...]   (default: the chosen set below)
+# Usage: scripts/windows/run_tests.sh [--all | PROGRAM...]   (default: chosen_tests.txt)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="${TORVIX_WINDOWS_BUILD_DIR:-$root/build/windows}"
 source "$root/scripts/windows/wine_env.sh"
 
-# The set the README's test command runs: programs that pass whole under Wine and cover the
-# Windows code paths (paths, processes, the contents folder, the encode on the Windows ffmpeg).
-CHOSEN=(
-  test_settings_store test_output_paths test_formatting test_profiles test_estimator
-  test_move_no_replace test_child_process test_file_names
-  test_probe test_command_builder test_encode_runner
-  test_queue_file test_output_safety
-)
+# The set the README's test command runs (chosen_tests.txt).
+mapfile -t CHOSEN < <(grep -v '^#' "$root/scripts/windows/chosen_tests.txt" | grep .)
 
 programs=()
 if [ "${1:-}" = "--all" ]; then

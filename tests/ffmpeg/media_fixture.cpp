@@ -165,7 +165,7 @@ Clips clip_paths(const QDir& d) {
     out.mpeg4_mkv = d.filePath("mpeg4.mkv");
     out.long_clip = d.filePath("long.mp4");
     out.odd_name = QDir(d.filePath(QStringLiteral("带 空格 [文件夹] it's")))
-                       .filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'.mp4"));
+                       .filePath(QStringLiteral(ODD_NAME_STEM ".mp4"));
     out.corrupt = d.filePath("corrupt.mp4");
     out.odd_size = d.filePath("odd_size.mp4");
     out.tagged = d.filePath("tagged.mp4");

@@ -22,6 +22,14 @@ QString fake_hanging_ffmpeg();
 QString fake_slow_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
+// The stem of `Clips::odd_name`: blanks, quotes, brackets and Chinese characters (Windows names
+// cannot hold a straight double quote, so there the quotes are curly ones).
+#ifdef Q_OS_WIN
+#define ODD_NAME_STEM "视频 “引号” [1] (a) 'b'"
+#else
+#define ODD_NAME_STEM "视频 \"引号\" [1] (a) 'b'"
+#endif
+
 struct Clips {
     QString dir;
     QString clip;       // 2 s, 320x240, H.264 + stereo AAC, mp4

@@ -200,7 +200,7 @@ TEST_F(EncodeWorkerTest, PlansAPathWhenTheTaskHasNone) {
     ASSERT_TRUE(run.run());
     ASSERT_TRUE(run.result().ok) << run.result().error.value_or("").toStdString();
     const QString expected =
-        QDir(custom.path()).filePath(QStringLiteral("视频 \"引号\" [1] (a) 'b'_1.mp4"));
+        QDir(custom.path()).filePath(QStringLiteral(ODD_NAME_STEM "_1.mp4"));
     EXPECT_TRUE(QFileInfo(expected).isFile()) << expected.toStdString();
 }
 
