@@ -136,12 +136,31 @@ QString estimate_method(const OutputEstimate& e) {
     return text;
 }
 
+namespace {
+
+// Why "目标体积" cannot hold a file not done yet, as its encode would say at its start.
+std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
+    if (!target_size_applies(o) || !t.media || completed(t)) {
+        return std::nullopt;
+    }
+    const MediaInfo& m = *t.media;
+    const TargetSource src{t.source_size, m.duration, m.width, m.height, m.fps, m.has_audio};
+    const TargetPlan plan = plan_target(options_for(o, t), src);
+    return plan.source_under ? std::nullopt : plan.refusal;
+}
+
+}  // namespace
+
 QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
     if (run_mode(o) == RunMode::Nothing) {
         return QString::fromUtf8(PLACEHOLDER);
+    }
+    // A file the target cannot hold says so before the run, not when its encode is refused.
+    if (target_refusal(t, o)) {
+        return QString::fromUtf8(TARGET_REFUSED_TEXT);
     }
     return estimate_text(output_estimate(t, o, est));
 }
@@ -171,9 +190,14 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
         case RunMode::Encode:
             break;
     }
+    if (const auto why = target_refusal(t, o)) {
+        return *why;
+    }
     const OutputEstimate e = output_estimate(t, o, est);
     QString tip = QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
-    if (e.bytes > 0 && target_size_applies(o)) {
+    if (e.bytes > 0 && source_under_target(o, t.source_size)) {
+        tip += QStringLiteral("\n源文件已小于「目标体积」：按预设正常压缩");
+    } else if (e.bytes > 0 && target_size_applies(o)) {
         tip += QStringLiteral("\n按「目标体积」：输出不会超过这个大小");
     } else if (e.bytes > 0) {
         tip += u'\n' + estimate_method(e);

@@ -93,6 +93,38 @@ TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
     EXPECT_EQ(cell(0, COL_OUTPUT), "11.00 MB") << "the real size replaces any estimate";
 }
 
+// Before the run, a file the target cannot hold says so on its row, with the reason its encode
+// would fail with; one whose sound only fits at a lower rate shows the target.
+TEST_F(EstimateCells, ATargetAFileCannotHoldShowsOnItsRowBeforeTheRun) {
+    add({"long.mp4", "short.mp4", "small.mp4"});
+    settings.smart_mode = SmartMode::TargetSize;
+    settings.target_mb = 1.0;
+    const auto probed = [&](const char* name, double seconds) {
+        MediaInfo m;
+        m.duration = seconds;
+        m.width = 320;
+        m.height = 240;
+        m.fps = 30;
+        m.has_video = true;
+        m.has_audio = true;
+        task(name).source_size = 50 * MB;
+        task(name).media = m;
+    };
+    probed("long", 600.0);   // ten minutes of sound do not fit 1 MB even at 32 kb/s
+    probed("short", 120.0);  // two minutes fit at 32 kb/s
+    ctl->refresh_estimates();
+    EXPECT_EQ(cell(0, COL_OUTPUT), QString::fromUtf8(TARGET_REFUSED_TEXT));
+    EXPECT_TRUE(tip(0).startsWith(QStringLiteral("目标体积太小：仅音频"))) << tip(0).toStdString();
+    EXPECT_EQ(cell(1, COL_OUTPUT), "~ 1 MB");
+    EXPECT_EQ(cell(2, COL_OUTPUT), "~ 1 MB") << "not probed yet: nothing to judge by";
+
+    // A source within the target is encoded by the preset, and its row says so.
+    task("short").source_size = MB / 2;
+    ctl->refresh_estimates();
+    EXPECT_TRUE(tip(1).contains(QStringLiteral("源文件已小于「目标体积」：按预设正常压缩")))
+        << tip(1).toStdString();
+}
+
 TEST_F(EstimateCells, SortingByOutputUsesTheMeasuredFigure) {
     add({"small.mp4", "big.mp4"});
     task("big").source_size = 400 * MB;
