@@ -54,6 +54,11 @@ bool nut_has_frames(const QString& path) {
     return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(SYNCPOINT);
 }
 
+// Where a probe writes the encode of sample `i`: each probe overwrites the last one's.
+QString sample_encode_path(const QDir& dir, std::size_t i, const BatchOptions& o) {
+    return dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
+}
+
 QString failed(const char* what) {
     return QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(what);
 }
@@ -172,8 +177,7 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
         QStringList stats;
         for (std::size_t i = from; i < to; ++i) {
             const QualitySample& s = samples[i];
-            const QString path =
-                dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
+            const QString path = sample_encode_path(dir, i, o);
             const BuildResult b = build_sample_args(s.path, path, o, {s.start, s.length},
                                                     runner.ffmpeg, software_decode);
             encodes << b.cmd;
@@ -275,6 +279,28 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job) {
         out.push_back({job.input_path, s.start, s.length, s.weight});
     }
     return out;
+}
+
+std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
+                                          const std::vector<QualitySample>& samples) {
+    const QDir dir(job.work_dir);
+    double bytes = 0.0;
+    double weight = 0.0;
+    double used = 0.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const QualitySample& s = samples[i];
+        weight += s.weight;
+        const QFileInfo encoded(sample_encode_path(dir, i, job.options));
+        if (encoded.isFile() && encoded.size() > 0 && s.length > 0.0) {
+            bytes += static_cast<double>(encoded.size()) / s.length * s.weight;
+            used += s.weight;
+        }
+    }
+    if (!(used > 0.0)) {
+        return std::nullopt;
+    }
+    // A sample without an encode leaves its slice to the others.
+    return bytes * weight / used;
 }
 
 std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,

@@ -69,6 +69,13 @@ std::optional<std::vector<std::optional<double>>> sample_scores(
     const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
     QString* error = nullptr);
 
+// The video bytes the whole kept length would take at the CRF last measured with this work
+// folder, from that probe's sample encodes still in it: each sample's bytes per second, weighted
+// by its slice. Each sample starts on a keyframe of its own, so this leans a little high. Nothing
+// when no sample encode is there.
+std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
+                                          const std::vector<QualitySample>& samples);
+
 // The samples' scores at `crf`, weighted by their slices.
 std::optional<double> measure_quality(const QualityProbeJob& job,
                                       const std::vector<QualitySample>& samples, int crf,

@@ -204,7 +204,10 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
         if (!e.measured) {
             tip += QStringLiteral("；后台样本实测完成后显示为「≈」");
         }
-        if (target_quality_applies(o)) {
+        if (target_quality_applies(o) && e.measured) {
+            tip += QStringLiteral(
+                "\n按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测");
+        } else if (target_quality_applies(o)) {
             tip += QStringLiteral(
                        "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
                        .arg(video_params(o).crf);

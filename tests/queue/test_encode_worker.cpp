@@ -482,7 +482,7 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
     EXPECT_FALSE(r.quality.has_value());
     EXPECT_FALSE(
-        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
+        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 28 压缩")).isEmpty())
         << log.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(r.output_path).isFile());
     QFile calls(QDir(out_.path()).filePath("calls.log"));
@@ -492,7 +492,7 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
     lines.removeIf([](const QByteArray& line) { return !line.contains(" -crf "); });
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().contains(" -crf 27 ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(" -crf 28 ")) << lines.last().toStdString();
 }
 
 TEST_F(EncodeWorkerTest, CancelDuringTheQualitySearchStopsItsFfmpeg) {
