@@ -6,6 +6,7 @@
 #include "table/task_info_dialog.h"
 #include "table_fixture.h"
 
+#include <QDir>
 #include <cmath>
 
 namespace torvix {
@@ -117,12 +118,33 @@ TEST_F(EstimateCells, ATargetAFileCannotHoldShowsOnItsRowBeforeTheRun) {
     EXPECT_TRUE(tip(0).startsWith(QStringLiteral("目标体积太小：仅音频"))) << tip(0).toStdString();
     EXPECT_EQ(cell(1, COL_OUTPUT), "~ 1 MB");
     EXPECT_EQ(cell(2, COL_OUTPUT), "~ 1 MB") << "not probed yet: nothing to judge by";
+    window.show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/target_refused_row.png"));
 
     // A source within the target is encoded by the preset, and its row says so.
     task("short").source_size = MB / 2;
     ctl->refresh_estimates();
     EXPECT_TRUE(tip(1).contains(QStringLiteral("源文件已小于「目标体积」：按预设正常压缩")))
         << tip(1).toStdString();
+}
+
+// "智能画质": a figure measured by the file's own search says it comes from the search's samples.
+TEST_F(EstimateCells, ASmartQualityFigureNamesTheSearchsSamples) {
+    add({"camera.mp4", "other.mp4"});
+    settings.smart_mode = SmartMode::TargetQuality;
+    task("camera").source_size = 50 * MB;
+    measure("camera", std::llround(7.4 * MB));
+    ctl->refresh_estimates();
+    EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 7.4 MB");
+    EXPECT_TRUE(tip(0).endsWith(
+        QStringLiteral("按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测")))
+        << tip(0).toStdString();
+    EXPECT_TRUE(tip(1).contains(QStringLiteral("按该档位的典型 CRF 28 预估")))
+        << tip(1).toStdString();
+    window.show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/smart_quality_rows.png"));
 }
 
 TEST_F(EstimateCells, SortingByOutputUsesTheMeasuredFigure) {
