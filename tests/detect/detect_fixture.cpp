@@ -241,7 +241,8 @@ bool generate(const QString& folder) {
 
 SeasonClips season_paths(const QDir& d) {
     return {d.filePath("season/s1.mp4"), d.filePath("season/s2.mkv"), d.filePath("season/s3.mp4"),
-            d.filePath("season/s4.mkv")};
+            d.filePath("season/s4.mkv"), d.filePath("shorts/h1.mp4"), d.filePath("shorts/h2.mp4"),
+            d.filePath("shorts/h3.mkv")};
 }
 
 bool generate_season(const QString& folder) {
@@ -277,10 +278,10 @@ bool generate_season(const QString& folder) {
         return e;
     };
     const std::vector<Episode> episodes{
-        ep(c.s1, 11, 0, 68, 0, aac),
-        ep(c.s2, 12, 9, 51, 8, opus),
-        ep(c.s3, 13, 14.5, 50.5, 3, aac),
-        ep(c.s4, 14, 6, 62, 0, opus),
+        ep(c.s1, 11, 0, 68, 0, aac),      ep(c.s2, 12, 9, 51, 8, opus),
+        ep(c.s3, 13, 14.5, 50.5, 3, aac), ep(c.s4, 14, 6, 62, 0, opus),
+        ep(c.h1, 21, 0, 28, 0, aac),      ep(c.h2, 22, 12, 16, 0, aac),
+        ep(c.h3, 23, 16, 12, 0, opus),
     };
     bool ok = true;
     for (const Episode& e : episodes) {

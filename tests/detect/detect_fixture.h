@@ -43,6 +43,10 @@ inline constexpr double SEASON_EPISODE_S = 100.0;
 inline constexpr double SEASON_OPENING_S = 20.0;
 struct SeasonClips {
     QString s1, s2, s3, s4;
+    // Folder "shorts", one-minute episodes whose opening ends past their middle:
+    //   h1: opening 0-20, ending 48-60; h2: cold open 0-12, opening 12-32, ending 48-60;
+    //   h3: cold open 0-16, opening 16-36, ending 48-60.
+    QString h1, h2, h3;
 };
 const SeasonClips& season_clips();
 

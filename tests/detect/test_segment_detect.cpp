@@ -152,6 +152,25 @@ TEST(SegmentDetect, BoundariesOnHardCutsKeepTheFirstAndLastWords) {
     }
 }
 
+// One-minute episodes whose opening, after a cold open, ends past the middle of the file: still
+// found, sure and on its cuts.
+TEST(SegmentDetect, ShortEpisodesFindAnOpeningAfterAColdOpen) {
+    clear_print_cache();
+    const test::SeasonClips& c = test::season_clips();
+    std::atomic<bool> cancel{false};
+    const std::vector<SegmentFinding> found =
+        detect_segments(test::real_ffmpeg(), inputs({c.h1, c.h2, c.h3}, 60.0), cancel);
+    ASSERT_EQ(found.size(), 3u);
+    const Segment truth[] = {{0.0, 20.0}, {12.0, 32.0}, {16.0, 36.0}};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(describe(found[i]));
+        ASSERT_TRUE(found[i].opening.has_value());
+        EXPECT_EQ(found[i].opening_confidence, FindingConfidence::High);
+        EXPECT_NEAR(found[i].opening->start, truth[i].start, 0.11);
+        EXPECT_NEAR(found[i].opening->end, truth[i].end, 0.11);
+    }
+}
+
 TEST(SegmentDetect, UnrelatedSoundMatchesNothing) {
     const DetectClips& c = detect_clips();
     std::atomic<bool> cancel{false};
