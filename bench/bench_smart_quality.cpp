@@ -3,7 +3,9 @@
 // the level by the same code the encode worker runs, then the whole file is encoded at that CRF
 // and its quality measured against the source with the same comparison. Prints per clip the
 // target, the chosen CRF, the probes, the whole encode's score and its distance from the target,
-// and the search's CPU time (its ffmpeg children's) as a share of the whole encode's.
+// the search's CPU time (its ffmpeg children's) as a share of the whole encode's, and the sizes:
+// the source, the default preset's encode, the level's encode and what the search estimated.
+// The camera clips are grainy footage as a phone stores it (the "_src26" one compressed hard).
 //   bench_smart_quality [level: 高|标准|省空间, default 标准] [long clip minutes, default 20]
 //                       [long: the long clip only]
 #include "bench_measure.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
@@ -37,6 +40,7 @@ struct ClipSpec {
     QString source;  // a lavfi graph
     double seconds;
     QStringList extra;  // encoder options of the clip itself (10-bit)
+    int crf = 10;       // the clip's own CRF
 };
 
 QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) {
@@ -45,7 +49,7 @@ QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) 
     QStringList args{"-y",      "-hide_banner", "-loglevel", "error",
                      "-f",      "lavfi",        "-t",        QString::number(c.seconds),
                      "-i",      c.source,       "-c:v",      "libx264",
-                     "-preset", "ultrafast",    "-crf",      "10"};
+                     "-preset", "ultrafast",    "-crf",      QString::number(c.crf)};
     args << (c.extra.isEmpty() ? QStringList{"-pix_fmt", "yuv420p"} : c.extra) << out;
     p.start(ffmpeg, args);
     if (!p.waitForFinished(3600000) || p.exitCode() != 0) {
@@ -95,6 +99,12 @@ int main(int argc, char** argv) {
          "testsrc2=" + at(848, 480),
          6,
          {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}},
+        {"camera_8s", "testsrc2=" + at(848, 480) + ",gblur=sigma=1.2,noise=alls=14:allf=t", 8, {}},
+        {"camera_src26_8s",
+         "testsrc2=" + at(848, 480) + ",gblur=sigma=1.2,noise=alls=14:allf=t",
+         8,
+         {},
+         26},
     };
     if (argc > 3 && QByteArray(argv[3]) == "long") {
         specs.clear();
@@ -112,8 +122,9 @@ int main(int argc, char** argv) {
     const QualityMetric metric = quality_metric_for(ffmpeg);
     std::printf("level %s, metric %s, target %.4g\n", qPrintable(quality_level_name(level)),
                 qPrintable(metric_name(metric)), quality_target(level, metric));
-    std::printf("%-14s %7s %4s %6s %9s %9s %8s %8s %8s %7s\n", "clip", "secs", "crf", "probes",
-                "samples", "whole", "dev", "search_s", "encode_s", "share%");
+    std::printf("%-15s %7s %4s %6s %9s %9s %8s %8s %8s %7s %8s %8s %8s %8s\n", "clip", "secs",
+                "crf", "probes", "samples", "whole", "dev", "search_s", "encode_s", "share%",
+                "src_KB", "preset_KB", "out_KB", "est_KB");
     for (const ClipSpec& c : specs) {
         const QString clip = make_clip(ffmpeg, dir.path(), c);
         const MediaInfo media = probe_media(clip, ffmpeg);
@@ -143,12 +154,23 @@ int main(int argc, char** argv) {
             return 2;
         }
         const double whole = whole_score(ffmpeg, clip, out, chosen, media.duration, metric);
-        std::printf("%-14s %7.0f %4d %6d %9.4f %9.4f %+8.4f %8.1f %8.1f %7.1f%s\n",
-                    qPrintable(c.name), media.duration, found.choice->crf, found.choice->probes,
-                    found.choice->score, whole, whole - found.choice->target, search_cpu,
-                    encode_cpu, 100.0 * search_cpu / encode_cpu,
-                    found.choice->unreachable ? "  (target out of reach)" : "");
+        // The default preset's own encode of the same file, for the sizes.
+        const QString plain = QDir(dir.path()).filePath(c.name + "_preset.mp4");
+        if (!run_encode(clip, plain, BatchOptions{}, media.duration, {}, {}, ffmpeg).ok) {
+            std::fprintf(stderr, "preset encode of %s failed\n", qPrintable(c.name));
+            return 2;
+        }
+        const auto kb = [](const QString& path) { return QFileInfo(path).size() / 1024.0; };
+        std::printf(
+            "%-15s %7.0f %4d %6d %9.4f %9.4f %+8.4f %8.1f %8.1f %7.1f %8.0f %8.0f %8.0f "
+            "%8.0f%s\n",
+            qPrintable(c.name), media.duration, found.choice->crf, found.choice->probes,
+            found.choice->score, whole, whole - found.choice->target, search_cpu, encode_cpu,
+            100.0 * search_cpu / encode_cpu, kb(clip), kb(plain), kb(out),
+            found.estimated_bytes / 1024.0,
+            found.choice->unreachable ? "  (target out of reach)" : "");
         std::fflush(stdout);
+        QFile::remove(plain);
         QFile::remove(out);
         QFile::remove(clip);
     }

@@ -45,8 +45,11 @@ void MainWindow::detect_segments() {
     set_print_cache_folder(QDir(contents_dir()).filePath(QStringLiteral("fingerprints")));
     delete detector_;
     detector_ = new SegmentDetector(*ffmpeg, this);
-    connect(detector_, &SegmentDetector::progress, this, [this](int done, int total) {
-        toast(QStringLiteral("正在检测片头片尾… %1/%2").arg(done).arg(total));
+    // The run counts two steps a file; the line counts files.
+    const auto files = static_cast<int>(inputs.size());
+    connect(detector_, &SegmentDetector::progress, this, [this, files](int done, int total) {
+        const int files_done = total > 0 ? static_cast<int>(1LL * done * files / total) : 0;
+        toast(QStringLiteral("正在检测片头片尾… %1/%2").arg(files_done).arg(files));
     });
     connect(detector_, &SegmentDetector::finished, this,
             [this, ids, ffmpeg = *ffmpeg](const std::vector<SegmentFinding>& findings) {

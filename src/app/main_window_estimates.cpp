@@ -3,6 +3,7 @@
 // correction a run's finished files give the estimates of the rest.
 #include "app/main_window.h"
 #include "queue/prober.h"
+#include "queue/quality_search.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
 
@@ -15,6 +16,10 @@ void MainWindow::_connect_measurer() {
         if (!measure) {
             measure = [](const QString& ffmpeg, const QString& input, const MediaInfo& media,
                          const BatchOptions& o, const std::atomic<bool>& cancel, QString* error) {
+                // "智能画质" estimates from its own search, whose choice the encode then reuses.
+                if (target_quality_applies(o)) {
+                    return measure_quality_size(ffmpeg, input, media, o, cancel, error);
+                }
                 return measure_output_size(ffmpeg, input, media, o, cancel, error);
             };
         }

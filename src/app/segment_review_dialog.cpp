@@ -36,6 +36,10 @@ QString confidence_text(FindingConfidence c) {
 
 QString note_text(bool found, FindingConfidence c, const QString& note) {
     if (!found) {
+        // The detection's own reasons already say "未找到：…".
+        if (note.startsWith(QStringLiteral("未找到"))) {
+            return note;
+        }
         return QStringLiteral("未找到") +
                (note.isEmpty() ? QString() : QStringLiteral("：") + note);
     }

@@ -87,9 +87,11 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     rb_high = new QRadioButton(quality_level_name(QualityLevel::High), this);
     rb_standard = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
     rb_compact = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
-    rb_high->setToolTip(QStringLiteral("画质接近原片，体积较大"));
-    rb_standard->setToolTip(QStringLiteral("肉眼难辨差别，体积适中（推荐）"));
-    rb_compact->setToolTip(QStringLiteral("细节略有损失，体积更小"));
+    rb_high->setToolTip(
+        QStringLiteral("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
+    rb_standard->setToolTip(
+        QStringLiteral("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
+    rb_compact->setToolTip(QStringLiteral("细节略有损失，体积更小（不超过「极限压缩」预设）"));
     auto* level_group = new QButtonGroup(this);
     for (QRadioButton* rb : {rb_high, rb_standard, rb_compact}) {
         level_group->addButton(rb);

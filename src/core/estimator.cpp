@@ -139,9 +139,15 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
     if (size <= 0) {
         return 0;
     }
-    if (const auto target = target_bytes(o, size)) {
-        return *target;  // held to its size
+    // Held to its size; a source already within the target gets the preset's encode, which
+    // a larger output of would have held to the target after all.
+    const auto target = target_bytes(o, size);
+    if (target && !source_under_target(o, size)) {
+        return *target;
     }
+    const auto held = [&target](long long bytes) {
+        return target ? std::min(*target, bytes) : bytes;
+    };
     const double dur = media != nullptr && std::isfinite(media->duration) ? media->duration : 0.0;
     if (run_mode(o) == RunMode::FastCut) {
         if (dur > 0.0) {
@@ -159,10 +165,10 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
         const long long by_media =
             _estimate_from_media(size, o, dur, media->width, media->height, fps, audio);
         if (by_media > 0) {
-            return by_media;
+            return held(by_media);
         }
     }
-    return _estimate_by_ratio(size, o);
+    return held(_estimate_by_ratio(size, o));
 }
 
 }  // namespace torvix

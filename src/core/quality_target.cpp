@@ -10,18 +10,22 @@ namespace {
 struct LevelRow {
     QualityLevel level;
     const char* name;
-    int crf;      // where typical content lands on the targets below (x264 CRF)
+    // The x264 CRF of the preset the level names: where the search starts and the lowest it
+    // takes, so that the level never makes a larger file than that preset would.
+    int crf;
     double ssim;  // mean SSIM (all planes), linear
     double vmaf;  // mean VMAF
 };
 
 // SSIM: the median of what x264 (preset medium) reaches at the level's CRF on five kinds of
 // generated content (a still picture, grain, a fractal zoom, fine detail, a fast-changing
-// pattern); see the README's "智能画质". VMAF: the scores usually quoted for the same CRFs (no
-// libvmaf to measure with here).
+// pattern); see the README's "智能画质". "标准" is the default preset "小体积（推荐）" (CRF 28):
+// its target lies between the medians measured at 27 and 30. VMAF: the scores usually quoted for
+// the same CRFs (no libvmaf to measure with here). A target a grainy camera clip misses at the
+// level's CRF leaves it there: grain the metric punishes never buys a larger file.
 constexpr std::array<LevelRow, 3> LEVELS{{
     {QualityLevel::High, "高", 23, 0.990, 95.0},
-    {QualityLevel::Standard, "标准", 27, 0.983, 91.0},
+    {QualityLevel::Standard, "标准", 28, 0.980, 90.0},
     {QualityLevel::Compact, "省空间", 30, 0.975, 87.0},
 }};
 

@@ -23,8 +23,9 @@ QString quality_level_name(QualityLevel level);
 // The level a name stands for; an unknown or empty name gives the default level.
 QualityLevel quality_level_of(const QString& name);
 
-// The score a level aims at on a metric (SSIM 0..1, VMAF 0..100), and the CRF of the batch's
-// encoder where typical content lands on it (where the search starts).
+// The score a level aims at on a metric (SSIM 0..1, VMAF 0..100), and the CRF of the preset the
+// level names ("高清", "小体积（推荐）", "极限压缩"): where the search starts and the lowest CRF it
+// takes, so that a level never makes a larger file than that preset.
 double quality_target(QualityLevel level, QualityMetric metric);
 int typical_crf(QualityLevel level);
 // How close to the target a measured score must come for the search to stop early.

@@ -58,7 +58,16 @@ long long container_overhead_bytes(double seconds, double fps, bool audio) {
     return static_cast<long long>(std::ceil(bytes));
 }
 
-TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double margin) {
+bool source_under_target(const BatchOptions& o, long long source_size) {
+    return target_size_applies(o) && o.target_unit == TargetUnit::Megabytes && source_size > 0 &&
+           static_cast<double>(source_size) <= o.target_mb * static_cast<double>(TARGET_MB_BYTES);
+}
+
+namespace {
+
+// The plan with the sound at `audio_bps`.
+TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, double margin,
+                           long long audio_bps) {
     TargetPlan p;
     const auto target = target_bytes(o, src.size);
     if (!target) {
@@ -66,6 +75,7 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
         return p;
     }
     p.target = *target;
+    p.source_under = source_under_target(o, src.size);
     p.seconds = effective_duration(src.duration, o);
     if (!(p.seconds > 0)) {
         p.refusal = QStringLiteral("无法按目标体积压缩：视频时长未知");
@@ -74,16 +84,17 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
     const bool audio = src.has_audio && !o.mute;
     const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
     p.fps = fps;
-    p.audio_bytes = audio ? static_cast<long long>(
-                                std::ceil(static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * p.seconds))
-                          : 0;
+    p.audio_bps = audio ? audio_bps : 0;
+    p.audio_bytes =
+        static_cast<long long>(std::ceil(static_cast<double>(p.audio_bps) / 8.0 * p.seconds));
     p.overhead_bytes = container_overhead_bytes(p.seconds, fps, audio);
     const double budget = static_cast<double>(p.target) * (1.0 - margin) -
                           static_cast<double>(p.audio_bytes + p.overhead_bytes);
     if (audio && p.audio_bytes + p.overhead_bytes >= p.target) {
         p.refusal = QStringLiteral(
-                        "目标体积太小：仅音频（连同封装开销）就需要约 %1 KB，超过目标 %2 KB；"
-                        "请调大目标体积或勾选静音")
+                        "目标体积太小：仅音频（%1 kbps，连同封装开销）就需要约 %2 KB，超过目标 %3 "
+                        "KB；请调大目标体积或勾选静音")
+                        .arg(p.audio_bps / 1000)
                         .arg((p.audio_bytes + p.overhead_bytes + 1023) / 1024)
                         .arg(p.target / 1024);
         return p;
@@ -105,6 +116,24 @@ TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double ma
         p.refusal = QStringLiteral(
             "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
             "请调大目标体积");
+    }
+    return p;
+}
+
+}  // namespace
+
+TargetPlan plan_target(const BatchOptions& o, const TargetSource& src, double margin) {
+    TargetPlan p = plan_with_audio(o, src, margin, ENCODE_AUDIO_BPS);
+    if (p.audio_bps == 0 || p.audio_bytes + p.overhead_bytes < p.target) {
+        return p;
+    }
+    // The sound alone takes the target at the usual rate: a lower one, the highest that lets
+    // the picture be held to the target too.
+    for (const long long bps : {96000LL, 64000LL, 48000LL, TARGET_LOWEST_AUDIO_BPS}) {
+        p = plan_with_audio(o, src, margin, bps);
+        if (!p.refusal) {
+            break;
+        }
     }
     return p;
 }

@@ -26,6 +26,9 @@ inline constexpr long long ENCODE_AUDIO_BPS = 128000;
 // The lowest audio bit rate an output's sound is encoded again at to make room under its target
 // (AAC and Opus stay clean there); an output that needs more goes back to its picture.
 inline constexpr long long TARGET_MIN_AUDIO_BPS = 96000;
+// A target too small for the sound at ENCODE_AUDIO_BPS plans it at a lower rate, down to this
+// (speech stays understandable), before the file is refused.
+inline constexpr long long TARGET_LOWEST_AUDIO_BPS = 32000;
 
 // Whether a start holds the outputs to a size: the mode is on and the files are re-encoded (a
 // fast cut copies the streams and cannot aim at a size).
@@ -36,6 +39,10 @@ bool target_size_applies(const BatchOptions& o);
 // apply or a percentage has no source size to go by.
 std::optional<long long> target_bytes(const BatchOptions& o, long long source_size);
 
+// Whether a source is already within a fixed target ("目标体积" in MB): its output gets the
+// preset's own encode, which is smaller, instead of a near-copy of it aimed at its own size.
+bool source_under_target(const BatchOptions& o, long long source_size);
+
 // What an encode writes besides the video stream, in bytes: the audio at its bit rate over the
 // kept length, and the container's own bookkeeping.
 long long container_overhead_bytes(double seconds, double fps, bool audio);
@@ -44,11 +51,15 @@ long long container_overhead_bytes(double seconds, double fps, bool audio);
 struct TargetPlan {
     long long target = 0;     // bytes the output must not exceed
     long long video_bps = 0;  // the video bit rate to ask for
+    long long audio_bps = 0;  // the sound's rate (0 without sound)
     long long audio_bytes = 0;
     long long overhead_bytes = 0;
     double seconds = 0.0;            // the kept length
     double fps = 0.0;                // the frame rate reckoned with (a usual one when unknown)
     std::optional<QString> refusal;  // the row's message when the file cannot be held to it
+    // The source is within the target already: encoded by the preset (the rest of the plan
+    // holds an output of the preset that came out over the target to it).
+    bool source_under = false;
 };
 
 struct TargetSource {
@@ -61,7 +72,9 @@ struct TargetSource {
 };
 
 // Budget = target - audio over the kept length - container overhead - `margin` of the target,
-// spread over the kept length. Refused when the audio alone takes the target, or when the picture
+// spread over the kept length. The sound is planned at ENCODE_AUDIO_BPS; when that alone takes
+// the target, at the highest of a few lower rates down to TARGET_LOWEST_AUDIO_BPS that leaves the
+// picture enough. Refused when the audio alone takes the target even there, or when the picture
 // at the output size would get fewer than TARGET_MIN_BPP bits per pixel per frame.
 TargetPlan plan_target(const BatchOptions& o, const TargetSource& src,
                        double margin = TARGET_SAFETY_MARGIN);

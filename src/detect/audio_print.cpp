@@ -22,7 +22,8 @@ double window_length(double duration) {
         return 0.0;
     }
     const double quarter = duration / 4.0;
-    const double floor_length = std::min(duration / 2.0, SHORT_FILE_WINDOW_S);
+    // Two thirds: an opening after the cold open of a one-minute episode ends past its middle.
+    const double floor_length = std::min(duration * 2.0 / 3.0, SHORT_FILE_WINDOW_S);
     return std::min(MAX_WINDOW_S, std::max(quarter, floor_length));
 }
 
@@ -126,7 +127,9 @@ std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString&
                            "pipe:1"};
     Feeder feeder(window.start);
     ToolChildOptions options;
-    options.on_output = [&](const QByteArray& chunk) { feeder.feed(chunk.constData(), chunk.size()); };
+    options.on_output = [&](const QByteArray& chunk) {
+        feeder.feed(chunk.constData(), chunk.size());
+    };
     const ToolChildRun run = run_tool_child(ffmpeg, args, cancel, options);
     if (run.cancelled) {
         why = QStringLiteral("已取消");

@@ -16,8 +16,8 @@ struct PrintWindow {
 };
 
 // The head and tail windows of a file: its first and last quarter, at most 10 minutes each. A
-// short file's quarter could not hold a whole opening, so each window covers at least half the
-// file up to 90 s.
+// short file's quarter could not hold a whole opening, so each window covers at least two thirds
+// of the file up to 90 s (the two then overlap in its middle).
 PrintWindow head_window(double duration);
 PrintWindow tail_window(double duration);
 

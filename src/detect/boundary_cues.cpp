@@ -127,6 +127,25 @@ RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach
     return {t, QString()};
 }
 
+RefinedBoundary refine_shared_boundary(const BoundaryCues& cues, double t, double reach) {
+    // The shortest black and silent stretch taken for a break (a fade through black).
+    constexpr double MIN_BREAK_S = 0.1;
+    if (const auto b = into_nearest(black_and_silent(cues, MIN_BREAK_S), t, reach)) {
+        return {*b, QStringLiteral("黑场")};
+    }
+    const double* cut = nullptr;
+    for (const double& s : cues.scenes) {
+        if (std::abs(s - t) <= std::min(reach, CUT_REACH_S) &&
+            (cut == nullptr || std::abs(s - t) < std::abs(*cut - t))) {
+            cut = &s;
+        }
+    }
+    if (cut != nullptr) {
+        return {*cut, QStringLiteral("镜头切换")};
+    }
+    return refine_boundary(cues, t, reach);
+}
+
 std::vector<Interval> black_and_silent(const BoundaryCues& cues, double min_length) {
     std::vector<Interval> out;
     for (const Interval& s : cues.silences) {

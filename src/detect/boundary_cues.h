@@ -48,6 +48,17 @@ struct RefinedBoundary {
 };
 RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach = REFINE_REACH_S);
 
+// How far from a boundary found from the sound a cut of the picture may lie and still be where
+// the sound changes: the shared sound's edges come out within a few tenths of a second of it.
+inline constexpr double CUT_REACH_S = 1.0;
+
+// Where a boundary found from the sound shared by several files moves: into a stretch both black
+// and silent within `reach`; else onto the scene change nearest t within CUT_REACH_S, where
+// picture and sound change together (a pause near a song's hard cut is a gap between the first
+// or last words, not the break); else as refine_boundary().
+RefinedBoundary refine_shared_boundary(const BoundaryCues& cues, double t,
+                                       double reach = REFINE_REACH_S);
+
 // Stretches both black and silent (their overlaps) of at least `min_length` seconds.
 std::vector<Interval> black_and_silent(const BoundaryCues& cues, double min_length);
 

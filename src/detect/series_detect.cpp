@@ -101,7 +101,7 @@ double refine(const QString& ffmpeg, const DetectInput& file, double t,
     if (!cues) {
         return t;
     }
-    return refine_boundary(*cues, t).time;
+    return refine_shared_boundary(*cues, t).time;
 }
 
 // Decides one kind of segment of one file from its pair matches.

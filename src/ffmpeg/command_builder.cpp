@@ -248,11 +248,11 @@ QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
     return {"-c:a", "aac", "-b:a", rate};
 }
 
-QStringList audio_group(const BatchOptions& o) {
+QStringList audio_group(const BatchOptions& o, long long audio_bps) {
     if (o.mute) {
         return {"-an"};
     }
-    return audio_codec(o, ENCODE_AUDIO_BPS);
+    return audio_codec(o, audio_bps > 0 ? audio_bps : ENCODE_AUDIO_BPS);
 }
 
 // Which part of the source a re-encode takes and what it writes: the file's kept spans (one span
@@ -360,14 +360,14 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (joined) {
         // Subtitles, data and chapters would keep the removed stretch's times: they are left out.
         cmd << kept_metadata(o, true) << "-map_chapters"
-            << "-1" << audio_group(o);
+            << "-1" << audio_group(o, rate.audio_bps);
         if (!o.mute) {
             cmd << "-af" << joined_spans_filter(cut.kept, true);
         }
         cmd << "-sn"
             << "-dn" << output_path;
     } else {
-        cmd << kept_metadata(o, true) << audio_group(o) << output_path;
+        cmd << kept_metadata(o, true) << audio_group(o, rate.audio_bps) << output_path;
     }
 
     r.cmd = cmd;

@@ -28,6 +28,7 @@ struct RateControl {
     QString passlog;          // the statistics files' path prefix (both passes)
     double frames = 0.0;      // the frames to encode: the first pass's progress goes by them
     double seconds = 0.0;     // the kept length: x264's second pass keeps its rate by it
+    long long audio_bps = 0;  // the sound's rate; 0: the encode's usual ENCODE_AUDIO_BPS
 
     bool operator==(const RateControl&) const = default;
 };

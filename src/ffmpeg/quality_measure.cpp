@@ -8,6 +8,7 @@
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/log_category.h"
+#include "ffmpeg/packet_sizes.h"
 #include "ffmpeg/quality_metric.h"
 #include "ffmpeg/quality_sample_args.h"
 #include "ffmpeg/tool_child.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -27,6 +29,10 @@ const char* const MSG_PREFIX = "无法分析画质：";
 const char* const MSG_NOT_REENCODED = "只有重新编码才能按画质选择 CRF";
 const char* const MSG_NO_DURATION = "视频时长未知";
 const char* const MSG_NO_FRAMES = "样本没有可比较的画面";
+
+// x264's and libvpx's keyframe distances in frames (the encodes set none of their own).
+constexpr double KEYINT_FRAMES = 250.0;
+constexpr double KEYINT_FRAMES_VP9 = 128.0;
 
 // At most this many pixels of pictures are encoded (or compared) by one ffmpeg at a time: each
 // sample has its own decoder and encoder, all open together, and at 4K ten x264 encoders would
@@ -52,6 +58,11 @@ bool nut_has_frames(const QString& path) {
     static const QByteArray SYNCPOINT("NK\xe4\xad\xee\xca\x45\x69", 8);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(SYNCPOINT);
+}
+
+// Where a probe writes the encode of sample `i`: each probe overwrites the last one's.
+QString sample_encode_path(const QDir& dir, std::size_t i, const BatchOptions& o) {
+    return dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
 }
 
 QString failed(const char* what) {
@@ -172,8 +183,7 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
         QStringList stats;
         for (std::size_t i = from; i < to; ++i) {
             const QualitySample& s = samples[i];
-            const QString path =
-                dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
+            const QString path = sample_encode_path(dir, i, o);
             const BuildResult b = build_sample_args(s.path, path, o, {s.start, s.length},
                                                     runner.ffmpeg, software_decode);
             encodes << b.cmd;
@@ -275,6 +285,95 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job) {
         out.push_back({job.input_path, s.start, s.length, s.weight});
     }
     return out;
+}
+
+std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
+                                          const std::vector<QualitySample>& samples,
+                                          QString* error) {
+    return guarded(error, [&](QString& why) -> std::optional<double> {
+        const QDir dir(job.work_dir);
+        const Runner runner(job);
+        // The sample encodes' packets, listed by one ffmpeg that copies them.
+        QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error"};
+        std::vector<std::size_t> listed;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const QString path = sample_encode_path(dir, i, job.options);
+            if (QFileInfo(path).size() > 0) {
+                args << "-i" << path;
+                listed.push_back(i);
+            }
+        }
+        if (listed.empty()) {
+            why = failed(MSG_NO_FRAMES);
+            return std::nullopt;
+        }
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            args << "-map" << QStringLiteral("%1:v:0").arg(k);
+        }
+        args << "-c"
+             << "copy"
+             << "-f"
+             << "framecrc"
+             << "-";
+        ToolChildRun r;
+        if (!runner.run(args, r, why, "quality sample packets")) {
+            return std::nullopt;
+        }
+        const std::vector<StreamPackets> streams = parse_framecrc(r.output);
+        const double keyint =
+            effective_video_codec(job.options) == u"libvpx-vp9" ? KEYINT_FRAMES_VP9 : KEYINT_FRAMES;
+        double video = 0.0;
+        double frames = 0.0;
+        double key_extra = 0.0;
+        int keys = 0;
+        double weight_all = 0.0;
+        double weight_used = 0.0;
+        for (const QualitySample& s : samples) {
+            weight_all += s.weight;
+        }
+        for (std::size_t k = 0; k < listed.size() && k < streams.size(); ++k) {
+            const QualitySample& s = samples[listed[k]];
+            const StreamPackets& p = streams[k];
+            if (p.packets == 0 || !(p.seconds > 0.0)) {
+                continue;
+            }
+            weight_used += s.weight;
+            if (s.weight <= s.length + 1e-3) {
+                // The sample is its whole slice (a short file encoded whole): taken as it is.
+                video += static_cast<double>(p.bytes);
+                frames += p.packets;
+                continue;
+            }
+            // Each sample starts on a keyframe of its own: its ordinary frames stand for the
+            // slice, and the whole encode gets one keyframe every keyframe distance instead.
+            const int ordinary = p.packets - (p.first_key_bytes > 0 ? 1 : 0);
+            const long long ordinary_bytes = p.bytes - p.first_key_bytes;
+            const double per_second = static_cast<double>(p.packets) / p.seconds;
+            if (ordinary <= 0) {
+                video += static_cast<double>(p.bytes) / p.seconds * s.weight;
+                frames += per_second * s.weight;
+                continue;
+            }
+            const double frame_bytes = static_cast<double>(ordinary_bytes) / ordinary;
+            video += frame_bytes * per_second * s.weight;
+            frames += per_second * s.weight;
+            if (p.first_key_bytes > 0) {
+                key_extra += std::max(0.0, static_cast<double>(p.first_key_bytes) - frame_bytes);
+                ++keys;
+            }
+        }
+        if (!(weight_used > 0.0)) {
+            why = failed(MSG_NO_FRAMES);
+            return std::nullopt;
+        }
+        // A sample without packets leaves its slice to the others.
+        video *= weight_all / weight_used;
+        frames *= weight_all / weight_used;
+        if (keys > 0) {
+            video += key_extra / keys * std::ceil(frames / keyint);
+        }
+        return video;
+    });
 }
 
 std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,

@@ -69,6 +69,15 @@ std::optional<std::vector<std::optional<double>>> sample_scores(
     const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
     QString* error = nullptr);
 
+// The video bytes the whole kept length would take at the CRF last measured with this work
+// folder, from that probe's sample encodes still in it (their packets listed by one ffmpeg):
+// each sample's ordinary frames per second weighted by its slice, and the keyframe each sample
+// starts with counted once per keyframe distance of the whole encode instead. Blocking. Nothing
+// when no sample encode is there or ffmpeg failed (`error` then says why).
+std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
+                                          const std::vector<QualitySample>& samples,
+                                          QString* error = nullptr);
+
 // The samples' scores at `crf`, weighted by their slices.
 std::optional<double> measure_quality(const QualityProbeJob& job,
                                       const std::vector<QualitySample>& samples, int crf,

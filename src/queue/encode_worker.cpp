@@ -157,9 +157,13 @@ EncodeResult EncodeWorker::encode() {
     std::optional<TargetPlan> plan;
     if (target_size_applies(options_)) {
         plan = plan_for_target(duration);
-        if (plan->refusal) {
+        if (plan->refusal && !plan->source_under) {
             pass_log_line(*plan->refusal);
             return failed(*plan->refusal);
+        }
+        if (plan->source_under) {
+            pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
+                              .arg(options_.target_mb));
         }
     }
 
@@ -221,9 +225,12 @@ EncodeResult EncodeWorker::encode() {
     watch.stall = stall_limits_;
     watch.stalled = [this, &id](bool on) { emit stalled(id, on); };
     EncodeResult result;
+    // A source within the target is encoded by the preset; only an output of it that came out
+    // over the target is held to the target after all.
+    bool by_preset = plan && plan->source_under;
     for (int attempt = 1;; ++attempt) {
         bool over_target = false;
-        if (plan) {
+        if (plan && !by_preset) {
             TargetJob job;
             job.input_path = task_.input_path;
             job.output_path = partial;
@@ -249,6 +256,14 @@ EncodeResult EncodeWorker::encode() {
                 },
                 [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
                 pix_fmt, watch);
+        }
+        if (by_preset && result.ok && result.output_size.value_or(0) > plan->target &&
+            !plan->refusal) {
+            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
+                              .arg(*result.output_size));
+            by_preset = false;
+            --attempt;
+            continue;
         }
         if (result.ok || result.cancelled || over_target || attempt >= MAX_RETRIES + 1) {
             break;

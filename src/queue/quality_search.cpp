@@ -4,6 +4,7 @@
 
 #include "core/crf_search.h"
 #include "core/profiles.h"
+#include "core/target_size.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/quality_metric.h"
@@ -15,6 +16,9 @@
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace torvix {
 
@@ -25,10 +29,21 @@ QMutex& cache_mutex() {
     return m;
 }
 
-QHash<QString, QualityChoice>& cache() {
-    static QHash<QString, QualityChoice> c;
+struct Remembered {
+    QualityChoice choice;
+    long long estimated_bytes = 0;
+    int samples = 0;
+};
+
+QHash<QString, Remembered>& cache() {
+    static QHash<QString, Remembered> c;
     return c;
 }
+
+// Raising the CRF for the source's size takes at most this many further probes.
+constexpr int MAX_SIZE_PROBES = 2;
+// x264's output about halves every 6 CRF steps: the first guess at the CRF that fits.
+constexpr double CRF_STEPS_PER_HALVING = 6.0;
 
 // The file as it is on disk and every option that changes what the encode makes of it.
 QString cache_key(const QualitySearchJob& job, QualityMetric metric) {
@@ -78,8 +93,10 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     {
         const QMutexLocker lock(&cache_mutex());
         if (const auto it = cache().constFind(key); it != cache().constEnd()) {
-            out.choice = *it;
+            out.choice = it->choice;
             out.choice->probes = 0;
+            out.estimated_bytes = it->estimated_bytes;
+            out.samples = it->samples;
             return out;
         }
     }
@@ -103,6 +120,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     goal.target = quality_target(job.options.quality_level, metric);
     goal.tolerance = quality_tolerance(metric);
     goal.start = typical_crf(job.options.quality_level);
+    goal.lo = goal.start;
     goal.full_score = metric == QualityMetric::Vmaf ? 100.0 : 1.0;
     const auto note = [&](const QString& line) {
         if (job.log) {
@@ -121,42 +139,124 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
         out.error = why;
         return out;
     }
-    const auto result = search_crf(goal, [&](int crf) -> std::optional<double> {
-        if (job.progress) {
-            job.progress(static_cast<double>(probes) / goal.max_probes);
-        }
+    // What each measured CRF scored and what its samples say the whole output would weigh.
+    const double seconds = effective_duration(job.media.duration, job.options);
+    const bool sound = job.media.has_audio && !job.options.mute;
+    const double other_bytes =
+        (sound ? static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * seconds : 0.0) +
+        static_cast<double>(container_overhead_bytes(seconds, job.media.fps, sound));
+    std::map<int, double> scores;
+    std::map<int, long long> sizes;
+    const auto measure = [&](int crf) -> std::optional<double> {
         const auto score = measure_quality(probe, *samples, crf, &why);
         ++probes;
         if (score) {
+            scores[crf] = *score;
+            if (const auto video = sampled_video_bytes(probe, *samples)) {
+                sizes[crf] = std::llround(*video + other_bytes);
+            }
             note(QStringLiteral("智能画质：CRF %1 → %2 %3")
                      .arg(crf)
                      .arg(metric_name(metric))
                      .arg(*score, 0, 'f', metric == QualityMetric::Vmaf ? 2 : 4));
         }
         return score;
+    };
+    const auto result = search_crf(goal, [&](int crf) -> std::optional<double> {
+        if (job.progress) {
+            job.progress(static_cast<double>(probes) / (goal.max_probes + MAX_SIZE_PROBES));
+        }
+        return measure(crf);
     });
     if (!result) {
         out.cancelled = job.cancel != nullptr && job.cancel->load();
         out.error = why;
         return out;
     }
-    if (job.progress) {
-        job.progress(1.0);
-    }
     QualityChoice c;
     c.crf = result->crf;
     c.metric = metric;
     c.score = result->score;
     c.target = goal.target;
-    c.probes = probes;
     c.unreachable = result->end == CrfSearchEnd::Unreachable;
+    // An output the samples put above the source's size gets a higher CRF: the lowest measured
+    // one that fits, else one guessed from how far over it is, measured.
+    const long long source_size = QFileInfo(job.input_path).size();
+    for (int extra = 0; extra < MAX_SIZE_PROBES && source_size > 0 && c.crf < goal.hi; ++extra) {
+        const auto at = sizes.find(c.crf);
+        if (at == sizes.end() || at->second <= source_size) {
+            break;
+        }
+        int next = goal.hi;
+        for (const auto& [crf, bytes] : sizes) {
+            if (crf > c.crf && bytes <= source_size) {
+                next = crf;
+                break;
+            }
+        }
+        if (!scores.contains(next) || next == goal.hi) {
+            const double over = static_cast<double>(at->second) / static_cast<double>(source_size);
+            next = std::min(
+                next, c.crf + std::max(1, static_cast<int>(
+                                              std::ceil(CRF_STEPS_PER_HALVING * std::log2(over)))));
+        }
+        if (!scores.contains(next)) {
+            if (job.progress) {
+                job.progress(static_cast<double>(probes) / (goal.max_probes + MAX_SIZE_PROBES));
+            }
+            if (!measure(next)) {
+                out.cancelled = job.cancel != nullptr && job.cancel->load();
+                out.error = why;
+                return out;
+            }
+        }
+        note(QStringLiteral("智能画质：CRF %1 的输出预计 %2 KB，大于源文件（%3 KB），改用 CRF %4")
+                 .arg(c.crf)
+                 .arg(at->second / 1024)
+                 .arg(source_size / 1024)
+                 .arg(next));
+        c.crf = next;
+        c.score = scores[next];
+        c.unreachable = false;
+    }
+    c.probes = probes;
+    if (job.progress) {
+        job.progress(1.0);
+    }
+    if (const auto at = sizes.find(c.crf); at != sizes.end()) {
+        out.estimated_bytes = at->second;
+    }
+    out.samples = static_cast<int>(samples->size());
     note(QStringLiteral("智能画质：选用 ") + quality_choice_text(c));
     {
         const QMutexLocker lock(&cache_mutex());
-        cache().insert(key, c);
+        cache().insert(key, {c, out.estimated_bytes, out.samples});
     }
     out.choice = c;
     return out;
+}
+
+std::optional<MeasuredSize> measure_quality_size(const QString& ffmpeg, const QString& input_path,
+                                                 const MediaInfo& media, const BatchOptions& o,
+                                                 const std::atomic<bool>& cancel, QString* error) {
+    QualitySearchJob job;
+    job.ffmpeg = ffmpeg;
+    job.input_path = input_path;
+    job.media = media;
+    job.options = o;
+    job.cancel = &cancel;
+    const QualitySearchOutcome found = run_quality_search(job);
+    if (!found.choice || found.estimated_bytes <= 0) {
+        if (error != nullptr) {
+            *error = found.error.isEmpty() ? QStringLiteral("无法分析画质：样本没有编码结果")
+                                           : found.error;
+        }
+        return std::nullopt;
+    }
+    MeasuredSize m;
+    m.total_bytes = found.estimated_bytes;
+    m.samples = found.samples;
+    return m;
 }
 
 }  // namespace torvix

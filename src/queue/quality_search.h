@@ -5,6 +5,7 @@
 #include "core/quality_target.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/quality_measure.h"
+#include "ffmpeg/sample_measure.h"
 
 #include <QString>
 #include <atomic>
@@ -30,16 +31,30 @@ struct QualitySearchJob {
 
 struct QualitySearchOutcome {
     std::optional<QualityChoice> choice;
+    // The whole output at the chosen CRF, estimated from the samples the search encoded there
+    // (their video, the sound at the encode's rate and the container); 0 when unknown.
+    long long estimated_bytes = 0;
+    int samples = 0;  // how many samples the search encoded
     bool cancelled = false;
     QString error;  // no choice and not cancelled: why
 };
 
-// Measures the file at a few CRFs and picks the highest whose quality reaches the level's
-// target; the lowest CRF, flagged, when none does; the highest when every one does. A file
-// searched before with the same size, modification time and encode options gets its earlier
-// choice at once (with `probes` 0). Blocking; the samples go to a temporary folder removed
-// afterwards.
+// Measures the file at a few CRFs from the level's own (typical_crf(): never lower) and picks the
+// highest whose quality reaches the level's target; the level's CRF, flagged, when none does;
+// the highest when every one does. A choice whose output the samples put above the source's size
+// is raised until they do not (grain a metric punishes never makes the "compressed" file larger).
+// A file searched before with the same size, modification time and encode options gets its
+// earlier choice at once (with `probes` 0). Blocking; the samples go to a temporary folder
+// removed afterwards.
 QualitySearchOutcome run_quality_search(const QualitySearchJob& job);
+
+// The output size "智能画质" will give the file, from the same search the encode runs (which then
+// finds the choice remembered): for the table's estimate. Nothing when the search failed or was
+// cancelled (`error` says why).
+std::optional<MeasuredSize> measure_quality_size(const QString& ffmpeg, const QString& input_path,
+                                                 const MediaInfo& media, const BatchOptions& o,
+                                                 const std::atomic<bool>& cancel,
+                                                 QString* error = nullptr);
 
 // Forgets every remembered choice (tests and benchmarks measure afresh).
 void clear_quality_search_cache();

@@ -70,7 +70,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
     static const std::atomic_bool never{false};
     const std::atomic_bool& cancel = job.cancel != nullptr ? *job.cancel : never;
     const QString copy = prefix + AUDIO_SUFFIX + output_ext(job.options);
-    AudioTry last{ENCODE_AUDIO_BPS, encoded.output_size.value_or(0)};
+    AudioTry last{plan.audio_bps, encoded.output_size.value_or(0)};
     std::optional<AudioTry> before;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const auto bps = yielded_audio_bps(plan, last, before, job.margin);
@@ -172,8 +172,8 @@ TargetOutcome run_target_encode(const TargetJob& job) {
     const bool two = two_pass_encoder(o, choice);
     const PassLogCleanup cleanup{pass_log_prefix(job.output_path)};
     TargetPlan plan = job.plan;
-    RateControl rate{plan.video_bps, two ? 1 : 0, cleanup.prefix, plan.seconds * plan.fps,
-                     plan.seconds};
+    RateControl rate{plan.video_bps,          two ? 1 : 0,  cleanup.prefix,
+                     plan.seconds * plan.fps, plan.seconds, plan.audio_bps};
 
     double shown = 0.0;
     const auto report = [&](double fraction) {
@@ -199,6 +199,9 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         }
     };
 
+    if (plan.audio_bps > 0 && plan.audio_bps < ENCODE_AUDIO_BPS) {
+        note(QStringLiteral("目标体积较小：音频码率降到 %1 kbps").arg(plan.audio_bps / 1000));
+    }
     TargetOutcome out;
     if (two) {
         note(QStringLiteral("目标体积 %1 KB：第一遍分析，视频码率 %2 kbps")

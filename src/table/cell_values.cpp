@@ -168,12 +168,31 @@ QString estimate_method(const OutputEstimate& e) {
     return text;
 }
 
+namespace {
+
+// Why "目标体积" cannot hold a file not done yet, as its encode would say at its start.
+std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
+    if (!target_size_applies(o) || !t.media || completed(t)) {
+        return std::nullopt;
+    }
+    const MediaInfo& m = *t.media;
+    const TargetSource src{t.source_size, m.duration, m.width, m.height, m.fps, m.has_audio};
+    const TargetPlan plan = plan_target(options_for(o, t), src);
+    return plan.source_under ? std::nullopt : plan.refusal;
+}
+
+}  // namespace
+
 QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
     if (output_dropped(t) || run_mode(o) == RunMode::Nothing) {
         return QString::fromUtf8(PLACEHOLDER);
+    }
+    // A file the target cannot hold says so before the run, not when its encode is refused.
+    if (target_refusal(t, o)) {
+        return QString::fromUtf8(TARGET_REFUSED_TEXT);
     }
     return estimate_text(output_estimate(t, o, est));
 }
@@ -203,16 +222,24 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
         case RunMode::Encode:
             break;
     }
+    if (const auto why = target_refusal(t, o)) {
+        return *why;
+    }
     const OutputEstimate e = output_estimate(t, o, est);
     QString tip = QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
-    if (e.bytes > 0 && target_size_applies(o)) {
+    if (e.bytes > 0 && source_under_target(o, t.source_size)) {
+        tip += QStringLiteral("\n源文件已小于「目标体积」：按预设正常压缩");
+    } else if (e.bytes > 0 && target_size_applies(o)) {
         tip += QStringLiteral("\n按「目标体积」：输出不会超过这个大小");
     } else if (e.bytes > 0) {
         tip += u'\n' + estimate_method(e);
         if (!e.measured) {
             tip += QStringLiteral("；后台样本实测完成后显示为「≈」");
         }
-        if (target_quality_applies(o)) {
+        if (target_quality_applies(o) && e.measured) {
+            tip += QStringLiteral(
+                "\n按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测");
+        } else if (target_quality_applies(o)) {
             tip += QStringLiteral(
                        "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
                        .arg(video_params(o).crf);

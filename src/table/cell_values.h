@@ -107,6 +107,8 @@ inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
 inline constexpr const char* CORRECTED_NOTE = "已按本批完成文件校正";
+// The output column of a file "目标体积" cannot hold; its tooltip says why.
+inline constexpr const char* TARGET_REFUSED_TEXT = "目标过小";
 inline constexpr const char* TIP_CANCEL = "立即取消当前文件的压缩（已产生的临时文件会被删除）";
 
 }  // namespace torvix

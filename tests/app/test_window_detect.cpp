@@ -1,6 +1,7 @@
 // "自动检测片头片尾" in the real main window (offscreen), on generated episodes: a run over the
 // listed files ends in the result list, whose applied choices become the files' own cuts; a
 // start stops a detection still looking, and no ffmpeg is left behind.
+#include "app/float_toast.h"
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/segment_review_dialog.h"
@@ -72,10 +73,23 @@ TEST_F(WindowDetect, TheResultListAppliesTheSureOpeningsAsTheFilesOwnCuts) {
 
         w.detect_segments();
         ASSERT_NE(w.detector(), nullptr);
+        // What the status line counts as the run goes: files, never more than were listed.
+        QStringList counts{w.float_toaster()->label()->text()};
+        QObject::connect(w.detector(), &SegmentDetector::progress, &w,
+                         [&] { counts << w.float_toaster()->label()->text(); });
         ASSERT_TRUE(wait([&] { return w.review_dialog() != nullptr; }, 300000));
         SegmentReviewDialog* dialog = w.review_dialog();
         ASSERT_EQ(dialog->file_count(), 4);
         EXPECT_FALSE(w.detector()->running());
+        ASSERT_GE(counts.size(), 2);
+        EXPECT_EQ(counts.front(), QStringLiteral("正在检测片头片尾… 0/4"));
+        EXPECT_EQ(counts.back(), QStringLiteral("正在检测片头片尾… 4/4"));
+        for (const QString& c : counts) {
+            EXPECT_TRUE(c.endsWith(QStringLiteral("/4"))) << c.toStdString();
+        }
+        // The engine's reason is shown once, not behind a second "未找到：".
+        EXPECT_EQ(dialog->opening_note(3)->text(),
+                  QStringLiteral("未找到：与其他文件没有共同的片头"));
 
         // Rows follow the list's order; ep1's opening starts the file and is shared by three.
         EXPECT_TRUE(dialog->opening_check(0)->isChecked())

@@ -85,14 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
                  320000,
                  1843,
                  nullptr},
-        PlanCase{"sound alone too large",
+        // Two minutes of sound at 128 kb/s take 1.9 MB, at 64 kb/s with the container still more
+        // than 1 MB, and at 48 kb/s leave the picture too little: planned at 32 kb/s.
+        PlanCase{"sound lowered to fit",
                  ON_1,
                  {10 * MB, 120.0, 320, 240, 30.0, true},
+                 1 * MB,
+                 120.0,
+                 480000,
+                 28.72,
+                 nullptr},
+        // Ten minutes do not fit even at 32 kb/s.
+        PlanCase{"sound alone too large",
+                 ON_1,
+                 {10 * MB, 600.0, 320, 240, 30.0, true},
                  0,
                  0,
                  0,
                  0,
-                 "静音"},
+                 "仅音频（32 kbps，连同封装开销）"},
         // 134 kb/s for a 1080p picture is 0.002 bits per pixel: refused with advice...
         PlanCase{"too few bits per pixel", R"({"smart":{"mode":"target_size","target_mb":1},
                      "mute":true})",
@@ -129,6 +140,28 @@ TEST(TargetSize, AppliesOnlyToReencodes) {
     EXPECT_EQ(cut.smart_mode, SmartMode::TargetSize);
     EXPECT_FALSE(target_size_applies(cut));
     EXPECT_EQ(target_bytes(cut, 10 * MB), std::nullopt);
+}
+
+TEST(TargetSize, ASourceWithinAFixedTargetIsEncodedByThePreset) {
+    const struct {
+        const char* patch;
+        long long source;
+        bool under;
+    } cases[] = {
+        {ON_64, 5 * MB, true},
+        {ON_64, 64 * MB, true},
+        {ON_64, 64 * MB + 1, false},
+        {ON_64, 0, false},  // size unknown
+        // A percentage is always a part of the source.
+        {R"({"smart":{"mode":"target_size","target_unit":"percent","target_percent":100}})", 5 * MB,
+         false},
+        {R"({"smart":{"mode":"off","target_mb":64}})", 5 * MB, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(source_under_target(with(c.patch), c.source), c.under) << c.patch << c.source;
+        const TargetPlan p = plan_target(with(c.patch), {c.source, 60.0, 320, 240, 30.0, true});
+        EXPECT_EQ(p.source_under, c.under) << c.patch << c.source;
+    }
 }
 
 TEST(TargetSize, ARedoLowersTheRateByAtLeastTheOvershoot) {
@@ -240,6 +273,13 @@ TEST(TargetSize, TheEstimateIsTheTarget) {
     EXPECT_EQ(estimate_output_size(200.0 * MB, with(ON_64), &m), 64 * MB);
     // A source already under the target is held to its own size, never grown to the target.
     EXPECT_EQ(estimate_output_size(5.0 * MB, with(ON_64), &m), 5 * MB);
+    // It gets the preset's encode, so the preset's estimate where that is smaller.
+    MediaInfo small = m;
+    small.width = 320;
+    small.height = 240;
+    const long long by_preset = estimate_output_size(5.0 * MB, with("{}"), &small);
+    ASSERT_LT(by_preset, 5 * MB);
+    EXPECT_EQ(estimate_output_size(5.0 * MB, with(ON_64), &small), by_preset);
     EXPECT_EQ(target_bytes(with(ON_64), 5 * MB), 5 * MB);
     EXPECT_EQ(target_bytes(with(ON_64), 0), 64 * MB);
     EXPECT_EQ(estimate_output_size(200.0 * MB, with(R"({"smart":{"mode":"target_size",

@@ -31,4 +31,23 @@ struct DetectClips {
 };
 const DetectClips& detect_clips();
 
+// A season of short episodes (100 s) cut the way television is: the opening song and the ending
+// credits start and stop on hard cuts of the picture, straight into or out of speech (words of
+// half a second, in s3 of 1.2 s, with quiet pauses between them), and the song has cuts of its
+// own. Ground truth:
+//   s1: opening 0-20, ending 88-100
+//   s2: cold open 0-9, opening 9-29, ending 80-92, then 8 s of speech
+//   s3: cold open 0-14.5, opening 14.5-34.5, ending 85-97, then 3 s of speech
+//   s4: cold open 0-6, opening 6-26, ending 88-100
+inline constexpr double SEASON_EPISODE_S = 100.0;
+inline constexpr double SEASON_OPENING_S = 20.0;
+struct SeasonClips {
+    QString s1, s2, s3, s4;
+    // Folder "shorts", one-minute episodes whose opening ends past their middle:
+    //   h1: opening 0-20, ending 48-60; h2: cold open 0-12, opening 12-32, ending 48-60;
+    //   h3: cold open 0-16, opening 16-36, ending 48-60.
+    QString h1, h2, h3;
+};
+const SeasonClips& season_clips();
+
 }  // namespace torvix::test

@@ -27,9 +27,10 @@ TEST(AudioPrint, HeadAndTailWindowsAreAQuarterWithinLimits) {
     for (const Case& c : {
              Case{1440.0, {0.0, 360.0}, {1080.0, 360.0}},  // a quarter of 24 minutes
              Case{3600.0, {0.0, 600.0}, {3000.0, 600.0}},  // at most 10 minutes
-             Case{60.0, {0.0, 30.0}, {30.0, 30.0}},        // a short file: half of it
-             Case{200.0, {0.0, 90.0}, {110.0, 90.0}},      // ... up to 90 s
-             Case{0.0, {0.0, 0.0}, {0.0, 0.0}},            // unknown duration
+             Case{60.0, {0.0, 40.0}, {20.0, 40.0}},        // a short file: two thirds of it
+             Case{120.0, {0.0, 80.0}, {40.0, 80.0}},
+             Case{200.0, {0.0, 90.0}, {110.0, 90.0}},  // ... up to 90 s
+             Case{0.0, {0.0, 0.0}, {0.0, 0.0}},        // unknown duration
          }) {
         EXPECT_EQ(head_window(c.duration), c.head) << c.duration;
         EXPECT_EQ(tail_window(c.duration), c.tail) << c.duration;

@@ -64,6 +64,41 @@ TEST(BoundaryCues, RefinementPrefersSilenceThenBlackThenAScene) {
     }
 }
 
+// A boundary of a series' shared sound, at t = 10.0.
+TEST(BoundaryCues, ASharedBoundaryTakesTheCutWherePictureAndSoundChangeTogether) {
+    struct Case {
+        const char* name;
+        BoundaryCues cues;
+        double expect;
+        const char* cue;
+    };
+    const std::vector<Case> cases{
+        {"the cut, not the pause after the first words",
+         {{{10.6, 10.9}}, {}, {10.1}},
+         10.1,
+         "镜头切换"},
+        {"the cut, not the pause before the last words",
+         {{{9.1, 9.4}}, {}, {9.8, 14.0}},
+         9.8,
+         "镜头切换"},
+        {"the nearer of two cuts", {{}, {}, {9.2, 10.7}}, 10.7, "镜头切换"},
+        {"a fade through black and silence",
+         {{{10.5, 11.2}}, {{10.4, 11.3}}, {10.2}},
+         10.5,
+         "黑场"},
+        {"a cut too far from the sound gives way to a silence",
+         {{{11.5, 11.8}}, {}, {8.8}},
+         11.5,
+         "静音"},
+        {"nothing within reach", {{{12.1, 13.0}}, {}, {12.5}}, 10.0, ""},
+    };
+    for (const Case& c : cases) {
+        const RefinedBoundary r = refine_shared_boundary(c.cues, 10.0);
+        EXPECT_NEAR(r.time, c.expect, 1e-9) << c.name;
+        EXPECT_EQ(r.cue, QString::fromUtf8(c.cue)) << c.name;
+    }
+}
+
 TEST(BoundaryCues, BlackAndSilentStretchesAreTheOverlaps) {
     const BoundaryCues cues{
         {{10.0, 11.0}, {20.0, 20.2}, {30.0, 31.0}}, {{10.5, 12.0}, {19.0, 21.0}, {40.0, 41.0}}, {}};

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <mutex>
 
 namespace torvix {
@@ -96,6 +97,77 @@ TEST(SegmentDetect, ASeriesOfFourEpisodes) {
     ASSERT_EQ(progress.size(), 8u);
     for (std::size_t i = 0; i < progress.size(); ++i) {
         EXPECT_EQ(progress[i], std::make_pair(static_cast<int>(i) + 1, 8));
+    }
+}
+
+// The shown error ("误差 ≤ 0.4 秒") of a sure finding.
+std::optional<double> shown_error(const QString& note) {
+    static const QRegularExpression re(QStringLiteral("误差 ≤ ([\\d.]+) 秒"));
+    const auto m = re.match(note);
+    return m.hasMatch() ? std::optional<double>(m.captured(1).toDouble()) : std::nullopt;
+}
+
+// Short episodes cut the way television is: the song ends on a hard cut straight into speech
+// whose first pause comes half a second later, and the credits begin on a cut right after the
+// last words. Each boundary sits on its cut, never past the first words (or before the last
+// ones), every episode is sure of its opening, and the error each note shows covers the real one.
+TEST(SegmentDetect, BoundariesOnHardCutsKeepTheFirstAndLastWords) {
+    clear_print_cache();
+    const test::SeasonClips& c = test::season_clips();
+    std::atomic<bool> cancel{false};
+    const std::vector<SegmentFinding> found = detect_segments(
+        test::real_ffmpeg(), inputs({c.s1, c.s2, c.s3, c.s4}, test::SEASON_EPISODE_S), cancel);
+    ASSERT_EQ(found.size(), 4u);
+    struct Case {
+        Segment opening;
+        Segment ending;
+    };
+    const Case truth[] = {{{0.0, 20.0}, {88.0, 100.0}},
+                          {{9.0, 29.0}, {80.0, 92.0}},
+                          {{14.5, 34.5}, {85.0, 97.0}},
+                          {{6.0, 26.0}, {88.0, 100.0}}};
+    // A frame (0.1 s) either way is the cut itself.
+    constexpr double FRAME = 0.11;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const SegmentFinding& f = found[i];
+        SCOPED_TRACE(describe(f));
+        ASSERT_TRUE(f.opening.has_value());
+        ASSERT_TRUE(f.ending.has_value());
+        EXPECT_EQ(f.opening_confidence, FindingConfidence::High);
+        EXPECT_EQ(f.ending_confidence, FindingConfidence::High);
+        EXPECT_NEAR(f.opening->start, truth[i].opening.start, i == 0 ? 0.0 : FRAME);
+        EXPECT_NEAR(f.opening->end, truth[i].opening.end, FRAME);
+        EXPECT_NEAR(f.ending->start, truth[i].ending.start, FRAME);
+        EXPECT_NEAR(f.ending->end, truth[i].ending.end, FRAME);
+        const auto opening_error = shown_error(f.opening_note);
+        const auto ending_error = shown_error(f.ending_note);
+        ASSERT_TRUE(opening_error.has_value());
+        ASSERT_TRUE(ending_error.has_value());
+        const double real_opening = std::max(std::abs(f.opening->start - truth[i].opening.start),
+                                             std::abs(f.opening->end - truth[i].opening.end));
+        const double real_ending = std::max(std::abs(f.ending->start - truth[i].ending.start),
+                                            std::abs(f.ending->end - truth[i].ending.end));
+        EXPECT_GE(*opening_error + 0.05, real_opening);
+        EXPECT_GE(*ending_error + 0.05, real_ending);
+    }
+}
+
+// One-minute episodes whose opening, after a cold open, ends past the middle of the file: still
+// found, sure and on its cuts.
+TEST(SegmentDetect, ShortEpisodesFindAnOpeningAfterAColdOpen) {
+    clear_print_cache();
+    const test::SeasonClips& c = test::season_clips();
+    std::atomic<bool> cancel{false};
+    const std::vector<SegmentFinding> found =
+        detect_segments(test::real_ffmpeg(), inputs({c.h1, c.h2, c.h3}, 60.0), cancel);
+    ASSERT_EQ(found.size(), 3u);
+    const Segment truth[] = {{0.0, 20.0}, {12.0, 32.0}, {16.0, 36.0}};
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(describe(found[i]));
+        ASSERT_TRUE(found[i].opening.has_value());
+        EXPECT_EQ(found[i].opening_confidence, FindingConfidence::High);
+        EXPECT_NEAR(found[i].opening->start, truth[i].start, 0.11);
+        EXPECT_NEAR(found[i].opening->end, truth[i].end, 0.11);
     }
 }
 

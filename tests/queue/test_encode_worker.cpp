@@ -411,6 +411,31 @@ TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
 
 // "智能画质": the CRF is searched on the samples first (the bar's first share), then the file is
 // encoded at it; the result carries the choice for the row and the info dialog.
+// "目标体积" over a file already within the target: the preset's own encode (one ffmpeg and the
+// read-back, the very same output), never two passes aimed at the file's own size.
+TEST_F(EncodeWorkerTest, AFileWithinTheTargetGetsThePresetsEncode) {
+    const QString out = QDir(out_.path()).filePath("out.mp4");
+    WorkerRun plain(task(test::clips().clip), settings());
+    ASSERT_TRUE(plain.run());
+    ASSERT_TRUE(plain.result().ok);
+    const qint64 by_preset = QFileInfo(out).size();
+    ASSERT_TRUE(QFile::remove(out));
+
+    test::ChildPids children;
+    WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_size",
+                                                          "target_mb":10}})"));
+    ASSERT_TRUE(run.run());
+    const EncodeResult& r = run.result();
+    const QString log = run.log().join('\n');
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.toStdString();
+    EXPECT_EQ(children.pids().size(), 2) << log.toStdString();
+    EXPECT_EQ(QFileInfo(out).size(), by_preset);
+    EXPECT_LT(by_preset, QFileInfo(test::clips().clip).size() * 9 / 10) << "no near-copy";
+    EXPECT_TRUE(log.contains(QStringLiteral("源文件已小于目标体积（10 MB）：按预设正常压缩")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("第一遍"))) << log.toStdString();
+}
+
 TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
     clear_quality_search_cache();
     test::ChildPids children;
@@ -458,7 +483,7 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
     EXPECT_FALSE(r.quality.has_value());
     EXPECT_FALSE(
-        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 27 压缩")).isEmpty())
+        log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 28 压缩")).isEmpty())
         << log.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(r.output_path).isFile());
     QFile calls(QDir(out_.path()).filePath("calls.log"));
@@ -468,7 +493,7 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
     lines.removeIf([](const QByteArray& line) { return !line.contains(" -crf "); });
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().contains(" -crf 27 ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().contains(" -crf 28 ")) << lines.last().toStdString();
 }
 
 TEST_F(EncodeWorkerTest, CancelDuringTheQualitySearchStopsItsFfmpeg) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -23,14 +24,15 @@ namespace {
 using test::real_ffmpeg;
 
 // A clip made once per test program from a lavfi source: 2 s at 25 fps, H.264 in mp4.
-QString make_clip(const char* name, const char* source) {
+QString make_clip(const char* name, const char* source, int crf = 8) {
     static QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath(QString::fromLatin1(name) + ".mp4");
-    EXPECT_EQ(test::run_program(real_ffmpeg(),
-                                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                 QString::fromLatin1(source), "-t", "2", "-c:v", "libx264",
-                                 "-preset", "ultrafast", "-crf", "8", "-pix_fmt", "yuv420p", out}),
-              0);
+    EXPECT_EQ(
+        test::run_program(real_ffmpeg(),
+                          {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                           QString::fromLatin1(source), "-t", "2", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-crf", QString::number(crf), "-pix_fmt", "yuv420p", out}),
+        0);
     return out;
 }
 
@@ -45,6 +47,18 @@ const QString& grain_clip() {
     return p;
 }
 // One flat colour: every CRF reproduces it.
+// Grainy camera footage as a phone stores it, once at a high rate and once compressed hard
+// (smaller than a re-encode at a low CRF would be): 320x240, the grain new in every frame.
+const QString& camera_clip() {
+    static const QString p = make_clip(
+        "camera", "testsrc2=size=320x240:rate=25,gblur=sigma=1.2,noise=alls=14:allf=t", 12);
+    return p;
+}
+const QString& hard_camera_clip() {
+    static const QString p = make_clip(
+        "camera_hard", "testsrc2=size=320x240:rate=25,gblur=sigma=1.2,noise=alls=14:allf=t", 30);
+    return p;
+}
 const QString& flat_clip() {
     static const QString p = make_clip("flat", "color=c=0x406080:size=160x120:rate=25");
     return p;
@@ -128,11 +142,11 @@ TEST(QualitySearch, TheFullEncodeAtTheChosenCrfMeetsTheTarget) {
 TEST(QualitySearch, EndsOfTheRange) {
     clear_quality_search_cache();
     const std::atomic<bool> cancel{false};
-    // Unreachable: the lowest CRF, flagged, not a failure.
+    // Unreachable: the level's own CRF (the lowest it takes), flagged, not a failure.
     const QualitySearchOutcome grain =
         run_quality_search(job_for(grain_clip(), QualityLevel::High, cancel));
     ASSERT_TRUE(grain.choice) << grain.error.toStdString();
-    EXPECT_EQ(grain.choice->crf, CRF_MIN);
+    EXPECT_EQ(grain.choice->crf, typical_crf(QualityLevel::High));
     EXPECT_TRUE(grain.choice->unreachable);
     EXPECT_LT(grain.choice->score, grain.choice->target);
     EXPECT_TRUE(quality_choice_text(*grain.choice).contains(QStringLiteral("未达到目标")));
@@ -143,6 +157,57 @@ TEST(QualitySearch, EndsOfTheRange) {
     EXPECT_EQ(flat.choice->crf, CRF_MAX);
     EXPECT_FALSE(flat.choice->unreachable);
     EXPECT_LE(flat.choice->probes, 3);
+}
+
+// The whole encode of a clip at the options, in bytes.
+qint64 encoded_size(const QString& clip, const BatchOptions& o) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("size" + output_ext(o));
+    const EncodeResult r = run_encode(clip, out, o, 2.0, {}, {}, real_ffmpeg());
+    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    return QFileInfo(out).size();
+}
+
+// On grain an SSIM target cannot reach, a level still keeps to the preset it names: "省空间" and
+// "标准" never give a larger file than the default preset, "高" never one larger than the
+// source, and the estimate the table shows comes from the very samples the search encoded.
+TEST(QualitySearch, LevelsKeepToTheirPresetsOnACamerasGrain) {
+    clear_quality_search_cache();
+    const std::atomic<bool> cancel{false};
+    const qint64 by_default_preset = encoded_size(camera_clip(), BatchOptions{});
+    for (const QualityLevel level : {QualityLevel::Standard, QualityLevel::Compact}) {
+        SCOPED_TRACE(quality_level_name(level).toStdString());
+        const QualitySearchOutcome out = run_quality_search(job_for(camera_clip(), level, cancel));
+        ASSERT_TRUE(out.choice) << out.error.toStdString();
+        EXPECT_GE(out.choice->crf, typical_crf(level));
+        EXPECT_LE(encoded_size(camera_clip(), with_crf(BatchOptions{}, out.choice->crf)),
+                  by_default_preset);
+    }
+
+    const qint64 source = QFileInfo(hard_camera_clip()).size();
+    QStringList log;
+    QualitySearchJob high = job_for(hard_camera_clip(), QualityLevel::High, cancel);
+    high.log = [&](const QString& line) { log << line; };
+    const QualitySearchOutcome out = run_quality_search(high);
+    ASSERT_TRUE(out.choice) << out.error.toStdString();
+    const qint64 encoded =
+        encoded_size(hard_camera_clip(), with_crf(high.options, out.choice->crf));
+    EXPECT_LE(encoded, source) << "CRF " << out.choice->crf << "\n" << log.join('\n').toStdString();
+    EXPECT_FALSE(log.filter(QStringLiteral("大于源文件")).isEmpty())
+        << log.join('\n').toStdString();
+
+    // The table's figure is the search's own: the encode's search then finds it remembered.
+    QString why;
+    const auto measured = measure_quality_size(real_ffmpeg(), hard_camera_clip(), high.media,
+                                               high.options, cancel, &why);
+    ASSERT_TRUE(measured.has_value()) << why.toStdString();
+    EXPECT_EQ(measured->total_bytes, out.estimated_bytes);
+    EXPECT_NEAR(static_cast<double>(measured->total_bytes), static_cast<double>(encoded),
+                encoded * 0.15);
+    const QualitySearchOutcome again = run_quality_search(high);
+    ASSERT_TRUE(again.choice);
+    EXPECT_EQ(again.choice->probes, 0);
+    EXPECT_EQ(again.choice->crf, out.choice->crf);
 }
 
 TEST(QualitySearch, CancelLeavesNoFfmpegAndNoSamples) {

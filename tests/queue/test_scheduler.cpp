@@ -374,8 +374,9 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
 // and the other file lands under the same target.
 TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     settings.smart_mode = SmartMode::TargetSize;
-    settings.target_mb = 0.5;
-    // A minute of sound at 128 kb/s is 960 KB: more than the whole target.
+    settings.target_mb = 0.25;
+    // A minute of sound is 960 KB at 128 kb/s and, with the container, 298 KB even at the lowest
+    // rate it is lowered to (32 kb/s): more than the whole target.
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     const QString shrt = add(test::clips().clip, "short.mp4");
     task(lng).media->has_audio = true;
@@ -390,7 +391,7 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     ASSERT_TRUE(task(shrt).output_path.has_value());
     const qint64 size = QFileInfo(*task(shrt).output_path).size();
     EXPECT_GT(size, 0);
-    EXPECT_LE(size, 512 * 1024);
+    EXPECT_LE(size, 256 * 1024);
 }
 
 }  // namespace

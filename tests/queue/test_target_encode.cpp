@@ -141,6 +141,24 @@ TEST_F(TargetEncodeTest, AnOvershootRedoesTheSecondPassAtALowerRate) {
     EXPECT_EQ(r.files.size(), 1) << r.files.join(' ').toStdString();
 }
 
+// A target smaller than the clip's sound at 128 kb/s (a minute of it is 960,000 bytes): the sound
+// is planned at a lower rate and the output lands under the target with sound.
+TEST_F(TargetEncodeTest, ATargetSmallerThanTheSoundLowersItsRate) {
+    const TargetJob j =
+        job(R"({"smart":{"mode":"target_size","target_mb":0.5}})", test::clips().long_clip, 60.0);
+    ASSERT_LT(j.plan.target, ENCODE_AUDIO_BPS / 8 * 60);
+    ASSERT_GE(j.plan.audio_bps, TARGET_LOWEST_AUDIO_BPS);
+    ASSERT_LT(j.plan.audio_bps, ENCODE_AUDIO_BPS);
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
+    EXPECT_LE(res.output_size.value_or(1LL << 40), j.plan.target);
+    EXPECT_TRUE(test::ffprobe(j.output_path).first("audio").has_value());
+    EXPECT_TRUE(r.log.join('\n').contains(
+        QStringLiteral("音频码率降到 %1 kbps").arg(j.plan.audio_bps / 1000)))
+        << r.log.join('\n').toStdString();
+}
+
 TEST_F(TargetEncodeTest, StillOverAfterTheRedosFails) {
     TargetJob j =
         job(R"({"smart":{"mode":"target_size","target_mb":0.1}})", test::clips().clip, 2.0);

@@ -6,6 +6,7 @@
 #include "table/task_info_dialog.h"
 #include "table_fixture.h"
 
+#include <QDir>
 #include <cmath>
 
 namespace torvix {
@@ -91,6 +92,59 @@ TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
     task("a").status = TaskStatus::Completed;
     task("a").output_size = 11 * MB;
     EXPECT_EQ(cell(0, COL_OUTPUT), "11.00 MB") << "the real size replaces any estimate";
+}
+
+// Before the run, a file the target cannot hold says so on its row, with the reason its encode
+// would fail with; one whose sound only fits at a lower rate shows the target.
+TEST_F(EstimateCells, ATargetAFileCannotHoldShowsOnItsRowBeforeTheRun) {
+    add({"long.mp4", "short.mp4", "small.mp4"});
+    settings.smart_mode = SmartMode::TargetSize;
+    settings.target_mb = 1.0;
+    const auto probed = [&](const char* name, double seconds) {
+        MediaInfo m;
+        m.duration = seconds;
+        m.width = 320;
+        m.height = 240;
+        m.fps = 30;
+        m.has_video = true;
+        m.has_audio = true;
+        task(name).source_size = 50 * MB;
+        task(name).media = m;
+    };
+    probed("long", 600.0);   // ten minutes of sound do not fit 1 MB even at 32 kb/s
+    probed("short", 120.0);  // two minutes fit at 32 kb/s
+    ctl->refresh_estimates();
+    EXPECT_EQ(cell(0, COL_OUTPUT), QString::fromUtf8(TARGET_REFUSED_TEXT));
+    EXPECT_TRUE(tip(0).startsWith(QStringLiteral("目标体积太小：仅音频"))) << tip(0).toStdString();
+    EXPECT_EQ(cell(1, COL_OUTPUT), "~ 1 MB");
+    EXPECT_EQ(cell(2, COL_OUTPUT), "~ 1 MB") << "not probed yet: nothing to judge by";
+    window.show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/target_refused_row.png"));
+
+    // A source within the target is encoded by the preset, and its row says so.
+    task("short").source_size = MB / 2;
+    ctl->refresh_estimates();
+    EXPECT_TRUE(tip(1).contains(QStringLiteral("源文件已小于「目标体积」：按预设正常压缩")))
+        << tip(1).toStdString();
+}
+
+// "智能画质": a figure measured by the file's own search says it comes from the search's samples.
+TEST_F(EstimateCells, ASmartQualityFigureNamesTheSearchsSamples) {
+    add({"camera.mp4", "other.mp4"});
+    settings.smart_mode = SmartMode::TargetQuality;
+    task("camera").source_size = 50 * MB;
+    measure("camera", std::llround(7.4 * MB));
+    ctl->refresh_estimates();
+    EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 7.4 MB");
+    EXPECT_TRUE(tip(0).endsWith(
+        QStringLiteral("按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测")))
+        << tip(0).toStdString();
+    EXPECT_TRUE(tip(1).contains(QStringLiteral("按该档位的典型 CRF 28 预估")))
+        << tip(1).toStdString();
+    window.show();
+    QDir().mkpath(TORVIX_BUILD_DIR "/screens");
+    EXPECT_TRUE(window.grab().save(TORVIX_BUILD_DIR "/screens/smart_quality_rows.png"));
 }
 
 TEST_F(EstimateCells, SortingByOutputUsesTheMeasuredFigure) {
