@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test.
 # Usage: scripts/test.sh [ctest arguments...]   (for example: -R SettingsStore)
-# A full run (no arguments) then checks that every source also compiles for Windows.
+# A full run (no arguments) then builds the Windows program and its release, and checks them
+# under Wine (scripts/windows/check.sh); TORVIX_SKIP_WINDOWS=1 leaves that out.
 # Under CI (CI=true), or with TORVIX_SANITIZE_PASS=1, the tests then run a second time in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
@@ -23,9 +24,10 @@ run_suite() {
 ctest_args=("$@")
 run_suite "${TORVIX_BUILD_DIR:-$root/build/test}"
 
-if [ ${#ctest_args[@]} -eq 0 ]; then
-  echo "== every source compiled for Windows (syntax only) =="
-  bash "$root/scripts/windows_syntax_check.sh"
+if [ ${#ctest_args[@]} -eq 0 ] && [ "${TORVIX_SKIP_WINDOWS:-}" != "1" ]; then
+  echo "== the Windows program: cross-built, packaged and checked under Wine =="
+  bash "$root/scripts/windows/build.sh" --chosen
+  bash "$root/scripts/windows/check.sh"
 fi
 
 if [ "${CI:-}" = "true" ] || [ "${TORVIX_SANITIZE_PASS:-}" = "1" ]; then

@@ -22,8 +22,25 @@ fail() { echo "windows check FAILED: $*" >&2; exit 1; }
 # Wine's own DLL search must not help: the release folder has to be complete on its own.
 unset WINEPATH
 
+echo "== the release zip: the layout the update flow installs =="
+zip=$(ls "$build"/release/torvix-compressor-*-windows-x64.zip | head -1)
+unzip -q "$zip" -d "$work/unzipped"
+top=("$work"/unzipped/*)
+[ ${#top[@]} -eq 1 ] && [ -d "${top[0]}" ] || fail "the zip must hold one top folder"
+for f in torvix-compressor.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
+    libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
+    styles/qwindowsvistastyle.dll tls/qschannelbackend.dll translations/qtbase_zh_CN.qm \
+    torvix/ffmpeg.exe torvix/icon.ico licenses/THIRD-PARTY.txt licenses/GPL-2.txt; do
+  [ -f "${top[0]}/$f" ] || fail "the zip lacks $f"
+done
+# The program's own files and nothing of a development tree.
+[ ! -e "${top[0]}/torvix-dev-run" ] || fail "the zip carries the development-run marker"
+[ -z "$(ls "${top[0]}/torvix" | grep -v -x -e ffmpeg.exe -e icon.ico)" ] ||
+  fail "the contents folder holds more than the program's files: $(ls "${top[0]}/torvix")"
+diff -r "${top[0]}" "$release" > /dev/null || fail "the zip and the release folder differ"
+
 echo "== self-test of the release =="
-cp -r "$release" "$work/app"
+mv "${top[0]}" "$work/app"
 (cd "$work/app" && wine torvix-compressor.exe --selftest) || fail "the self-test exited $?"
 grep -q '"ok": true' "$work/app/torvix/selftest.json" || fail "selftest.json does not say ok"
 grep -q 'ffmpeg.exe' "$work/app/torvix/selftest.json" || fail "the self-test found no ffmpeg.exe"

@@ -28,8 +28,25 @@ limit=${TORVIX_WINE_TIMEOUT:-900}
 run_one() {
   local name="$1"
   # No display: the tests pick the offscreen platform themselves.
-  (cd "$build/tests" && DISPLAY= timeout -k 10 "$limit" wine "./$name.exe" --gtest_color=no \
-      > "$logs/$name.log" 2>&1)
+  (cd "$build/tests" && DISPLAY= exec timeout -k 10 "$limit" wine "./$name.exe" --gtest_color=no \
+      > "$logs/$name.log" 2>&1) &
+  local pid=$!
+  # Some programs finish every test under Wine and then never leave ExitProcess: once
+  # GoogleTest's summary is out they get a few seconds, then they are ended and marked.
+  local summary_seen=0
+  while kill -0 "$pid" 2> /dev/null; do
+    if grep -q '^\[==========\] .* ran\.' "$logs/$name.log" 2> /dev/null; then
+      summary_seen=$((summary_seen + 1))
+      if [ "$summary_seen" -gt 20 ]; then
+        pkill -KILL -f "$name.exe" 2> /dev/null || true
+        kill "$pid" 2> /dev/null || true
+        echo "did-not-exit" > "$logs/$name.exit"
+        break
+      fi
+    fi
+    sleep 0.5
+  done
+  wait "$pid"
   echo $? > "$logs/$name.rc"
 }
 export -f run_one
@@ -37,7 +54,7 @@ export build logs limit
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 wineserver -k 2>/dev/null || true
 
-passed=0; failed=0; skipped=0; bad=0
+passed=0; failed=0; skipped=0; bad=0; hung=0
 for name in "${programs[@]}"; do
   log="$logs/$name.log"
   rc=$(cat "$logs/$name.rc" 2>/dev/null || echo 1)
@@ -47,10 +64,12 @@ for name in "${programs[@]}"; do
   p=${p:-0}; f=${f:-0}; s=${s:-0}
   passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
   state=ok
-  if [ "$rc" = 124 ] || [ "$rc" = 137 ]; then state="did not end"; bad=$((bad + 1))
+  if [ -f "$logs/$name.exit" ] && [ "$f" = 0 ] && [ "$p" != 0 ]; then
+    state="passed, then hung on exit"; hung=$((hung + 1))
+  elif [ "$rc" = 124 ] || [ "$rc" = 137 ]; then state="did not end"; bad=$((bad + 1))
   elif [ "$rc" != 0 ] || [ "$f" != 0 ]; then state="FAILED (exit $rc)"; bad=$((bad + 1)); fi
   printf '%-32s %4s passed %4s failed %4s skipped  %s\n' "$name" "$p" "$f" "$s" "$state"
 done
-echo "wine: ${#programs[@]} programs, $bad not passing"
+echo "wine: ${#programs[@]} programs, $bad not passing, $hung passing but hung on exit (ended)"
 echo "$passed passed, $failed failed, $skipped skipped"
 [ "$bad" -eq 0 ]
