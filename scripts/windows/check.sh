@@ -52,11 +52,17 @@ done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
 display_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; sleep 0.1; done
+# The main window's title is on the display (the splash has none). The tree is read whole before
+# it is searched: with pipefail an early-ending grep would fail the pipe.
+window_shown() {
+  local tree
+  tree=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null || true)
+  [[ "$tree" == *'"托维视频压缩器 v'* ]]
+}
 (cd "$work/app" && DISPLAY="$display" wine torvix-compressor.exe > "$work/window.log" 2>&1 &)
 shown=""
 for _ in $(seq 120); do
-  # The main window is up once its title is on the display (the splash has none).
-  if DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '托维视频压缩器'; then
+  if window_shown; then
     shown=yes
     break
   fi
@@ -67,8 +73,7 @@ done
 [ -n "$shown" ] || fail "no main window within 60 s"
 sleep 5
 [ -f "$work/app/torvix/crash.log" ] && fail "the window crashed after it showed"
-DISPLAY="$display" xwininfo -root -tree 2>/dev/null | grep -q '托维视频压缩器' ||
-  fail "the window went away"
+window_shown || fail "the window went away"
 wineserver -k 2>/dev/null || true
 
 echo "== installer: silent install, start, uninstall =="

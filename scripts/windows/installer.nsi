@@ -5,7 +5,8 @@
 ;   installer.nsi
 ; EXTENSIONS_FILE registers the accepted video types, UNINSTALL_FILE deletes exactly the files and
 ; folders of the release (both written by package.sh).
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma

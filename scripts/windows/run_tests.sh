@@ -31,6 +31,7 @@ run_one() {
   (cd "$build/tests" && DISPLAY= exec timeout -k 10 "$limit" wine "./$name.exe" --gtest_color=no \
       > "$logs/$name.log" 2>&1) &
   local pid=$!
+  local started=$SECONDS
   # Some programs finish every test under Wine and then never leave ExitProcess: once
   # GoogleTest's summary is out they get a few seconds, then they are ended and marked.
   local summary_seen=0
@@ -48,6 +49,7 @@ run_one() {
   done
   wait "$pid"
   echo $? > "$logs/$name.rc"
+  echo $((SECONDS - started)) > "$logs/$name.secs"
 }
 export -f run_one
 export build logs limit
@@ -67,8 +69,10 @@ for name in "${programs[@]}"; do
   if [ -f "$logs/$name.exit" ] && [ "$f" = 0 ] && [ "$p" != 0 ]; then
     state="passed, then hung on exit"; hung=$((hung + 1))
   elif [ "$rc" = 124 ] || [ "$rc" = 137 ]; then state="did not end"; bad=$((bad + 1))
-  elif [ "$rc" != 0 ] || [ "$f" != 0 ]; then state="FAILED (exit $rc)"; bad=$((bad + 1)); fi
-  printf '%-32s %4s passed %4s failed %4s skipped  %s\n' "$name" "$p" "$f" "$s" "$state"
+  elif [ "$rc" != 0 ] || [ "$f" != 0 ]; then state="FAILED (exit $rc)"; bad=$((bad + 1))
+  elif ! grep -q '^\[  PASSED  \]' "$log"; then state="FAILED (no summary)"; bad=$((bad + 1)); fi
+  secs=$(cat "$logs/$name.secs" 2>/dev/null || echo "?")
+  printf '%-32s %4s passed %4s failed %4s skipped %4s s  %s\n' "$name" "$p" "$f" "$s" "$secs" "$state"
 done
 echo "wine: ${#programs[@]} programs, $bad not passing, $hung passing but hung on exit (ended)"
 echo "$passed passed, $failed failed, $skipped skipped"

@@ -6,7 +6,7 @@
 #                    that colour font under Wine (QWindowsFontEngine::getCMap), 3 starts out of 4
 #   WINEPATH         the Qt and MinGW runtime DLLs and ffmpeg.exe, for programs run from the build
 prefix=${TORVIX_MINGW_PREFIX:-/opt/torvix-mingw}
-export WINEPREFIX="$build/wine"
+export WINEPREFIX="${TORVIX_WINEPREFIX:-$build/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 export FONTCONFIG_FILE="$build/wine-fonts.conf"
