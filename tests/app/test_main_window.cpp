@@ -181,7 +181,7 @@ TEST(MainWindow, TheStartRemovesTheEmptyFoldersAKilledRunLeft) {
 
 TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     TempApp app;
-    ASSERT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg")));
+    ASSERT_TRUE(test::place_program(test::real_ffmpeg(), app.path("ffmpeg")));
     QTemporaryDir out;
     QPointer<EncodeWorker> worker;
     QString partial;

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "ffmpeg/media_fixture.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ public:
         QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe);
         QDir().mkpath(root(QStringLiteral("torvix")));
         if (with_ffmpeg) {
-            QFile::link(QStringLiteral("/usr/bin/ffmpeg"), root(QStringLiteral("torvix/ffmpeg")));
+            test::place_program(test::real_ffmpeg(), root(QStringLiteral("torvix/ffmpeg")));
         }
     }
     QString root(const QString& rel = {}) const {
@@ -44,8 +45,7 @@ public:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
     Json report() const {
-        return Json::parse(
-            read_file(root(QStringLiteral("torvix/selftest.json"))).toStdString());
+        return Json::parse(read_file(root(QStringLiteral("torvix/selftest.json"))).toStdString());
     }
 
 private:

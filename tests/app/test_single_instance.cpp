@@ -8,6 +8,7 @@
 #include "app/quiet_window.h"
 #include "app/single_instance.h"
 #include "app/status_bar.h"
+#include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "support/temp_app.h"
 
@@ -334,7 +335,7 @@ TEST(SingleInstance, TheSelfTestNeitherLooksForNorBecomesTheRunningStart) {
     ASSERT_TRUE(primary.listen(name));
     QSignalSpy connections(&primary, &QLocalServer::newConnection);
     Program selftest;
-    QFile::link(QStringLiteral("/usr/bin/ffmpeg"), selftest.root("torvix/ffmpeg"));
+    test::place_program(test::real_ffmpeg(), selftest.root("torvix/ffmpeg"));
     EXPECT_EQ(selftest.run(name, {"--selftest"}), 0);
     EXPECT_TRUE(QFileInfo::exists(selftest.root("torvix/selftest.json")));
     QCoreApplication::processEvents();

@@ -56,7 +56,7 @@ struct Answerer {
 struct StopQuestion : ::testing::TestWithParam<StopCase> {
     TempApp app;
     QTemporaryDir out;
-    StopQuestion() { EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app.path("ffmpeg"))); }
+    StopQuestion() { EXPECT_TRUE(test::place_program(test::real_ffmpeg(), app.path("ffmpeg"))); }
 
     // A window with one long file in the list, its encode going when `running`.
     void prepare(MainWindow& w, bool running) {

@@ -24,7 +24,7 @@ struct WindowFixture : ::testing::Test {
     PlatformCalls calls;
 
     WindowFixture() {
-        EXPECT_TRUE(QFile::link(real_ffmpeg(), app.path("ffmpeg")));
+        EXPECT_TRUE(place_program(real_ffmpeg(), app.path("ffmpeg")));
         EXPECT_TRUE(QDir(home.path()).mkpath("Desktop"));
     }
 };

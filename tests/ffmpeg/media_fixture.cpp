@@ -24,6 +24,7 @@
 #else
 #include <sys/stat.h>
 #endif
+#include <filesystem>
 #include <functional>
 #include <list>
 
@@ -451,6 +452,17 @@ FileInfo ffprobe(const QString& path) {
                                    turns.join(", ")};
     }
     return info;
+}
+
+bool place_program(const QString& program, const QString& to) {
+#ifdef Q_OS_WIN
+    const QString target = to + QStringLiteral(".exe");
+    std::error_code ec;
+    std::filesystem::create_hard_link(program.toStdWString(), target.toStdWString(), ec);
+    return !ec || QFile::copy(program, target);
+#else
+    return QFile::link(program, to);
+#endif
 }
 
 int run_program(const QString& program, const QStringList& args) {

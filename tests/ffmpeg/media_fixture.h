@@ -111,6 +111,11 @@ FileInfo ffprobe(const QString& path);
 // when it could not be made.
 QString stalled_source(const QString& dir, const QString& name);
 
+// Puts `program` in place as `to` the way a user's folder holds it: on Linux a link under that
+// name, on Windows a hard link (else a copy) named `to` + ".exe", since a Windows link is a
+// shortcut no program can start. False when it could not.
+bool place_program(const QString& program, const QString& to);
+
 // Runs a program to its end (60 s at most) and returns its exit code; -1 if it did not start.
 int run_program(const QString& program, const QStringList& args);
 

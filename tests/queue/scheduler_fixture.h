@@ -99,7 +99,7 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 60000) {
 class SchedulerTest : public ::testing::Test {
 protected:
     SchedulerTest() {
-        EXPECT_TRUE(QFile::link(test::real_ffmpeg(), app_.path("ffmpeg")));
+        EXPECT_TRUE(test::place_program(test::real_ffmpeg(), app_.path("ffmpeg")));
         settings.output_dir = out_.path();
         view.attach(sched, tasks);
     }

@@ -116,7 +116,7 @@ class EncodeWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program finds "ffmpeg" in its root; PATH offers nothing else.
-        ASSERT_TRUE(QFile::link(ffmpeg_, app_.path("ffmpeg")));
+        ASSERT_TRUE(test::place_program(ffmpeg_, app_.path("ffmpeg")));
     }
     Task task(const QString& input, std::optional<double> duration = 2.0) const {
         Task t;
@@ -199,8 +199,7 @@ TEST_F(EncodeWorkerTest, PlansAPathWhenTheTaskHasNone) {
     WorkerRun run(t, settings(patch.toUtf8().constData()));
     ASSERT_TRUE(run.run());
     ASSERT_TRUE(run.result().ok) << run.result().error.value_or("").toStdString();
-    const QString expected =
-        QDir(custom.path()).filePath(QStringLiteral(ODD_NAME_STEM "_1.mp4"));
+    const QString expected = QDir(custom.path()).filePath(QStringLiteral(ODD_NAME_STEM "_1.mp4"));
     EXPECT_TRUE(QFileInfo(expected).isFile()) << expected.toStdString();
 }
 
