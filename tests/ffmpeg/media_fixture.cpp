@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -142,10 +143,13 @@ bool fill_from_cache(const QString& name, const QString& into,
                 return false;
             }
             staging.setAutoRemove(false);
-            // Entries for older versions of the recipes are of no further use.
+            // Entries for older versions of the recipes are of no further use. Only this set's
+            // own: "detect-<key>" must not take "detect-season-<key>" with it.
+            const QRegularExpression own(QStringLiteral("^%1-[0-9a-f]+$")
+                                             .arg(QRegularExpression::escape(name)));
             for (const QFileInfo& old : cache.entryInfoList({name + QStringLiteral("-*")},
                                                             QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (old.filePath() != entry) {
+                if (old.filePath() != entry && own.match(old.fileName()).hasMatch()) {
                     QDir(old.filePath()).removeRecursively();
                 }
             }
