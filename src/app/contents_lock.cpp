@@ -2,7 +2,9 @@
 
 #include "app/log_category.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSysInfo>
 
 namespace torvix {
 
@@ -23,6 +25,16 @@ ContentsLock lock_contents(const QString& dir) {
         QString host;
         QString app;
         file->getLockInfo(&pid, &host, &app);
+        // A lock naming this very process was left by a dead one whose number it now has:
+        // process numbers come round again (on Windows after a restart, under Wine as soon as
+        // its server starts anew), and the live-holder check then finds this process itself.
+        if (pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName() &&
+            file->removeStaleLockFile() && file->tryLock(0)) {
+            qCInfo(log_app).noquote()
+                << "took over a lock left under this process's number in" << dir;
+            out.file = std::move(file);
+            return out;
+        }
         qCWarning(log_app).noquote()
             << "the contents folder is held by process" << pid << "on" << host << "-" << dir;
         out.held_elsewhere = true;

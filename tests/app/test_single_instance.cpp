@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
@@ -37,6 +38,7 @@
 
 using namespace torvix;
 using torvix::test::quiet_options;
+using torvix::test::read_file;
 using torvix::test::TempApp;
 
 namespace {
@@ -313,6 +315,31 @@ TEST(SingleInstance, TheFolderOfAStartThatIsAliveIsHeldAndOfOneThatDiedIsTakenOv
     ASSERT_NE(next.file, nullptr);
     EXPECT_FALSE(next.held_elsewhere);
     EXPECT_TRUE(next.file->isLocked());
+}
+
+// A killed program's lock can name the number a later start then gets (on Windows after a
+// restart, under Wine whenever its server starts anew): the live-holder check would find the
+// start itself and lock it out of its folder for good.
+TEST(SingleInstance, ALockLeftUnderTheStartsOwnProcessNumberIsTakenOver) {
+    QTemporaryDir dir;
+    const QString lock = QDir(dir.path()).filePath(QString::fromLatin1(CONTENTS_LOCK_NAME));
+    QByteArray left;
+    {
+        // What a dead holder with this process's number wrote: the very same record.
+        QLockFile holder(lock);
+        ASSERT_TRUE(holder.tryLock(0));
+        left = read_file(lock);
+    }
+    ASSERT_FALSE(QFileInfo::exists(lock));
+    {
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(left);
+    }
+    const ContentsLock taken = lock_contents(dir.path());
+    ASSERT_NE(taken.file, nullptr);
+    EXPECT_FALSE(taken.held_elsewhere);
+    EXPECT_TRUE(taken.file->isLocked());
 }
 
 TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
