@@ -2,11 +2,38 @@
 
 #include "app/log_category.h"
 
+#include "platform/executable_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSysInfo>
 
 namespace torvix {
+
+namespace {
+
+// Whether the process a lock names is gone although some process has its number: the number is
+// this process's own, or its process runs neither this program nor the program the lock names.
+bool holder_is_gone(qint64 pid, const QString& host, const QString& app) {
+    // The lock file holds Windows's computer name in capitals, the host name in small letters.
+    if (host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0) {
+        return false;  // another machine's process, on a shared folder: it cannot be asked
+    }
+    if (pid == QCoreApplication::applicationPid()) {
+        return true;
+    }
+    const QString exe = platform::process_executable(pid);
+    if (exe.isEmpty()) {
+        return false;  // gone, which the lock file's own check sees too, or not to be read
+    }
+    const QString name = QFileInfo(exe).completeBaseName();
+    const QString own = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return name.compare(own, Qt::CaseInsensitive) != 0 &&
+           name.compare(app, Qt::CaseInsensitive) != 0;
+}
+
+}  // namespace
 
 ContentsLock lock_contents(const QString& dir) {
     ContentsLock out;
@@ -25,13 +52,13 @@ ContentsLock lock_contents(const QString& dir) {
         QString host;
         QString app;
         file->getLockInfo(&pid, &host, &app);
-        // A lock naming this very process was left by a dead one whose number it now has:
-        // process numbers come round again (on Windows after a restart, under Wine as soon as
-        // its server starts anew), and the live-holder check then finds this process itself.
-        if (pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName() &&
-            file->removeStaleLockFile() && file->tryLock(0)) {
-            qCInfo(log_app).noquote()
-                << "took over a lock left under this process's number in" << dir;
+        // A lock whose process number is this process's own, or that of a process running
+        // another program, was left by a holder that is gone: process numbers come round again
+        // (on Windows after a restart, under Wine as soon as its server starts anew), and the
+        // lock file's own check only asks whether some process has that number.
+        if (holder_is_gone(pid, host, app) && file->removeStaleLockFile() && file->tryLock(0)) {
+            qCInfo(log_app).noquote() << "took over the lock of process" << pid
+                                      << "that no longer runs this program:" << dir;
             out.file = std::move(file);
             return out;
         }

@@ -317,29 +317,44 @@ TEST(SingleInstance, TheFolderOfAStartThatIsAliveIsHeldAndOfOneThatDiedIsTakenOv
     EXPECT_TRUE(next.file->isLocked());
 }
 
-// A killed program's lock can name the number a later start then gets (on Windows after a
-// restart, under Wine whenever its server starts anew): the live-holder check would find the
-// start itself and lock it out of its folder for good.
-TEST(SingleInstance, ALockLeftUnderTheStartsOwnProcessNumberIsTakenOver) {
-    QTemporaryDir dir;
-    const QString lock = QDir(dir.path()).filePath(QString::fromLatin1(CONTENTS_LOCK_NAME));
-    QByteArray left;
-    {
-        // What a dead holder with this process's number wrote: the very same record.
-        QLockFile holder(lock);
-        ASSERT_TRUE(holder.tryLock(0));
-        left = read_file(lock);
+// A killed program's lock can name a number that comes round again (on Windows after a restart,
+// under Wine whenever its server starts anew): to the start itself, or to a process of another
+// program. The lock file's own check sees a live process there and would lock the program out of
+// its folder for good.
+TEST(SingleInstance, ALockWhoseNumberCameRoundAgainIsTakenOver) {
+    // Another program, alive for as long as the test needs it.
+    QProcess other;
+    other.setProgram(test::real_ffmpeg());
+    other.setArguments({"-hide_banner", "-loglevel", "quiet", "-re", "-f", "lavfi", "-i",
+                        "anullsrc", "-f", "null", "-"});
+    other.start();
+    ASSERT_TRUE(other.waitForStarted(10000));
+    const auto stop = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    for (const qint64 pid : {QCoreApplication::applicationPid(), other.processId()}) {
+        SCOPED_TRACE(pid);
+        QTemporaryDir dir;
+        const QString lock = QDir(dir.path()).filePath(QString::fromLatin1(CONTENTS_LOCK_NAME));
+        QByteArray record;
+        {
+            // A real record of this program's, as the dead holder wrote it.
+            QLockFile holder(lock);
+            ASSERT_TRUE(holder.tryLock(0));
+            record = read_file(lock);
+        }
+        record = QByteArray::number(pid) + record.mid(record.indexOf('\n'));
+        {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(record);
+        }
+        const ContentsLock taken = lock_contents(dir.path());
+        ASSERT_NE(taken.file, nullptr);
+        EXPECT_FALSE(taken.held_elsewhere);
+        EXPECT_TRUE(taken.file->isLocked());
     }
-    ASSERT_FALSE(QFileInfo::exists(lock));
-    {
-        QFile f(lock);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(left);
-    }
-    const ContentsLock taken = lock_contents(dir.path());
-    ASSERT_NE(taken.file, nullptr);
-    EXPECT_FALSE(taken.held_elsewhere);
-    EXPECT_TRUE(taken.file->isLocked());
 }
 
 TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
