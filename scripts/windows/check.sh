@@ -22,6 +22,17 @@ fail() { echo "windows check FAILED: $*" >&2; exit 1; }
 # Wine's own DLL search must not help: the release folder has to be complete on its own.
 unset WINEPATH
 
+# One virtual display for every Wine program of the checks: a Wine started without one cannot
+# make windows later in the same session.
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+display_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY="$display"
+wineserver -k 2>/dev/null || true
+
 echo "== the release zip: the layout the update flow installs =="
 zip=$(ls "$build"/release/torvix-compressor-*-windows-x64.zip | head -1)
 unzip -q "$zip" -d "$work/unzipped"
@@ -46,12 +57,6 @@ grep -q '"ok": true' "$work/app/torvix/selftest.json" || fail "selftest.json doe
 grep -q 'ffmpeg.exe' "$work/app/torvix/selftest.json" || fail "the self-test found no ffmpeg.exe"
 
 echo "== the window starts and stays up =="
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-display_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; sleep 0.1; done
 # The main window's title is on the display (the splash has none). The tree is read whole before
 # it is searched: with pipefail an early-ending grep would fail the pipe.
 window_shown() {
@@ -59,7 +64,7 @@ window_shown() {
   tree=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null || true)
   [[ "$tree" == *'"托维视频压缩器 v'* ]]
 }
-(cd "$work/app" && DISPLAY="$display" wine torvix-compressor.exe > "$work/window.log" 2>&1 &)
+(cd "$work/app" && wine torvix-compressor.exe > "$work/window.log" 2>&1 &)
 shown=""
 for _ in $(seq 120); do
   if window_shown; then

@@ -47,7 +47,7 @@ run_one() {
     fi
     sleep 0.5
   done
-  wait "$pid"
+  wait "$pid" 2> /dev/null
   echo $? > "$logs/$name.rc"
   echo $((SECONDS - started)) > "$logs/$name.secs"
 }
