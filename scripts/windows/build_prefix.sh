@@ -248,11 +248,20 @@ build_googletest() {
 build_nlohmann_json() {
   local v d="$prefix/deps"
   v=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
-  mkdir -p "$d/include" "$d/share/cmake" "$d/lib/pkgconfig"
+  mkdir -p "$d/include" "$d/share/cmake" "$d/share/pkgconfig" "$d/lib/pkgconfig"
   rm -rf "$d/include/nlohmann" "$d/share/cmake/nlohmann_json"
   cp -a /usr/include/nlohmann "$d/include/"
   cp -a /usr/share/cmake/nlohmann_json "$d/share/cmake/"
-  sed 's|^prefix=.*|prefix=${pcfiledir}/../..|' /usr/share/pkgconfig/nlohmann_json.pc > "$d/lib/pkgconfig/nlohmann_json.pc"
+  # Debian's .pc names /usr/include; this one points into the prefix.
+  cat > "$d/lib/pkgconfig/nlohmann_json.pc" <<EOF
+prefix=\${pcfiledir}/../..
+includedir=\${prefix}/include
+
+Name: nlohmann_json
+Description: JSON for Modern C++
+Version: $(upver "$v")
+Cflags: -I\${includedir}
+EOF
   recipe nlohmann_json "nlohmann_json $(upver "$v") (deps/, header-only) | nlohmann-json3 $v (binary package nlohmann-json3-dev) | copied: /usr/include/nlohmann, /usr/share/cmake/nlohmann_json, nlohmann_json.pc"
 }
 
@@ -311,7 +320,7 @@ build_libvpx() {
     --enable-vp9-highbitdepth --enable-runtime-cpu-detect)
   rm -rf "$b"; mkdir -p "$b"
   run libvpx bash -c "cd '$b' && CROSS=$triple- CC=$CC_W CXX=$CXX_W AR=$triple-ar LD=$CC_W \
-    EXTRA_CFLAGS='$MAPFLAGS' '$s/configure' ${flags[*]} --prefix='$prefix/deps'"
+    EXTRA_CFLAGS='$MAPFLAGS' '$s/configure' --prefix='$prefix/deps' --libdir='$prefix/deps/lib' ${flags[*]}"
   run libvpx make -C "$b" -j"$jobs"
   run libvpx make -C "$b" install
   recipe libvpx "libvpx $(upver "${GOTVER[libvpx]}") (deps/, static) | $(srcdesc libvpx "dpkg-source -x, Debian patches applied") | configure ${flags[*]}"
@@ -368,7 +377,9 @@ EOF
     --libdir=lib "${flags[@]}"
   run dav1d ninja -C "$b" -j"$jobs"
   run dav1d meson install -C "$b"
-  recipe dav1d "dav1d $(upver "${GOTVER[dav1d]}") (deps/, static) | $(srcdesc dav1d "dpkg-source -x, Debian patches applied") | meson ${flags[*]}"
+  local patches
+  patches=$(sed -n 's/\.patch$//p' "$build/src/dav1d/debian/patches/series" 2>/dev/null | tr '\n' ' ')
+  recipe dav1d "dav1d $(upver "${GOTVER[dav1d]}") (deps/, static) | $(srcdesc dav1d "dpkg-source -x, ${patches:+${patches% } patch applied}") | meson ${flags[*]}"
 }
 
 build_zlib() {
@@ -387,11 +398,14 @@ build_ffmpeg() {
     --enable-static --disable-shared --disable-doc --disable-ffplay --disable-debug --disable-network
     --enable-w32threads --enable-zlib)
   rm -rf "$b"; mkdir -p "$b"
-  run ffmpeg bash -c "cd '$b' && '$s/configure' ${flags[*]} --extra-cflags='-I$prefix/deps/include $MAPFLAGS' \
+  # ffmpeg compiles through the src link configure makes in the build folder: its paths are
+  # relative already. Debian's zlib.pc (libz-mingw-w64-dev) gives the -lz.
+  run ffmpeg env PKG_CONFIG_LIBDIR="$prefix/deps/lib/pkgconfig:/usr/$triple/lib/pkgconfig" \
+    bash -c "cd '$b' && '$s/configure' ${flags[*]} --extra-cflags='-I$prefix/deps/include' \
     --extra-ldflags='-static -L$prefix/deps/lib'"
   run ffmpeg make -C "$b" -j"$jobs"
   run ffmpeg make -C "$b" install
-  recipe ffmpeg "ffmpeg $(upver "${GOTVER[ffmpeg]}") (ffmpeg/: static ffmpeg.exe, ffprobe.exe, libav*.a) | $(srcdesc ffmpeg "orig tarball") | configure ${flags[*]} --extra-cflags=-I$prefix/deps/include --extra-ldflags=-static -L$prefix/deps/lib"
+  recipe ffmpeg "ffmpeg $(upver "${GOTVER[ffmpeg]}") (ffmpeg/: static ffmpeg.exe, ffprobe.exe, libav*.a) | $(srcdesc ffmpeg "orig tarball") | configure ${flags[*]} --extra-cflags=-I$prefix/deps/include --extra-ldflags=-static -L$prefix/deps/lib (no file-prefix-map: relative src/ paths)"
 }
 
 # Qt first: it takes longest and needs none of the others.
@@ -411,6 +425,27 @@ step dav1d build_dav1d
 step zlib build_zlib
 step ffmpeg build_ffmpeg
 pc_relocate
+
+# Qt's installed files that name the build or source folder: the .prl build dirs, the bundled
+# libraries' include dirs (sources not installed), the source tree; target_qt.conf as qmake wants it
+# for a prefix that can move (host tools from Debian's /usr).
+qt_tidy() {
+  local q="$prefix/qt6"
+  sed -i '/^QMAKE_PRL_BUILD_DIR = /d' "$q"/lib/*.prl
+  sed -i "s|^\(QMAKE_INCDIR_[A-Z0-9_]* =\) $build/.*|\1|" "$q"/mkspecs/modules/qt_ext_*.pri
+  sed -i "s|^set(QT_SOURCE_TREE \"$build/[^\"]*\"|set(QT_SOURCE_TREE \"\"|" \
+    "$q/lib/cmake/Qt6BuildInternals/QtBuildInternalsExtra.cmake"
+  sed -i -e 's|^Prefix=.*|Prefix=..|' -e 's|^HostPrefix=.*|HostPrefix=/usr|' \
+    -e "s|^HostData=.*|HostData=$q|" "$q/bin/target_qt.conf"
+}
+if [ -f "$prefix/qt6/bin/target_qt.conf" ]; then qt_tidy; fi
+
+# The DLLs and programs carry the MinGW runtime's debug info (crtdll.c and the like): dropped, as
+# in the shared prefix (their code is untouched).
+find "$prefix" \( -name '*.dll' -o -name '*.exe' \) -exec $triple-strip --strip-debug {} +
+
+# libtool archives name absolute build paths; the static libraries do without them.
+rm -f "$prefix"/deps/lib/*.la
 
 # --- VERSIONS.txt ----------------------------------------------------------------------------------
 ver_of() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo "?"; }
