@@ -320,7 +320,7 @@ build_libvpx() {
     --enable-vp9-highbitdepth --enable-runtime-cpu-detect)
   rm -rf "$b"; mkdir -p "$b"
   run libvpx bash -c "cd '$b' && CROSS=$triple- CC=$CC_W CXX=$CXX_W AR=$triple-ar LD=$CC_W \
-    EXTRA_CFLAGS='$MAPFLAGS' '$s/configure' --prefix='$prefix/deps' --libdir='$prefix/deps/lib' ${flags[*]}"
+    EXTRA_CFLAGS='$MAPFLAGS' '$s/configure' ${flags[0]} --prefix='$prefix/deps' --libdir='$prefix/deps/lib' ${flags[*]:1}"
   run libvpx make -C "$b" -j"$jobs"
   run libvpx make -C "$b" install
   recipe libvpx "libvpx $(upver "${GOTVER[libvpx]}") (deps/, static) | $(srcdesc libvpx "dpkg-source -x, Debian patches applied") | configure ${flags[*]}"
@@ -437,6 +437,32 @@ qt_tidy() {
     "$q/lib/cmake/Qt6BuildInternals/QtBuildInternalsExtra.cmake"
   sed -i -e 's|^Prefix=.*|Prefix=..|' -e 's|^HostPrefix=.*|HostPrefix=/usr|' \
     -e "s|^HostData=.*|HostData=$q|" "$q/bin/target_qt.conf"
+  # qmake and qtpaths (Debian's host tools) get their qt.conf for wherever the prefix is now.
+  local tool
+  for tool in qmake qtpaths; do
+    cat > "$q/bin/$tool" <<EOF
+#!/bin/sh
+# Cross-built Qt for Windows: run the host (Debian) $tool with a qt.conf for wherever this folder is.
+d=\$(cd "\$(dirname "\$0")" && /bin/pwd)
+conf="\$d/target_qt.conf"
+body="[Paths]
+Prefix=..
+HostPrefix=/usr
+HostBinaries=lib/qt6/bin
+HostLibraries=lib/x86_64-linux-gnu
+HostLibraryExecutables=lib/qt6/libexec
+HostData=\$(dirname "\$d")
+Sysroot=
+SysrootifyPrefix=false
+TargetSpec=win32-g++
+HostSpec="
+if [ "\$(cat "\$conf" 2>/dev/null)" != "\$body" ]; then
+  printf '%s\\n' "\$body" > "\$conf" 2>/dev/null || { conf=\$(mktemp); printf '%s\\n' "\$body" > "\$conf"; }
+fi
+exec /usr/lib/qt6/bin/$tool -qtconf "\$conf" "\$@"
+EOF
+    chmod 755 "$q/bin/$tool"
+  done
 }
 if [ -f "$prefix/qt6/bin/target_qt.conf" ]; then qt_tidy; fi
 
