@@ -158,7 +158,9 @@ pc_relocate() {
     [ -f "$f" ] || continue
     tree=$(dirname "$(dirname "$(dirname "$f")")")
     grep -q '^prefix=' "$f" || sed -i "1i prefix=$tree" "$f"
-    sed -i -e "/^prefix=/!s|$tree|\${prefix}|g" -e "s|$prefix/|\${pcfiledir}/../../../|g" \
+    # (an ffmpeg rebuilt against relocated .pc files sees <tree>/lib/pkgconfig/../../lib)
+    sed -i -e 's|/lib/pkgconfig/\.\./\.\./lib|/lib|g' \
+      -e "/^prefix=/!s|$tree|\${prefix}|g" -e "s|$prefix/|\${pcfiledir}/../../../|g" \
       -e 's|^prefix=.*|prefix=${pcfiledir}/../..|' "$f"
   done
 }
