@@ -185,28 +185,29 @@ void ForceUpdateOverlay::_on_click_upgrade() {
     }
 }
 
-void ForceUpdateOverlay::_on_click_quit() {
+namespace {
+
+// Runs a button's action; what it throws is logged, and the screen stays usable.
+void run_action(const std::function<void()>& action, const char* what) {
     try {
-        if (on_quit_) {
-            on_quit_();
+        if (action) {
+            action();
         }
     } catch (const std::exception& e) {
-        qCWarning(log_update) << "quit from the update screen failed:" << e.what();
+        qCWarning(log_update) << what << "failed:" << e.what();
     } catch (...) {
-        qCWarning(log_update) << "quit from the update screen failed: unknown exception";
+        qCWarning(log_update) << what << "failed: unknown exception";
     }
 }
 
+}  // namespace
+
+void ForceUpdateOverlay::_on_click_quit() {
+    run_action(on_quit_, "quit from the update screen");
+}
+
 void ForceUpdateOverlay::_on_click_later() {
-    try {
-        if (on_later_) {
-            on_later_();
-        }
-    } catch (const std::exception& e) {
-        qCWarning(log_update) << "leaving the update screen failed:" << e.what();
-    } catch (...) {
-        qCWarning(log_update) << "leaving the update screen failed: unknown exception";
-    }
+    run_action(on_later_, "leaving the update screen");
 }
 
 void ForceUpdateOverlay::offer_later() {

@@ -71,7 +71,8 @@ QString write_script(const QString& dir, const QString& name, const QString& bod
     tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
     return path;
 }
-[[maybe_unused]] QString write_script(const QTemporaryDir& dir, const QString& name, const QString& body) {
+[[maybe_unused]] QString write_script(const QTemporaryDir& dir, const QString& name,
+                                      const QString& body) {
     return write_script(dir.path(), name, body);
 }
 
@@ -209,6 +210,23 @@ TEST(CrashHandler, RunGuardedReturnsTheFallback) {
 // The fatal-signal cases crash a forked copy of this process; Windows has no fork(), and its
 // crash path (an unhandled-exception filter) is covered by the program's own start under Wine.
 #ifndef Q_OS_WIN
+// Forks a child that installs the handlers as main() does (no core file, its error output
+// silenced: the handler writes the report there too) and runs `crash` in it; the child's pid.
+template <typename Crash>
+pid_t fork_crashing_child(Crash crash) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        dup2(devnull, STDERR_FILENO);
+        _install_crash_handler();
+        crash();
+        _exit(10);
+    }
+    return pid;
+}
+
 TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
     TempApp app;
     const QString log_path = crash_log_path();
@@ -216,16 +234,8 @@ TEST(CrashHandler, AStackOverflowIsStillWrittenToCrashLog) {
 
     // A child process installs the handlers as main() does and overflows its stack. The handler
     // cannot run on the overflowed stack itself, so only a stack of its own gets the report out.
-    const pid_t pid = fork();
+    const pid_t pid = fork_crashing_child([] { _exit(exhaust_stack(0) == 0 ? 10 : 11); });
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, STDERR_FILENO);  // the handler also writes the report there
-        _install_crash_handler();
-        _exit(exhaust_stack(0) == 0 ? 10 : 11);
-    }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child must die of its crash, status " << status;
@@ -251,17 +261,8 @@ TEST(CrashHandler, AFatalSignalReplacesALinkInPlaceOfCrashLog) {
     }
     ASSERT_TRUE(QFile::link(victim, log_path));
 
-    const pid_t pid = fork();
+    const pid_t pid = fork_crashing_child([] { std::raise(SIGSEGV); });
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, STDERR_FILENO);
-        _install_crash_handler();
-        std::raise(SIGSEGV);
-        _exit(10);
-    }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
@@ -283,17 +284,10 @@ QString crash_and_record_the_box() {
                      "/bin/cat '" +
                          log_path + "' 2>/dev/null; } > '" + record + ".part'\n/bin/mv '" + record +
                          ".part' '" + record + "'\n");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        dup2(devnull, STDERR_FILENO);
-        _install_crash_handler();
+    const pid_t pid = fork_crashing_child([&box] {
         set_crash_box_program(box);
         std::raise(SIGSEGV);
-        _exit(10);
-    }
+    });
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV)
