@@ -48,7 +48,8 @@ for arg in "$@"; do
     *) echo "build.sh: unknown argument $arg" >&2; exit 2 ;;
   esac
 done
-cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+# TORVIX_JOBS caps the compile jobs when several builds share the machine.
+cmake --build "$build" -j "${TORVIX_JOBS:-$(nproc)}" "${targets[@]}"
 
 if [ "$release" = yes ]; then
   TORVIX_MINGW_PREFIX="$prefix" bash "$root/scripts/windows/package.sh" "$build"
