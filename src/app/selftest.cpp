@@ -10,6 +10,7 @@
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "table/failure_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ Json build_selftest_report() {
 #endif
         r["ok"] = QFileInfo(ffmpeg).isFile();
     } catch (const FfmpegError& e) {
-        r["error"] = u8(e.message());
+        r["error"] = u8(failure_text(e.failure()));
     } catch (const std::exception& e) {
         r["error"] = e.what();
     }

@@ -196,7 +196,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
             << "hvc1";
         return out;
     }
-    throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
+    throw FfmpegError(failure_of(FailureKind::UnsupportedCodec, vp.codec));
 }
 
 // The short-side filter's width and height: the short side becomes `side` and the long one

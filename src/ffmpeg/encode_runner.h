@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/json.h"
 #include "core/quality_target.h"
 #include "ffmpeg/command_builder.h"
@@ -14,13 +15,13 @@
 namespace torvix {
 
 // The outcome of one encode. Every field is always meaningful: `output_size` and `output_path`
-// on success only, `error` on failure or cancel only.
+// on success only, `failure` on failure only (a cancel is `cancelled`, with no failure).
 struct EncodeResult {
     bool ok = false;
     std::optional<long long> output_size;
     QString output_path;          // where the output file is
     double output_seconds = 0.0;  // the furthest output time ffmpeg reported (0: none)
-    std::optional<QString> error;
+    std::optional<Failure> failure;
     double speed = 0.0;  // the last speed factor ffmpeg reported
     bool cancelled = false;
     // The output came out larger than its source and was deleted, the source kept ("ok" all the

@@ -30,12 +30,20 @@ struct FailureReason {
     bool operator==(const FailureReason&) const = default;
 };
 
-// Reads a task's failure message (what the encode or the duration probe recorded: our own first
-// line, then ffmpeg's words) together with whether the source file is still there. A message
-// whose first line is already a Chinese explanation of our own is kept as it is; a missing source
-// says so; the common ffmpeg and system errors get a short Chinese cause (not a video, damaged or
-// incomplete, no space left, no permission to write, encoder refused the settings); anything else
-// is told in ffmpeg's own words, its last meaningful line.
+// The short Chinese cause for the texts ffmpeg and the system print for the common failures (not
+// a video, damaged or incomplete, no space left, no permission, encoder refused the settings);
+// empty for any other text. `reading` says the words come from opening the source, not writing.
+QString ffmpeg_words_cause(const QString& text, bool reading);
+// ffmpeg's closing words: the last line that says more than that the conversion failed.
+QString ffmpeg_last_words(const QStringList& output);
+
+// Reads a failure message in words (an older queue file's reason, a measurement's failure) (what
+// the encode or the duration probe recorded: our own first line, then ffmpeg's words) together with
+// whether the source file is still there. A message whose first line is already a Chinese
+// explanation of our own is kept as it is; a missing source says so; the common ffmpeg and system
+// errors get a short Chinese cause (not a video, damaged or incomplete, no space left, no
+// permission to write, encoder refused the settings); anything else is told in ffmpeg's own words,
+// its last meaningful line.
 FailureReason explain_failure(const QString& error, bool source_exists);
 
 }  // namespace torvix

@@ -28,7 +28,7 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg = {},
                       int deadline_ms = PROBE_DEADLINE_MS);
 
 // The container duration in seconds, unrounded. Throws FfmpegError when ffmpeg is missing, the
-// deadline passed, the probe was cancelled or its text has no duration.
+// deadline passed or its text has no duration, and Cancelled when `cancel` cut it short.
 double probe_duration(const QString& path, const QString& ffmpeg = {},
                       const std::atomic<bool>* cancel = nullptr,
                       int deadline_ms = PROBE_DEADLINE_MS);

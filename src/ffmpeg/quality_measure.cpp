@@ -268,7 +268,7 @@ auto guarded(QString* error, Step step) -> decltype(step(std::declval<QString&>(
     try {
         result = step(why);
     } catch (const FfmpegError& e) {
-        why = e.message();
+        why = failure_log_text(e.failure());
     }
     if (!result && error != nullptr) {
         *error = why;

@@ -170,8 +170,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         const double start = std::max(0.0, s.start - lead_in);
         spans.push_back({start, lead_in + s.length + lead_out});
     }
-    const double gap =
-        SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
+    const double gap = SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
@@ -295,7 +294,7 @@ std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QSt
     try {
         m = measure(ffmpeg, input_path, media, o, policy, cancel, why);
     } catch (const FfmpegError& e) {
-        why = e.message();
+        why = failure_log_text(e.failure());
     }
     if (!m && error != nullptr) {
         *error = why;

@@ -2,7 +2,6 @@
 
 #include "core/output_paths.h"
 #include "core/partial_output.h"
-#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
@@ -29,10 +28,15 @@ namespace torvix {
 
 namespace {
 
-EncodeResult failed(const QString& error, bool cancelled = false) {
+EncodeResult failed(Failure why) {
     EncodeResult r;
-    r.error = error;
-    r.cancelled = cancelled;
+    r.failure = std::move(why);
+    return r;
+}
+
+EncodeResult cancelled_result() {
+    EncodeResult r;
+    r.cancelled = true;
     return r;
 }
 
@@ -48,9 +52,6 @@ QString type_name(const std::type_info& type) {
 }
 
 QString message_of(const std::exception& e) {
-    if (const auto* ffmpeg = dynamic_cast<const FfmpegError*>(&e)) {
-        return ffmpeg->message();
-    }
     return QString::fromUtf8(e.what());
 }
 
@@ -73,13 +74,14 @@ void EncodeWorker::run() {
                 .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
         pass_log_line(what);
-        result = failed(QStringLiteral("线程异常：") + message_of(e));
+        result = failed(failure_of(FailureKind::Internal, message_of(e)));
     } catch (...) {
+        // A callback or a library may throw something that is no std::exception.
         const QString what = QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
                                  .arg(QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
         pass_log_line(what);
-        result = failed(QStringLiteral("线程异常：未知错误"));
+        result = failed(failure_of(FailureKind::Internal));
     }
     flush_held_log();
     emit encode_finished(id, result);
@@ -117,7 +119,7 @@ EncodeResult EncodeWorker::encode() {
     try {
         ffmpeg = find_ffmpeg();
     } catch (const FfmpegError& e) {
-        return failed(e.message());
+        return failed(e.failure());
     }
 
     step_ = "output path";
@@ -133,23 +135,25 @@ EncodeResult EncodeWorker::encode() {
 
     step_ = "duration";
     if (!reread_changed_source(ffmpeg)) {
-        return failed(QStringLiteral("已取消"), true);
+        return cancelled_result();
     }
     double duration = task_.media ? task_.media->duration : 0.0;
     if (!(duration > 0)) {
         try {
             duration = probe_duration(task_.input_path, ffmpeg, &cancel_, probe_deadline_ms_);
+        } catch (const Cancelled&) {
+            return cancelled_result();
         } catch (const FfmpegError& e) {
             if (cancelled()) {
-                return failed(QStringLiteral("已取消"), true);
+                return cancelled_result();
             }
-            return failed(e.message());
+            return failed(e.failure());
         }
     }
     emit probed(id, duration);
 
     if (cancelled()) {
-        return failed(QStringLiteral("已取消"), true);
+        return cancelled_result();
     }
 
     step_ = "target size";
@@ -158,7 +162,7 @@ EncodeResult EncodeWorker::encode() {
     if (target_size_applies(options_)) {
         plan = plan_for_target(duration);
         if (plan->refusal && !plan->source_under) {
-            pass_log_line(*plan->refusal);
+            pass_log_line(failure_log_text(*plan->refusal));
             return failed(*plan->refusal);
         }
         if (plan->source_under) {
@@ -188,7 +192,7 @@ EncodeResult EncodeWorker::encode() {
         search.log = [this](const QString& line) { pass_log_line(line); };
         const QualitySearchOutcome found = run_quality_search(search);
         if (found.cancelled || cancelled()) {
-            return failed(QStringLiteral("已取消"), true);
+            return cancelled_result();
         }
         if (found.choice) {
             quality = found.choice;
@@ -213,7 +217,7 @@ EncodeResult EncodeWorker::encode() {
         CreatedFolders local;
         CreatedFolders& folders = folders_ ? *folders_ : local;
         if (const auto why = folders.create_for(output_path)) {
-            return failed(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why);
+            return failed(failure_of(FailureKind::NoOutputDir, *why));
         }
     }
 
@@ -286,17 +290,17 @@ EncodeResult EncodeWorker::encode() {
     if (size > 0) {
         const ReadBack back = read_back(partial, ffmpeg);
         if (back.cancelled) {
-            return failed(QStringLiteral("已取消"), true);
+            return cancelled_result();
         }
         if (back.why) {
-            pass_log_line(*back.why);
+            pass_log_line(failure_log_text(*back.why));
             return failed(*back.why);
         }
         seconds = back.seconds;
     }
     const RunMode mode = run_mode(options_);
     if (const auto why = output_shortfall(size, seconds, expected, mode)) {
-        pass_log_line(*why);
+        pass_log_line(failure_log_text(*why));
         return failed(*why);
     }
     step_ = "size";
@@ -314,6 +318,9 @@ EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QSt
     try {
         back.seconds = probe_duration(partial, ffmpeg, &cancel_, probe_deadline_ms_);
         return back;
+    } catch (const Cancelled&) {
+        back.cancelled = true;
+        return back;
     } catch (const FfmpegError& e) {
         if (cancelled()) {
             back.cancelled = true;
@@ -325,9 +332,15 @@ EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QSt
         const qint64 size = QFileInfo(partial).size();
         if (disk.isValid() && disk.bytesAvailable() >= 0 &&
             disk.bytesAvailable() < std::max<qint64>(LOW_SPACE_BYTES, size / 50)) {
-            back.why = QString::fromUtf8(MSG_DISK_FULL);
+            Failure full = failure_of(FailureKind::DiskFull);
+            full.free_bytes = disk.bytesAvailable();
+            back.why = full;
         } else {
-            back.why = QString::fromUtf8(MSG_OUTPUT_UNREADABLE) + QLatin1Char('\n') + e.message();
+            // The probe's own failure, with its kind as the stage it failed at.
+            Failure unreadable = e.failure();
+            unreadable.stage = QString::fromLatin1(failure_kind_name(unreadable.kind));
+            unreadable.kind = FailureKind::OutputUnreadable;
+            back.why = unreadable;
         }
         return back;
     }
@@ -395,8 +408,8 @@ EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& parti
                                        const QString& planned) {
     const CommitResult kept =
         commit_output(partial, planned, task_.input_path, options_, reserved_);
-    if (kept.path.isEmpty()) {
-        return failed(QStringLiteral("无法保存输出文件：") + kept.error);
+    if (kept.failure) {
+        return failed(*kept.failure);
     }
     if (kept.path != planned) {
         pass_log_line(taken_name_note(planned, kept.path));

@@ -92,7 +92,7 @@ private:
     // open (a full disk under it says so).
     struct ReadBack {
         double seconds = 0.0;
-        std::optional<QString> why;
+        std::optional<Failure> why;
         bool cancelled = false;
     };
     ReadBack read_back(const QString& partial, const QString& ffmpeg);

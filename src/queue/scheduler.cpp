@@ -293,7 +293,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
         _delete_partial(*t);
         t->status = TaskStatus::Failed;
-        t->error = result.error ? std::optional(capped_reason(*result.error)) : std::nullopt;
+        t->failure = result.failure ? std::optional(capped_failure(*result.failure)) : std::nullopt;
         outcomes_.record(*t);
         emit task_changed(tid);
         emit message(QStringLiteral("失败：") + name);

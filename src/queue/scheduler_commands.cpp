@@ -17,7 +17,7 @@ void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.larger_dropped = false;
     t.taken_path.reset();
     t.quality.reset();
-    t.error.reset();
+    t.failure.reset();
     t.requeued = mark;
     emit progress_set(t.id, 0.0);
     emit task_changed(t.id);

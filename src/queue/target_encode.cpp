@@ -88,7 +88,6 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         if (run.cancelled) {
             EncodeResult out;
             out.cancelled = true;
-            out.error = QStringLiteral("已取消");
             return out;
         }
         if (run.failed) {
@@ -258,7 +257,11 @@ TargetOutcome run_target_encode(const TargetJob& job) {
                             .arg(kb(size), kb(plan.target));
     note(why);
     out.result = EncodeResult{};
-    out.result.error = why;
+    Failure missed = failure_of(FailureKind::TargetMissed);
+    missed.count = TARGET_MAX_REDOS;
+    missed.bytes = size;
+    missed.target_bytes = plan.target;
+    out.result.failure = missed;
     out.over_target = true;
     return out;
 }

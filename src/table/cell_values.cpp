@@ -6,6 +6,7 @@
 #include "core/target_size.h"
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
+#include "table/failure_text.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -178,7 +179,10 @@ std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
     const MediaInfo& m = *t.media;
     const TargetSource src{t.source_size, m.duration, m.width, m.height, m.fps, m.has_audio};
     const TargetPlan plan = plan_target(options_for(o, t), src);
-    return plan.source_under ? std::nullopt : plan.refusal;
+    if (plan.source_under || !plan.refusal) {
+        return std::nullopt;
+    }
+    return failure_text(*plan.refusal);
 }
 
 }  // namespace
@@ -329,7 +333,7 @@ FailureReason failure_reason(const Task& t) {
         return {};
     }
     const bool exists = !t.input_path.isEmpty() && QFileInfo::exists(t.input_path);
-    return explain_failure(t.error.value_or(QString()), exists);
+    return explain_failure(t.failure.value_or(Failure{}), exists);
 }
 
 bool output_larger(const Task& t) {

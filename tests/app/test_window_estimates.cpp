@@ -8,6 +8,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
+#include "support/failure_words.h"
 #include "support/platform_guard.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -119,7 +120,8 @@ TEST_F(WindowEstimates, AFileReplacedBeforeItsEncodeCorrectsTheRestByWhatItIsNow
     ASSERT_EQ(w.run._cur_tid, id) << "the replaced file goes first";
     ASSERT_TRUE(wait([&] { return w.tasks.find(id)->status != TaskStatus::Encoding; }));
     const Task& done = *w.tasks.find(id);
-    ASSERT_EQ(done.status, TaskStatus::Completed) << done.error.value_or("").toStdString();
+    ASSERT_EQ(done.status, TaskStatus::Completed)
+        << test::error_of(done).value_or("").toStdString();
     ASSERT_TRUE(w.run.running.load()) << "the long file is still encoding";
     const SizeEstimates& est = w.measurer->estimates();
     const std::optional<double> correction = est.correction(w.store.options());

@@ -12,6 +12,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
 #include "support/qt_print.h"
@@ -108,7 +109,8 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
 
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(status_cell(w, row), "完成") << w.tasks.at(row).error.value_or("").toStdString();
+        EXPECT_EQ(status_cell(w, row), "完成")
+            << test::error_of(w.tasks.at(row)).value_or("").toStdString();
     }
     for (const char* name : {"a_1.mp4", "b_1.mp4", "c_1.mp4"}) {
         EXPECT_TRUE(QFileInfo(desktop(name)).size() > 0) << name;
@@ -137,7 +139,8 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
     ASSERT_TRUE(wait([&] { return w.tasks.size() == 1 && w.intake->pending() == 0; }));
     QTest::mouseClick(w.btn_start, Qt::LeftButton);
     ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
-    ASSERT_EQ(status_cell(w, 0), "完成") << w.tasks.at(0).error.value_or("").toStdString();
+    ASSERT_EQ(status_cell(w, 0), "完成")
+        << test::error_of(w.tasks.at(0)).value_or("").toStdString();
     ASSERT_TRUE(QFileInfo::exists(QDir(src.path()).filePath("a~1.mp4")));
 
     w.add_folder(src.path());
@@ -410,7 +413,7 @@ TEST_F(WindowRun, ASourceReplacedAfterItsProbeIsEncodedAndShownAsItIsNow) {
         }
         const Task& t = w.tasks.at(row);
         ASSERT_EQ(t.input_path, paths[i]);
-        EXPECT_EQ(status_cell(w, row), "完成") << t.error.value_or("").toStdString();
+        EXPECT_EQ(status_cell(w, row), "完成") << test::error_of(t).value_or("").toStdString();
         const long long size = QFileInfo(paths[i]).size();
         EXPECT_EQ(t.source_size, size);
         EXPECT_EQ(w.tablectl->model()->index(row, COL_SOURCE).data().toString(),

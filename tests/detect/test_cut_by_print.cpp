@@ -7,6 +7,7 @@
 #include "detect_fixture.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,8 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     BatchOptions o;
     o.format = QStringLiteral("mkv");
     o.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
-    const EncodeResult r =
-        run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, test::EPISODE_S - 18.0, 0.2);
 
     const AudioPrint after = print_of(out, {0.0, test::EPISODE_S - 18.0});
@@ -74,8 +74,7 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
 TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     const auto chapters = [](const QString& path) {
         QProcess p;
-        p.start(test::real_ffprobe(),
-                {"-v", "error", "-show_chapters", "-of", "csv=p=0", path});
+        p.start(test::real_ffprobe(), {"-v", "error", "-show_chapters", "-of", "csv=p=0", path});
         EXPECT_TRUE(p.waitForFinished(30000));
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
@@ -87,7 +86,7 @@ TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     o.format = QStringLiteral("mkv");
     o.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
     const EncodeResult r = run_encode(source, out, o, 40.0, {}, {}, test::real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(chapters(out), QString());
 }
 

@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -33,13 +34,30 @@ const QString& colour_clip() {
     static const QString path = [] {
         const QString out = QDir(dir.path()).filePath(QStringLiteral("cold_open.mp4"));
         const int rc = test::run_program(
-            real_ffmpeg(),
-            {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-             "color=c=blue:s=320x240:r=25:d=3,"
-             "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='between(t,1,2)',"
-             "drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gte(t,2)'",
-             "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset",
-             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out});
+            real_ffmpeg(), {"-y",
+                            "-hide_banner",
+                            "-loglevel",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=blue:s=320x240:r=25:d=3,"
+                            "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='between(t,1,2)',"
+                            "drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gte(t,2)'",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:duration=3",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-c:a",
+                            "aac",
+                            "-shortest",
+                            out});
         EXPECT_EQ(rc, 0) << "cannot make the cold-open clip";
         return out;
     }();
@@ -51,9 +69,9 @@ enum class Hue { Red, Green, Blue, Other };
 // Each frame's colour, from its picture averaged down to one pixel.
 QList<Hue> frame_hues(const QString& path) {
     QProcess p;
-    p.start(real_ffmpeg(), {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=1:1",
-                            "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                            "-"});
+    p.start(real_ffmpeg(),
+            {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=1:1", "-fps_mode",
+             "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     EXPECT_TRUE(p.waitForFinished(60000));
     const QByteArray raw = p.readAllStandardOutput();
     QList<Hue> out;
@@ -87,7 +105,8 @@ QMap<QString, double> stream_durations(const QString& path) {
             const QStringList f = line.trimmed().split(u',');
             if (f.size() >= 2) {
                 const double end = f[0].toDouble() + f[1].toDouble();
-                out[QString::fromLatin1(name)] = std::max(out.value(QString::fromLatin1(name)), end);
+                out[QString::fromLatin1(name)] =
+                    std::max(out.value(QString::fromLatin1(name)), end);
             }
         }
     }
@@ -99,8 +118,8 @@ struct MiddleCase {
     const char* patch;
     const char* out_name;
     FileCuts cuts;
-    double kept;         // the kept total
-    Hue last;            // the last frame's colour
+    double kept;  // the kept total
+    Hue last;     // the last frame's colour
 };
 
 void PrintTo(const MiddleCase& c, std::ostream* os) {
@@ -120,7 +139,7 @@ TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     o.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     EXPECT_NEAR(test::ffprobe(out).duration, c.kept, 2.5 * FRAME);
     const QMap<QString, double> streams = stream_durations(out);
@@ -142,13 +161,14 @@ TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
 INSTANTIATE_TEST_SUITE_P(
     RealFfmpeg, MiddleCutTest,
     ::testing::Values(
-        MiddleCase{"mp4_opening", "{}", "out.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}},
-                   2.0, Hue::Green},
+        MiddleCase{"mp4_opening", "{}", "out.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0,
+                   Hue::Green},
         MiddleCase{"mkv_opening_and_ending", R"({"format":"mkv"})", "out.mkv",
                    FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6}, 1.6, Hue::Green},
         // Scaled in the same graph as the cut.
-        MiddleCase{"mp4_resized", R"({"resolution":{"enabled":true,"value":"CustomW","custom":160}})",
-                   "small.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0, Hue::Green}),
+        MiddleCase{"mp4_resized",
+                   R"({"resolution":{"enabled":true,"value":"CustomW","custom":160}})", "small.mp4",
+                   FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0, Hue::Green}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
@@ -158,7 +178,7 @@ TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
     o.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
     const QString out = QDir(dir.path()).filePath("phone.mp4");
     const EncodeResult r = run_encode(test::phone_clip(), out, o, 2.0, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     // 15 frames (0 to 0.467 s) a thirtieth apart, then 7 (1.3 to 1.9 s) a tenth apart: no frame
     // repeated to make the rate constant.
@@ -184,7 +204,7 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
         SCOPED_TRACE(clip.toStdString());
         const QString out = QDir(dir.path()).filePath(QFileInfo(clip).fileName());
         const EncodeResult r = run_encode(clip, out, o, 1.0, {}, {}, real_ffmpeg());
-        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
         const auto v = test::ffprobe(out).first("video");
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->width, w);
@@ -205,7 +225,7 @@ TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {
     ASSERT_EQ(run_mode(o), RunMode::FastCut);
     const QString out = QDir(dir.path()).filePath("cut.mp4");
     const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, 2.6, 3 * FRAME);
     EXPECT_NEAR(frame_hues(out).count(Hue::Red), 25, 1.5);
 }

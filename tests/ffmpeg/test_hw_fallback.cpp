@@ -5,6 +5,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -75,7 +76,7 @@ protected:
 TEST_F(FallbackTest, ZeroCopyChainEndsOnTheProcessorAndLaterFilesSkipWhatFailed) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc h264_qsv");
     const Run first = encode(R"({"gpu_enabled":true})", "a.mp4");
-    ASSERT_TRUE(first.result.ok) << first.result.error.value_or("").toStdString();
+    ASSERT_TRUE(first.result.ok) << test::error_of(first.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(first.log),
               QStringList({ZERO_COPY, decoder_line("h264_cuvid"), encoder_line("h264_nvenc"),
                            encoder_line("h264_qsv")}));
@@ -128,7 +129,7 @@ TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
     const Run run =
         encode(R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"R720"}})", "c.mp4");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(run.log),
               QStringList({GPU_SCALE, decoder_line("h264_cuvid"), encoder_line("h264_nvenc")}));
     const auto v = test::ffprobe(QDir(dir_.path()).filePath("c.mp4")).first("video");
@@ -143,7 +144,7 @@ TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
 TEST_F(FallbackTest, AmdHevcFallsBackToLibx265) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_amf");
     const Run run = encode(R"({"gpu_enabled":true,"preset":"hevc"})", "d.mp4");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(run.log).filter("硬件"), QStringList({encoder_line("h264_amf")}));
     EXPECT_TRUE(calls().filter("hevc_amf").size() == 1);
     EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("d.mp4")).first("video")->codec, "hevc");
@@ -161,7 +162,7 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
         test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
         "yuv420p");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     QStringList runner;
     for (const QString& l : run.log) {
         if (l.contains("重跑")) {
@@ -188,7 +189,7 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
         test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());
     EXPECT_FALSE(run.result.ok);
-    EXPECT_TRUE(run.result.error->startsWith("ffmpeg 退出码 1\n"));
+    EXPECT_TRUE(test::error_of(run.result)->startsWith("ffmpeg 退出码 1\n"));
     EXPECT_TRUE(run.log.filter("重跑").isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 #include <QtGlobal>
@@ -88,7 +89,7 @@ long long real_encode_size(const QString& clip, const BatchOptions& o, double du
     QTemporaryDir dir;
     const EncodeResult r = run_encode(clip, QDir(dir.path()).filePath("out" + output_ext(o)), o,
                                       duration, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return r.output_size.value_or(0);
 }
 

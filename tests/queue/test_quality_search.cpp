@@ -10,6 +10,7 @@
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/tool_child.h"
 #include "queue/quality_search.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ double full_encode_ssim(const QString& clip, const BatchOptions& o, double durat
     QTemporaryDir dir;
     const QString out = dir.filePath("full" + output_ext(o));
     const EncodeResult r = run_encode(clip, out, o, duration, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     QualityCompare c;
     c.source = clip;
     c.length = duration;
@@ -164,7 +165,7 @@ qint64 encoded_size(const QString& clip, const BatchOptions& o) {
     QTemporaryDir dir;
     const QString out = dir.filePath("size" + output_ext(o));
     const EncodeResult r = run_encode(clip, out, o, 2.0, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return QFileInfo(out).size();
 }
 

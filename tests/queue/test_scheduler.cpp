@@ -4,6 +4,7 @@
 #include "core/partial_output.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 #include <sys/stat.h>
 #include <QDateTime>
@@ -31,7 +32,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(max_parallel, 1);
     for (const QString& id : {a, b, c}) {
         const Task& t = task(id);
-        EXPECT_EQ(t.status, TaskStatus::Completed) << t.error.value_or("").toStdString();
+        EXPECT_EQ(t.status, TaskStatus::Completed) << test::error_of(t).value_or("").toStdString();
         ASSERT_TRUE(t.output_size.has_value());
         EXPECT_EQ(*t.output_size, QFileInfo(*t.output_path).size());
         EXPECT_GT(*t.output_size, 0);
@@ -273,7 +274,7 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(bad).status, TaskStatus::Failed);
-    EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
+    EXPECT_TRUE(test::error_of(task(bad)).has_value() && !test::error_of(task(bad))->isEmpty());
     EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
     EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
         << "the worker's lines reach the task";
@@ -297,7 +298,8 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     settings.tail_seconds = 0.5;
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
+    EXPECT_EQ(task(id).status, TaskStatus::Completed)
+        << test::error_of(task(id)).value_or("").toStdString();
     const QStringList log = task(id).log;
     EXPECT_TRUE(log.contains("MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"))
         << log.join('\n').toStdString();
@@ -384,7 +386,7 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(lng).status, TaskStatus::Failed);
-    const QString why = task(lng).error.value_or("");
+    const QString why = test::error_of(task(lng)).value_or("");
     EXPECT_TRUE(why.contains("仅音频") && why.contains("静音")) << why.toStdString();
     EXPECT_FALSE(task(lng).log.join('\n').contains("自动重试")) << "a refusal is not retried";
     EXPECT_EQ(task(shrt).status, TaskStatus::Completed);

@@ -2,6 +2,7 @@
 // test says, on their own threads, through the same queued signals as real ones.
 #include "core/partial_output.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -60,7 +61,6 @@ private:
 EncodeResult cancelled() {
     EncodeResult r;
     r.cancelled = true;
-    r.error = QStringLiteral("已取消");
     return r;
 }
 
@@ -204,11 +204,13 @@ TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
     sched.start_queue();
     // A tool that prints a megabyte without a line end, the way only a stand-in can on demand.
     EncodeResult failed;
-    failed.error = QStringLiteral("ffmpeg 退出码 1\n") + QString(1 << 20, u'x') +
-                   QStringLiteral("\nInvalid data found when processing input");
+    failed.failure = failure_of(
+        FailureKind::ExitCode,
+        QString(1 << 20, u'x') + QStringLiteral("\nInvalid data found when processing input"));
+    failed.failure->exit_code = 1;
     report(a, failed);
     ASSERT_EQ(task(a).status, TaskStatus::Failed);
-    const QString kept = task(a).error.value_or("");
+    const QString kept = test::error_of(task(a)).value_or("");
     EXPECT_LE(kept.size(), TASK_REASON_CHARS);
     EXPECT_TRUE(kept.startsWith("ffmpeg 退出码 1\n"));
     EXPECT_TRUE(kept.endsWith("\nInvalid data found when processing input"));

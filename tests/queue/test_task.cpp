@@ -25,7 +25,8 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "seq", "input_path", "input_name", "rel_dir",
                                               "output_path", "source_size", "media", "output_size",
-                                              "status", "progress", "error", "requeued", "log"}));
+                                              "status", "progress", "failure", "requeued", "log"}));
+    EXPECT_TRUE(j["failure"].is_null()) << "no failure, no record of one";
     EXPECT_TRUE(j["output_path"].is_null());
     EXPECT_TRUE(j["media"].is_null());
     EXPECT_EQ(j["status"], "Queued");
@@ -103,8 +104,8 @@ TEST(OwnCuts, AppliedToWaitingRowsOnlyAndNeverDuringARun) {
     list.append(task_with("enc", TaskStatus::Encoding));
     list.append(task_with("failed", TaskStatus::Failed));
     const FileCuts cuts{Segment{0, 90}, 1330.0};
-    const std::vector<CutsChoice> all{{"q", cuts}, {"done", cuts}, {"enc", cuts},
-                                      {"failed", cuts}, {"gone", cuts}};
+    const std::vector<CutsChoice> all{
+        {"q", cuts}, {"done", cuts}, {"enc", cuts}, {"failed", cuts}, {"gone", cuts}};
 
     // A running batch: nothing changes.
     CutsApplied r = apply_cuts(list, all, true);
