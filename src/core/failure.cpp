@@ -8,7 +8,7 @@ namespace torvix {
 
 namespace {
 
-constexpr std::array<std::pair<FailureKind, const char*>, 25> KIND_NAMES{{
+constexpr std::array<std::pair<FailureKind, const char*>, 46> KIND_NAMES{{
     {FailureKind::Reason, "reason"},
     {FailureKind::NoFfmpeg, "no_ffmpeg"},
     {FailureKind::FfmpegNotStarted, "ffmpeg_not_started"},
@@ -33,7 +33,28 @@ constexpr std::array<std::pair<FailureKind, const char*>, 25> KIND_NAMES{{
     {FailureKind::TargetNoRoom, "target_no_room"},
     {FailureKind::TargetMissed, "target_missed"},
     {FailureKind::Internal, "internal"},
-    {FailureKind::Update, "update"},
+    {FailureKind::BadUrl, "bad_url"},
+    {FailureKind::TransferTimeout, "timeout"},
+    {FailureKind::ConnectionFailed, "connection"},
+    {FailureKind::TlsFailed, "tls"},
+    {FailureKind::BadRedirect, "redirect"},
+    {FailureKind::HttpStatus, "http_status"},
+    {FailureKind::ProtocolError, "protocol"},
+    {FailureKind::TransferIncomplete, "incomplete"},
+    {FailureKind::TooLarge, "too_large"},
+    {FailureKind::NetworkError, "network"},
+    {FailureKind::FileNotOpened, "open_file"},
+    {FailureKind::FileNotWritten, "write_file"},
+    {FailureKind::NoPublicKey, "no_public_key"},
+    {FailureKind::BadManifest, "bad_manifest"},
+    {FailureKind::BadPublicKey, "bad_public_key"},
+    {FailureKind::NotRsaKey, "not_rsa_key"},
+    {FailureKind::PackageNotRead, "read_package"},
+    {FailureKind::NoDigest, "digest"},
+    {FailureKind::HashMismatch, "hash_mismatch"},
+    {FailureKind::BadSignature, "bad_signature"},
+    {FailureKind::CheckFailed, "error"},
+    {FailureKind::VersionCheckFailed, "fetch_version_failed"},
 }};
 
 template <class T>
@@ -53,7 +74,40 @@ void read_text(const Json& j, const char* key, QString& into) {
     }
 }
 
+const char* step_name(UpdateStep step) {
+    switch (step) {
+        case UpdateStep::Download:
+            return "download";
+        case UpdateStep::FetchSignature:
+            return "fetch_sig";
+        case UpdateStep::None:
+            break;
+    }
+    return "";
+}
+
 }  // namespace
+
+QString update_failure_code(const Failure& f) {
+    QString code = f.kind == FailureKind::HttpStatus
+                       ? QStringLiteral("http_%1").arg(f.exit_code)
+                       : QString::fromLatin1(failure_kind_name(f.kind));
+    switch (f.kind) {
+        case FailureKind::NoPublicKey:
+        case FailureKind::BadPublicKey:
+        case FailureKind::NotRsaKey:
+        case FailureKind::PackageNotRead:
+        case FailureKind::NoDigest:
+        case FailureKind::BadSignature:
+        case FailureKind::CheckFailed:
+            return QStringLiteral("verify:") + code;
+        case FailureKind::BadManifest:
+            return QStringLiteral("fetch_sig:") + code;
+        default:
+            break;
+    }
+    return f.step == UpdateStep::None ? code : QString::fromLatin1(step_name(f.step)) + u':' + code;
+}
 
 const char* failure_kind_name(FailureKind kind) {
     for (const auto& [k, name] : KIND_NAMES) {
@@ -84,7 +138,12 @@ Json to_json(const Failure& f) {
     };
     text("words", f.words);
     text("path", f.path);
-    text("stage", f.stage);
+    if (f.kind == FailureKind::OutputUnreadable) {
+        j["read_kind"] = failure_kind_name(f.read_kind);
+    }
+    if (f.step != UpdateStep::None) {
+        j["step"] = step_name(f.step);
+    }
     const auto number = [&](const char* key, auto v, auto unset) {
         if (v != unset) {
             j[key] = v;
@@ -120,7 +179,17 @@ std::optional<Failure> failure_from_json(const Json& j) {
     f.kind = *kind;
     read_text(j, "words", f.words);
     read_text(j, "path", f.path);
-    read_text(j, "stage", f.stage);
+    if (const auto it = j.find("read_kind"); it != j.end() && it->is_string()) {
+        f.read_kind = failure_kind_from_name(qstr(it->get<std::string>())).value_or(f.read_kind);
+    }
+    if (const auto it = j.find("step"); it != j.end() && it->is_string()) {
+        const std::string step = it->get<std::string>();
+        for (const UpdateStep s : {UpdateStep::Download, UpdateStep::FetchSignature}) {
+            if (step == step_name(s)) {
+                f.step = s;
+            }
+        }
+    }
     read_number(j, "exit_code", f.exit_code);
     read_number(j, "seconds", f.seconds);
     read_number(j, "expected_seconds", f.expected_seconds);
@@ -140,8 +209,12 @@ QString failure_log_text(const Failure& f) {
     if (f.kind == FailureKind::ExitCode) {
         text += QLatin1Char(' ') + QString::number(f.exit_code);
     }
-    if (!f.stage.isEmpty()) {
-        text += QLatin1Char(' ') + f.stage;
+    if (f.kind == FailureKind::OutputUnreadable) {
+        text += QStringLiteral(" (") + QString::fromLatin1(failure_kind_name(f.read_kind)) +
+                QLatin1Char(')');
+    }
+    if (is_update_failure(f.kind)) {
+        text = update_failure_code(f);
     }
     if (!f.path.isEmpty()) {
         text += QStringLiteral(" (") + f.path + QLatin1Char(')');

@@ -336,9 +336,9 @@ EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QSt
             full.free_bytes = disk.bytesAvailable();
             back.why = full;
         } else {
-            // The probe's own failure, with its kind as the stage it failed at.
+            // The probe's own failure, its kind kept as the read's.
             Failure unreadable = e.failure();
-            unreadable.stage = QString::fromLatin1(failure_kind_name(unreadable.kind));
+            unreadable.read_kind = unreadable.kind;
             unreadable.kind = FailureKind::OutputUnreadable;
             back.why = unreadable;
         }

@@ -53,8 +53,8 @@ QStringList last_lines(const QStringList& lines) {
 // The failure the output's read-back probe met, as the probe reported it.
 Failure probe_failure(const Failure& unreadable) {
     Failure probe = unreadable;
-    probe.kind = failure_kind_from_name(unreadable.stage).value_or(FailureKind::Reason);
-    probe.stage.clear();
+    probe.kind = unreadable.read_kind;
+    probe.read_kind = FailureKind::Reason;
     return probe;
 }
 
@@ -139,10 +139,10 @@ QString failure_text(const Failure& f) {
         case FailureKind::Internal:
             return QStringLiteral("线程异常：") +
                    (f.words.isEmpty() ? QStringLiteral("未知错误") : f.words);
-        case FailureKind::Update:
-            return f.stage.isEmpty() ? f.words : f.stage + QLatin1Char(':') + f.words;
+        default:
+            break;
     }
-    return f.words;
+    return is_update_failure(f.kind) ? update_failure_code(f) : f.words;
 }
 
 FailureReason explain_failure(const Failure& f, bool source_exists) {

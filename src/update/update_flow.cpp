@@ -499,8 +499,10 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                         },
                         &link->cancel, info.size);
                     if (!got.ok) {
-                        fail(link->cancel.load() ? QStringLiteral("已取消升级")
-                                                 : QStringLiteral("下载失败：") + got.reason);
+                        fail(link->cancel.load()
+                                 ? QStringLiteral("已取消升级")
+                                 : QStringLiteral("下载失败：") +
+                                       update_failure_code(got.failure.value_or(Failure{})));
                         return;
                     }
                     progress(94, QStringLiteral("正在校验升级包…"));

@@ -58,7 +58,7 @@ Failure exit_failure(int code, const QString& words) {
 // The output's read-back failing as the probe of `path` fails.
 Failure unreadable(const QString& path) {
     Failure f = probe_failure(path);
-    f.stage = QString::fromLatin1(failure_kind_name(f.kind));
+    f.read_kind = f.kind;
     f.kind = FailureKind::OutputUnreadable;
     return f;
 }

@@ -62,7 +62,7 @@ std::vector<TextCase> text_cases() {
         {"unreadable",
          with(FailureKind::OutputUnreadable,
               [](Failure& f) {
-                  f.stage = "no_duration";
+                  f.read_kind = FailureKind::NoDuration;
                   f.path = "/o/a.mp4.part";
                   f.words = "moov atom not found";
               }),
@@ -118,15 +118,43 @@ std::vector<TextCase> text_cases() {
         {"internal", failure_of(FailureKind::Internal, "std::bad_alloc"),
          "线程异常：std::bad_alloc"},
         {"internal unknown", failure_of(FailureKind::Internal), "线程异常：未知错误"},
-        {"update",
-         with(FailureKind::Update,
-              [](Failure& f) {
-                  f.stage = "download";
-                  f.words = "timeout";
-              }),
+        {"download timeout", failure_at(UpdateStep::Download, FailureKind::TransferTimeout),
          "download:timeout"},
-        {"update without a stage", failure_of(FailureKind::Update, "hash_mismatch"),
-         "hash_mismatch"},
+        {"signature http status",
+         with(FailureKind::HttpStatus,
+              [](Failure& f) {
+                  f.step = UpdateStep::FetchSignature;
+                  f.exit_code = 404;
+              }),
+         "fetch_sig:http_404"},
+        {"bad url", failure_at(UpdateStep::Download, FailureKind::BadUrl), "download:bad_url"},
+        {"connection", failure_at(UpdateStep::Download, FailureKind::ConnectionFailed),
+         "download:connection"},
+        {"tls", failure_at(UpdateStep::FetchSignature, FailureKind::TlsFailed), "fetch_sig:tls"},
+        {"redirect", failure_at(UpdateStep::Download, FailureKind::BadRedirect),
+         "download:redirect"},
+        {"protocol", failure_at(UpdateStep::Download, FailureKind::ProtocolError),
+         "download:protocol"},
+        {"incomplete", failure_at(UpdateStep::Download, FailureKind::TransferIncomplete),
+         "download:incomplete"},
+        {"too large", failure_at(UpdateStep::FetchSignature, FailureKind::TooLarge),
+         "fetch_sig:too_large"},
+        {"network", failure_at(UpdateStep::Download, FailureKind::NetworkError),
+         "download:network"},
+        {"open file", failure_at(UpdateStep::Download, FailureKind::FileNotOpened),
+         "download:open_file"},
+        {"write file", failure_at(UpdateStep::Download, FailureKind::FileNotWritten),
+         "download:write_file"},
+        {"no key", failure_of(FailureKind::NoPublicKey), "verify:no_public_key"},
+        {"manifest", failure_of(FailureKind::BadManifest), "fetch_sig:bad_manifest"},
+        {"bad key", failure_of(FailureKind::BadPublicKey), "verify:bad_public_key"},
+        {"not rsa", failure_of(FailureKind::NotRsaKey), "verify:not_rsa_key"},
+        {"read package", failure_of(FailureKind::PackageNotRead), "verify:read_package"},
+        {"digest", failure_of(FailureKind::NoDigest), "verify:digest"},
+        {"hash", failure_of(FailureKind::HashMismatch), "hash_mismatch"},
+        {"signature", failure_of(FailureKind::BadSignature), "verify:bad_signature"},
+        {"check error", failure_of(FailureKind::CheckFailed), "verify:error"},
+        {"version check", failure_of(FailureKind::VersionCheckFailed), "fetch_version_failed"},
     };
 }
 
@@ -146,7 +174,7 @@ TEST(FailureText, EveryKindHasItsOwnNameInTheRecord) {
         EXPECT_EQ(failure_kind_from_name(QString::fromLatin1(failure_kind_name(c.failure.kind))),
                   c.failure.kind);
     }
-    EXPECT_EQ(names.size(), 25u) << "one name a kind, every kind in the cases";
+    EXPECT_EQ(names.size(), 46u) << "one name a kind, every kind in the cases";
 }
 
 TEST(FailureText, ADamagedRecordGivesNoFailureOrKeepsTheDefaults) {
