@@ -10,7 +10,8 @@ inline constexpr int FAILURE_OUTPUT_LINES = 8;
 // The first words of the failure messages that carry ffmpeg's or the system's words after them:
 // the encode's exit, an ffmpeg that exited well without finishing its output file (its trailer
 // or the close failed), an output that cannot be read back, the duration probe of the source,
-// the output folder.
+// the output folder. The table writes them (failure_text) and reads them back from the reasons
+// of older queue files; the measurements' tool runs still write the exit code's.
 inline constexpr const char* MSG_EXIT_CODE = "ffmpeg 退出码 ";
 inline constexpr const char* MSG_OUTPUT_UNFINISHED = "ffmpeg 没能写完输出文件";
 inline constexpr const char* MSG_OUTPUT_UNREADABLE = "输出文件写完后无法读取";

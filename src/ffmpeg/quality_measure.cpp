@@ -98,7 +98,7 @@ struct Runner {
         options.pause = job.pause;
         r = run_tool_child(ffmpeg, args, cancel(), options);
         if (r.cancelled) {
-            why = QStringLiteral("已取消");
+            why.clear();  // the caller's cancel says it: no failure
             return false;
         }
         if (r.failed) {

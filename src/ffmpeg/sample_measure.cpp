@@ -183,7 +183,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
                                                   !plan.whole && kept.length >= policy.budget_from);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
-        why = QStringLiteral("已取消");
+        why.clear();  // the caller's cancel says it: no failure
         return std::nullopt;
     }
     if (run.failed) {

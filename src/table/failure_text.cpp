@@ -6,13 +6,6 @@ namespace torvix {
 
 namespace {
 
-// The first words of the messages that carry ffmpeg's or the system's words after them.
-const char* const EXIT_CODE = "ffmpeg 退出码 ";
-const char* const OUTPUT_UNFINISHED = "ffmpeg 没能写完输出文件";
-const char* const OUTPUT_UNREADABLE = "输出文件写完后无法读取";
-const char* const NO_DURATION = "无法解析视频时长：";
-const char* const NO_OUTPUT_DIR = "无法创建输出目录：";
-
 QString u8(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -82,24 +75,24 @@ QString failure_text(const Failure& f) {
                 .arg(f.expected_seconds, 0, 'g', 3)
                 .arg(f.path);
         case FailureKind::NoDuration:
-            return u8(NO_DURATION) + f.path + QLatin1Char('\n') + f.words;
+            return u8(MSG_NO_DURATION) + f.path + QLatin1Char('\n') + f.words;
         case FailureKind::ExitCode:
-            return u8(EXIT_CODE) + QString::number(f.exit_code) +
+            return u8(MSG_EXIT_CODE) + QString::number(f.exit_code) +
                    (f.words.isEmpty() ? QStringLiteral("（详见日志）")
                                       : QLatin1Char('\n') + f.words);
         case FailureKind::Stalled:
             return QStringLiteral("无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
                 .arg(static_cast<qint64>(f.seconds));
         case FailureKind::OutputUnfinished:
-            return with_words(OUTPUT_UNFINISHED, f.words);
+            return with_words(MSG_OUTPUT_UNFINISHED, f.words);
         case FailureKind::OutputMissing:
             return QStringLiteral("输出文件未生成");
         case FailureKind::OutputUnreadable:
-            return with_words(OUTPUT_UNREADABLE, failure_text(probe_failure(f)));
+            return with_words(MSG_OUTPUT_UNREADABLE, failure_text(probe_failure(f)));
         case FailureKind::DiskFull:
             return u8(MSG_DISK_FULL);
         case FailureKind::NoOutputDir:
-            return u8(NO_OUTPUT_DIR) + f.words;
+            return u8(MSG_NO_OUTPUT_DIR) + f.words;
         case FailureKind::OutputEmpty:
             return QStringLiteral("输出文件为空");
         case FailureKind::SourceIncomplete:

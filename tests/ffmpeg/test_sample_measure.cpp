@@ -292,7 +292,7 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     const auto m = measure_output_size(real_ffmpeg(), clips().long_clip, media, BatchOptions{},
                                        long_samples, cancel, &error);
     EXPECT_EQ(m, std::nullopt);
-    EXPECT_EQ(error, QStringLiteral("已取消"));
+    EXPECT_TRUE(error.isEmpty()) << "a cancel is no failure: " << error.toStdString();
     ASSERT_EQ(pids.pids().size(), 1);
     EXPECT_FALSE(test::process_exists(pids.pids().first()));
     ASSERT_EQ(nice.size(), 1);
