@@ -100,6 +100,8 @@ int _run_selftest() {
         qCCritical(log_app) << "self-test report not built:" << e.what();
         return 2;
     } catch (...) {
+        // ffmpeg's search and the estimator may let a library's non-std exception through; the
+        // self-test still ends with status 2.
         qCCritical(log_app) << "self-test report not built: unknown exception";
         return 2;
     }

@@ -219,6 +219,7 @@ void StatusBar::_sb_idle_tick() {
     } catch (const std::exception& e) {
         qCWarning(log_app) << "status bar figures not updated:" << e.what();
     } catch (...) {
+        // The clock is injected and may throw anything; the bar keeps ticking.
         qCWarning(log_app) << "status bar figures not updated: unknown exception";
     }
 }

@@ -72,6 +72,8 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 _hide();
                 return false;
             } catch (...) {
+                // show_at builds widgets, where a style plugin may throw anything; nothing may
+                // escape an event filter into Qt.
                 qCWarning(log_app) << "tooltip not shown: unknown exception";
                 _hide();
                 return false;

@@ -66,6 +66,8 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
         qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed:" << e.what();
         return MediaInfo{};
     } catch (...) {
+        // FfmpegError and allocation failures are the expected ones (above); a probe never throws
+        // into the pool thread that runs it.
         qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed: unknown exception";
         return MediaInfo{};
     }

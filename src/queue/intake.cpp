@@ -370,6 +370,8 @@ void Intake::submit(Scan scan) {
             qCWarning(log_queue) << "reading the dropped paths failed:" << e.what();
             batches.clear();
         } catch (...) {
+            // `scan` is the caller's reader of the dropped paths and may throw anything; the reader
+            // thread must not end.
             qCWarning(log_queue) << "reading the dropped paths failed: unknown exception";
             batches.clear();
         }
@@ -483,6 +485,8 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
         qCWarning(log_queue).noquote() << "not added:" << entry.path << "-" << e.what();
         return false;
     } catch (...) {
+        // Only allocation failures are expected (above); one file that cannot be added must not
+        // stop the rest.
         qCWarning(log_queue).noquote() << "not added:" << entry.path << "- unknown exception";
         return false;
     }

@@ -57,6 +57,7 @@ std::optional<QString> Prober::_ensure_ffmpeg() {
         // No ffmpeg yet: files wait unprobed and the search is repeated for the next ones.
         qCWarning(log_queue) << "ffmpeg not found for probing:" << e.what();
     } catch (...) {
+        // finder_ is injected: find_ffmpeg throws FfmpegError (above), a test's may throw anything.
         qCWarning(log_queue) << "ffmpeg not found for probing: unknown exception";
     }
     return _ffmpeg_cache;
@@ -129,6 +130,8 @@ void Prober::apply(const ProbeResult& result) {
         qCWarning(log_queue).noquote()
             << "probe result of task" << result.task_id << "not applied:" << e.what();
     } catch (...) {
+        // media_changed_ is the window's callback and may throw anything; the other results still
+        // apply.
         qCWarning(log_queue).noquote()
             << "probe result of task" << result.task_id << "not applied: unknown exception";
     }

@@ -140,6 +140,8 @@ OutputEstimate output_estimate(const Task& t, const BatchOptions& o, const SizeE
     } catch (const std::exception& e) {
         qCWarning(log_table).noquote() << "no output size for" << t.input_path << "-" << e.what();
     } catch (...) {
+        // The estimates read the measurer's results, whatever it stored; a cell shows no estimate
+        // rather than throw into painting.
         qCWarning(log_table).noquote()
             << "no output size for" << t.input_path << "- unknown exception";
     }

@@ -201,6 +201,8 @@ QList<int> TableController::_selected_rows() const {
         qCWarning(log_table) << "selection not read:" << e.what();
         rows.clear();
     } catch (...) {
+        // Qt's selection model fails only on allocation (above); no action runs on a half-read
+        // selection whatever else comes.
         qCWarning(log_table) << "selection not read: unknown exception";
         rows.clear();
     }

@@ -134,6 +134,8 @@ void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
         } catch (const std::exception& e) {
             qCWarning(log_table) << "click on row" << index.row() << "not handled:" << e.what();
         } catch (...) {
+            // blank_click_ is the controller's callback and may throw anything; nothing may escape
+            // a mouse event into Qt.
             qCWarning(log_table) << "click on row" << index.row()
                                  << "not handled: unknown exception";
         }
@@ -281,6 +283,8 @@ std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
         qCWarning(log_table) << "drag picture not made:" << e.what();
         return std::nullopt;
     } catch (...) {
+        // Pixmap copies fail only on allocation (above); a style plugin may throw anything, and the
+        // drag goes on without a picture.
         qCWarning(log_table) << "drag picture not made: unknown exception";
         return std::nullopt;
     }
@@ -374,6 +378,7 @@ void TaskTable::_play_drop_animation(const QStringList& moved_ids) {
     } catch (const std::exception& e) {
         qCWarning(log_table) << "dropped rows not highlighted:" << e.what();
     } catch (...) {
+        // Animations and style plugins may throw anything; a drop never fails for its highlight.
         qCWarning(log_table) << "dropped rows not highlighted: unknown exception";
     }
 }

@@ -179,6 +179,7 @@ void ForceUpdateOverlay::_on_click_upgrade() {
         qCWarning(log_update) << "upgrade from the update screen failed to start:" << e.what();
         reset_state();
     } catch (...) {
+        // on_upgrade_ is the flow's callback and may throw anything; the screen stays usable.
         qCWarning(log_update)
             << "upgrade from the update screen failed to start: unknown exception";
         reset_state();
@@ -196,6 +197,7 @@ void run_action(const std::function<void()>& action, const char* what) {
     } catch (const std::exception& e) {
         qCWarning(log_update) << what << "failed:" << e.what();
     } catch (...) {
+        // A button's action is a callback and may throw anything.
         qCWarning(log_update) << what << "failed: unknown exception";
     }
 }

@@ -140,6 +140,8 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
         qCWarning(log_update) << "package check failed:" << e.what();
         return rejected(FailureKind::CheckFailed);
     } catch (...) {
+        // OpenSSL throws nothing and the JSON parser std::exception (above); the check fails closed
+        // on anything else all the same.
         qCWarning(log_update) << "package check failed: unknown exception";
         return rejected(FailureKind::CheckFailed);
     }

@@ -62,6 +62,8 @@ UpdateResult download_update(const QString& url, const QString& destination,
                 // A failing callback must not end the download; only a cancel does.
                 qCWarning(log_update) << "download progress not reported:" << e.what();
             } catch (...) {
+                // `progress` is the caller's callback and may throw anything; only a cancel ends
+                // the download.
                 qCWarning(log_update) << "download progress not reported: unknown exception";
             }
         }

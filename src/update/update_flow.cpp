@@ -175,6 +175,8 @@ void UpdateFlow::_start_update_check(bool force_check) {
         } catch (const std::exception& e) {
             qCWarning(log_update) << "update check failed:" << e.what();
         } catch (...) {
+            // `checker` is injected (check_for_update, or a test's) and may throw anything; only
+            // the check ends.
             qCWarning(log_update) << "update check failed: unknown exception";
         }
         post(link, [&offer](UpdateFlow* f) {
@@ -249,6 +251,8 @@ void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
     } catch (const std::exception& e) {
         qCWarning(log_update) << "update notice failed:" << e.what();
     } catch (...) {
+        // exec() runs the event loop, so any slot reached from it may throw anything; the notice
+        // must not end the program.
         qCWarning(log_update) << "update notice failed: unknown exception";
     }
 }
@@ -304,6 +308,8 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
             discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed:" << e.what();
         } catch (...) {
+            // The download, the check and the injected hooks run on this thread; nothing may escape
+            // it (that would terminate).
             discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed: unknown exception";
         }
@@ -336,6 +342,7 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
     } catch (const std::exception& e) {
         qCWarning(log_update) << "update ready notice failed:" << e.what();
     } catch (...) {
+        // exec() runs the event loop, so any slot reached from it may throw anything.
         qCWarning(log_update) << "update ready notice failed: unknown exception";
     }
 }
@@ -409,6 +416,7 @@ void UpdateFlow::_force_quit() {
         // The program quits all the same.
         qCWarning(log_update) << "window not closed before quitting:" << e.what();
     } catch (...) {
+        // close_window is the window's hook and may throw anything; the program quits all the same.
         qCWarning(log_update) << "window not closed before quitting: unknown exception";
     }
     if (hooks_.quit) {
@@ -536,6 +544,8 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                 fail(link->cancel.load() ? QStringLiteral("已取消升级")
                                          : QStringLiteral("升级启动失败"));
             } catch (...) {
+                // The injected start hook and the file calls run on this thread; anything they
+                // throw is a failed upgrade.
                 qCWarning(log_update) << "upgrade failed: unknown exception";
                 fail(link->cancel.load() ? QStringLiteral("已取消升级")
                                          : QStringLiteral("升级启动失败"));
