@@ -285,11 +285,19 @@ std::optional<QString> create_output_dir(const QString& output_path) {
     return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
 }
 
-EncodeResult run_encode(const QString& input_path, const QString& output_path,
-                        const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
-                        const LogCallback& log_cb, const QString& ffmpeg,
-                        const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate) {
+EncodeResult run_encode(const EncodeJob& job) {
+    const QString& input_path = job.input_path;
+    const QString& output_path = job.output_path;
+    const BatchOptions& o = job.options;
+    const double duration = job.duration;
+    const ProgressCallback& progress_cb = job.progress;
+    const LogCallback& log_cb = job.log;
+    const QString& ffmpeg = job.ffmpeg;
+    const std::atomic_bool* cancel = job.cancel;
+    const QString& vcodec = job.vcodec;
+    const QString& pix_fmt = job.pix_fmt;
+    const EncodeWatch& watch = job.watch;
+    const RateControl& rate = job.rate;
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).

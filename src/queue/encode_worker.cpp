@@ -112,8 +112,6 @@ void EncodeWorker::flush_held_log() {
 }
 
 EncodeResult EncodeWorker::encode() {
-    const QString id = task_.id;
-
     step_ = "find ffmpeg";
     QString ffmpeg;
     try {
@@ -129,9 +127,6 @@ EncodeResult EncodeWorker::encode() {
         task_.output_path && !task_.output_path->isEmpty()
             ? *task_.output_path
             : compute_output_path(task_.input_path, task_.rel_dir, options_, nullptr);
-    // ffmpeg writes under a temporary name of the program's own (and may replace that);
-    // nothing appears under the final name before the output is complete.
-    const QString partial = partial_output_path(output_path);
 
     step_ = "duration";
     if (!reread_changed_source(ffmpeg)) {
@@ -150,145 +145,201 @@ EncodeResult EncodeWorker::encode() {
             return failed(e.failure());
         }
     }
-    emit probed(id, duration);
-
+    emit probed(task_.id, duration);
     if (cancelled()) {
         return cancelled_result();
     }
 
-    step_ = "target size";
-    // A file that cannot be held to its size fails here, before any folder or ffmpeg.
-    std::optional<TargetPlan> plan;
-    if (target_size_applies(options_)) {
-        plan = plan_for_target(duration);
-        if (plan->refusal && !plan->source_under) {
-            pass_log_line(failure_log_text(*plan->refusal));
-            return failed(*plan->refusal);
-        }
-        if (plan->source_under) {
-            pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
-                              .arg(options_.target_mb));
-        }
-    }
-
-    step_ = "quality search";
-    // "智能画质": the CRF is picked on samples before anything is written.
-    BatchOptions encode_options = options_;
-    std::optional<QualityChoice> quality;
-    double search_share = 0.0;
-    if (target_quality_applies(options_)) {
-        QualitySearchJob search;
-        search.ffmpeg = ffmpeg;
-        search.input_path = task_.input_path;
-        if (task_.media) {
-            search.media = *task_.media;
-        }
-        search.media.duration = duration;
-        search.options = options_;
-        search.policy = quality_policy_;
-        search.cancel = &cancel_;
-        search.pause = &pause_;
-        search.progress = [this, &id](double f) { emit progress(id, f * QUALITY_SEARCH_SHARE); };
-        search.log = [this](const QString& line) { pass_log_line(line); };
-        const QualitySearchOutcome found = run_quality_search(search);
-        if (found.cancelled || cancelled()) {
-            return cancelled_result();
-        }
-        if (found.choice) {
-            quality = found.choice;
-            encode_options = with_crf(options_, quality->crf);
-        } else {
-            // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
-            // it could not cut): the file is still compressed, at the level's usual CRF.
-            const int crf = typical_crf(options_.quality_level);
-            pass_log_line(found.error);
-            pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
-                              .arg(quality_level_name(options_.quality_level))
-                              .arg(crf));
-            encode_options = with_crf(options_, crf);
-        }
-        search_share = QUALITY_SEARCH_SHARE;
-    }
-
-    step_ = "output folder";
-    // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
-    // the run takes back the ones it made that end up empty.
-    {
-        CreatedFolders local;
-        CreatedFolders& folders = folders_ ? *folders_ : local;
-        if (const auto why = folders.create_for(output_path)) {
-            return failed(failure_of(FailureKind::NoOutputDir, *why));
-        }
-    }
-
-    step_ = "encode";
-    const QString vcodec = task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
-    const QString pix_fmt = task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
-    EncodeWatch watch;
-    watch.pause = &pause_;
-    watch.stall = stall_limits_;
-    watch.stalled = [this, &id](bool on) { emit stalled(id, on); };
+    Run run;
+    run.ffmpeg = ffmpeg;
+    run.output_path = output_path;
+    // ffmpeg writes under a temporary name of the program's own (and may replace that);
+    // nothing appears under the final name before the output is complete.
+    run.partial = partial_output_path(output_path);
+    run.duration = duration;
     EncodeResult result;
-    // A source within the target is encoded by the preset; only an output of it that came out
-    // over the target is held to the target after all.
-    bool by_preset = plan && plan->source_under;
-    for (int attempt = 1;; ++attempt) {
-        bool over_target = false;
-        if (plan && !by_preset) {
-            TargetJob job;
-            job.input_path = task_.input_path;
-            job.output_path = partial;
-            job.options = options_;
-            job.duration = duration;
-            job.plan = *plan;
-            job.ffmpeg = ffmpeg;
-            job.vcodec = vcodec;
-            job.pix_fmt = pix_fmt;
-            job.cancel = &cancel_;
-            job.watch = watch;
-            job.progress = [this, &id](double f) { emit progress(id, f); };
-            job.log = [this](const QString& line) { pass_log_line(line); };
-            job.margin = target_margin_;
-            TargetOutcome outcome = run_target_encode(job);
-            result = std::move(outcome.result);
-            over_target = outcome.over_target;
-        } else {
-            result = run_encode(
-                task_.input_path, partial, encode_options, duration,
-                [this, &id, search_share](double f) {
-                    emit progress(id, search_share + f * (1.0 - search_share));
-                },
-                [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
-                pix_fmt, watch);
-        }
-        if (by_preset && result.ok && result.output_size.value_or(0) > plan->target &&
-            !plan->refusal) {
-            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
-                              .arg(*result.output_size));
-            by_preset = false;
-            --attempt;
-            continue;
-        }
-        if (result.ok || result.cancelled || over_target || attempt >= MAX_RETRIES + 1) {
-            break;
-        }
-        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
+    if (target_size_applies(options_)) {
+        result = encode_to_target(run);
+    } else if (target_quality_applies(options_)) {
+        result = encode_by_quality(run);
+    } else {
+        result = encode_by_preset(run);
     }
-    result.quality = quality;
     if (!result.ok) {
         return result;
     }
+    return check_and_keep(std::move(result), run);
+}
 
+EncodeResult EncodeWorker::encode_by_preset(const Run& run) {
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    return with_retry([&] { return Attempt{preset_encode(run, options_, 0.0), false}; });
+}
+
+EncodeResult EncodeWorker::encode_by_quality(const Run& run) {
+    step_ = "quality search";
+    // "智能画质": the CRF is picked on samples before anything is written.
+    QualitySearchJob search;
+    search.ffmpeg = run.ffmpeg;
+    search.input_path = task_.input_path;
+    if (task_.media) {
+        search.media = *task_.media;
+    }
+    search.media.duration = run.duration;
+    search.options = options_;
+    search.policy = quality_policy_;
+    search.cancel = &cancel_;
+    search.pause = &pause_;
+    search.progress = [this](double f) { emit progress(task_.id, f * QUALITY_SEARCH_SHARE); };
+    search.log = [this](const QString& line) { pass_log_line(line); };
+    const QualitySearchOutcome found = run_quality_search(search);
+    if (found.cancelled || cancelled()) {
+        return cancelled_result();
+    }
+    BatchOptions encode_options;
+    if (found.choice) {
+        encode_options = with_crf(options_, found.choice->crf);
+    } else {
+        // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
+        // it could not cut): the file is still compressed, at the level's usual CRF.
+        const int crf = typical_crf(options_.quality_level);
+        pass_log_line(found.error);
+        pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
+                          .arg(quality_level_name(options_.quality_level))
+                          .arg(crf));
+        encode_options = with_crf(options_, crf);
+    }
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    EncodeResult result = with_retry([&] {
+        return Attempt{preset_encode(run, encode_options, QUALITY_SEARCH_SHARE), false};
+    });
+    result.quality = found.choice;
+    return result;
+}
+
+EncodeResult EncodeWorker::encode_to_target(const Run& run) {
+    step_ = "target size";
+    // A file that cannot be held to its size fails here, before any folder or ffmpeg.
+    const TargetPlan plan = plan_for_target(run.duration);
+    if (plan.refusal && !plan.source_under) {
+        pass_log_line(failure_log_text(*plan.refusal));
+        return failed(*plan.refusal);
+    }
+    if (plan.source_under) {
+        pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
+                          .arg(options_.target_mb));
+    }
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    // A source within the target is encoded by the preset; only an output of it that came out
+    // over the target is held to the target after all, in the same attempt.
+    bool by_preset = plan.source_under;
+    return with_retry([&] {
+        if (by_preset) {
+            EncodeResult preset = preset_encode(run, options_, 0.0);
+            if (!(preset.ok && preset.output_size.value_or(0) > plan.target && !plan.refusal)) {
+                return Attempt{std::move(preset), false};
+            }
+            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
+                              .arg(*preset.output_size));
+            by_preset = false;
+        }
+        TargetJob job;
+        job.input_path = task_.input_path;
+        job.output_path = run.partial;
+        job.options = options_;
+        job.duration = run.duration;
+        job.plan = plan;
+        job.ffmpeg = run.ffmpeg;
+        job.vcodec = source_vcodec();
+        job.pix_fmt = source_pix_fmt();
+        job.cancel = &cancel_;
+        job.watch = watch();
+        job.progress = [this](double f) { emit progress(task_.id, f); };
+        job.log = [this](const QString& line) { pass_log_line(line); };
+        job.margin = target_margin_;
+        TargetOutcome outcome = run_target_encode(job);
+        // Over the target after every redo: another attempt would end the same.
+        return Attempt{std::move(outcome.result), outcome.over_target};
+    });
+}
+
+EncodeResult EncodeWorker::with_retry(const std::function<Attempt()>& attempt) {
+    for (int n = 1;; ++n) {
+        Attempt a = attempt();
+        if (a.result.ok || a.result.cancelled || a.final || n >= MAX_RETRIES + 1) {
+            return std::move(a.result);
+        }
+        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(n));
+    }
+}
+
+EncodeResult EncodeWorker::preset_encode(const Run& run, const BatchOptions& options,
+                                         double search_share) {
+    EncodeJob job;
+    job.input_path = task_.input_path;
+    job.output_path = run.partial;
+    job.options = options;
+    job.duration = run.duration;
+    job.progress = [this, search_share](double f) {
+        emit progress(task_.id, search_share + f * (1.0 - search_share));
+    };
+    job.log = [this](const QString& line) { pass_log_line(line); };
+    job.ffmpeg = run.ffmpeg;
+    job.cancel = &cancel_;
+    job.vcodec = source_vcodec();
+    job.pix_fmt = source_pix_fmt();
+    job.watch = watch();
+    return run_encode(job);
+}
+
+std::optional<Failure> EncodeWorker::make_output_folder(const Run& run) {
+    step_ = "output folder";
+    // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
+    // the run takes back the ones it made that end up empty.
+    CreatedFolders local;
+    CreatedFolders& folders = folders_ ? *folders_ : local;
+    if (const auto why = folders.create_for(run.output_path)) {
+        return failure_of(FailureKind::NoOutputDir, *why);
+    }
+    return std::nullopt;
+}
+
+EncodeWatch EncodeWorker::watch() {
+    EncodeWatch w;
+    w.pause = &pause_;
+    w.stall = stall_limits_;
+    w.stalled = [this](bool on) { emit stalled(task_.id, on); };
+    return w;
+}
+
+QString EncodeWorker::source_vcodec() const {
+    return task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
+}
+
+QString EncodeWorker::source_pix_fmt() const {
+    return task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
+}
+
+EncodeResult EncodeWorker::check_and_keep(EncodeResult result, const Run& run) {
     step_ = "check";
     // A result is judged by what the file is: its header must open and tell its length. What
     // ffmpeg reported as it wrote can be wrong both ways: a full disk at the index leaves a file
     // that does not open after a full output time, and sparse frames leave the last reported
     // time a frame interval short of the real end.
-    const double expected = effective_duration(duration, options_);
+    const double expected = effective_duration(run.duration, options_);
     const long long size = result.output_size.value_or(0);
     double seconds = result.output_seconds;
     if (size > 0) {
-        const ReadBack back = read_back(partial, ffmpeg);
+        const ReadBack back = read_back(run.partial, run.ffmpeg);
         if (back.cancelled) {
             return cancelled_result();
         }
@@ -298,19 +349,18 @@ EncodeResult EncodeWorker::encode() {
         }
         seconds = back.seconds;
     }
-    const RunMode mode = run_mode(options_);
-    if (const auto why = output_shortfall(size, seconds, expected, mode)) {
+    if (const auto why = output_shortfall(size, seconds, expected, run_mode(options_))) {
         pass_log_line(failure_log_text(*why));
         return failed(*why);
     }
     step_ = "size";
-    if (drop_if_larger(result, partial)) {
+    if (drop_if_larger(result, run.partial)) {
         result.larger_dropped = true;
         result.output_path.clear();
         return result;
     }
     step_ = "move";
-    return keep_output(std::move(result), partial, output_path);
+    return keep_output(std::move(result), run.partial, run.output_path);
 }
 
 EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QString& ffmpeg) {

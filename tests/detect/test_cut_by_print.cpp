@@ -51,7 +51,11 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     BatchOptions o;
     o.format = QStringLiteral("mkv");
     o.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
-    const EncodeResult r = run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = source,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = test::EPISODE_S,
+                                       .ffmpeg = test::real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, test::EPISODE_S - 18.0, 0.2);
 
@@ -85,7 +89,11 @@ TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     BatchOptions o;
     o.format = QStringLiteral("mkv");
     o.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
-    const EncodeResult r = run_encode(source, out, o, 40.0, {}, {}, test::real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = source,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 40.0,
+                                       .ffmpeg = test::real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(chapters(out), QString());
 }

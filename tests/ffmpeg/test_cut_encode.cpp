@@ -138,7 +138,11 @@ TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
     o.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
-    const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = colour_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = CLIP_SECONDS,
+                                       .ffmpeg = real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     EXPECT_NEAR(test::ffprobe(out).duration, c.kept, 2.5 * FRAME);
@@ -177,7 +181,11 @@ TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
     BatchOptions o;
     o.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
     const QString out = QDir(dir.path()).filePath("phone.mp4");
-    const EncodeResult r = run_encode(test::phone_clip(), out, o, 2.0, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = test::phone_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     // 15 frames (0 to 0.467 s) a thirtieth apart, then 7 (1.3 to 1.9 s) a tenth apart: no frame
@@ -203,7 +211,11 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
                                      std::tuple{test::size_clips().ten_bit, 320, 180}}) {
         SCOPED_TRACE(clip.toStdString());
         const QString out = QDir(dir.path()).filePath(QFileInfo(clip).fileName());
-        const EncodeResult r = run_encode(clip, out, o, 1.0, {}, {}, real_ffmpeg());
+        const EncodeResult r = run_encode({.input_path = clip,
+                                           .output_path = out,
+                                           .options = o,
+                                           .duration = 1.0,
+                                           .ffmpeg = real_ffmpeg()});
         ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
         const auto v = test::ffprobe(out).first("video");
         ASSERT_TRUE(v.has_value());
@@ -224,7 +236,11 @@ TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {
     o.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
     ASSERT_EQ(run_mode(o), RunMode::FastCut);
     const QString out = QDir(dir.path()).filePath("cut.mp4");
-    const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = colour_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = CLIP_SECONDS,
+                                       .ffmpeg = real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, 2.6, 3 * FRAME);
     EXPECT_NEAR(frame_hues(out).count(Hue::Red), 25, 1.5);

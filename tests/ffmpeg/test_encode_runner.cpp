@@ -45,9 +45,14 @@ struct Recorded {
 EncodeResult encode(const QString& in, const QString& out, const BatchOptions& s, double duration,
                     Recorded& rec, const QString& ffmpeg = real_ffmpeg(),
                     const std::atomic_bool* cancel = nullptr) {
-    return run_encode(
-        in, out, s, duration, [&](double f) { rec.progress << f; },
-        [&](const QString& l) { rec.log << l; }, ffmpeg, cancel);
+    return run_encode({.input_path = in,
+                       .output_path = out,
+                       .options = s,
+                       .duration = duration,
+                       .progress = [&](double f) { rec.progress << f; },
+                       .log = [&](const QString& l) { rec.log << l; },
+                       .ffmpeg = ffmpeg,
+                       .cancel = cancel});
 }
 
 enum class Source { Clip, Mpeg4Mkv, OddName, OddSize };
@@ -496,8 +501,13 @@ protected:
     std::future<EncodeResult> start(const QString& in,
                                     const std::function<void(double)>& on_progress = {}) {
         return std::async(std::launch::async, [this, in, on_progress] {
-            return run_encode(in, QDir(dir_.path()).filePath("out.mp4"), settings("{}"), 60.0,
-                              on_progress, {}, real_ffmpeg(), &cancel_);
+            return run_encode({.input_path = in,
+                               .output_path = QDir(dir_.path()).filePath("out.mp4"),
+                               .options = settings("{}"),
+                               .duration = 60.0,
+                               .progress = on_progress,
+                               .ffmpeg = real_ffmpeg(),
+                               .cancel = &cancel_});
         });
     }
     void expect_cancelled(std::future<EncodeResult>& f) {

@@ -57,19 +57,25 @@ protected:
             stalls_ << on;
         };
         return std::async(std::launch::async, [=, this] {
-            return run_encode(
-                input, out_, o, duration,
-                [this](double f) {
-                    ++reports_;
-                    if (on_progress) {
-                        on_progress(f);
-                    }
-                },
-                [this](const QString& line) {
-                    QMutexLocker lock(&lock_);
-                    log_ << line;
-                },
-                ffmpeg, &cancel_, {}, {}, watch_);
+            return run_encode({.input_path = input,
+                               .output_path = out_,
+                               .options = o,
+                               .duration = duration,
+                               .progress =
+                                   [this](double f) {
+                                       ++reports_;
+                                       if (on_progress) {
+                                           on_progress(f);
+                                       }
+                                   },
+                               .log =
+                                   [this](const QString& line) {
+                                       QMutexLocker lock(&lock_);
+                                       log_ << line;
+                                   },
+                               .ffmpeg = ffmpeg,
+                               .cancel = &cancel_,
+                               .watch = watch_});
         });
     }
     QList<bool> stalls() const {

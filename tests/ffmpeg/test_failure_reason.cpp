@@ -44,7 +44,11 @@ Failure probe_failure(const QString& path) {
 
 // The failure the encode records when ffmpeg itself refuses.
 Failure encode_failure(const QString& input, const QString& output) {
-    const EncodeResult r = run_encode(input, output, BatchOptions{}, 2.0, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = input,
+                                       .output_path = output,
+                                       .options = BatchOptions{},
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
     EXPECT_FALSE(r.ok);
     return r.failure.value_or(Failure{});
 }

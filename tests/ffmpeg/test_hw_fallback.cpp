@@ -43,10 +43,15 @@ protected:
         Run run;
         const BatchOptions s =
             options_from(_deep_merge(default_settings(), Settings::parse(patch)));
-        run.result = run_encode(
-            test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
-            [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },
-            test::fake_hw_ffmpeg(), nullptr, "h264", "yuv420p");
+        run.result = run_encode({.input_path = test::clips().clip,
+                                 .output_path = QDir(dir_.path()).filePath(out_name),
+                                 .options = s,
+                                 .duration = 2.0,
+                                 .progress = [&](double f) { run.progress << f; },
+                                 .log = [&](const QString& l) { run.log << l; },
+                                 .ffmpeg = test::fake_hw_ffmpeg(),
+                                 .vcodec = "h264",
+                                 .pix_fmt = "yuv420p"});
         return run;
     }
     // The runner's own lines, without the stand-in's refusals.
@@ -158,10 +163,14 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
     Run run;
     BatchOptions s;
     s.gpu = true;
-    run.result = run_encode(
-        test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
-        [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
-        "yuv420p");
+    run.result = run_encode({.input_path = test::clips().clip,
+                             .output_path = QDir(dir_.path()).filePath("f.mp4"),
+                             .options = s,
+                             .duration = 2.0,
+                             .log = [&](const QString& l) { run.log << l; },
+                             .ffmpeg = test::fake_refusing_ffmpeg(),
+                             .vcodec = "h264",
+                             .pix_fmt = "yuv420p"});
     ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     QStringList runner;
     for (const QString& l : run.log) {
@@ -185,9 +194,12 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     Run run;
     BatchOptions s;
     s.gpu = true;
-    run.result = run_encode(
-        test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
-        [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());
+    run.result = run_encode({.input_path = test::clips().corrupt,
+                             .output_path = QDir(dir_.path()).filePath("e.mp4"),
+                             .options = s,
+                             .duration = 2.0,
+                             .log = [&](const QString& l) { run.log << l; },
+                             .ffmpeg = test::fake_hw_ffmpeg()});
     EXPECT_FALSE(run.result.ok);
     EXPECT_TRUE(test::error_of(run.result)->startsWith("ffmpeg 退出码 1\n"));
     EXPECT_TRUE(run.log.filter("重跑").isEmpty());

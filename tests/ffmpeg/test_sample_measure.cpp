@@ -87,8 +87,12 @@ const SamplePolicy FOUR_SECONDS{1.0, 4, 4, 100.0};
 
 long long real_encode_size(const QString& clip, const BatchOptions& o, double duration) {
     QTemporaryDir dir;
-    const EncodeResult r = run_encode(clip, QDir(dir.path()).filePath("out" + output_ext(o)), o,
-                                      duration, {}, {}, real_ffmpeg());
+    const EncodeResult r =
+        run_encode({.input_path = clip,
+                    .output_path = QDir(dir.path()).filePath("out" + output_ext(o)),
+                    .options = o,
+                    .duration = duration,
+                    .ffmpeg = real_ffmpeg()});
     EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return r.output_size.value_or(0);
 }

@@ -80,7 +80,11 @@ QualitySearchJob job_for(const QString& clip, QualityLevel level, const std::ato
 double full_encode_ssim(const QString& clip, const BatchOptions& o, double duration) {
     QTemporaryDir dir;
     const QString out = dir.filePath("full" + output_ext(o));
-    const EncodeResult r = run_encode(clip, out, o, duration, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = clip,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = duration,
+                                       .ffmpeg = real_ffmpeg()});
     EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     QualityCompare c;
     c.source = clip;
@@ -164,7 +168,11 @@ TEST(QualitySearch, EndsOfTheRange) {
 qint64 encoded_size(const QString& clip, const BatchOptions& o) {
     QTemporaryDir dir;
     const QString out = dir.filePath("size" + output_ext(o));
-    const EncodeResult r = run_encode(clip, out, o, 2.0, {}, {}, real_ffmpeg());
+    const EncodeResult r = run_encode({.input_path = clip,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
     EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return QFileInfo(out).size();
 }

@@ -43,7 +43,12 @@ std::optional<MeasuredSize> encode_whole(const QString& ffmpeg, const QString& i
                                          const std::atomic<bool>& cancel, QString* error) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("measure") + output_ext(o));
-    const EncodeResult r = run_encode(input, out, o, media.duration, {}, {}, ffmpeg, &cancel);
+    const EncodeResult r = run_encode({.input_path = input,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = media.duration,
+                                       .ffmpeg = ffmpeg,
+                                       .cancel = &cancel});
     if (!r.ok || !r.output_size) {
         *error = test::error_of(r).value_or(QStringLiteral("no output"));
         return std::nullopt;

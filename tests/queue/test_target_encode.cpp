@@ -325,12 +325,24 @@ TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
     const QString first = first_dir.filePath("first.mp4");
     RateControl rate{j.plan.video_bps, 1, pass_log_prefix(first), j.plan.seconds * j.plan.fps,
                      j.plan.seconds};
-    ASSERT_TRUE(run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg, nullptr, j.vcodec,
-                           j.pix_fmt, {}, rate)
+    ASSERT_TRUE(run_encode({.input_path = j.input_path,
+                            .output_path = first,
+                            .options = j.options,
+                            .duration = 2.0,
+                            .ffmpeg = j.ffmpeg,
+                            .vcodec = j.vcodec,
+                            .pix_fmt = j.pix_fmt,
+                            .rate = rate})
                     .ok);
     rate.pass = 2;
-    const EncodeResult two = run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg,
-                                        nullptr, j.vcodec, j.pix_fmt, {}, rate);
+    const EncodeResult two = run_encode({.input_path = j.input_path,
+                                         .output_path = first,
+                                         .options = j.options,
+                                         .duration = 2.0,
+                                         .ffmpeg = j.ffmpeg,
+                                         .vcodec = j.vcodec,
+                                         .pix_fmt = j.pix_fmt,
+                                         .rate = rate});
     ASSERT_TRUE(two.ok) << test::error_of(two).value_or("").toStdString();
     j.plan.target = two.output_size.value_or(0) - 3000;
 
