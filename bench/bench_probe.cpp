@@ -43,7 +43,6 @@ namespace {
 using namespace torvix;
 using torvix::bench::children_cpu_seconds;
 
-
 // CPU time of the calling thread, in milliseconds.
 double thread_cpu_ms() {
     timespec ts{};
@@ -283,7 +282,7 @@ int main(int argc, char** argv) {
     double slot_max_cpu_ms = 0.0;
     double slot_total_ms = 0.0;
     Prober* prober = w->prober;
-    QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::_on_probed_batch);
+    QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::on_probed_batch);
     QObject::connect(prober->carrier(), &ProbeSignals::done, w.get(),
                      [&](quint64 round, const QVector<ProbeResult>& results) {
                          ++chunks;
@@ -295,7 +294,7 @@ int main(int argc, char** argv) {
                          const double cpu0 = thread_cpu_ms();
                          QElapsedTimer slot;
                          slot.start();
-                         prober->_on_probed_batch(round, results);
+                         prober->on_probed_batch(round, results);
                          const double took = ms_since(slot);
                          slot_total_ms += took;
                          slot_max_ms = std::max(slot_max_ms, took);

@@ -374,7 +374,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(entries.size()));
     for (const IntakeEntry& e : entries) {
-        keys.insert(_path_key(e.path));
+        keys.insert(list_path_key(e.path));
     }
     step.print("path keys of every entry, duplicate set");
 

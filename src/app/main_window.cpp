@@ -84,7 +84,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
         options_.configure_update_flow(*update_flow);
     }
     connect(update_flow, &UpdateFlow::boot_update_done, this, &MainWindow::_on_boot_update_done);
-    QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
+    QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { start_update_check(true); });
 
     // The program quitting and the session ending close the window without a question: nobody
     // would be there to answer it.
@@ -258,7 +258,7 @@ QWidget* MainWindow::_build_settings_panel() {
     hooks.refresh_trim_badges = [this] { tablectl->_refresh_trim_badges(); };
     hooks.assign_output_paths = [this] {
         if (scheduler != nullptr) {
-            scheduler->_assign_output_paths();
+            scheduler->assign_output_paths();
         }
     };
     hooks.start_queue = [this] { start_queue(); };
@@ -478,12 +478,12 @@ void MainWindow::_on_boot_update_done() {
     boot_->_on_boot_update_done();
 }
 
-long long MainWindow::_get_check_interval() const {
-    return update_flow->_get_check_interval();
+long long MainWindow::get_check_interval() const {
+    return update_flow->get_check_interval();
 }
 
-void MainWindow::_start_update_check(bool force_check) {
-    update_flow->_start_update_check(force_check);
+void MainWindow::start_update_check(bool force_check) {
+    update_flow->start_update_check(force_check);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

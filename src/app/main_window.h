@@ -112,8 +112,8 @@ public:
     void show_task_path(const QString& id);
 
     // The start-up update check (and later ones): throttled by the stored interval unless forced.
-    void _start_update_check(bool force_check);
-    long long _get_check_interval() const;
+    void start_update_check(bool force_check);
+    long long get_check_interval() const;
 
     // Batch runs: the commands of the toolbar, the footer and the rows.
     void start_queue() { scheduler->start_queue(); }

@@ -26,7 +26,7 @@ void MainWindow::_connect_measurer() {
     }
     measurer = new SizeMeasurer(
         tasks, store.options(), run, std::move(measure),
-        [this] { return prober->_ensure_ffmpeg(); }, this);
+        [this] { return prober->ensure_ffmpeg(); }, this);
     measurer->set_priority(options_.measure_priority);
     SizeEstimates& est = measurer->estimates();
     tablectl->model()->set_estimates(&est);

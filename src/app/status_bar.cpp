@@ -128,36 +128,36 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     sb_total->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
-    if (active && run_._run_t0 > 0.0) {
+    if (active && run_.run_t0 > 0.0) {
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && run_.run_ids.contains(t.id)) {
                 done += t.duration * t.row_progress;
             }
         }
         if (done > 0.0) {
-            run_._speed = done / std::max(0.05, now - run_._run_t0);
+            run_.speed = done / std::max(0.05, now - run_.run_t0);
         }
     } else if (!active) {
-        run_._speed = 0.0;
+        run_.speed = 0.0;
         _eta_t = 0.0;
     }
-    sb_speed->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
+    sb_speed->setText(run_.speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_.speed, 0, 'f', 2)
                                         : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
-    if (active && run_._cur_tid && run_._cur_duration > 0.0 && run_._job_t0 > 0.0) {
+    if (active && run_.cur_tid && run_.cur_duration > 0.0 && run_.job_t0 > 0.0) {
         double p = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.id == *run_._cur_tid) {
+            if (t.id == *run_.cur_tid) {
                 p = t.row_progress;
                 silent = t.stalled && is_encoding(t.status);
             }
         }
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
-            const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
+            const std::optional<double> left = remaining_secs(p, now - run_.job_t0);
             eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
@@ -180,18 +180,18 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
     _sb_t = real_now;
     const double now = run_clock(run_, real_now);
     const bool active = run_.running.load();
-    if (active && run_._run_t0 > 0.0) {
-        _last_elapsed = now - run_._run_t0;
+    if (active && run_.run_t0 > 0.0) {
+        _last_elapsed = now - run_.run_t0;
     }
     sb_elapsed->setText(QStringLiteral("总用时：") +
                         (_last_elapsed > 0.0 ? _fmt_eta(_last_elapsed) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
-    if (active && run_._run_t0 > 0.0) {
+    if (active && run_.run_t0 > 0.0) {
         double total = 0.0;
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && run_.run_ids.contains(t.id)) {
                 total += t.duration;
                 // A failed file leaves no work behind: its unfinished share, or a retry that
                 // started over, would hold the remaining time up until the run ends.
@@ -199,7 +199,7 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
             }
         }
         if (total > 0.0) {
-            const std::optional<double> left = remaining_secs(done / total, now - run_._run_t0);
+            const std::optional<double> left = remaining_secs(done / total, now - run_.run_t0);
             remaining = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }

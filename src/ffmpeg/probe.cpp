@@ -13,7 +13,7 @@
 
 namespace torvix {
 
-QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
+QString probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                     int deadline_ms) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     auto process = platform::make_child_process();
@@ -56,7 +56,7 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
 MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                       int deadline_ms) {
     try {
-        const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+        const QString text = probe_text(path, ffmpeg, cancel, deadline_ms);
         if (cancel != nullptr && cancel->load()) {
             return MediaInfo{};  // a part of a description is no description
         }
@@ -75,11 +75,11 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
 
 double probe_duration(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                       int deadline_ms) {
-    const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+    const QString text = probe_text(path, ffmpeg, cancel, deadline_ms);
     if (cancel != nullptr && cancel->load()) {
         throw Cancelled();
     }
-    const auto seconds = _parse_duration(text);
+    const auto seconds = parse_duration(text);
     if (!seconds) {
         Failure f = failure_of(FailureKind::NoDuration, text.right(500));
         f.path = path;

@@ -32,25 +32,25 @@ bool is_dir_link(const QFileInfo& fi) {
 
 }  // namespace
 
-bool _is_video(const QString& path) {
+bool is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
 }
 
-QString _path_key(const QString& path) {
+QString list_path_key(const QString& path) {
     if (path.isEmpty()) {
         return {};
     }
     return _norm_path(path);
 }
 
-QString _path_key_windows(const QString& path, const QString& cwd) {
+QString list_path_key_windows(const QString& path, const QString& cwd) {
     if (path.isEmpty()) {
         return {};
     }
     return _norm_path_windows(path, cwd);
 }
 
-long long _safe_size(const QString& path) {
+long long safe_size(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.isFile()) {
         return 0;
@@ -59,7 +59,7 @@ long long _safe_size(const QString& path) {
     return size > 0 ? size : 0;
 }
 
-bool _is_irregular(const QFileInfo& fi) {
+bool is_irregular(const QFileInfo& fi) {
     return fi.exists() && !fi.isFile() && !fi.isDir();
 }
 
@@ -184,7 +184,7 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
             if (!is_video_file(fi.fileName())) {
                 continue;
             }
-            if (_is_irregular(fi)) {
+            if (is_irregular(fi)) {
                 // A pipe, device or socket under a video name (or a link to one): counted, skipped.
                 found.push_back({fi.filePath(), rel, 0, true, false});
                 continue;
@@ -301,10 +301,10 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
         if (abort.load(std::memory_order_relaxed)) {
             break;
         }
-        const bool video = _is_video(path);
+        const bool video = is_video(path);
         const QFileInfo fi(path);
-        const bool regular = !video || !_is_irregular(fi);
-        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular, true,
+        const bool regular = !video || !is_irregular(fi);
+        entries.push_back({path, QString(), video ? safe_size(path) : 0, video, regular, true,
                            video && fi.isFile() ? fi.lastModified().toMSecsSinceEpoch() : 0});
         entries.back().own_output =
             mark_own_outputs && video && regular && own_output_file(path, own_by_folder);
@@ -424,7 +424,7 @@ void Intake::pump() {
     }
     Applying& a = *applying_;
     // The keys are taken afresh on every pass: the user may have removed rows in between.
-    QSet<QString> known = _existing_keys();
+    QSet<QString> known = existing_keys();
     std::vector<Task> made;
     const std::vector<IntakeEntry>& entries = a.batch.entries;
     for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
@@ -457,11 +457,11 @@ void Intake::pump() {
     }
 }
 
-QSet<QString> Intake::_existing_keys() const {
+QSet<QString> Intake::existing_keys() const {
     QSet<QString> keys;
     keys.reserve(tasks_.size());
     for (const Task& t : tasks_) {
-        const QString key = _path_key(t.input_path);
+        const QString key = list_path_key(t.input_path);
         if (!key.isEmpty()) {
             keys.insert(key);
         }
@@ -471,7 +471,7 @@ QSet<QString> Intake::_existing_keys() const {
 
 bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vector<Task>& made) {
     try {
-        const QString key = _path_key(entry.path);
+        const QString key = list_path_key(entry.path);
         if (key.isEmpty() || known.contains(key)) {
             return false;
         }

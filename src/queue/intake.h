@@ -20,17 +20,17 @@
 namespace torvix {
 
 // Whether the file name's extension (after the last dot, any case) is an accepted video type.
-bool _is_video(const QString& path);
+bool is_video(const QString& path);
 // The comparison key of a path: absolute, in the platform's normal form (on Windows
 // case-insensitive with backslashes); "" when the path cannot be made absolute.
-QString _path_key(const QString& path);
+QString list_path_key(const QString& path);
 // The Windows form of the key as a pure function of the path and a current folder.
-QString _path_key_windows(const QString& path, const QString& cwd);
+QString list_path_key_windows(const QString& path, const QString& cwd);
 // The size of a regular file in bytes; 0 for anything else or when it cannot be read.
-long long _safe_size(const QString& path);
+long long safe_size(const QString& path);
 // Whether an existing path is something other than a regular file (after links): a pipe, a
 // device or a socket, which ffmpeg may wait on for ever. A missing path is not.
-bool _is_irregular(const QFileInfo& fi);
+bool is_irregular(const QFileInfo& fi);
 
 // The intake's messages, built from the parts that apply; `irregular` counts the video names
 // that were not regular files, `unreadable` the names that could not be read (not UTF-8 on
@@ -128,7 +128,7 @@ public:
     void shutdown();
 
     // The path keys of every record in the list.
-    QSet<QString> _existing_keys() const;
+    QSet<QString> existing_keys() const;
 
 Q_SIGNALS:
     // Every request so far has been added.

@@ -215,7 +215,7 @@ RestoredQueue restore_queue(const QString& path) {
             }
             // The list holds a source once, as the intake keeps it; a second row of it (its
             // temporary file gone above) would encode the same file again.
-            const QString source = _path_key(t->input_path);
+            const QString source = list_path_key(t->input_path);
             if (sources.contains(source)) {
                 ++out.rows_dropped;
                 continue;

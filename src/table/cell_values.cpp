@@ -66,7 +66,7 @@ QString _status_qss(TaskStatus status) {
 
 BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
-    if (_is_run_member(t, run)) {
+    if (is_run_member(t, run)) {
         b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
         b.fg = QStringLiteral("#6366f1");
         b.bg = QStringLiteral("#e8eafc");

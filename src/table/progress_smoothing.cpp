@@ -8,7 +8,7 @@ namespace torvix {
 
 void TableController::_sync_run_badges(bool renumber) {
     if (renumber) {
-        _number_run(tasks_, run_);
+        number_run(tasks_, run_);
     }
     model_->column_changed(COL_STATUS);
 }

@@ -306,7 +306,7 @@ void TableController::_on_table_pressed(const QModelIndex& index) {
 
 void TableController::_on_selection_changed() {
     _apply_row_styles(false);
-    if (run_._run_scope) {
+    if (run_.run_scope) {
         // A selected waiting row's status reads as its jump button.
         model_->column_changed(COL_STATUS);
     }

@@ -112,7 +112,7 @@ QPoint TaskTable::button_at(const QPoint& pos) const {
     const TaskTableModel* m = task_model();
     const Task* t = m != nullptr ? m->task(index.row()) : nullptr;
     if (t == nullptr || !selectionModel()->isRowSelected(index.row(), QModelIndex()) ||
-        !_is_run_member(*t, m->run())) {
+        !is_run_member(*t, m->run())) {
         return {-1, -1};
     }
     if (TaskDelegate::jump_button_rect(cell, font()).contains(pos)) {

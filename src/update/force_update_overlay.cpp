@@ -45,7 +45,7 @@ const char* UPGRADE_QSS =
 
 }  // namespace
 
-QRect _overlay_geometry(const QWidget* target) {
+QRect overlay_geometry(const QWidget* target) {
     QRect area(0, 0, 1280, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         if (screen->availableGeometry().isValid()) {
@@ -86,7 +86,7 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QString::fromLatin1(OVERLAY_QSS));
-    setGeometry(_overlay_geometry(target));
+    setGeometry(overlay_geometry(target));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -155,16 +155,16 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
         row->addWidget(b);
     }
     col->addLayout(row);
-    connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_upgrade);
-    connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_quit);
-    connect(btn_later, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_later);
+    connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_upgrade);
+    connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_quit);
+    connect(btn_later, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_later);
 }
 
-void ForceUpdateOverlay::_on_click_upgrade() {
-    if (_upgrading) {
+void ForceUpdateOverlay::on_click_upgrade() {
+    if (upgrading_) {
         return;
     }
-    _upgrading = true;
+    upgrading_ = true;
     btn_upgrade->setEnabled(false);
     btn_quit->setEnabled(false);
     btn_later->setEnabled(false);
@@ -204,16 +204,16 @@ void run_action(const std::function<void()>& action, const char* what) {
 
 }  // namespace
 
-void ForceUpdateOverlay::_on_click_quit() {
+void ForceUpdateOverlay::on_click_quit() {
     run_action(on_quit_, "quit from the update screen");
 }
 
-void ForceUpdateOverlay::_on_click_later() {
+void ForceUpdateOverlay::on_click_later() {
     run_action(on_later_, "leaving the update screen");
 }
 
 void ForceUpdateOverlay::offer_later() {
-    btn_later->setEnabled(!_upgrading);
+    btn_later->setEnabled(!upgrading_);
     btn_later->show();
 }
 
@@ -226,7 +226,7 @@ void ForceUpdateOverlay::set_progress(double percent, const QString& text) {
 }
 
 void ForceUpdateOverlay::reset_state() {
-    _upgrading = false;
+    upgrading_ = false;
     btn_upgrade->setEnabled(true);
     btn_quit->setEnabled(true);
     btn_later->setEnabled(true);
@@ -245,7 +245,7 @@ void ForceUpdateOverlay::paintEvent(QPaintEvent* event) {
 }
 
 void ForceUpdateOverlay::reject() {
-    if (_allow_close) {
+    if (allow_close_) {
         QDialog::reject();
     }
 }
@@ -259,7 +259,7 @@ void ForceUpdateOverlay::keyPressEvent(QKeyEvent* event) {
 }
 
 void ForceUpdateOverlay::closeEvent(QCloseEvent* event) {
-    if (!_allow_close) {
+    if (!allow_close_) {
         event->ignore();
         return;
     }

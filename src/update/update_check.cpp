@@ -85,7 +85,7 @@ UpdateInfo parse_version_response(const QByteArray& body, const QString& current
         latest = text_member(data, "latest").value_or(QString());
     }
     info.latest = latest;
-    if (!_is_newer(latest, current_version)) {
+    if (!is_newer(latest, current_version)) {
         return info;
     }
 

@@ -98,9 +98,9 @@ UpdateInfo check_for_update(const QString& url, const QString& current_version,
 UpdateInfo parse_version_response(const QByteArray& body, const QString& current_version);
 
 // Version comparison: "2.10" -> {2, 10}; a piece that is not a plain integer counts as 0.
-std::vector<long long> _parse(const QString& version);
+std::vector<long long> parse_version(const QString& version);
 // True when a is newer than b, the shorter list padded with zeros ("2.10" == "2.10.0").
-bool _is_newer(const QString& a, const QString& b);
+bool is_newer(const QString& a, const QString& b);
 
 // Called after every 256 KiB chunk written with the bytes so far and the announced total (0 when
 // the server sent no Content-Length). Returning false cancels the download at once.

@@ -569,7 +569,7 @@ TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {
     SettingsPanel& p = open();
     Task t = w->tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
     w->tasks.append(t);
-    w->scheduler->_assign_output_paths();
+    w->scheduler->assign_output_paths();
     ASSERT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mp4"));
     p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
     EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"));

@@ -117,7 +117,7 @@ TEST_F(WindowEstimates, AFileReplacedBeforeItsEncodeCorrectsTheRestByWhatItIsNow
     ASSERT_TRUE(QFile::copy(test::clips().clip, a));
 
     w.start_queue();
-    ASSERT_EQ(w.run._cur_tid, id) << "the replaced file goes first";
+    ASSERT_EQ(w.run.cur_tid, id) << "the replaced file goes first";
     ASSERT_TRUE(wait([&] { return w.tasks.find(id)->status != TaskStatus::Encoding; }));
     const Task& done = *w.tasks.find(id);
     ASSERT_EQ(done.status, TaskStatus::Completed)

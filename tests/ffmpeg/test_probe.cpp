@@ -48,7 +48,7 @@ Outcome run_probe(Probe probe, const QString& path, const std::atomic<bool>* can
     try {
         switch (probe) {
             case Probe::Text:
-                _probe_text(path, test::real_ffmpeg(), cancel, deadline_ms);
+                probe_text(path, test::real_ffmpeg(), cancel, deadline_ms);
                 break;
             case Probe::Media:
                 out.empty_media =

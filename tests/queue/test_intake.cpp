@@ -107,27 +107,27 @@ TEST(PathKey, WindowsFormFoldsCaseAndSlashes) {
         {"C:\\Videos\\a.mp4", "C:\\Videos\\a.mp4.mkv", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_path_key_windows(QString::fromUtf8(c.a), cwd) ==
-                      _path_key_windows(QString::fromUtf8(c.b), cwd),
+        EXPECT_EQ(list_path_key_windows(QString::fromUtf8(c.a), cwd) ==
+                      list_path_key_windows(QString::fromUtf8(c.b), cwd),
                   c.same)
             << c.a << " vs " << c.b;
     }
-    EXPECT_EQ(_path_key_windows(QString(), cwd), QString());
+    EXPECT_EQ(list_path_key_windows(QString(), cwd), QString());
 }
 
 TEST(PathKey, LinuxFormIsExactAndAbsolute) {
-    EXPECT_NE(_path_key("/v/Trip.mp4"), _path_key("/v/trip.mp4"));
-    EXPECT_EQ(_path_key("/v/x/../Trip.mp4"), "/v/Trip.mp4");
-    EXPECT_EQ(_path_key("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
-    EXPECT_EQ(_path_key(QString()), QString());
+    EXPECT_NE(list_path_key("/v/Trip.mp4"), list_path_key("/v/trip.mp4"));
+    EXPECT_EQ(list_path_key("/v/x/../Trip.mp4"), "/v/Trip.mp4");
+    EXPECT_EQ(list_path_key("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
+    EXPECT_EQ(list_path_key(QString()), QString());
 }
 
 TEST(IntakeText, VideoExtensionsAndMessages) {
-    EXPECT_TRUE(_is_video("/a/B.MP4"));
-    EXPECT_TRUE(_is_video("/a/x.tar.rmvb"));
-    EXPECT_FALSE(_is_video("/a/notes.txt"));
-    EXPECT_FALSE(_is_video("/a/mp4"));
-    EXPECT_FALSE(_is_video("/a.mp4/readme"));
+    EXPECT_TRUE(is_video("/a/B.MP4"));
+    EXPECT_TRUE(is_video("/a/x.tar.rmvb"));
+    EXPECT_FALSE(is_video("/a/notes.txt"));
+    EXPECT_FALSE(is_video("/a/mp4"));
+    EXPECT_FALSE(is_video("/a.mp4/readme"));
 
     EXPECT_EQ(files_message(2, 0, 1), "已加入 2 个视频、1 个非视频已忽略");
     EXPECT_EQ(files_message(0, 1, 0), "1 个已在列表中");
@@ -665,16 +665,16 @@ TEST(Prober, StoresMediaAndIgnoresRemovedTasksAndMissingFfmpeg) {
         ++searches;
         return moved_ffmpeg;
     });
-    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
-    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(prober.ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(prober.ensure_ffmpeg(), moved_ffmpeg);
     EXPECT_EQ(searches, 1) << "a cached path is reused while it exists";
     QFile::remove(moved_ffmpeg);
     prober.set_finder([&]() -> QString {
         ++searches;
         throw std::runtime_error("no ffmpeg");
     });
-    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
-    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
+    EXPECT_FALSE(prober.ensure_ffmpeg().has_value());
+    EXPECT_FALSE(prober.ensure_ffmpeg().has_value());
     EXPECT_EQ(searches, 3);
     tasks.append(tasks.make_task(test::clips().clip, {}, 1));
     prober.queue_probes({tasks.at(tasks.size() - 1).id});

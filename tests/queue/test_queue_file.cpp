@@ -526,7 +526,7 @@ TEST(QueueFile, RestoredIdsAndNumbersAreNeverHandedOutAgain) {
     const Task fresh = list.make_task("/v/b.mp4", "", 1);
     EXPECT_EQ(fresh.seq, 41);
     list.restore({}, 3);
-    EXPECT_EQ(list._seq, 41) << "an older file never turns the count back";
+    EXPECT_EQ(list.seq, 41) << "an older file never turns the count back";
 }
 
 }  // namespace

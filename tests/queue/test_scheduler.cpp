@@ -48,8 +48,8 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 3 个，节省 " + saved());
     EXPECT_EQ(view.countdowns, 0);
     EXPECT_TRUE(view.params_enabled);
-    EXPECT_TRUE(run._run_ids.isEmpty());
-    EXPECT_FALSE(run._run_scope);
+    EXPECT_TRUE(run.run_ids.isEmpty());
+    EXPECT_FALSE(run.run_scope);
     EXPECT_EQ(view.focused.first(), a) << "the first encode of a run takes the focus";
     // A second start finds nothing left: completed files are never encoded again.
     sched.start_queue();
@@ -85,7 +85,7 @@ TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
                           Case{true, 0, 4}, Case{true, -1, 4}}) {
         settings.gpu = c.gpu;
         sched.processor_count = [&c] { return c.processors; };
-        EXPECT_EQ(sched._effective_concurrency(), c.limit)
+        EXPECT_EQ(sched.effective_concurrency(), c.limit)
             << "gpu " << c.gpu << ", " << c.processors << " processors";
     }
 }
@@ -117,7 +117,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
               "已停止压缩：完成 1 个，节省 " + saved() + "；2 个未完成已回到排队，临时文件已清理");
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
     EXPECT_EQ(view.countdowns, 0);
-    EXPECT_TRUE(run._run_ids.isEmpty());
+    EXPECT_TRUE(run.run_ids.isEmpty());
 
     // Stop with no run at all.
     sched.stop_queue();
@@ -142,7 +142,7 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，取消 1 个，节省 " + saved());
 
     sched.start_queue();
-    EXPECT_TRUE(run._run_ids.contains(lng)) << "a cancelled file is pending for the next start";
+    EXPECT_TRUE(run.run_ids.contains(lng)) << "a cancelled file is pending for the next start";
     EXPECT_EQ(started.last(), lng);
     sched.stop_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -229,7 +229,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     EXPECT_TRUE(task(a).requeued);
     EXPECT_TRUE(task(a).log.isEmpty());
     EXPECT_EQ(task(lng).status, TaskStatus::Encoding) << "re-queueing never interrupts an encode";
-    EXPECT_TRUE(run._run_ids.contains(a));
+    EXPECT_TRUE(run.run_ids.contains(a));
 
     // The long encode ends (here by a cancel); the re-queued task is next in this run.
     sched.cancel_task(lng);
@@ -257,11 +257,11 @@ TEST_F(SchedulerTest, AFileReQueuedIntoARunningBatchWaitsUnderItsNumber) {
     const QString next = add(test::clips().clip, "next.mp4");
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return encoding(lng); }));
-    EXPECT_FALSE(run._run_ids.contains(done));
+    EXPECT_FALSE(run.run_ids.contains(done));
 
     view.selected = {done};
     sched.requeue_tasks(view.selected);
-    EXPECT_TRUE(_is_run_member(task(done), run));
+    EXPECT_TRUE(is_run_member(task(done), run));
     EXPECT_EQ(task(done).run_index, 1) << "the top waiting file of the run";
     EXPECT_EQ(task(next).run_index, 2);
     sched.stop_queue();
