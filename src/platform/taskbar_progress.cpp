@@ -51,6 +51,9 @@ struct TaskbarProgress::Impl : QAbstractNativeEventFilter {
         if (list != nullptr) {
             list->Release();
         }
+        if (com_joined) {
+            CoUninitialize();
+        }
     }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -75,6 +78,9 @@ struct TaskbarProgress::Impl : QAbstractNativeEventFilter {
         if (refused) {
             return false;
         }
+        // Qt's Windows platform has set COM up on the GUI thread already; joining it again is
+        // harmless and covers a thread where nobody has.
+        com_joined = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         HRESULT hr = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_ITaskbarList3, reinterpret_cast<void**>(&list));
         if (SUCCEEDED(hr)) {
@@ -107,6 +113,7 @@ struct TaskbarProgress::Impl : QAbstractNativeEventFilter {
     ITaskbarList3* list = nullptr;
     bool refused = false;
     bool call_failed = false;
+    bool com_joined = false;
 };
 
 TaskbarProgress::TaskbarProgress(WindowHandle window, QObject* parent)

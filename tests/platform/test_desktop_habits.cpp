@@ -4,11 +4,11 @@
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
 #include "support/desktop_bus.h"
+#include "support/log_capture.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
-#include <QMutex>
 #include <QStringList>
 #include <memory>
 
@@ -16,41 +16,6 @@ namespace torvix::test {
 namespace {
 
 using platform::TaskbarState;
-
-// What the program logged while a test ran.
-class LogCapture {
-public:
-    LogCapture() {
-        instance() = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        instance() = nullptr;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    bool contains(const QString& part) const {
-        QMutexLocker lock(&mutex_);
-        return std::any_of(lines_.begin(), lines_.end(),
-                           [&part](const QString& l) { return l.contains(part); });
-    }
-
-private:
-    static LogCapture*& instance() {
-        static LogCapture* c = nullptr;
-        return c;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) {
-        if (LogCapture* c = instance()) {
-            QMutexLocker lock(&c->mutex_);
-            c->lines_ << text;
-        }
-    }
-    QtMessageHandler previous_ = nullptr;
-    mutable QMutex mutex_;
-    QStringList lines_;
-};
 
 class DesktopHabits : public ::testing::Test {
 protected:
