@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <windows.h>
+#include <memory>
 // windows.h first.
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -24,8 +24,8 @@ using platform::TaskbarState;
 class NativeWindow {
 public:
     NativeWindow() {
-        hwnd_ = CreateWindowExW(0, L"STATIC", L"torvix test window", WS_OVERLAPPEDWINDOW, 0, 0,
-                                200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        hwnd_ = CreateWindowExW(0, L"STATIC", L"torvix test window", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (hwnd_ != nullptr) {
             ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
         }
