@@ -46,6 +46,13 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Wine started without a display has no window driver and makes no windows at all (a real
+// Windows always does).
+bool wine_without_windows(const NativeWindow& w) {
+    return w.hwnd() == nullptr &&
+           GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // Whether the notification area holds the program's icon for `hwnd` (a modification of an
 // icon that is not there fails).
 bool icon_present(HWND hwnd) {
@@ -78,8 +85,12 @@ TEST(WindowsHabits, SleepGuardSetsAndClearsTheThreadsExecutionState) {
 
 TEST(WindowsHabits, TaskbarProgressWorksOrIsRefusedQuietly) {
     NativeWindow window;
+    if (wine_without_windows(window)) {
+        GTEST_SKIP() << "Wine without a display makes no windows";
+    }
     ASSERT_NE(window.hwnd(), nullptr);
-    // What this Windows offers, asked directly.
+    // What this Windows offers, asked directly (COM as Qt's Windows platform would have it).
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     ITaskbarList3* probe = nullptr;
     const bool offered =
         SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
@@ -87,6 +98,9 @@ TEST(WindowsHabits, TaskbarProgressWorksOrIsRefusedQuietly) {
         probe != nullptr;
     if (probe != nullptr) {
         probe->Release();
+    }
+    if (com) {
+        CoUninitialize();
     }
     RecordProperty("ITaskbarList3", offered ? "offered" : "missing");
 
@@ -119,6 +133,9 @@ TEST(WindowsHabits, TaskbarProgressWithoutAWindowDoesNothing) {
 
 TEST(WindowsHabits, NoticeIconIsThereOnlyForTheMessage) {
     NativeWindow window;
+    if (wine_without_windows(window)) {
+        GTEST_SKIP() << "Wine without a display makes no windows";
+    }
     ASSERT_NE(window.hwnd(), nullptr);
     LogCapture log;
     {
