@@ -23,7 +23,8 @@ RunHabits::Parts system_parts(QWidget* window) {
         if (w == nullptr || QGuiApplication::platformName() != QLatin1String("windows")) {
             return 0;
         }
-        return static_cast<quintptr>(w->winId());
+        // Never winId(): it would make a native window for a window that is being destroyed.
+        return static_cast<quintptr>(w->internalWinId());
     };
     RunHabits::Parts parts;
     parts.sleep = new platform::SleepGuard();
