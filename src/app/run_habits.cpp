@@ -16,8 +16,8 @@ namespace {
 using platform::TaskbarState;
 
 RunHabits::Parts system_parts(QWidget* window) {
-    // The native window only where the platform is Windows' own: an offscreen or Wine-less test
-    // window has a handle no Windows call may be given.
+    // The native window only on Windows' own platform: an offscreen window (the tests) has a
+    // handle that is no HWND.
     QPointer<QWidget> w(window);
     platform::WindowHandle handle = [w]() -> quintptr {
         if (w == nullptr || QGuiApplication::platformName() != QLatin1String("windows")) {
