@@ -72,7 +72,7 @@ TEST_P(CleanRun, KeepsAwakeShowsProgressAndTellsOnlyAnAbsentUser) {
     // descriptor was closed as it came).
     ASSERT_EQ(bus.logind.calls.size(), 1);
     EXPECT_EQ(bus.logind.calls[0].what, "sleep");
-    EXPECT_TRUE(wait_for([&] { return bus.logind.released(0); }));
+    EXPECT_TRUE(bus.inhibitor_released(0));
 
     // The button: green from 0 up to the end, never red, then nothing.
     ASSERT_GE(updates().size(), 2);
@@ -136,7 +136,8 @@ TEST_F(RunHabitsTest, AFailureTurnsTheButtonRedUntilTheWindowIsSeen) {
     EXPECT_EQ(bus.notifications.calls[0].summary, "本轮压缩结束");
     EXPECT_TRUE(bus.notifications.calls[0].body.contains("失败 1 个"))
         << bus.notifications.calls[0].body.toStdString();
-    EXPECT_TRUE(bus.logind.released(0) || bus.logind.calls.isEmpty());
+    ASSERT_EQ(bus.logind.calls.size(), 1);
+    EXPECT_TRUE(bus.inhibitor_released(0));
 
     const auto before = updates().size();
     bring_forward(window);
@@ -161,7 +162,7 @@ TEST_F(RunHabitsTest, PauseAndStopLetTheMachineSleep) {
     EXPECT_TRUE(visible(updates().last()));
 
     sched.pause_queue();
-    EXPECT_TRUE(bus.logind.released(0)) << "a paused run lets the machine sleep";
+    EXPECT_TRUE(bus.inhibitor_released(0)) << "a paused run lets the machine sleep";
     settle();
     EXPECT_TRUE(visible(updates().last())) << "a paused run keeps its progress on the button";
     EXPECT_FALSE(urgent(updates().last()));
@@ -172,7 +173,7 @@ TEST_F(RunHabitsTest, PauseAndStopLetTheMachineSleep) {
     EXPECT_FALSE(bus.logind.released(1)) << "awake again after the resume";
 
     sched.pause_queue();
-    EXPECT_TRUE(bus.logind.released(1));
+    EXPECT_TRUE(bus.inhibitor_released(1));
     sched.stop_queue();  // while paused
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     settle();

@@ -1,6 +1,7 @@
 // The real main window's run habits: its own system and session bus are a private bus with
-// stand-ins for logind and the desktop (its own program, so no earlier test of the process has
-// connected to another bus), and a real encode from the start button reaches them.
+// stand-ins for logind and the desktop, and a real encode from the start button reaches them.
+// A program of one test: Qt keeps a process's system and session bus from their first use, so
+// the buses must be set before anything of the process connects (and --gtest_repeat cannot work).
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/window_fixture.h"
@@ -49,7 +50,7 @@ TEST_F(WindowHabits, ARunFromTheStartButtonReachesLogindTheDockAndTheNotificatio
 
     ASSERT_EQ(bus.logind.calls.size(), 1);
     EXPECT_EQ(bus.logind.calls[0].what, "sleep");
-    EXPECT_TRUE(wait_for([&] { return bus.logind.released(0); }));
+    EXPECT_TRUE(bus.inhibitor_released(0));
 
     const QList<SignalLog::Update>& updates = bus.signals_seen.updates;
     ASSERT_GE(updates.size(), 2);

@@ -51,7 +51,7 @@ TEST_F(DesktopHabits, HoldTakesASleepInhibitorThatReleaseAndTheEndGiveBack) {
 
     guard->release();
     EXPECT_FALSE(guard->held());
-    EXPECT_TRUE(bus.logind.released(0)) << "release closes the descriptor at once";
+    EXPECT_TRUE(bus.inhibitor_released(0)) << "release closes the descriptor";
 
     // Held again (a resumed run), then the guard goes with the window.
     guard->hold();
@@ -59,7 +59,7 @@ TEST_F(DesktopHabits, HoldTakesASleepInhibitorThatReleaseAndTheEndGiveBack) {
     ASSERT_EQ(bus.logind.calls.size(), 2);
     EXPECT_FALSE(bus.logind.released(1));
     guard.reset();
-    EXPECT_TRUE(bus.logind.released(1)) << "the end of the program lets the machine sleep";
+    EXPECT_TRUE(bus.inhibitor_released(1)) << "the end of the program lets the machine sleep";
     EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
 }
 
@@ -71,7 +71,7 @@ TEST_F(DesktopHabits, AReleaseBeforeLogindAnswersClosesTheLateDescriptor) {
     ASSERT_TRUE(wait_for([&] { return bus.logind.calls.size() == 1; }));
     ASSERT_TRUE(round_trip());
     EXPECT_FALSE(guard.held());
-    EXPECT_TRUE(bus.logind.released(0));
+    EXPECT_TRUE(bus.inhibitor_released(0));
 }
 
 struct NoInhibitorCase {
@@ -105,7 +105,7 @@ TEST_P(NoInhibitor, IsLoggedAndHoldsNothing) {
     guard.hold();
     ASSERT_TRUE(wait_for([&] { return guard.held(); }));
     guard.release();
-    EXPECT_TRUE(bus.logind.released(bus.logind.calls.size() - 1));
+    EXPECT_TRUE(bus.inhibitor_released(bus.logind.calls.size() - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(

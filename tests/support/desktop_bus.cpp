@@ -146,6 +146,21 @@ QString FakeNotifications::introspect(const QString&) const {
         "<arg type=\"u\" direction=\"out\"/></method></interface>");
 }
 
+// ---- echo -----------------------------------------------------------------------------------
+
+bool Echo::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.member() != QLatin1String("Echo")) {
+        return false;
+    }
+    connection.send(message.createReply());
+    return true;
+}
+
+QString Echo::introspect(const QString&) const {
+    return QStringLiteral(
+        "<interface name=\"org.torvix.test\"><method name=\"Echo\"/></interface>");
+}
+
 // ---- signals --------------------------------------------------------------------------------
 
 void SignalLog::on_update(const QDBusMessage& message) {
@@ -197,6 +212,7 @@ DesktopBus::DesktopBus() {
               QStringLiteral("Update"), &signals_seen, SLOT(on_update(QDBusMessage)));
     d.connect(QString(), MARK_PATH, MARK_INTERFACE, QStringLiteral("Mark"), &signals_seen,
               SLOT(on_mark(QDBusMessage)));
+    d.registerVirtualObject(MARK_PATH, &echo_);
 }
 
 DesktopBus::~DesktopBus() {
@@ -247,10 +263,15 @@ bool DesktopBus::barrier() {
     return wait_for([this, want] { return signals_seen.marks >= want; });
 }
 
+bool DesktopBus::inhibitor_released(int i) {
+    return wait_for([this, i] { return logind.released(i); });
+}
+
 bool DesktopBus::round_trip() {
-    QDBusMessage ping = QDBusMessage::createMethodCall(desk().baseService(), QStringLiteral("/"),
-                                                       QStringLiteral("org.freedesktop.DBus.Peer"),
-                                                       QStringLiteral("Ping"));
+    // Not the bus's own Peer.Ping: Qt answers that at once, ahead of calls still waiting for the
+    // test's thread.
+    QDBusMessage ping = QDBusMessage::createMethodCall(desk().baseService(), MARK_PATH,
+                                                       MARK_INTERFACE, QStringLiteral("Echo"));
     QDBusPendingCallWatcher watcher(program().asyncCall(ping));
     bool done = false;
     QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&done] { done = true; });

@@ -59,6 +59,15 @@ public:
     QString introspect(const QString& path) const override;
 };
 
+// Answers "Echo" on the stand-ins' connection, in turn with the calls to the stand-ins (all are
+// handled on the test's thread), so its answer comes after theirs.
+class Echo : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString& path) const override;
+};
+
 // The Update signals of com.canonical.Unity.LauncherEntry, and the barrier marks.
 class SignalLog : public QObject {
     Q_OBJECT
@@ -93,8 +102,12 @@ public:
     bool serve_notifications();
     // Returns once everything the program's connection sent so far has reached the stand-ins.
     bool barrier();
+    // Waits until every descriptor handed out for logind's call `i` is closed: the bus daemon and
+    // libdbus drop their own copies a moment after passing one on, so the program's close is not
+    // always the last. False when it stays open.
+    bool inhibitor_released(int i);
     // Returns once the program's side has handled every answer to what it sent so far: the
-    // answer to a ping of the stand-ins' connection comes after them.
+    // answer to an echo of the stand-ins comes after them.
     bool round_trip();
 
     FakeLogind logind;
@@ -104,6 +117,7 @@ public:
 private:
     QDBusConnection desk() const;
 
+    Echo echo_;
     QTemporaryDir dir_;
     QProcess daemon_;
     QString address_;
