@@ -19,7 +19,8 @@ else
   programs=("${CHOSEN[@]}")
 fi
 
-logs="$build/wine-test-logs"
+# Each run empties its log folder: two runs at once on one build need their own folders.
+logs="${TORVIX_WINE_LOGS:-$build/wine-test-logs}"
 rm -rf "$logs"
 mkdir -p "$logs"
 jobs=${TORVIX_WINE_JOBS:-$(nproc)}
