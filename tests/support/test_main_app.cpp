@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     // As in the program: its threads (and the test program) must be able to end.
     torvix::platform::avoid_thread_local_regex_stacks();
+    torvix::test::keep_off_desktop_buses();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
