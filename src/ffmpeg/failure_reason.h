@@ -18,6 +18,9 @@ inline constexpr const char* MSG_OUTPUT_UNREADABLE = "输出文件写完后无�
 inline constexpr const char* MSG_NO_DURATION = "无法解析视频时长：";
 inline constexpr const char* MSG_NO_OUTPUT_DIR = "无法创建输出目录：";
 
+// What a measurement says after its own first words when the source's length is unknown.
+inline constexpr const char* MSG_LENGTH_UNKNOWN = "视频时长未知";
+
 // The cause shown for a full disk (or an exceeded quota) under the output.
 inline constexpr const char* MSG_DISK_FULL =
     "磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录";

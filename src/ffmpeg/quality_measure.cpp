@@ -27,7 +27,6 @@ namespace {
 
 const char* const MSG_PREFIX = "无法分析画质：";
 const char* const MSG_NOT_REENCODED = "只有重新编码才能按画质选择 CRF";
-const char* const MSG_NO_DURATION = "视频时长未知";
 const char* const MSG_NO_FRAMES = "样本没有可比较的画面";
 
 // x264's and libvpx's keyframe distances in frames (the encodes set none of their own).
@@ -118,7 +117,7 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
     }
     std::vector<QualitySample> samples = source_samples(job);
     if (samples.empty()) {
-        why = failed(MSG_NO_DURATION);
+        why = failed(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     if (samples.size() < 2) {
@@ -164,7 +163,7 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
         return std::nullopt;
     }
     if (samples.empty()) {
-        why = failed(MSG_NO_DURATION);
+        why = failed(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     const Runner runner(job);

@@ -142,7 +142,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double kept_end = kept_parts.empty() ? kept.start + kept.length : kept_parts.back().end;
     const SamplePlan plan = plan_samples(kept_parts, policy);
     if (plan.spans.empty()) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
+        why = QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     if (ffmpeg.isEmpty()) {
