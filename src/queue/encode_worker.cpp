@@ -228,7 +228,6 @@ EncodeResult EncodeWorker::encode_to_target(const Run& run) {
     // A file that cannot be held to its size fails here, before any folder or ffmpeg.
     const TargetPlan plan = plan_for_target(run.duration);
     if (plan.refusal && !plan.source_under) {
-        pass_log_line(failure_log_text(*plan.refusal));
         return failed(*plan.refusal);
     }
     if (plan.source_under) {
@@ -344,13 +343,11 @@ EncodeResult EncodeWorker::check_and_keep(EncodeResult result, const Run& run) {
             return cancelled_result();
         }
         if (back.why) {
-            pass_log_line(failure_log_text(*back.why));
             return failed(*back.why);
         }
         seconds = back.seconds;
     }
     if (const auto why = output_shortfall(size, seconds, expected, run_mode(options_))) {
-        pass_log_line(failure_log_text(*why));
         return failed(*why);
     }
     step_ = "size";
