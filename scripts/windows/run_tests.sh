@@ -39,8 +39,9 @@ run_one() {
     if grep -q '^\[==========\] .* ran\.' "$logs/$name.log" 2> /dev/null; then
       summary_seen=$((summary_seen + 1))
       if [ "$summary_seen" -gt 20 ]; then
-        pkill -KILL -f "$name.exe" 2> /dev/null || true
-        kill "$pid" 2> /dev/null || true
+        # timeout leads a process group of its own: this ends this run's program and nothing of
+        # another run that happens to start a program of the same name.
+        kill -KILL -- "-$pid" 2> /dev/null || true
         echo "did-not-exit" > "$logs/$name.exit"
         break
       fi

@@ -5,11 +5,14 @@
 #   FONTCONFIG_FILE  the system's fonts less Noto Color Emoji: Qt's GDI font engine crashes on
 #                    that colour font under Wine (QWindowsFontEngine::getCMap), 3 starts out of 4
 #   WINEPATH         the Qt and MinGW runtime DLLs and ffmpeg.exe, for programs run from the build
+#   QT_QPA_FONTDIR   (passed as WINEQT_QPA_FONTDIR) the same fonts for the tests' offscreen
+#                    platform, which reads one font folder and finds none in the prefix's
 prefix=${TORVIX_MINGW_PREFIX:-/opt/torvix-mingw}
 export WINEPREFIX="${TORVIX_WINEPREFIX:-$build/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 export FONTCONFIG_FILE="$build/wine-fonts.conf"
+export WINEQT_QPA_FONTDIR="Z:$build/wine-fonts"
 export WINEPATH="$prefix/qt6/bin;$prefix/ffmpeg/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 
 mkdir -p "$build"

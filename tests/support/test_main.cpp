@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/offscreen_platform.h"
 #include "support/platform_guard.h"
 
 #ifdef TORVIX_TEST_GUI
@@ -14,9 +15,7 @@ using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    torvix::test::use_offscreen_platform();
     TestApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     torvix::test::install_platform_guards();

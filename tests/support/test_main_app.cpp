@@ -5,12 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/offscreen_platform.h"
 #include "support/platform_guard.h"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    torvix::test::use_offscreen_platform();
     torvix::GuardedApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     torvix::test::install_platform_guards();
