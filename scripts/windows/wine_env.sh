@@ -46,3 +46,27 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     done
   done
 fi
+
+# The fonts a Windows desktop has, under the names programs ask for, stood in for by the Linux
+# fonts (this Wine ships none of its own): without them Latin text falls back to a serif face and
+# the toolbar's symbols (📁 🔄 🗑 ⏸, drawn from Segoe UI Emoji on Windows) are empty boxes.
+# Symbola stands in for the colour emoji font, which Qt's GDI engine cannot read under Wine.
+fonts_reg="$WINEPREFIX/torvix-fonts.reg"
+if [ ! -f "$fonts_reg" ]; then
+  cat > "$fonts_reg.part" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Tahoma"="DejaVu Sans"
+"Segoe UI"="DejaVu Sans"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"Microsoft YaHei UI"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"Segoe UI Emoji"="Symbola"
+"Segoe UI Symbol"="Symbola"
+REG
+  if wine regedit /S "$fonts_reg.part" > /dev/null 2>&1; then
+    wineserver -w
+    mv "$fonts_reg.part" "$fonts_reg"
+  fi
+fi
