@@ -15,6 +15,7 @@ using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
+    torvix::test::keep_off_desktop_buses();
     torvix::test::use_offscreen_platform();
     TestApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

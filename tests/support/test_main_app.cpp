@@ -9,6 +9,7 @@
 #include "support/platform_guard.h"
 
 int main(int argc, char** argv) {
+    torvix::test::keep_off_desktop_buses();
     torvix::test::use_offscreen_platform();
     torvix::GuardedApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
