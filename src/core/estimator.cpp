@@ -1,6 +1,7 @@
 #include "core/estimator.h"
 
 #include "core/profiles.h"
+#include "core/sound_rate.h"
 #include "core/target_size.h"
 
 #include <QString>
@@ -12,7 +13,6 @@ namespace torvix {
 
 namespace {
 
-constexpr double AUDIO_OUT_BPS = 128000.0;
 constexpr double REENCODE_INFLATE = 1.03;
 constexpr double FALLBACK_FPS = 25.0;
 constexpr double MAX_FPS = 120.0;
@@ -110,7 +110,7 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
     if (kept == 0.0) {
         kept = dur;
     }
-    const double audio_out = o.mute ? 0.0 : AUDIO_OUT_BPS;
+    const double audio_out = o.mute ? 0.0 : static_cast<double>(ENCODE_AUDIO_BPS);
     const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
