@@ -5,6 +5,7 @@
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -23,15 +24,10 @@ namespace torvix {
 
 namespace {
 
-// Paths compared the way a user reads them: any letter case, either slash, "." and ".." resolved.
-QString path_key(const QString& path) {
-    QString p = path.trimmed();
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(p).toCaseFolded();
-}
-
+// Compared as the file system compares paths: "." and ".." resolved, and on Windows any letter
+// case and either slash; on Linux "DESKTOP" beside "Desktop" is another folder.
 bool is_desktop(const QString& path) {
-    return path_key(path) == path_key(desktop_dir());
+    return normal_path(path.trimmed()) == normal_path(desktop_dir());
 }
 
 }  // namespace

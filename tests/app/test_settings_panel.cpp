@@ -8,6 +8,7 @@
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/settings_store.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -198,26 +199,29 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     QTemporaryDir custom;
     struct Typed {
         QString text;
-        bool enabled;
+        std::optional<QString> folder;  // the custom folder stored; none: the desktop
     };
     QString upper = desktop();
     upper.replace("Desktop", "DESKTOP");
     QString slashes = desktop() + "/./";
-    const QList<Typed> cases{{custom.path(), true},
-                             {upper, false},
-                             {slashes, false},
-                             {"  ", false},
-                             {custom.path() + "  ", true}};
+    // Another spelling of the letters is the desktop only where the file system ignores case.
+    const std::optional<QString> upper_folder =
+        FILE_NAMES_IGNORE_CASE ? std::nullopt : std::optional<QString>(upper);
+    const QList<Typed> cases{{custom.path(), custom.path()},
+                             {upper, upper_folder},
+                             {slashes, std::nullopt},
+                             {"  ", std::nullopt},
+                             {custom.path() + "  ", custom.path()}};
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         p.ed_out->setText(c.text);
         p.on_outdir_edited();
         const Settings stored = on_disk()["output_dir"];
-        EXPECT_EQ(stored["enabled"], c.enabled);
+        EXPECT_EQ(stored["enabled"], c.folder.has_value());
         // The hint under the field names the folder in use, never the desktop for another one.
-        if (c.enabled) {
-            EXPECT_EQ(stored["path"], u8(custom.path()));
-            EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
+        if (c.folder) {
+            EXPECT_EQ(stored["path"], u8(*c.folder));
+            EXPECT_EQ(QDir(p.ed_out->text()), QDir(*c.folder));
             EXPECT_EQ(p.lbl_out_hint->text(),
                       "自定义：输出到上面的文件夹（「默认」改回桌面）· 保留原目录结构");
         } else {
