@@ -3,6 +3,7 @@
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -27,8 +28,8 @@ constexpr double ENDING_TAIL_ALLOWANCE_S = 3.0;
 namespace {
 
 constexpr int PICTURE_HEIGHT = 90;  // a 16:9 picture 160 px wide
-const char* const GREY = "color:#94a3b8;";
-const char* const NOTE = "color:#475569;";
+const char* const GREY = "color:" PAL_SLATE_400 ";";
+const char* const NOTE = "color:" PAL_SLATE_600 ";";
 
 QString confidence_text(FindingConfidence c) {
     return c == FindingConfidence::High ? QStringLiteral("可信度高") : QStringLiteral("可信度低");
@@ -50,7 +51,8 @@ QLabel* picture_label(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(BOUNDARY_PICTURE_WIDTH, PICTURE_HEIGHT);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("background:#0f172a;color:#94a3b8;border-radius:4px;"));
+    l->setStyleSheet(
+        QStringLiteral("background:" PAL_SLATE_900 ";color:" PAL_SLATE_400 ";border-radius:4px;"));
     l->setText(QStringLiteral("…"));
     return l;
 }
@@ -158,8 +160,8 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     row->op_end = new TimeCodeSpin(box, f.opening ? f.opening->end : 0.0);
     row->pictures[0] = picture_label(box);
     row->pictures[1] = picture_label(box);
-    row->op_note = new QLabel(
-        note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
+    row->op_note =
+        new QLabel(note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
     grid->addWidget(row->opening, 0, 0);
     grid->addWidget(row->op_start, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("–"), box), 0, 2);
@@ -193,23 +195,23 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
         for (QLabel* p : pictures) {
             if (!found) {
                 p->setText(QString());
-                p->setStyleSheet(QStringLiteral("background:#f1f5f9;border-radius:4px;"));
+                p->setStyleSheet(QStringLiteral("background:" PAL_SLATE_100 ";border-radius:4px;"));
             }
         }
     };
-    set_up(f.opening.has_value(), f.opening_confidence, row->opening,
-           {row->op_start, row->op_end}, row->op_note, {row->pictures[0], row->pictures[1]});
-    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start},
-           row->end_note, {row->pictures[2]});
+    set_up(f.opening.has_value(), f.opening_confidence, row->opening, {row->op_start, row->op_end},
+           row->op_note, {row->pictures[0], row->pictures[1]});
+    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start}, row->end_note,
+           {row->pictures[2]});
     // An ending cut runs to the end of the file: a scene after the credits would go with it.
     // That is for the user to choose, never a default.
     if (f.ending && f.duration > 0.0) {
         const double after = f.duration - f.ending->end;
         if (after > ENDING_TAIL_ALLOWANCE_S) {
             row->ending->setChecked(false);
-            row->end_note->setText(row->end_note->text() +
-                                   QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）")
-                                       .arg(std::lround(after)));
+            row->end_note->setText(
+                row->end_note->text() +
+                QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）").arg(std::lround(after)));
         }
     }
 }
@@ -272,8 +274,8 @@ void SegmentReviewDialog::on_picture(const QString& key, const QImage& image) {
     const auto [i, b] = key_parts(key);
     QLabel* l = picture(i, b);
     l->setText(QString());
-    l->setPixmap(QPixmap::fromImage(image).scaled(l->size(), Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation));
+    l->setPixmap(
+        QPixmap::fromImage(image).scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     emit picture_done(i, b);
 }
 

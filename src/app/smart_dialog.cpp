@@ -2,6 +2,7 @@
 
 #include "core/quality_target.h"
 #include "core/target_size.h"
+#include "palette/palette.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,13 +22,16 @@ namespace {
 
 // The buttons look like the rest of the window's: a filled primary one, plain secondary ones.
 const char* OK_QSS =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:10px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:10px;"
     "font-weight:700;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
 const char* PLAIN_QSS =
-    "QPushButton{background:#ffffff;color:#334155;border:1px solid #e2e8f0;border-radius:10px;"
+    "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_700 ";border:1px solid " PAL_SLATE_200
+    ";border-radius:10px;"
     "font-weight:600;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}";
+    "QPushButton:hover{border-color:" PAL_INDIGO_500 ";color:" PAL_BRAND ";}";
 
 // Room for the hints to wrap in two or three lines instead of five.
 constexpr int DIALOG_WIDTH = 460;
@@ -48,7 +52,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     auto* hint =
         new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(hint);
 
     auto* grid = new QGridLayout();
@@ -81,7 +85,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
                                                    "比对，自动选出达到该画质的最小体积 CRF。"),
                                     this);
     quality_hint->setWordWrap(true);
-    quality_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(quality_hint);
     auto* levels = new QHBoxLayout();
     rb_high = new QRadioButton(quality_level_name(QualityLevel::High), this);
@@ -120,7 +124,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
                                   "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
                    this);
     detect_hint->setWordWrap(true);
-    detect_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    detect_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(detect_hint);
     btn_detect = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
     btn_detect->setCursor(Qt::PointingHandCursor);

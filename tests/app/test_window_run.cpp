@@ -677,10 +677,10 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
     EXPECT_EQ(d.btn_now->text(), "立即关机");
     EXPECT_EQ(d.btn_cancel->text(), "取消");
     EXPECT_EQ(d.btn_now->styleSheet(),
-              "background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
+              "background:#ef4444;color:#ffffff;border:none;border-radius:10px;padding:8px;"
               "font-weight:700;");
     EXPECT_EQ(d.btn_cancel->styleSheet(),
-              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;");
+              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#ffffff;");
     for (const QPushButton* b : {d.btn_now, d.btn_cancel}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";

@@ -38,7 +38,7 @@ TEST(CellValues, BadgesForEveryStatus) {
         const Task t = make(c.status, 1);
         EXPECT_EQ(_status_label(t, idle), QString::fromUtf8(c.label));
         EXPECT_EQ(_status_style(t, idle),
-                  QStringLiteral("color:#fff;background:") + c.color +
+                  QStringLiteral("color:#ffffff;background:") + c.color +
                       ";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
         const BadgeLook b = status_badge(t, idle);
         EXPECT_EQ(b.bg, c.color) << "the painter fills the badge with the colour its style names";
@@ -56,7 +56,7 @@ TEST(CellValues, ASilentEncodeSaysItDoesNotRespond) {
     const BadgeLook b = status_badge(t, run);
     EXPECT_EQ(b.bg, "#e11d48");
     EXPECT_EQ(_status_style(t, run),
-              "color:#fff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
+              "color:#ffffff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
               "font-size:12px;");
     EXPECT_TRUE(status_tooltip(t).startsWith("无响应：")) << status_tooltip(t).toStdString();
 
