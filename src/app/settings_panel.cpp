@@ -389,13 +389,13 @@ QWidget* SettingsPanel::_build_quality_detail() {
     auto* row = new QHBoxLayout();
     row->addWidget(label(QStringLiteral("画质 CRF"), "hint", detail));
     row->addStretch();
-    crf_val = new QLabel(QString::number(options_.crf), detail);
+    crf_val = new QLabel(QString::number(options_.encode.crf), detail);
     crf_val->setStyleSheet(QStringLiteral("font-weight:800;color:" PAL_BRAND ";font-size:14px;"));
     row->addWidget(crf_val);
     col->addLayout(row);
     crf_slider = new QSlider(Qt::Horizontal, detail);
     crf_slider->setRange(CRF_MIN, CRF_MAX);
-    crf_slider->setValue(options_.crf);
+    crf_slider->setValue(options_.encode.crf);
     connect(crf_slider, &QSlider::valueChanged, this, &SettingsPanel::on_crf_changed);
     col->addWidget(crf_slider);
     col->addWidget(label(QStringLiteral("数字越小越清晰、体积越大（18–34）"), "hint", detail));
@@ -419,7 +419,7 @@ QWidget* SettingsPanel::_build_res_detail() {
     row->addWidget(lbl_custom);
     sp_custom = new QSpinBox(custom_row);
     sp_custom->setRange(CUSTOM_MIN_PX, CUSTOM_MAX_PX);
-    sp_custom->setValue(options_.custom_px);
+    sp_custom->setValue(options_.encode.custom_px);
     sp_custom->setFixedWidth(110);
     connect(sp_custom, &QSpinBox::valueChanged, this, &SettingsPanel::on_custom_res_changed);
     row->addWidget(sp_custom);
@@ -451,10 +451,10 @@ QWidget* SettingsPanel::_build_trim_detail() {
     };
     trim_row(QStringLiteral("去片头"),
              QStringLiteral("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
-             options_.head_seconds, chk_head, sp_head);
+             options_.encode.head_seconds, chk_head, sp_head);
     trim_row(QStringLiteral("去片尾"),
              QStringLiteral("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
-             options_.tail_seconds, chk_tail, sp_tail);
+             options_.encode.tail_seconds, chk_tail, sp_tail);
     auto* rule = new QLabel(QStringLiteral("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
                                 fmt_timecode(TIMECODE_MAX_SECS) + QStringLiteral("（99 分钟）"),
                             detail);

@@ -47,7 +47,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     col->addStrut(DIALOG_WIDTH - 44);
 
     chk_target = new QCheckBox(QStringLiteral("目标体积"), this);
-    chk_target->setChecked(options.smart_mode == SmartMode::TargetSize);
+    chk_target->setChecked(options.encode.smart_mode == SmartMode::TargetSize);
     col->addWidget(chk_target);
     auto* hint =
         new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
@@ -61,16 +61,16 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     sp_mb->setRange(TARGET_MB_MIN, TARGET_MB_MAX);
     sp_mb->setDecimals(1);
     sp_mb->setSuffix(QStringLiteral(" MB"));
-    sp_mb->setValue(options.target_mb);
+    sp_mb->setValue(options.encode.target_mb);
     rb_percent = new QRadioButton(QStringLiteral("每个文件 ≤ 源文件的"), this);
     sp_percent = new QSpinBox(this);
     sp_percent->setRange(TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
     sp_percent->setSuffix(QStringLiteral(" %"));
-    sp_percent->setValue(options.target_percent);
+    sp_percent->setValue(options.encode.target_percent);
     auto* group = new QButtonGroup(this);
     group->addButton(rb_mb);
     group->addButton(rb_percent);
-    (options.target_unit == TargetUnit::Percent ? rb_percent : rb_mb)->setChecked(true);
+    (options.encode.target_unit == TargetUnit::Percent ? rb_percent : rb_mb)->setChecked(true);
     grid->addWidget(rb_mb, 0, 0);
     grid->addWidget(sp_mb, 0, 1);
     grid->addWidget(rb_percent, 1, 0);
@@ -79,7 +79,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
 
     col->addSpacing(8);
     chk_quality = new QCheckBox(QStringLiteral("智能画质"), this);
-    chk_quality->setChecked(options.smart_mode == SmartMode::TargetQuality);
+    chk_quality->setChecked(options.encode.smart_mode == SmartMode::TargetQuality);
     col->addWidget(chk_quality);
     auto* quality_hint = new QLabel(QStringLiteral("选一个画质档位，逐个文件试压缩几个片段、与原片"
                                                    "比对，自动选出达到该画质的最小体积 CRF。"),
@@ -102,7 +102,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
         levels->addWidget(rb);
     }
     levels->addStretch(1);
-    switch (options.quality_level) {
+    switch (options.encode.quality_level) {
         case QualityLevel::High:
             rb_high->setChecked(true);
             break;
@@ -184,15 +184,16 @@ void SmartDialog::sync_enabled() {
 }
 
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
-    options.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
-                         : chk_quality->isChecked() ? SmartMode::TargetQuality
-                                                    : SmartMode::Off;
-    options.quality_level = rb_high->isChecked()      ? QualityLevel::High
-                            : rb_compact->isChecked() ? QualityLevel::Compact
-                                                      : QualityLevel::Standard;
-    options.target_unit = rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
-    options.target_mb = sp_mb->value();
-    options.target_percent = sp_percent->value();
+    options.encode.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
+                                : chk_quality->isChecked() ? SmartMode::TargetQuality
+                                                           : SmartMode::Off;
+    options.encode.quality_level = rb_high->isChecked()      ? QualityLevel::High
+                                   : rb_compact->isChecked() ? QualityLevel::Compact
+                                                             : QualityLevel::Standard;
+    options.encode.target_unit =
+        rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
+    options.encode.target_mb = sp_mb->value();
+    options.encode.target_percent = sp_percent->value();
     return options;
 }
 

@@ -42,10 +42,10 @@ double codec_factor(const QString& codec) {
 
 // How much smaller the output gets, as a share of the size, when no picture size is known.
 double resolution_factor(const BatchOptions& o) {
-    if (!o.resize) {
+    if (!o.encode.resize) {
         return 1.0;
     }
-    switch (o.resolution) {
+    switch (o.encode.resolution) {
         case ResolutionChoice::R720:
         case ResolutionChoice::CustomWidth:
         case ResolutionChoice::CustomHeight:
@@ -110,7 +110,7 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
     if (kept == 0.0) {
         kept = dur;
     }
-    const double audio_out = o.mute ? 0.0 : static_cast<double>(ENCODE_AUDIO_BPS);
+    const double audio_out = o.encode.mute ? 0.0 : static_cast<double>(ENCODE_AUDIO_BPS);
     const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
@@ -120,7 +120,7 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
 long long _estimate_by_ratio(long long source_size, const BatchOptions& o) {
     const VideoParams vp = video_params(o);
     double ratio = _log_interp(RATIO, vp.crf) * resolution_factor(o);
-    if (o.mute) {
+    if (o.encode.mute) {
         ratio *= MUTE_SCALE;
     }
     if (vp.codec == u"libx265") {

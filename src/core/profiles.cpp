@@ -105,7 +105,7 @@ const Resolution& resolution_entry(ResolutionChoice choice) {
 
 ResolutionChoice resolution_choice(const QString& key) {
     const Resolution* r = find_resolution(key);
-    return r != nullptr ? r->choice : BatchOptions{}.resolution;
+    return r != nullptr ? r->choice : BatchOptions{}.encode.resolution;
 }
 
 bool is_video_file(const QString& file_name) {

@@ -90,23 +90,23 @@ Settings output_dir_record(const std::optional<QString>& dir) {
 // not normalise (the output folder, the skip switch) alone unless their value changes.
 void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     const BatchOptions stored = every_key ? BatchOptions{} : read_options(doc);
-    settings_set(doc, KEY_COMPRESS_ENABLED, o.compress);
-    settings_set(doc, KEY_PRESET, u8(o.preset));
-    settings_set(doc, KEY_QUALITY_OVERRIDE_ENABLED, o.crf_override);
-    settings_set(doc, KEY_QUALITY_CRF, o.crf);
-    settings_set(doc, KEY_RESOLUTION_ENABLED, o.resize);
-    settings_set(doc, KEY_RESOLUTION_VALUE, resolution_key(o.resolution));
-    settings_set(doc, KEY_RESOLUTION_CUSTOM, o.custom_px);
-    settings_set(doc, KEY_TRIM_ENABLED, o.trim);
-    settings_set(doc, KEY_TRIM_HEAD_ENABLED, o.trim_head);
-    settings_set(doc, KEY_TRIM_HEAD_SECONDS, o.head_seconds);
-    settings_set(doc, KEY_TRIM_TAIL_ENABLED, o.trim_tail);
-    settings_set(doc, KEY_TRIM_TAIL_SECONDS, o.tail_seconds);
-    settings_set(doc, KEY_MUTE, o.mute);
+    settings_set(doc, KEY_COMPRESS_ENABLED, o.encode.compress);
+    settings_set(doc, KEY_PRESET, u8(o.encode.preset));
+    settings_set(doc, KEY_QUALITY_OVERRIDE_ENABLED, o.encode.crf_override);
+    settings_set(doc, KEY_QUALITY_CRF, o.encode.crf);
+    settings_set(doc, KEY_RESOLUTION_ENABLED, o.encode.resize);
+    settings_set(doc, KEY_RESOLUTION_VALUE, resolution_key(o.encode.resolution));
+    settings_set(doc, KEY_RESOLUTION_CUSTOM, o.encode.custom_px);
+    settings_set(doc, KEY_TRIM_ENABLED, o.encode.trim);
+    settings_set(doc, KEY_TRIM_HEAD_ENABLED, o.encode.trim_head);
+    settings_set(doc, KEY_TRIM_HEAD_SECONDS, o.encode.head_seconds);
+    settings_set(doc, KEY_TRIM_TAIL_ENABLED, o.encode.trim_tail);
+    settings_set(doc, KEY_TRIM_TAIL_SECONDS, o.encode.tail_seconds);
+    settings_set(doc, KEY_MUTE, o.encode.mute);
     settings_set(doc, KEY_SHUTDOWN_ENABLED, o.shutdown);
     settings_set(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, o.countdown_secs);
-    settings_set(doc, KEY_GPU_ENABLED, o.gpu);
-    settings_set(doc, KEY_FORMAT, u8(o.format));
+    settings_set(doc, KEY_GPU_ENABLED, o.encode.gpu);
+    settings_set(doc, KEY_FORMAT, u8(o.encode.format));
     if (every_key || stored.output_dir != o.output_dir) {
         settings_set(doc, KEY_OUTPUT_DIR, output_dir_record(o.output_dir));
     }
@@ -114,12 +114,12 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     settings_set(doc, KEY_OUTPUT_TO_SOURCE, o.output_to_source);
     settings_set(doc, KEY_SKIP_COMPRESSED, o.skip_compressed);
     settings_set(doc, KEY_KEEP_SOURCE_IF_LARGER, o.keep_source_if_larger);
-    settings_set(doc, KEY_SMART_MODE, smart_mode_key(o.smart_mode));
+    settings_set(doc, KEY_SMART_MODE, smart_mode_key(o.encode.smart_mode));
     settings_set(doc, KEY_SMART_TARGET_UNIT,
-                 o.target_unit == TargetUnit::Percent ? "percent" : "mb");
-    settings_set(doc, KEY_SMART_TARGET_MB, o.target_mb);
-    settings_set(doc, KEY_SMART_TARGET_PERCENT, o.target_percent);
-    settings_set(doc, KEY_SMART_QUALITY_LEVEL, u8(quality_level_name(o.quality_level)));
+                 o.encode.target_unit == TargetUnit::Percent ? "percent" : "mb");
+    settings_set(doc, KEY_SMART_TARGET_MB, o.encode.target_mb);
+    settings_set(doc, KEY_SMART_TARGET_PERCENT, o.encode.target_percent);
+    settings_set(doc, KEY_SMART_QUALITY_LEVEL, u8(quality_level_name(o.encode.quality_level)));
 }
 
 // A numeric entry as its control shows it: a number (or numeric text) limited to the control's
@@ -164,29 +164,30 @@ const Settings& default_settings() {
 BatchOptions read_options(const Settings& doc) {
     const BatchOptions d;
     BatchOptions o;
-    o.compress = settings_bool(doc, KEY_COMPRESS_ENABLED, d.compress);
-    o.preset = settings_text(doc, KEY_PRESET, d.preset);
-    if (find_preset(o.preset) == nullptr) {
-        o.preset = d.preset;
+    o.encode.compress = settings_bool(doc, KEY_COMPRESS_ENABLED, d.encode.compress);
+    o.encode.preset = settings_text(doc, KEY_PRESET, d.encode.preset);
+    if (find_preset(o.encode.preset) == nullptr) {
+        o.encode.preset = d.encode.preset;
     }
-    o.crf_override = settings_bool(doc, KEY_QUALITY_OVERRIDE_ENABLED, d.crf_override);
-    o.crf = number_or(doc, KEY_QUALITY_CRF, d.crf, CRF_MIN, CRF_MAX);
-    o.resize = settings_bool(doc, KEY_RESOLUTION_ENABLED, d.resize);
-    o.resolution = resolution_choice(settings_text(doc, KEY_RESOLUTION_VALUE, QString()));
-    o.custom_px = number_or(doc, KEY_RESOLUTION_CUSTOM, d.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
-    o.trim = settings_bool(doc, KEY_TRIM_ENABLED, d.trim);
-    o.trim_head = settings_bool(doc, KEY_TRIM_HEAD_ENABLED, d.trim_head);
-    o.trim_tail = settings_bool(doc, KEY_TRIM_TAIL_ENABLED, d.trim_tail);
-    o.head_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_HEAD_SECONDS, 0.0));
-    o.tail_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_TAIL_SECONDS, 0.0));
-    o.mute = settings_bool(doc, KEY_MUTE, d.mute);
-    o.gpu = settings_bool(doc, KEY_GPU_ENABLED, d.gpu);
+    o.encode.crf_override = settings_bool(doc, KEY_QUALITY_OVERRIDE_ENABLED, d.encode.crf_override);
+    o.encode.crf = number_or(doc, KEY_QUALITY_CRF, d.encode.crf, CRF_MIN, CRF_MAX);
+    o.encode.resize = settings_bool(doc, KEY_RESOLUTION_ENABLED, d.encode.resize);
+    o.encode.resolution = resolution_choice(settings_text(doc, KEY_RESOLUTION_VALUE, QString()));
+    o.encode.custom_px =
+        number_or(doc, KEY_RESOLUTION_CUSTOM, d.encode.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
+    o.encode.trim = settings_bool(doc, KEY_TRIM_ENABLED, d.encode.trim);
+    o.encode.trim_head = settings_bool(doc, KEY_TRIM_HEAD_ENABLED, d.encode.trim_head);
+    o.encode.trim_tail = settings_bool(doc, KEY_TRIM_TAIL_ENABLED, d.encode.trim_tail);
+    o.encode.head_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_HEAD_SECONDS, 0.0));
+    o.encode.tail_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_TAIL_SECONDS, 0.0));
+    o.encode.mute = settings_bool(doc, KEY_MUTE, d.encode.mute);
+    o.encode.gpu = settings_bool(doc, KEY_GPU_ENABLED, d.encode.gpu);
     o.shutdown = settings_bool(doc, KEY_SHUTDOWN_ENABLED, d.shutdown);
     o.countdown_secs =
         number_or(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, d.countdown_secs, COUNTDOWN_MIN, COUNTDOWN_MAX);
-    o.format = settings_text(doc, KEY_FORMAT, d.format).toLower();
-    if (find_format(o.format) == nullptr) {
-        o.format = d.format;
+    o.encode.format = settings_text(doc, KEY_FORMAT, d.encode.format).toLower();
+    if (find_format(o.encode.format) == nullptr) {
+        o.encode.format = d.encode.format;
     }
     if (const Settings* dir = settings_find(doc, KEY_OUTPUT_DIR);
         dir != nullptr && settings_bool(*dir, OUTPUT_DIR_ENABLED, false)) {
@@ -200,16 +201,17 @@ BatchOptions read_options(const Settings& doc) {
     o.skip_compressed = settings_bool(doc, KEY_SKIP_COMPRESSED, d.skip_compressed);
     o.keep_source_if_larger =
         settings_bool(doc, KEY_KEEP_SOURCE_IF_LARGER, d.keep_source_if_larger);
-    o.smart_mode = smart_mode_of(settings_text(doc, KEY_SMART_MODE, QString()));
-    o.target_unit = settings_text(doc, KEY_SMART_TARGET_UNIT, QString()) == u"percent"
-                        ? TargetUnit::Percent
-                        : TargetUnit::Megabytes;
-    const double mb = settings_number(doc, KEY_SMART_TARGET_MB, d.target_mb);
-    o.target_mb =
-        std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX) : d.target_mb;
-    o.target_percent = number_or(doc, KEY_SMART_TARGET_PERCENT, d.target_percent,
-                                 TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
-    o.quality_level = quality_level_of(settings_text(doc, KEY_SMART_QUALITY_LEVEL, QString()));
+    o.encode.smart_mode = smart_mode_of(settings_text(doc, KEY_SMART_MODE, QString()));
+    o.encode.target_unit = settings_text(doc, KEY_SMART_TARGET_UNIT, QString()) == u"percent"
+                               ? TargetUnit::Percent
+                               : TargetUnit::Megabytes;
+    const double mb = settings_number(doc, KEY_SMART_TARGET_MB, d.encode.target_mb);
+    o.encode.target_mb = std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX)
+                                                     : d.encode.target_mb;
+    o.encode.target_percent = number_or(doc, KEY_SMART_TARGET_PERCENT, d.encode.target_percent,
+                                        TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
+    o.encode.quality_level =
+        quality_level_of(settings_text(doc, KEY_SMART_QUALITY_LEVEL, QString()));
     return o;
 }
 

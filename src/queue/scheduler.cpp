@@ -82,7 +82,7 @@ void Scheduler::keep_folder_list(const QString& path) {
 }
 
 int Scheduler::_effective_concurrency() const {
-    if (!options_.gpu) {
+    if (!options_.encode.gpu) {
         return 1;
     }
     int n = processor_count ? processor_count() : QThread::idealThreadCount();

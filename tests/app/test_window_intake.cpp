@@ -170,9 +170,9 @@ TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
 TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
     // A real 2 s clip and a trim longer than it: the name turns orange once probed.
     BatchOptions o = w.store.options();
-    o.trim = true;
-    o.head_seconds = 1.5;
-    o.tail_seconds = 1.0;
+    o.encode.trim = true;
+    o.encode.head_seconds = 1.5;
+    o.encode.tail_seconds = 1.0;
     w.set_batch_options(o);
     const QString clip = media.filePath("clip.mp4");
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));

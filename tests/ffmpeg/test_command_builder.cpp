@@ -502,9 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     BatchOptions s;
-    s.format = QStringLiteral("webm");
-    s.crf_override = true;
-    s.crf = 2147483647;
+    s.encode.format = QStringLiteral("webm");
+    s.encode.crf_override = true;
+    s.encode.crf = 2147483647;
     const QStringList cmd =
         build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264", "yuv420p").cmd;
     const qsizetype at = cmd.indexOf("-crf");

@@ -55,7 +55,7 @@ class RateTest : public ::testing::TestWithParam<RateCase> {};
 TEST_P(RateTest, ArgumentsMatchElementByElement) {
     const RateCase& c = GetParam();
     const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
-    const QString out = o.format == u"webm" ? "out.webm" : "out.mp4";
+    const QString out = o.encode.format == u"webm" ? "out.webm" : "out.mp4";
     const QStringList cmd = build_args_with("in.mp4", out, o, 100, "FF", c.hw, c.rate).cmd;
     EXPECT_EQ(cmd, c.expected) << cmd.join(' ').toStdString();
 }
@@ -229,7 +229,7 @@ TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
 
 TEST(RateCommands, AWindowsPathIsEscapedInsideTheX265Parameters) {
     BatchOptions o;
-    o.preset = "hevc";
+    o.encode.preset = "hevc";
     const QStringList cmd =
         build_args_with("in.mp4", "out.mp4", o, 10, "FF", {}, rate(1, 1, R"(C:\v\a.pass)")).cmd;
     const qsizetype at = cmd.indexOf("-x265-params");

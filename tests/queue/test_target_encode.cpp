@@ -439,7 +439,7 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
         // Held to 90 % of its own size, the phone's clip has no room for sound at the encode's
         // rate: muted.
         TargetJob j = silent_job(test::phone_clip(), 320, 240);
-        j.options.mute = true;
+        j.options.encode.mute = true;
         j.duration = 2.0;
         j.plan =
             plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
