@@ -416,7 +416,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     std::vector<NaturalKey> names;
     names.reserve(scratch.tasks().size());
     for (const Task& task : scratch) {
-        names.push_back(_natural_key(task.input_name));
+        names.push_back(natural_key(task.input_name));
     }
     step.print("natural name keys");
     const std::vector<int> order = stable_order(names, false);

@@ -76,7 +76,7 @@ std::span<const CurvePoint> RATIO_POINTS() {
     return RATIO;
 }
 
-double _log_interp(std::span<const CurvePoint> points, double x) {
+double log_interp(std::span<const CurvePoint> points, double x) {
     std::size_t i = 0;
     if (x <= points.front().first) {
         i = 0;
@@ -93,10 +93,10 @@ double _log_interp(std::span<const CurvePoint> points, double x) {
     return std::exp(std::log(y0) + (std::log(y1) - std::log(y0)) * t);
 }
 
-long long _estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                               int h, double fps, double src_audio_bps) {
+long long estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
+                              int h, double fps, double src_audio_bps) {
     const double bpp =
-        _log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
+        log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
     const auto [ow, oh] = scaled_resolution(w, h, o);
     double rate = fps > 0.0 ? fps : FALLBACK_FPS;
     rate = std::min(rate, MAX_FPS);
@@ -117,9 +117,9 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
     return std::max(1LL, whole(estimate));
 }
 
-long long _estimate_by_ratio(long long source_size, const BatchOptions& o) {
+long long estimate_by_ratio(long long source_size, const BatchOptions& o) {
     const VideoParams vp = video_params(o);
-    double ratio = _log_interp(RATIO, vp.crf) * resolution_factor(o);
+    double ratio = log_interp(RATIO, vp.crf) * resolution_factor(o);
     if (o.encode.mute) {
         ratio *= MUTE_SCALE;
     }
@@ -163,12 +163,12 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
         const double fps = std::isfinite(media->fps) ? media->fps : 0.0;
         const double audio = static_cast<double>(std::max(0LL, media->audio_bps));
         const long long by_media =
-            _estimate_from_media(size, o, dur, media->width, media->height, fps, audio);
+            estimate_from_media(size, o, dur, media->width, media->height, fps, audio);
         if (by_media > 0) {
             return held(by_media);
         }
     }
-    return held(_estimate_by_ratio(size, o));
+    return held(estimate_by_ratio(size, o));
 }
 
 }  // namespace torvix

@@ -311,7 +311,7 @@ bool SettingsStore::save() const {
     return save_settings(doc_);
 }
 
-Settings _deep_merge(const Settings& defaults, const Settings& user) {
+Settings deep_merge(const Settings& defaults, const Settings& user) {
     if (!defaults.is_object()) {
         return user;  // a copy: whatever the user stored, whatever its type
     }
@@ -322,7 +322,7 @@ Settings _deep_merge(const Settings& defaults, const Settings& user) {
     for (auto it = user.begin(); it != user.end(); ++it) {
         auto existing = merged.find(it.key());
         if (existing != merged.end()) {
-            *existing = _deep_merge(*existing, it.value());
+            *existing = deep_merge(*existing, it.value());
         } else {
             merged[it.key()] = it.value();
         }
@@ -367,7 +367,7 @@ std::optional<Settings> parse_json_file(const QString& path, bool* repaired) {
     return parsed;
 }
 
-std::optional<Settings> _read_legacy_settings() {
+std::optional<Settings> read_legacy_settings() {
     if (current_layout() != Layout::Installed) {
         return std::nullopt;
     }
@@ -387,8 +387,8 @@ Settings load_settings(SettingsRepair* repair) {
         *repair = SettingsRepair::None;
     }
     if (!QFileInfo(settings_path()).isFile()) {
-        if (auto legacy = _read_legacy_settings()) {
-            Settings merged = _deep_merge(default_settings(), *legacy);
+        if (auto legacy = read_legacy_settings()) {
+            Settings merged = deep_merge(default_settings(), *legacy);
             save_settings(merged);
             return merged;
         }
@@ -399,7 +399,7 @@ Settings load_settings(SettingsRepair* repair) {
         if (repaired && repair != nullptr) {
             *repair = SettingsRepair::Repaired;
         }
-        return _deep_merge(default_settings(), *parsed);
+        return deep_merge(default_settings(), *parsed);
     }
     if (repair != nullptr) {
         *repair = SettingsRepair::Replaced;

@@ -95,11 +95,11 @@ int rename_over_placeholder(const QString& from, const QString& to) {
 
 }  // namespace
 
-MoveResult _move_by_link(const QString& from, const QString& to) {
+MoveResult move_by_link(const QString& from, const QString& to) {
     return result_of(link_then_unlink(from, to));
 }
 
-MoveResult _move_over_placeholder(const QString& from, const QString& to) {
+MoveResult move_over_placeholder(const QString& from, const QString& to) {
     return result_of(rename_over_placeholder(from, to));
 }
 

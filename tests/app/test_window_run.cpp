@@ -595,8 +595,7 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.set_batch_options(base);
-        w.set_batch_options(
-            options_from(_deep_merge(w.store.document(), Settings::parse(c.patch))));
+        w.set_batch_options(options_from(deep_merge(w.store.document(), Settings::parse(c.patch))));
         w.tablectl->_ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
@@ -719,7 +718,7 @@ TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
     TempApp app;
     MainWindow w(quiet_options());
     const auto stored_countdown = [&w](const char* value) {
-        w.set_batch_options(options_from(_deep_merge(
+        w.set_batch_options(options_from(deep_merge(
             w.store.document(),
             Settings::parse(std::string(R"({"shutdown": {"countdown_secs": )") + value + "}}"))));
     };

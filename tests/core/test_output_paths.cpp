@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     static BatchOptions with(const Settings& patch) {
-        return options_from(_deep_merge(default_settings(), patch));
+        return options_from(deep_merge(default_settings(), patch));
     }
 
     QTemporaryDir home_;

@@ -263,7 +263,7 @@ TEST(Profiles, CopyTrimNeedsCompressionOffACutNoResizeAndNoWebm) {
         {"webm", Settings{{"format", "webm"}}},
     };
     for (const auto& [what, patch] : breakers) {
-        Settings s = _deep_merge(Settings::parse(base), patch);
+        Settings s = deep_merge(Settings::parse(base), patch);
         if (patch.contains("compress_enabled") && patch["compress_enabled"].is_null()) {
             s.erase("compress_enabled");
         }

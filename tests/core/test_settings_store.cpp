@@ -187,7 +187,7 @@ TEST(SettingsStore, DevelopmentRunNeverReadsALegacyFile) {
     TempApp app(Layout::Development);
     // In a development run both names are the same file, so plant a legacy-looking file one
     // level up where an installed run would look: it must be ignored entirely.
-    EXPECT_FALSE(_read_legacy_settings().has_value());
+    EXPECT_FALSE(read_legacy_settings().has_value());
     EXPECT_EQ(load_settings(), default_settings());
 }
 
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsStore, MergeSharesNothingWithItsInputs) {
     Settings defaults = {{"a", {{"b", 1}}}, {"list", {1, 2}}};
     Settings user = {{"a", {{"c", {{"deep", true}}}}}, {"list", {3}}};
-    Settings merged = _deep_merge(defaults, user);
+    Settings merged = deep_merge(defaults, user);
     EXPECT_EQ(merged, Settings::parse(R"({"a": {"b": 1, "c": {"deep": true}}, "list": [3]})"));
     user["a"]["c"]["deep"] = false;
     defaults["a"]["b"] = 2;
@@ -476,7 +476,7 @@ class ReadOptions : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadOptions, ReadsWhatTheControlsWouldShow) {
     const ReadCase& c = GetParam();
-    const BatchOptions o = read_options(_deep_merge(default_settings(), Settings::parse(c.json)));
+    const BatchOptions o = read_options(deep_merge(default_settings(), Settings::parse(c.json)));
     EXPECT_TRUE(c.holds(o));
 }
 
@@ -531,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& o) { return o.keep_structure && o.output_to_source; }, "output rules"}));
 
 TEST(SettingsStore, WritingOptionsKeepsKeyOrderUnknownKeysAndAnUnchangedFolder) {
-    Settings doc = _deep_merge(default_settings(), Settings::parse(R"({
+    Settings doc = deep_merge(default_settings(), Settings::parse(R"({
         "mine": {"x": 1},
         "output_dir": {"enabled": true, "path": 17, "note": "kept"},
         "quality": {"crf": 99}})"));

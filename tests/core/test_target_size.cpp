@@ -11,7 +11,7 @@ namespace torvix {
 namespace {
 
 BatchOptions with(const char* patch) {
-    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    return options_from(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 constexpr long long MB = 1024LL * 1024LL;

@@ -134,7 +134,7 @@ protected:
 
 TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     const MiddleCase& c = GetParam();
-    BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     o.encode.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());

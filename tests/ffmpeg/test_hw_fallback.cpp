@@ -40,8 +40,7 @@ protected:
     };
     Run encode(const char* patch, const QString& out_name) {
         Run run;
-        const BatchOptions s =
-            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         run.result = run_encode(
             test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
             [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },

@@ -34,7 +34,7 @@ class TargetEncodeTest : public ::testing::Test {
 protected:
     TargetJob job(const char* patch, const QString& input, double duration) const {
         TargetJob j;
-        j.options = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        j.options = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         j.input_path = input;
         j.output_path =
             QDir(out_.path())
@@ -424,8 +424,8 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     const auto silent_job = [this](const QString& input, int w, int h) {
         TargetJob j;
         j.options = options_from(
-            _deep_merge(default_settings(),
-                        Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
+            deep_merge(default_settings(),
+                       Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
                                 "target_percent":90}})")));
         j.input_path = input;
         j.output_path = QDir(out_.path()).filePath(QFileInfo(input).baseName() + ".part.mp4");
