@@ -55,6 +55,8 @@ MoveResult result_of(int code) {
 
 // Whether a file system refused the operation itself rather than this particular file.
 bool unsupported(int code) {
+    // ENOTSUP and EOPNOTSUPP are one value on Linux and two elsewhere.
+    // NOLINTNEXTLINE(misc-redundant-expression)
     return code == EINVAL || code == ENOSYS || code == EPERM || code == ENOTSUP ||
            code == EOPNOTSUPP;
 }

@@ -401,7 +401,9 @@ void Intake::pump() {
         if (received_.empty()) {
             return;
         }
-        applying_.emplace();
+        // Assigned, not emplaced: clang cannot default-construct a nested aggregate through
+        // optional<> inside its enclosing class.
+        applying_ = Applying{};
         applying_->batch = std::move(received_.front());
         received_.pop_front();
         tasks_.reserve(tasks_.size() + static_cast<int>(applying_->batch.entries.size()));
