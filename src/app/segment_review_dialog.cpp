@@ -3,14 +3,17 @@
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,8 +30,8 @@ constexpr double ENDING_TAIL_ALLOWANCE_S = 3.0;
 namespace {
 
 constexpr int PICTURE_HEIGHT = 90;  // a 16:9 picture 160 px wide
-const char* const GREY = "color:#94a3b8;";
-const char* const NOTE = "color:#475569;";
+const char* const GREY = "color:" PAL_SLATE_400 ";";
+const char* const NOTE = "color:" PAL_SLATE_600 ";";
 
 QString confidence_text(FindingConfidence c) {
     return c == FindingConfidence::High ? QStringLiteral("可信度高") : QStringLiteral("可信度低");
@@ -50,7 +53,8 @@ QLabel* picture_label(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(BOUNDARY_PICTURE_WIDTH, PICTURE_HEIGHT);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("background:#0f172a;color:#94a3b8;border-radius:4px;"));
+    l->setStyleSheet(
+        QStringLiteral("background:" PAL_SLATE_900 ";color:" PAL_SLATE_400 ";border-radius:4px;"));
     l->setText(QStringLiteral("…"));
     return l;
 }
@@ -120,7 +124,13 @@ SegmentReviewDialog::SegmentReviewDialog(std::vector<ReviewFile> files, const QS
     resize(900, 600);
 
     if (!ffmpeg.isEmpty()) {
-        pictures_ = new BoundaryPictures(ffmpeg, this);
+        // Taken for the sharpest screen there is, so the picture stays sharp wherever the dialog
+        // is moved.
+        double dpr = devicePixelRatioF();
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            dpr = std::max(dpr, screen->devicePixelRatio());
+        }
+        pictures_ = new BoundaryPictures(ffmpeg, boundary_picture_pixels(dpr), this);
         connect(pictures_, &BoundaryPictures::ready, this, &SegmentReviewDialog::on_picture);
         connect(pictures_, &BoundaryPictures::failed, this,
                 &SegmentReviewDialog::on_picture_failed);
@@ -158,8 +168,8 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     row->op_end = new TimeCodeSpin(box, f.opening ? f.opening->end : 0.0);
     row->pictures[0] = picture_label(box);
     row->pictures[1] = picture_label(box);
-    row->op_note = new QLabel(
-        note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
+    row->op_note =
+        new QLabel(note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
     grid->addWidget(row->opening, 0, 0);
     grid->addWidget(row->op_start, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("–"), box), 0, 2);
@@ -193,23 +203,23 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
         for (QLabel* p : pictures) {
             if (!found) {
                 p->setText(QString());
-                p->setStyleSheet(QStringLiteral("background:#f1f5f9;border-radius:4px;"));
+                p->setStyleSheet(QStringLiteral("background:" PAL_SLATE_100 ";border-radius:4px;"));
             }
         }
     };
-    set_up(f.opening.has_value(), f.opening_confidence, row->opening,
-           {row->op_start, row->op_end}, row->op_note, {row->pictures[0], row->pictures[1]});
-    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start},
-           row->end_note, {row->pictures[2]});
+    set_up(f.opening.has_value(), f.opening_confidence, row->opening, {row->op_start, row->op_end},
+           row->op_note, {row->pictures[0], row->pictures[1]});
+    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start}, row->end_note,
+           {row->pictures[2]});
     // An ending cut runs to the end of the file: a scene after the credits would go with it.
     // That is for the user to choose, never a default.
     if (f.ending && f.duration > 0.0) {
         const double after = f.duration - f.ending->end;
         if (after > ENDING_TAIL_ALLOWANCE_S) {
             row->ending->setChecked(false);
-            row->end_note->setText(row->end_note->text() +
-                                   QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）")
-                                       .arg(std::lround(after)));
+            row->end_note->setText(
+                row->end_note->text() +
+                QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）").arg(std::lround(after)));
         }
     }
 }
@@ -272,8 +282,13 @@ void SegmentReviewDialog::on_picture(const QString& key, const QImage& image) {
     const auto [i, b] = key_parts(key);
     QLabel* l = picture(i, b);
     l->setText(QString());
-    l->setPixmap(QPixmap::fromImage(image).scaled(l->size(), Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation));
+    // Scaled to the label's size in device pixels: on a 150 % or 200 % screen a picture of the
+    // label's logical size would be blown up and blurred.
+    const qreal dpr = l->devicePixelRatioF();
+    QPixmap shown = QPixmap::fromImage(image).scaled(l->size() * dpr, Qt::KeepAspectRatio,
+                                                     Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(dpr);
+    l->setPixmap(shown);
     emit picture_done(i, b);
 }
 

@@ -49,8 +49,8 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath("ep2.mkv");
     BatchOptions o;
-    o.format = QStringLiteral("mkv");
-    o.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
+    o.encode.format = QStringLiteral("mkv");
+    o.encode.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
     const EncodeResult r = run_encode({.input_path = source,
                                        .output_path = out,
                                        .options = o,
@@ -87,8 +87,8 @@ TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath("cut.mkv");
     BatchOptions o;
-    o.format = QStringLiteral("mkv");
-    o.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
+    o.encode.format = QStringLiteral("mkv");
+    o.encode.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
     const EncodeResult r = run_encode({.input_path = source,
                                        .output_path = out,
                                        .options = o,

@@ -135,8 +135,8 @@ protected:
 
 TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     const MiddleCase& c = GetParam();
-    BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
-    o.own_cuts = c.cuts;
+    BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
+    o.encode.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     const EncodeResult r = run_encode({.input_path = colour_clip(),
                                        .output_path = out,
@@ -179,7 +179,7 @@ TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
     // The phone clip: 30 fps for its first second, 10 fps after. Cut from between its frames.
     QTemporaryDir dir;
     BatchOptions o;
-    o.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
+    o.encode.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
     const QString out = QDir(dir.path()).filePath("phone.mp4");
     const EncodeResult r = run_encode({.input_path = test::phone_clip(),
                                        .output_path = out,
@@ -206,7 +206,7 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
     // frames at 0.4 and 0.6.
     QTemporaryDir dir;
     BatchOptions o;
-    o.own_cuts = FileCuts{Segment{0.3, 0.7}, std::nullopt};
+    o.encode.own_cuts = FileCuts{Segment{0.3, 0.7}, std::nullopt};
     for (const auto& [clip, w, h] : {std::tuple{test::size_clips().portrait, 540, 960},
                                      std::tuple{test::size_clips().ten_bit, 320, 180}}) {
         SCOPED_TRACE(clip.toStdString());
@@ -232,8 +232,8 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
 TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {
     QTemporaryDir dir;
     BatchOptions o;
-    o.compress = false;
-    o.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
+    o.encode.compress = false;
+    o.encode.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
     ASSERT_EQ(run_mode(o), RunMode::FastCut);
     const QString out = QDir(dir.path()).filePath("cut.mp4");
     const EncodeResult r = run_encode({.input_path = colour_clip(),

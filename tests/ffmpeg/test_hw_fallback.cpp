@@ -41,8 +41,7 @@ protected:
     };
     Run encode(const char* patch, const QString& out_name) {
         Run run;
-        const BatchOptions s =
-            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         run.result = run_encode({.input_path = test::clips().clip,
                                  .output_path = QDir(dir_.path()).filePath(out_name),
                                  .options = s,
@@ -162,7 +161,7 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
     ScopedEnv next("NEXT_FFMPEG", test::fake_hw_ffmpeg().toUtf8());
     Run run;
     BatchOptions s;
-    s.gpu = true;
+    s.encode.gpu = true;
     run.result = run_encode({.input_path = test::clips().clip,
                              .output_path = QDir(dir_.path()).filePath("f.mp4"),
                              .options = s,
@@ -193,7 +192,7 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     ScopedEnv pass("FAKE_HW_PASS", "");
     Run run;
     BatchOptions s;
-    s.gpu = true;
+    s.encode.gpu = true;
     run.result = run_encode({.input_path = test::clips().corrupt,
                              .output_path = QDir(dir_.path()).filePath("e.mp4"),
                              .options = s,

@@ -131,14 +131,14 @@ TEST(OwnCuts, AppliedToWaitingRowsOnlyAndNeverDuringARun) {
 
 TEST(OwnCuts, TheFilesOptionsCarryItsCutsAndTheBatchsStayAlone) {
     BatchOptions batch;
-    batch.trim = true;
+    batch.encode.trim = true;
     Task t = task_with("q", TaskStatus::Queued);
-    EXPECT_FALSE(options_for(batch, t).own_cuts.has_value());
+    EXPECT_FALSE(options_for(batch, t).encode.own_cuts.has_value());
     t.cuts = FileCuts{std::nullopt, 50.0};
     const BatchOptions own = options_for(batch, t);
-    EXPECT_EQ(own.own_cuts, t.cuts);
-    EXPECT_FALSE(batch.own_cuts.has_value());
-    EXPECT_NEAR(effective_duration(100.0, own), 50.0 - batch.head_seconds, 1e-9);
+    EXPECT_EQ(own.encode.own_cuts, t.cuts);
+    EXPECT_FALSE(batch.encode.own_cuts.has_value());
+    EXPECT_NEAR(effective_duration(100.0, own), 50.0 - batch.encode.head_seconds, 1e-9);
 }
 
 }  // namespace
