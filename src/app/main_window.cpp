@@ -67,22 +67,21 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
         },
         _force_pending, options_.boot_times, this);
 
-    UpdateFlow::Hooks flow_hooks;
-    flow_hooks.window = this;
-    flow_hooks.toast = [this](const QString& msg) { toast(msg); };
-    flow_hooks.save_settings = [this] { return save_settings(); };
-    flow_hooks.close_splash = [this] { boot_->close_splash(); };
-    flow_hooks.show_window = [this] { boot_->show_held_main(); };
-    flow_hooks.close_window = [this] { close_without_asking(); };
-    flow_hooks.quit = [] { QCoreApplication::quit(); };
-    flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
-    flow_hooks.set_update_checked = [this](bool checked) { boot_->set_update_checked(checked); };
     UpdateFlow::Options flow_options;
     flow_options.checker = options_.update_checker;
-    update_flow = new UpdateFlow(store, _force_pending, std::move(flow_hooks), flow_options, this);
+    flow_options.development_run = current_layout() == Layout::Development;
+    update_flow = new UpdateFlow(store, _force_pending, this, flow_options, this);
     if (options_.configure_update_flow) {
         options_.configure_update_flow(*update_flow);
     }
+    connect(update_flow, &UpdateFlow::message, this, &MainWindow::toast);
+    connect(update_flow, &UpdateFlow::settings_changed, this, &MainWindow::save_settings);
+    connect(update_flow, &UpdateFlow::check_state_changed, boot_,
+            &BootSequence::set_update_checked);
+    connect(update_flow, &UpdateFlow::force_screen_shown, boot_, &BootSequence::close_splash);
+    connect(update_flow, &UpdateFlow::window_released, boot_, &BootSequence::show_held_main);
+    connect(update_flow, &UpdateFlow::window_close_wanted, this, &MainWindow::close_without_asking);
+    connect(update_flow, &UpdateFlow::quit_wanted, this, [] { QCoreApplication::quit(); });
     connect(update_flow, &UpdateFlow::boot_update_done, this, &MainWindow::_on_boot_update_done);
     QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
 
@@ -141,34 +140,12 @@ void MainWindow::_init_ui() {
         sampler_->_res_start();
     }
 
-    prober = new Prober(
-        tasks,
-        [this](const QString& id) {
-            tablectl->media_changed(id);
-            if (measurer != nullptr) {
-                measurer->media_changed(id);
-            }
-        },
-        this);
-    Intake::Hooks intake_hooks;
-    intake_hooks.running = [this] { return run.running.load(); };
-    intake_hooks.skip_own_outputs = [this] { return store.options().skip_compressed; };
-    intake_hooks.list_grew = [this](bool sort) {
-        if (sort) {
-            tablectl->default_sort_by_name();
-        } else {
-            refresh_table();
-        }
-    };
-    intake_hooks.queue_probes = [this](const std::vector<QString>& ids) {
-        prober->queue_probes(ids);
-    };
-    intake_hooks.update_status = [this] { update_status(); };
-    intake_hooks.toast = [this](const QString& msg) { toast(msg); };
-    intake = new Intake(tasks, std::move(intake_hooks), this);
-    scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
+    prober = new Prober(tasks, this);
+    intake = new Intake(tasks, run, store.options(), this);
+    scheduler = new Scheduler(tasks, run, options_.worker_factory, this);
     // After the queue's restore, which deleted what an interrupted encode left in them.
     scheduler->keep_folder_list(created_folders_path());
+    _connect_parts();
     _connect_scheduler();
     _connect_measurer();
     panel->apply_options_to_controls(store.options());
@@ -225,25 +202,7 @@ QWidget* MainWindow::_build_main_area() {
     card_layout->setSpacing(0);
     table = new TaskTable(this, card);
     empty_label = make_empty_label(card);
-    TableController::Hooks hooks;
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    hooks.update_status = [this] { update_status(); };
-    hooks.update_total = [this] { status->_update_total(); };
-    hooks.list_buttons = [this](bool has_tasks) {
-        for (QPushButton* b : {btn_requeue, btn_clear, btn_open_out}) {
-            if (b->isEnabled() != has_tasks) {
-                b->setEnabled(has_tasks);
-            }
-        }
-    };
-    hooks.workers_alive = [this] { return scheduler != nullptr && scheduler->workers_alive(); };
-    hooks.show_task_path = [this](const QString& id) { show_task_path(id); };
-    hooks.sync_start_button = [this] { _sync_start_button(); };
-    hooks.on_open_dir = [this] { on_open_dir(); };
-    hooks.jump_queue = [this](const QString& id) { jump_queue(id); };
-    hooks.cancel_task = [this](const QString& id) { cancel_task(id); };
-    tablectl = new TableController(tasks, store.options(), run, table, empty_label,
-                                   std::move(hooks), this);
+    tablectl = new TableController(tasks, store.options(), run, table, empty_label, this);
     _hdr = tablectl->header();
     card_layout->addWidget(table);
     card_layout->addWidget(empty_label);
@@ -253,34 +212,65 @@ QWidget* MainWindow::_build_main_area() {
 }
 
 QWidget* MainWindow::_build_settings_panel() {
-    SettingsPanel::Hooks hooks;
-    hooks.refresh_estimates = [this] { tablectl->refresh_estimates(); };
-    hooks.refresh_trim_badges = [this] { tablectl->_refresh_trim_badges(); };
-    hooks.assign_output_paths = [this] {
-        if (scheduler != nullptr) {
-            scheduler->_assign_output_paths();
-        }
-    };
-    hooks.start_queue = [this] { start_queue(); };
-    hooks.stop_queue = [this] { stop_queue(); };
-    hooks.toggle_pause = [this] { toggle_pause(); };
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    panel = new SettingsPanel(store.options(), run, std::move(hooks), this);
-    connect(panel, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
-    connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
-        store.set_options(o);
-        save_settings();
-        // Measurements under other encode options stop; figures kept for these show at once.
-        if (measurer != nullptr) {
-            measurer->options_changed();
-            tablectl->refresh_estimates();
-        }
-    });
+    panel = new SettingsPanel(store.options(), run, this);
     _param_panel = panel->_param_panel;
     btn_start = panel->btn_start;
     btn_pause = panel->btn_pause;
     btn_stop = panel->btn_stop;
     return panel;
+}
+
+void MainWindow::_connect_parts() {
+    // Files coming in: their rows, their probes, the counts and what the request did.
+    connect(intake, &Intake::list_grew, this, [this](bool sort) {
+        if (sort) {
+            tablectl->default_sort_by_name();
+        } else {
+            refresh_table();
+        }
+    });
+    connect(intake, &Intake::probes_wanted, prober, &Prober::queue_probes);
+    connect(intake, &Intake::counts_changed, this, &MainWindow::update_status);
+    connect(intake, &Intake::message, this, &MainWindow::toast);
+    connect(prober, &Prober::media_changed, tablectl, &TableController::media_changed);
+
+    // The table: its commands reach the run, its changes the status bar and the buttons.
+    connect(tablectl, &TableController::message, this, &MainWindow::toast);
+    connect(tablectl, &TableController::rows_removed, this, &MainWindow::update_status);
+    connect(tablectl, &TableController::progress_moved, status, &StatusBar::_update_total);
+    connect(tablectl, &TableController::rows_or_selection_changed, panel,
+            &SettingsPanel::_sync_start_button);
+    connect(tablectl, &TableController::list_shown, this, [this](bool has_tasks) {
+        for (QPushButton* b : {btn_requeue, btn_clear, btn_open_out}) {
+            if (b->isEnabled() != has_tasks) {
+                b->setEnabled(has_tasks);
+            }
+        }
+    });
+    tablectl->set_encodes_alive_probe([this] { return scheduler->workers_alive(); });
+    connect(tablectl, &TableController::info_requested, this, &MainWindow::show_task_path);
+    connect(tablectl, &TableController::open_folder_requested, this, &MainWindow::on_open_dir);
+    connect(tablectl, &TableController::jump_requested, scheduler, &Scheduler::jump_queue);
+    connect(tablectl, &TableController::cancel_requested, scheduler, &Scheduler::cancel_task);
+
+    // The settings column: every change stored and saved, then shown once in the table; the
+    // footer's commands go to the run, which is handed the stored options at its start.
+    connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
+        store.set_options(o);
+        save_settings();
+        scheduler->set_shutdown_when_done(store.options().shutdown);
+        // Measurements under other encode options stop; figures kept for these show at once.
+        measurer->options_changed();
+        tablectl->options_changed();
+    });
+    connect(panel, &SettingsPanel::output_format_changed, this,
+            [this] { scheduler->plan_queued_outputs(store.options()); });
+    connect(panel, &SettingsPanel::start_requested, this,
+            [this] { scheduler->start_queue(store.options()); });
+    connect(panel, &SettingsPanel::pause_toggle_requested, scheduler, &Scheduler::toggle_pause);
+    connect(panel, &SettingsPanel::stop_requested, scheduler, &Scheduler::stop_queue);
+    connect(panel, &SettingsPanel::message, this, &MainWindow::toast);
+    connect(panel, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
 }
 
 void MainWindow::_restore_window() {
@@ -333,11 +323,11 @@ void MainWindow::show_task_path(const QString& id) {
             tablectl->media_changed(id);
         }
     }
-    TaskInfoDialog::Hooks hooks;
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    hooks.float_toast = [this](const QString& msg) { float_toast(msg); };
     // The dialog works on a copy: the list may change while it is open.
-    TaskInfoDialog dialog(*t, store.options(), run, std::move(hooks), this, &measurer->estimates());
+    TaskInfoDialog dialog(*t, store.options(), run, this, &measurer->estimates());
+    connect(&dialog, &TaskInfoDialog::message, this, &MainWindow::toast);
+    connect(&dialog, &TaskInfoDialog::float_message, this,
+            [this](const QString& msg) { float_toast(msg); });
     info_dialog_ = &dialog;
     dialog.exec();
     info_dialog_ = nullptr;
@@ -456,8 +446,8 @@ void MainWindow::set_batch_options(const BatchOptions& options) {
     store.set_options(options);
     save_settings();
     panel->apply_options_to_controls(store.options());
-    tablectl->refresh_estimates();
-    tablectl->_refresh_trim_badges();
+    scheduler->set_shutdown_when_done(store.options().shutdown);
+    tablectl->options_changed();
     measurer->options_changed();
 }
 

@@ -116,7 +116,9 @@ public:
     long long _get_check_interval() const;
 
     // Batch runs: the commands of the toolbar, the footer and the rows.
-    void start_queue() { scheduler->start_queue(); }
+    // The footer's start: what the settings column shows (a trim being typed too) is stored,
+    // then the run starts with it.
+    void start_queue();
     void stop_queue() { scheduler->stop_queue(); }
     void toggle_pause() { scheduler->toggle_pause(); }
     void cancel_task(const QString& id) { scheduler->cancel_task(id); }
@@ -152,8 +154,6 @@ public:
     void set_target(const QString& id, double value);
     void start_smooth();
     void forget_rows();
-    // The pre-run commit: a trim still being typed counts, then every control.
-    void commit_panel();
     void start_shutdown_countdown();
     // Whether a clear or a close may end the encodes now going: nothing to end, or the user
     // said yes to `question` (the close's when empty).
@@ -224,6 +224,8 @@ private:
     // figures and the run's correction show.
     void _connect_measurer();
     QWidget* _build_settings_panel();
+    // The parts' signals to the parts that act on them, in one place.
+    void _connect_parts();
     void _restore_window();
     void _on_boot_update_done();
     void _on_main_shown();

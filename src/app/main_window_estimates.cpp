@@ -32,6 +32,7 @@ void MainWindow::_connect_measurer() {
     tablectl->model()->set_estimates(&est);
 
     connect(measurer, &SizeMeasurer::measured, this, &MainWindow::update_row);
+    connect(prober, &Prober::media_changed, measurer, &SizeMeasurer::media_changed);
     // A file's own cuts change what it keeps: measured again under them.
     connect(tablectl, &TableController::cuts_changed, measurer, &SizeMeasurer::kick);
     // Rows removed or the list emptied: a measurement of a file that left is not wanted.

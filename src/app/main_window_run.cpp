@@ -40,10 +40,8 @@ void MainWindow::_sync_switch_states() {
     panel->_sync_switch_states();
 }
 
-void MainWindow::commit_panel() {
-    // A trim value still being typed counts, then every control goes into the document.
-    panel->commit_trim_fields();
-    _sync_switch_states();
+void MainWindow::start_queue() {
+    panel->request_start();
 }
 
 // ---- open folder --------------------------------------------------------------------------
@@ -102,7 +100,6 @@ void MainWindow::start_shutdown_countdown() {
 void MainWindow::_connect_scheduler() {
     Scheduler* s = scheduler;
     connect(s, &Scheduler::message, this, &MainWindow::toast);
-    connect(s, &Scheduler::about_to_start, this, &MainWindow::commit_panel);
     connect(s, &Scheduler::run_started, this, [this] {
         cancel_detection(QStringLiteral("开始压缩，片头片尾检测已停止"));
         run_started();

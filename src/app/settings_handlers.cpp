@@ -51,17 +51,10 @@ void SettingsPanel::show_footer_hint() {
                                       QDir::toNativeSeparators(resolve_output_dir(options_)));
 }
 
-void SettingsPanel::refresh() {
-    if (hooks_.refresh_estimates) {
-        hooks_.refresh_estimates();
-    }
-}
-
 void SettingsPanel::on_compress_toggled(bool on) {
     options_.compress = on;
     commit();
     reevaluate();
-    refresh();
 }
 
 void SettingsPanel::set_preset_texts(const QString& key) {
@@ -94,14 +87,12 @@ void SettingsPanel::on_preset_changed(int index) {
         _loading = false;
     }
     commit();
-    refresh();
 }
 
 void SettingsPanel::on_crf_changed(int value) {
     crf_val->setText(QString::number(value));
     options_.crf = value;
     commit();
-    refresh();
 }
 
 void SettingsPanel::on_res_changed(int index) {
@@ -111,7 +102,6 @@ void SettingsPanel::on_res_changed(int index) {
     options_.resolution = resolution_choice(cb_res->itemData(index).toString());
     _sync_custom_res_ui(options_.resolution);
     commit();
-    refresh();
 }
 
 void SettingsPanel::_sync_custom_res_ui(ResolutionChoice choice) {
@@ -143,7 +133,6 @@ void SettingsPanel::_sync_custom_res_ui(ResolutionChoice choice) {
 void SettingsPanel::on_custom_res_changed(int value) {
     options_.custom_px = value;
     commit();
-    refresh();
 }
 
 void SettingsPanel::on_format_changed(int index) {
@@ -154,10 +143,7 @@ void SettingsPanel::on_format_changed(int index) {
     options_.format = key.isEmpty() ? BatchOptions{}.format : key;
     commit();
     // Queued files take the new extension; a running batch keeps the names it planned.
-    if (!run_.running.load() && hooks_.assign_output_paths) {
-        hooks_.assign_output_paths();
-    }
-    refresh();
+    emit output_format_changed();
     reevaluate();
 }
 
@@ -170,10 +156,6 @@ void SettingsPanel::on_trim_rule_changed() {
     options_.trim_head = chk_head->isChecked();
     options_.trim_tail = chk_tail->isChecked();
     commit();
-    refresh();
-    if (hooks_.refresh_trim_badges) {
-        hooks_.refresh_trim_badges();
-    }
     reevaluate();
 }
 
@@ -183,7 +165,6 @@ void SettingsPanel::_on_switch_toggled() {
     }
     read_switches();
     commit();
-    refresh();
 }
 
 void SettingsPanel::read_switches() {
@@ -199,13 +180,10 @@ void SettingsPanel::_on_trim_toggled(bool on) {
     if (_loading) {
         return;
     }
+    read_switches();
     options_.trim = on;
     commit();
-    refresh();
     reevaluate();
-    if (hooks_.refresh_trim_badges) {
-        hooks_.refresh_trim_badges();
-    }
 }
 
 void SettingsPanel::on_shutdown_changed(int value) {
@@ -251,9 +229,7 @@ void SettingsPanel::on_reset_out() {
     options_.output_dir.reset();
     commit();
     show_output_dir();
-    if (hooks_.toast) {
-        hooks_.toast(QStringLiteral("输出目录已恢复为默认（桌面）"));
-    }
+    emit message(QStringLiteral("输出目录已恢复为默认（桌面）"));
 }
 
 void SettingsPanel::on_source_dir_toggled(bool on) {
@@ -283,7 +259,9 @@ void SettingsPanel::_bind_switch_state() {
         return;
     }
     _bound = true;
-    for (QCheckBox* sw : {chk_quality, chk_res, chk_trim, chk_mute, chk_shutdown, chk_gpu}) {
+    // The trim switch has a handler of its own, which also reads the switches: one change,
+    // one hand-over.
+    for (QCheckBox* sw : {chk_quality, chk_res, chk_mute, chk_shutdown, chk_gpu}) {
         connect(sw, &QCheckBox::toggled, this, &SettingsPanel::_on_switch_toggled);
     }
     connect(chk_trim, &QCheckBox::toggled, this, &SettingsPanel::_on_trim_toggled);
@@ -301,7 +279,6 @@ void SettingsPanel::show_ai_dialog() {
     options_ = dialog.apply_to(options_);
     commit();
     _sync_smart_line();
-    refresh();
     if (dialog.detect_requested()) {
         emit detect_requested();
     }
@@ -311,7 +288,6 @@ void SettingsPanel::on_smart_off() {
     options_.smart_mode = SmartMode::Off;
     commit();
     _sync_smart_line();
-    refresh();
 }
 
 void SettingsPanel::_sync_smart_line() {

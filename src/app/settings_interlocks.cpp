@@ -163,6 +163,14 @@ void SettingsPanel::commit_trim_fields() {
     sp_tail->commit();
 }
 
+void SettingsPanel::request_start() {
+    if (!run_.running.load()) {
+        commit_trim_fields();
+        _sync_switch_states();
+    }
+    emit start_requested();
+}
+
 void SettingsPanel::_sync_switch_states() {
     read_switches();
     BatchOptions& o = options_;

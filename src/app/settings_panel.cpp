@@ -86,9 +86,8 @@ QVBoxLayout* detail_layout(QWidget* detail, int spacing = 4) {
 
 }  // namespace
 
-SettingsPanel::SettingsPanel(const BatchOptions& options, const RunState& run, Hooks hooks,
-                             QWidget* parent)
-    : QWidget(parent), options_(options), run_(run), hooks_(std::move(hooks)) {
+SettingsPanel::SettingsPanel(const BatchOptions& options, const RunState& run, QWidget* parent)
+    : QWidget(parent), options_(options), run_(run) {
     setFixedWidth(WIDTH);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -289,11 +288,7 @@ QWidget* SettingsPanel::build_footer() {
     btn_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btn_start->setCursor(Qt::PointingHandCursor);
     btn_start->setStyleSheet(QString::fromLatin1(START_QSS));
-    connect(btn_start, &QPushButton::clicked, this, [this] {
-        if (hooks_.start_queue) {
-            hooks_.start_queue();
-        }
-    });
+    connect(btn_start, &QPushButton::clicked, this, &SettingsPanel::request_start);
     btn_pause = new QPushButton(QStringLiteral("⏸ 暂停"), footer);
     btn_pause->setFixedSize(PAUSE_STOP_W, 48);
     btn_pause->setCursor(Qt::PointingHandCursor);
@@ -301,22 +296,14 @@ QWidget* SettingsPanel::build_footer() {
     btn_pause->setToolTip(
         QStringLiteral("暂停整批压缩：正在压的文件原地停住，不会开始新的文件；点「▶ 继续」接着压"));
     btn_pause->setStyleSheet(QString::fromLatin1(PAUSE_QSS));
-    connect(btn_pause, &QPushButton::clicked, this, [this] {
-        if (hooks_.toggle_pause) {
-            hooks_.toggle_pause();
-        }
-    });
+    connect(btn_pause, &QPushButton::clicked, this, &SettingsPanel::pause_toggle_requested);
     btn_stop = new QPushButton(QStringLiteral("■  停止"), footer);
     btn_stop->setFixedSize(PAUSE_STOP_W, 48);
     btn_stop->setCursor(Qt::PointingHandCursor);
     btn_stop->setEnabled(false);
     btn_stop->setToolTip(QStringLiteral("停止当前整批压缩；未完成文件的临时产物会被删除"));
     btn_stop->setStyleSheet(QString::fromLatin1(STOP_QSS));
-    connect(btn_stop, &QPushButton::clicked, this, [this] {
-        if (hooks_.stop_queue) {
-            hooks_.stop_queue();
-        }
-    });
+    connect(btn_stop, &QPushButton::clicked, this, &SettingsPanel::stop_requested);
     row->addWidget(btn_start, 1);
     row->addWidget(btn_pause, 0);
     row->addWidget(btn_stop, 0);

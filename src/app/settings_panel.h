@@ -29,19 +29,7 @@ class SettingsPanel : public QWidget {
 public:
     static constexpr int WIDTH = 344;
 
-    // What the panel asks of the rest of the window.
-    struct Hooks {
-        std::function<void()> refresh_estimates;  // the table's expected outputs
-        std::function<void()> refresh_trim_badges;
-        std::function<void()> assign_output_paths;  // re-plans queued outputs
-        std::function<void()> start_queue;
-        std::function<void()> stop_queue;
-        std::function<void()> toggle_pause;
-        std::function<void(const QString&)> toast;
-    };
-
-    SettingsPanel(const BatchOptions& options, const RunState& run, Hooks hooks,
-                  QWidget* parent = nullptr);
+    SettingsPanel(const BatchOptions& options, const RunState& run, QWidget* parent = nullptr);
 
     // The options as the controls show them.
     const BatchOptions& options() const { return options_; }
@@ -55,6 +43,9 @@ public:
     // The pre-run commit: what the controls show becomes the options (typed trims included).
     void _sync_switch_states();
     void commit_trim_fields();
+    // The start button: outside a run a trim still being typed counts and every control goes
+    // into the options, which the start is then asked for with.
+    void request_start();
     void _set_params_enabled(bool enabled);
     // The fast-cut rule, then the start button.
     void reevaluate();
@@ -147,6 +138,15 @@ signals:
     void options_changed(const torvix::BatchOptions& options);
     // "自动检测片头片尾" was asked for in the AI dialog.
     void detect_requested();
+    // The footer's buttons: a start (every control committed), the pause and the stop.
+    void start_requested();
+    void pause_toggle_requested();
+    void stop_requested();
+    // The output format changed (also while the controls are filled): queued files may take
+    // the new extension.
+    void output_format_changed();
+    // Short feedback for the user.
+    void message(const QString& text);
 
 private:
     QWidget* build_card();
@@ -167,12 +167,10 @@ private:
     void commit();
     // The footer's line: where the outputs go and in what format.
     void show_footer_hint();
-    void refresh();
 
     BatchOptions options_;
     const RunState& run_;
     bool _loading = false;
-    Hooks hooks_;
 };
 
 }  // namespace torvix

@@ -52,9 +52,7 @@ void TableController::_smooth_tick() {
             model_->row_changed(row, COL_PROGRESS);
         }
     }
-    if (hooks_.update_total) {
-        hooks_.update_total();
-    }
+    emit progress_moved();
     if (!moving && !run_.running.load()) {
         _smooth_timer->stop();
     }

@@ -17,15 +17,13 @@
 namespace torvix {
 
 TableController::TableController(TaskList& tasks, const BatchOptions& options, RunState& run,
-                                 TaskTable* table, QLabel* empty_label, Hooks hooks,
-                                 QObject* parent)
+                                 TaskTable* table, QLabel* empty_label, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
       options_(options),
       run_(run),
       table_(table),
-      empty_label_(empty_label),
-      hooks_(std::move(hooks)) {
+      empty_label_(empty_label) {
     model_ = new TaskTableModel(tasks_, options_, run_, _disp, this);
     _hdr = setup_task_table(table_, model_);
     model_->set_selection(table_->selectionModel());
@@ -42,11 +40,7 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
             &TableController::_on_selection_changed);
     connect(_hdr, &QHeaderView::sectionClicked, this, &TableController::on_header_clicked);
     connect(table_, &TaskTable::rowButtonClicked, this, &TableController::_on_row_button);
-    connect(table_, &TaskTable::jumpClicked, this, [this](const QString& id) {
-        if (hooks_.jump_queue) {
-            hooks_.jump_queue(id);
-        }
-    });
+    connect(table_, &TaskTable::jumpClicked, this, &TableController::jump_requested);
     table_->set_blank_click(
         [this](int row, Qt::KeyboardModifiers mods) { _select_row(row, mods); });
     table_->set_drop_handler(
@@ -70,10 +64,12 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
 
 TableController::~TableController() = default;
 
-void TableController::toast(const QString& msg) const {
-    if (hooks_.toast) {
-        hooks_.toast(msg);
-    }
+void TableController::set_encodes_alive_probe(std::function<bool()> probe) {
+    encodes_alive_ = std::move(probe);
+}
+
+void TableController::toast(const QString& msg) {
+    emit message(msg);
 }
 
 bool TableController::valid_row(std::optional<int> row) const {
@@ -91,9 +87,7 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     const bool has_tasks = !tasks_.empty();
     table_->setVisible(has_tasks);
     empty_label_->setVisible(!has_tasks);
-    if (hooks_.list_buttons) {
-        hooks_.list_buttons(has_tasks);
-    }
+    emit list_shown(has_tasks);
     // A rebuild in the middle of an encode keeps the bar where it was.
     for (const Task& t : tasks_) {
         if (!_disp.contains(t.id)) {
@@ -108,9 +102,7 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     if (!reselect.isEmpty()) {
         _reselect(reselect);
     }
-    if (hooks_.sync_start_button) {
-        hooks_.sync_start_button();
-    }
+    emit rows_or_selection_changed();
 }
 
 void TableController::update_row(const QString& tid) {
@@ -119,6 +111,12 @@ void TableController::update_row(const QString& tid) {
 
 void TableController::refresh_estimates() {
     model_->column_changed(COL_OUTPUT);
+    emit estimates_refreshed();
+}
+
+void TableController::options_changed() {
+    refresh_estimates();
+    _refresh_trim_badges();
 }
 
 void TableController::_refresh_trim_badges() {
@@ -142,9 +140,7 @@ void TableController::_on_row_button(const QString& tid) {
         return;
     }
     if (t->status == TaskStatus::Encoding) {
-        if (hooks_.cancel_task) {
-            hooks_.cancel_task(tid);
-        }
+        emit cancel_requested(tid);
     } else {
         remove_task(tid);
     }
@@ -169,9 +165,7 @@ void TableController::remove_task(const QString& tid) {
     }
     _anchor_row.reset();
     refresh_table(QSet<QString>{});
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    emit rows_removed();
 }
 
 void TableController::media_changed(const QString& tid) {
@@ -308,9 +302,7 @@ void TableController::_on_selection_changed() {
         // A selected waiting row's status reads as its jump button.
         model_->column_changed(COL_STATUS);
     }
-    if (hooks_.sync_start_button) {
-        hooks_.sync_start_button();
-    }
+    emit rows_or_selection_changed();
 }
 
 void TableController::_on_cell_clicked(int row, int col) {
@@ -325,9 +317,7 @@ void TableController::_on_cell_double_clicked(int row, int col) {
         return;
     }
     _ctx_row = row;
-    if (hooks_.show_task_path) {
-        hooks_.show_task_path(tasks_.at(row).id);
-    }
+    emit info_requested(tasks_.at(row).id);
 }
 
 const Task* TableController::_ctx_task() const {
@@ -393,9 +383,7 @@ void TableController::show_current_task_info() {
         return;
     }
     _ctx_row = row;
-    if (hooks_.show_task_path) {
-        hooks_.show_task_path(tasks_.at(row).id);
-    }
+    emit info_requested(tasks_.at(row).id);
 }
 
 void TableController::remove_selected() {
@@ -420,9 +408,7 @@ void TableController::remove_selected() {
     _ctx_row.reset();
     _anchor_row.reset();
     refresh_table(QSet<QString>{});
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    emit rows_removed();
     QStringList parts;
     if (removed > 0) {
         parts << QStringLiteral("已从列表移除 %1 个（未删除磁盘文件）").arg(removed);

@@ -39,32 +39,23 @@ public:
     static constexpr double SMOOTH_STEP = 0.22;
     static constexpr double SMOOTH_SNAP = 0.0004;
 
-    struct Hooks {
-        std::function<void(const QString&)> toast;
-        std::function<void()> update_status;
-        std::function<void()> update_total;  // the status bar's run figures
-        std::function<void()> sync_start_button;
-        std::function<void(bool has_tasks)> list_buttons;  // leaves a button in its state alone
-        std::function<bool()> workers_alive;               // any encode thread still alive
-        std::function<void(const QString& id)> show_task_path;  // the info dialog
-        std::function<void()> on_open_dir;
-        std::function<void(const QString& id)> jump_queue;
-        std::function<void(const QString& id)> cancel_task;
-    };
-
     TableController(TaskList& tasks, const BatchOptions& options, RunState& run, TaskTable* table,
-                    QLabel* empty_label, Hooks hooks, QObject* parent = nullptr);
+                    QLabel* empty_label, QObject* parent = nullptr);
     ~TableController() override;
 
     TaskTable* table() const { return table_; }
     TaskTableModel* model() const { return model_; }
     SortableHeader* header() const { return _hdr; }
-    Hooks& hooks() { return hooks_; }
+    // Whether encode threads are still alive (a stopped run winds down): the table stays locked
+    // as during the run. None: only the run flag counts.
+    void set_encodes_alive_probe(std::function<bool()> probe);
 
     // Rows and cells.
     void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
     void update_row(const QString& tid);
     void refresh_estimates();
+    // The batch options changed: the expected outputs and the trim marks, repainted once.
+    void options_changed();
     void _refresh_trim_badges();
     void _apply_row_styles(bool force = false);
     void _sync_all_row_buttons();
@@ -160,9 +151,27 @@ public:
 signals:
     // Files' own cuts were set or dropped: what they keep, and so their estimates, changed.
     void cuts_changed();
+    // Short feedback for the user.
+    void message(const QString& text);
+    // The user removed rows: the list's counts changed.
+    void rows_removed();
+    // The smoothed progress moved: the run's figures follow.
+    void progress_moved();
+    // The rows were rebuilt or the selection changed: what the run buttons offer may differ.
+    void rows_or_selection_changed();
+    // The rows were rebuilt; `has_tasks`: the list holds any.
+    void list_shown(bool has_tasks);
+    // The user asked, from a row or the menu, for a task's info dialog, for the folder of the
+    // row in focus, for a queue jump, for the cancel of an encode.
+    void info_requested(const QString& id);
+    void open_folder_requested();
+    void jump_requested(const QString& id);
+    void cancel_requested(const QString& id);
+    // The output column was repainted for new estimates (once per change of what they depend on).
+    void estimates_refreshed();
 
 private:
-    void toast(const QString& msg) const;
+    void toast(const QString& msg);
     bool valid_row(std::optional<int> row) const;
     void select_rows(const QList<int>& rows);
 
@@ -171,7 +180,7 @@ private:
     RunState& run_;
     TaskTable* table_;
     QLabel* empty_label_;
-    Hooks hooks_;
+    std::function<bool()> encodes_alive_;
     TaskTableModel* model_;
     SortableHeader* _hdr;
     UserActivity* activity_;

@@ -9,7 +9,7 @@
 namespace torvix {
 
 bool TableController::busy() const {
-    return run_.running.load() || (hooks_.workers_alive && hooks_.workers_alive());
+    return run_.running.load() || (encodes_alive_ && encodes_alive_());
 }
 
 std::unique_ptr<QMenu> TableController::_build_menu() {
@@ -54,11 +54,8 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
         [this] { clear_selected_cuts(); });
     add(QStringLiteral("查看文件信息"), has_selection && idle,
         [this] { show_current_task_info(); });
-    add(QStringLiteral("打开所在位置"), has_selection && idle, [this] {
-        if (hooks_.on_open_dir) {
-            hooks_.on_open_dir();
-        }
-    });
+    add(QStringLiteral("打开所在位置"), has_selection && idle,
+        [this] { emit open_folder_requested(); });
     return menu;
 }
 

@@ -48,8 +48,8 @@ QLabel* section_title(const QString& text) {
 }  // namespace
 
 TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
-                               Hooks hooks, QWidget* parent, const SizeEstimates* est)
-    : QDialog(parent), task_(std::move(task)), hooks_(std::move(hooks)) {
+                               QWidget* parent, const SizeEstimates* est)
+    : QDialog(parent), task_(std::move(task)) {
     // Whether the file is there is decided once, now, and holds until the dialog closes.
     const QFileInfo file(task_.input_path);
     exists_ = !task_.input_path.isEmpty() && file.isFile();
@@ -219,9 +219,7 @@ QString TaskInfoDialog::copy_text() const {
 
 void TaskInfoDialog::copy_to_clipboard() {
     QApplication::clipboard()->setText(copy_text());
-    if (hooks_.toast) {
-        hooks_.toast(QStringLiteral("完整信息已复制到剪贴板"));
-    }
+    emit message(QStringLiteral("完整信息已复制到剪贴板"));
 }
 
 void TaskInfoDialog::open_folder() {
@@ -230,14 +228,12 @@ void TaskInfoDialog::open_folder() {
     const bool done = task_.status == TaskStatus::Completed && !task_.larger_dropped;
     const QString path = done ? task_.output_path.value_or(QString()) : task_.input_path;
     if (done ? path.isEmpty() || !QFileInfo(path).isFile() : !exists_) {
-        if (hooks_.float_toast) {
-            hooks_.float_toast(QStringLiteral("被压缩文件不存在"));
-        }
+        emit float_message(QStringLiteral("被压缩文件不存在"));
         return;
     }
     const QString error = platform::reveal_file(path);
-    if (!error.isEmpty() && hooks_.toast) {
-        hooks_.toast(QStringLiteral("打开失败：") + error);
+    if (!error.isEmpty()) {
+        emit message(QStringLiteral("打开失败：") + error);
     }
 }
 

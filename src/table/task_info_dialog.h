@@ -3,7 +3,6 @@
 #include "table/task_info.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -17,13 +16,8 @@ namespace torvix {
 class TaskInfoDialog : public QDialog {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void(const QString&)> toast;
-        std::function<void(const QString&)> float_toast;
-    };
-
     // `est`: the measured estimates, read once while the dialog is built (none: the formula's).
-    TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run, Hooks hooks,
+    TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
                    QWidget* parent = nullptr, const SizeEstimates* est = nullptr);
 
     const InfoDump& dump() const { return _info_dump; }
@@ -40,6 +34,11 @@ public:
     QPushButton* btn_open = nullptr;
     QPushButton* btn_close = nullptr;
 
+signals:
+    // Feedback for the user: in the status line and floating, or floating only.
+    void message(const QString& text);
+    void float_message(const QString& text);
+
 private:
     QWidget* _info_section(const InfoSection& section);
     QWidget* path_card(const QString& path);
@@ -47,7 +46,6 @@ private:
     static QLabel* _info_val(const QString& text);
 
     Task task_;
-    Hooks hooks_;
     bool exists_ = false;
     InfoDump _info_dump;
 };

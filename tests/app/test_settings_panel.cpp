@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -565,11 +566,50 @@ TEST_F(PanelTest, SettingsSurviveARestartExactlyAsShown) {
     EXPECT_TRUE(p.options().keep_source_if_larger);
 }
 
+// Each change through a control reaches the table once: the expected outputs are repainted one
+// time, whichever control it was and however many rules it touches.
+TEST_F(PanelTest, EveryControlChangeRefreshesTheEstimatesOnce) {
+    SettingsPanel& p = open();
+    auto* table = w->findChild<TableController*>();
+    ASSERT_NE(table, nullptr);
+    int refreshes = 0;
+    QObject::connect(table, &TableController::estimates_refreshed, table, [&] { ++refreshes; });
+    const struct {
+        const char* control;
+        std::function<void()> change;
+    } cases[] = {
+        {"compress", [&] { p.chk_compress->click(); }},
+        {"compress back", [&] { p.chk_compress->click(); }},
+        {"quality switch", [&] { p.chk_quality->click(); }},
+        {"quality slider", [&] { p.crf_slider->setValue(p.crf_slider->value() + 3); }},
+        {"preset",
+         [&] {
+             p.cb_preset->setCurrentIndex((p.cb_preset->currentIndex() + 1) % p.cb_preset->count());
+         }},
+        {"resolution switch", [&] { p.chk_res->click(); }},
+        {"resolution",
+         [&] { p.cb_res->setCurrentIndex((p.cb_res->currentIndex() + 1) % p.cb_res->count()); }},
+        {"trim switch", [&] { p.chk_trim->click(); }},
+        {"head", [&] { p.chk_head->click(); }},
+        {"mute", [&] { p.chk_mute->click(); }},
+        {"acceleration", [&] { p.chk_gpu->click(); }},
+        {"format", [&] { p.cb_format->setCurrentIndex(p.cb_format->findData("mkv")); }},
+        {"keep source", [&] { p.chk_keep_source->click(); }},
+    };
+    for (const auto& c : cases) {
+        const BatchOptions before = w->store.options();
+        refreshes = 0;
+        c.change();
+        EXPECT_FALSE(w->store.options() == before) << c.control << ": the change was stored";
+        EXPECT_EQ(refreshes, 1) << c.control;
+    }
+}
+
 TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {
     SettingsPanel& p = open();
     Task t = w->tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
     w->tasks.append(t);
-    w->scheduler->_assign_output_paths();
+    w->scheduler->plan_queued_outputs(w->store.options());
     ASSERT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mp4"));
     p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
     EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"));
@@ -585,7 +625,7 @@ TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
     // Text in the field that has not been committed yet (no edit signal): the pre-run commit
     // takes it.
     p.sp_head->lineEdit()->setText("00:02:250");
-    w->commit_panel();
+    w->start_queue();
     EXPECT_DOUBLE_EQ(w->store.options().head_seconds, 2.25);
 }
 

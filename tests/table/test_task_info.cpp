@@ -317,14 +317,17 @@ struct DialogFixture : ::testing::Test {
         });
     }
     ~DialogFixture() override { test::install_platform_guards(); }
-    TaskInfoDialog::Hooks hooks() {
-        return {[this](const QString& m) { toasts << m; },
-                [this](const QString& m) { floats << m; }};
+    void listen(const TaskInfoDialog& dlg) {
+        QObject::connect(&dlg, &TaskInfoDialog::message, &dlg,
+                         [this](const QString& m) { toasts << m; });
+        QObject::connect(&dlg, &TaskInfoDialog::float_message, &dlg,
+                         [this](const QString& m) { floats << m; });
     }
 };
 
 TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
-    TaskInfoDialog dlg(task_for(info_clips().hd), BatchOptions{}, {}, hooks());
+    TaskInfoDialog dlg(task_for(info_clips().hd), BatchOptions{}, {});
+    listen(dlg);
     EXPECT_EQ(dlg.windowTitle(), "文件信息");
     EXPECT_EQ(dlg.minimumSize(), QSize(760, 660));
     EXPECT_EQ(dlg.name_label->text(), "全高清 片段.mp4");
@@ -378,7 +381,8 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
         c.change(t);
         revealed.clear();
         floats.clear();
-        TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
+        TaskInfoDialog dlg(t, BatchOptions{}, {});
+        listen(dlg);
         dlg.btn_open->click();
         EXPECT_EQ(revealed, c.revealed.isEmpty() ? QStringList() : QStringList{c.revealed});
         EXPECT_EQ(floats, c.revealed.isEmpty() ? QStringList{"被压缩文件不存在"} : QStringList());
@@ -395,7 +399,8 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
 }
 
 TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
-    TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
+    TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {});
+    listen(audio);
     save_shot(audio, "info_dialog_audio.png");
 
     QTemporaryDir dir;
@@ -403,7 +408,8 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     QFile::copy(info_clips().hd, gone);
     Task t = task_for(gone);
     QFile::remove(gone);
-    TaskInfoDialog missing(t, BatchOptions{}, {}, hooks());
+    TaskInfoDialog missing(t, BatchOptions{}, {});
+    listen(missing);
     ASSERT_NE(missing.missing_badge, nullptr);
     EXPECT_EQ(missing.missing_badge->text(), "文件不存在");
     EXPECT_EQ(value(missing.dump(), "文件", "修改时间"), "—");
@@ -416,7 +422,8 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
 TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     Task t = task_for(info_clips().hd);
     t.cuts = FileCuts{Segment{0, 90}, 1330.0};
-    TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
+    TaskInfoDialog dlg(t, BatchOptions{}, {});
+    listen(dlg);
     EXPECT_EQ(value(dlg.dump(), "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:00–1:30，片尾 22:10 起"));
     EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 6);
@@ -440,7 +447,8 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
 
 TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
     platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
-    TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
+    TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {});
+    listen(dlg);
     dlg.btn_open->click();
     EXPECT_EQ(toasts, QStringList{"打开失败：没有文件管理器"});
 }
