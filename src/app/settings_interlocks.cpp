@@ -189,6 +189,13 @@ void SettingsPanel::_sync_switch_states() {
     commit();
 }
 
+void SettingsPanel::set_run_lock(bool locked) {
+    _set_params_enabled(!locked);
+    if (!locked) {
+        _refresh_copy_mode_ui();
+    }
+}
+
 void SettingsPanel::_set_params_enabled(bool enabled) {
     const QList<QWidget*> inside = _param_panel->findChildren<QWidget*>();
     if (enabled) {

@@ -284,12 +284,14 @@ QWidget* SettingsPanel::build_footer() {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     btn_start = new QPushButton(QStringLiteral("▶  开始压缩"), footer);
+    btn_start->setObjectName(QStringLiteral("start_button"));
     btn_start->setFixedHeight(48);
     btn_start->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btn_start->setCursor(Qt::PointingHandCursor);
     btn_start->setStyleSheet(QString::fromLatin1(START_QSS));
     connect(btn_start, &QPushButton::clicked, this, &SettingsPanel::request_start);
     btn_pause = new QPushButton(QStringLiteral("⏸ 暂停"), footer);
+    btn_pause->setObjectName(QStringLiteral("pause_button"));
     btn_pause->setFixedSize(PAUSE_STOP_W, 48);
     btn_pause->setCursor(Qt::PointingHandCursor);
     btn_pause->setEnabled(false);
@@ -298,6 +300,7 @@ QWidget* SettingsPanel::build_footer() {
     btn_pause->setStyleSheet(QString::fromLatin1(PAUSE_QSS));
     connect(btn_pause, &QPushButton::clicked, this, &SettingsPanel::pause_toggle_requested);
     btn_stop = new QPushButton(QStringLiteral("■  停止"), footer);
+    btn_stop->setObjectName(QStringLiteral("stop_button"));
     btn_stop->setFixedSize(PAUSE_STOP_W, 48);
     btn_stop->setCursor(Qt::PointingHandCursor);
     btn_stop->setEnabled(false);

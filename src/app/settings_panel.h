@@ -47,6 +47,8 @@ public:
     // into the options, which the start is then asked for with.
     void request_start();
     void _set_params_enabled(bool enabled);
+    // A run locks the card (the shutdown row aside); its end frees it with the fast-cut rule.
+    void set_run_lock(bool locked);
     // The fast-cut rule, then the start button.
     void reevaluate();
 

@@ -77,4 +77,38 @@ std::vector<StatusTask> TableController::status_tasks() const {
     return out;
 }
 
+void TableController::show_progress(const QString& id, double fraction) {
+    _target.insert(id, fraction);
+    _paint_row(id, fraction);
+    _start_smooth();
+}
+
+void TableController::glide_progress(const QString& id, double fraction) {
+    _target.insert(id, fraction);
+    _start_smooth();
+}
+
+void TableController::encode_started(const QString& id, bool first) {
+    _sync_all_row_buttons();
+    if (first) {
+        follow_row(tasks_.index_of(id));
+    }
+}
+
+void TableController::refresh_run_view() {
+    _sync_run_badges(false);
+    _sync_all_row_buttons();
+    _apply_row_styles(true);
+    emit rows_or_selection_changed();
+}
+
+void TableController::forget_rows() {
+    _disp.clear();
+    _target.clear();
+    _smooth_timer->stop();
+    _ctx_row.reset();
+    _anchor_row.reset();
+    clear_sort_state();
+}
+
 }  // namespace torvix

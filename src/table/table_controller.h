@@ -120,6 +120,15 @@ public:
     std::optional<QStringList> _reorder(const QList<int>& sources, int target);
     void clear_sort_state();
 
+    // How a run shows: a row's progress at once or a target to glide to, an encode that
+    // started (the row followed when it is the only one), badges, buttons and looks afresh,
+    // and the rows' marks forgotten when the list is emptied.
+    void show_progress(const QString& id, double fraction);
+    void glide_progress(const QString& id, double fraction);
+    void encode_started(const QString& id, bool first);
+    void refresh_run_view();
+    void forget_rows();
+
     // Badges and progress.
     void _sync_run_badges(bool renumber = true);
     void _sync_status_badges();

@@ -7,6 +7,7 @@
 #include "app/settings_panel.h"
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
+#include "app/window_parts.h"
 #include "core/app_paths.h"
 #include "core/settings_store.h"
 #include "support/temp_app.h"
@@ -66,7 +67,7 @@ struct PanelTest : ::testing::Test {
         w = std::make_unique<MainWindow>(quiet_options());
         w->resize(1180, 740);
         w->show();
-        return *w->panel;
+        return *test::part<SettingsPanel>(*w);
     }
     static Settings on_disk() { return load_settings(); }
     QString desktop() const { return QDir(home.path()).filePath("Desktop"); }
@@ -129,9 +130,10 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     EXPECT_TRUE(p.detail_quality->isVisible());
     EXPECT_EQ(p.crf_val->text(), "20");
     EXPECT_TRUE(p.options().keep_source_if_larger);
-    EXPECT_TRUE(w->store.options().keep_source_if_larger) << "the run reads the stored options";
+    EXPECT_TRUE(w->test_seam().store.options().keep_source_if_larger)
+        << "the run reads the stored options";
     p.chk_keep_source->click();
-    EXPECT_FALSE(w->store.options().keep_source_if_larger);
+    EXPECT_FALSE(w->test_seam().store.options().keep_source_if_larger);
     EXPECT_EQ(on_disk()["keep_source_if_larger"], false);
 }
 
@@ -239,7 +241,7 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     p.btn_default_out->click();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], false);
     EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）");
-    EXPECT_EQ(w->float_toaster()->label()->text(), "输出目录已恢复为默认（桌面）");
+    EXPECT_EQ(test::part<FloatToast>(*w)->label()->text(), "输出目录已恢复为默认（桌面）");
 }
 
 TEST_F(PanelTest, CustomSizesShowTheirLabelAndHint) {
@@ -425,7 +427,7 @@ TEST_F(PanelTest, TheFooterFollowsTheOptionsAsTheyChange) {
 
 TEST_F(PanelTest, TheRunLockLeavesOnlyTheShutdownSwitchAndItsSeconds) {
     SettingsPanel& p = open();
-    w->run.running.store(true);
+    w->test_seam().run.running.store(true);
     p._set_params_enabled(false);
     p._sync_start_button();
     QStringList usable;
@@ -461,7 +463,7 @@ TEST_F(PanelTest, TheRunLockLeavesOnlyTheShutdownSwitchAndItsSeconds) {
     // A press on a locked timecode box opens no magnifier.
     QTest::mousePress(p.sp_head->lineEdit(), Qt::LeftButton);
     EXPECT_EQ(p.sp_head->magnifier(), nullptr);
-    w->run.running.store(false);
+    w->test_seam().run.running.store(false);
     p._set_params_enabled(true);
     EXPECT_TRUE(p.sp_head->isEnabled());
     EXPECT_TRUE(p.chk_mute->isEnabled());
@@ -527,7 +529,7 @@ TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
     for (const Doc& d : docs) {
         SCOPED_TRACE(d.name);
         SettingsPanel& p = open(d.json);
-        ASSERT_TRUE(w->save_settings());
+        ASSERT_TRUE(w->test_seam().store.save());
         d.check(p, on_disk());
         w.reset();
     }
@@ -597,27 +599,28 @@ TEST_F(PanelTest, EveryControlChangeRefreshesTheEstimatesOnce) {
         {"keep source", [&] { p.chk_keep_source->click(); }},
     };
     for (const auto& c : cases) {
-        const BatchOptions before = w->store.options();
+        const BatchOptions before = w->test_seam().store.options();
         refreshes = 0;
         c.change();
-        EXPECT_FALSE(w->store.options() == before) << c.control << ": the change was stored";
+        EXPECT_FALSE(w->test_seam().store.options() == before)
+            << c.control << ": the change was stored";
         EXPECT_EQ(refreshes, 1) << c.control;
     }
 }
 
 TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {
     SettingsPanel& p = open();
-    Task t = w->tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
-    w->tasks.append(t);
-    w->scheduler->plan_queued_outputs(w->store.options());
-    ASSERT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mp4"));
+    Task t = w->test_seam().tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
+    w->test_seam().tasks.append(t);
+    test::part<Scheduler>(*w)->plan_queued_outputs(w->test_seam().store.options());
+    ASSERT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mp4"));
     p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
-    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"));
-    w->run.running.store(true);
+    EXPECT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mkv"));
+    w->test_seam().run.running.store(true);
     p.cb_format->setCurrentIndex(p.cb_format->findData("mov"));
-    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"))
+    EXPECT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mkv"))
         << "a running batch keeps the names it planned";
-    w->run.running.store(false);
+    w->test_seam().run.running.store(false);
 }
 
 TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
@@ -626,7 +629,7 @@ TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
     // takes it.
     p.sp_head->lineEdit()->setText("00:02:250");
     w->start_queue();
-    EXPECT_DOUBLE_EQ(w->store.options().head_seconds, 2.25);
+    EXPECT_DOUBLE_EQ(w->test_seam().store.options().head_seconds, 2.25);
 }
 
 TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {

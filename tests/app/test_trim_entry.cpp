@@ -6,6 +6,7 @@
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/timecode_spin.h"
+#include "app/window_parts.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ struct TrimEntry : ::testing::Test {
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->activateWindow();
-        p = w->panel;
+        p = test::part<SettingsPanel>(*w);
         if (!p->chk_trim->isChecked()) {
             p->chk_trim->click();
         }
@@ -165,7 +166,8 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
         QCoreApplication::processEvents();
         EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail) << "closing the pop-up keeps it";
         w->start_queue();
-        EXPECT_DOUBLE_EQ(w->store.options().tail_seconds, s.tail) << "the batch cuts this much";
+        EXPECT_DOUBLE_EQ(w->test_seam().store.options().tail_seconds, s.tail)
+            << "the batch cuts this much";
     }
 }
 
