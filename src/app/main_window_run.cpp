@@ -29,7 +29,7 @@ void MainWindow::start_queue() {
 // ---- open folder --------------------------------------------------------------------------
 
 void MainWindow::on_open_dir() {
-    if (const Task* t = table_ctl_->_ctx_task()) {
+    if (const Task* t = table_ctl_->ctx_task()) {
         // A dropped larger output leaves the source as the file to show.
         const bool done = t->status == TaskStatus::Completed && !t->larger_dropped;
         const QString path = done ? t->output_path.value_or(QString()) : t->input_path;
@@ -89,7 +89,7 @@ void MainWindow::connect_scheduler() {
         if (options_.start_resource_sampler) {
             sampler_->_res_start();
         }
-        table_ctl_->_start_smooth();
+        table_ctl_->start_smooth();
         refresh_run_view();
     });
     connect(s, &Scheduler::run_lock_changed, panel_, &SettingsPanel::set_run_lock);
@@ -109,7 +109,7 @@ void MainWindow::connect_scheduler() {
         table_ctl_->restore_view_marks(jump_marks_.value_or(TableController::ViewMarks{}));
         jump_marks_.reset();
         refresh_run_view();
-        table_ctl_->_play_jump_animation(tasks_.index_of(id));
+        table_ctl_->play_jump_animation(tasks_.index_of(id));
     });
     connect(s, &Scheduler::list_cleared, this, [this] {
         // Probes of the files that left the list would only hold threads and ffmpeg processes.
@@ -123,7 +123,7 @@ void MainWindow::connect_scheduler() {
     connect(s, &Scheduler::shutdown_due, this, &MainWindow::start_shutdown_countdown);
     connect(s, &Scheduler::pause_changed, this, [this] {
         // The encoding rows read "已暂停" while the run holds still.
-        table_ctl_->_sync_run_badges(false);
+        table_ctl_->sync_run_badges(false);
         status_->refresh_eta_now();
         update_status();
     });
@@ -131,7 +131,7 @@ void MainWindow::connect_scheduler() {
 
 void MainWindow::requeue_tasks() {
     const bool idle = !run_.running.load();
-    scheduler_->requeue_tasks(table_ctl_->_selected_ids());
+    scheduler_->requeue_tasks(table_ctl_->selected_ids());
     if (idle) {
         // Rows put back in the queue wait for a new run: the last one's time no longer stands.
         status_->reset_run_figures();

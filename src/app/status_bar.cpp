@@ -131,7 +131,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     if (active && run_._run_t0 > 0.0) {
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && t.in_run) {
                 done += t.duration * t.row_progress;
             }
         }
@@ -191,7 +191,7 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         double total = 0.0;
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && t.in_run) {
                 total += t.duration;
                 // A failed file leaves no work behind: its unfinished share, or a retry that
                 // started over, would hold the remaining time up until the run ends.

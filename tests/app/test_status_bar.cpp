@@ -29,9 +29,18 @@ TEST(StatusBar, FormatsRemainingTime) {
 class StatusBarFixture : public ::testing::Test {
 protected:
     std::vector<StatusTask> tasks;
+    // The files of the run in progress, as the table marks them.
+    QSet<QString> members;
     RunState run;
     double now = 1000.0;
-    StatusBar bar{[this] { return tasks; }, run, nullptr, [this] { return now; }};
+    StatusBar bar{[this] {
+                      std::vector<StatusTask> out = tasks;
+                      for (StatusTask& t : out) {
+                          t.in_run = members.contains(t.id);
+                      }
+                      return out;
+                  },
+                  run, nullptr, [this] { return now; }};
 
     // Moves the clock past both throttles so the next refresh rewrites every field.
     void tick(double secs = 5.0) { now += secs; }
@@ -77,7 +86,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
              {"t2", TaskStatus::Queued, 0.0, 0},
              {"t3", TaskStatus::Completed, 1.0, 50}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_scope = true;
     run._run_t0 = now;
     bar.reset_run_figures();
@@ -124,7 +133,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     // A second run counts only its own files for the speed.
     tasks = {{"t1", TaskStatus::Completed, 1.0, 100}, {"t4", TaskStatus::Encoding, 0.25, 40}};
     run.running = true;
-    run._run_ids = {"t4"};
+    members = {"t4"};
     run._run_t0 = now;
     run._cur_tid = "t4";
     run._cur_duration = 40;
@@ -140,7 +149,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
 TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Queued, 0.0, 100}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_scope = true;
     run._run_t0 = now;
     run._job_t0 = now;
@@ -196,7 +205,7 @@ TEST_F(StatusBarFixture, AFailedFileOfTheRunLeavesNoWorkBehind) {
         SCOPED_TRACE(c.progress);
         tasks = {{"t1", c.first, c.progress, 10}, {"t2", TaskStatus::Encoding, 0.5, 10}};
         run.running = true;
-        run._run_ids = {"t1", "t2"};
+        members = {"t1", "t2"};
         run._run_scope = true;
         run._run_t0 = now - 10;  // 15 of 20 media seconds over in 10 s
         bar.reset_run_figures();
@@ -226,7 +235,7 @@ TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {
 TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Encoding, 0.5, 100}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_t0 = now;
     run._job_t0 = now;
     run._cur_tid = "t1";
@@ -265,7 +274,7 @@ TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
              {"t2", TaskStatus::Queued, 0.0, 16},
              {"t3", TaskStatus::Queued, 0.0, 32}};
     run.running = true;
-    run._run_ids = {"t1", "t2", "t3"};
+    members = {"t1", "t2", "t3"};
     run._run_t0 = now;
     run._cur_tid = "t1";
     run._cur_duration = 16;

@@ -234,7 +234,7 @@ TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
     click_row(w, 3, Qt::ControlModifier);
     const QSet<QString> picked{w.test_seam().tasks.at(1).id, w.test_seam().tasks.at(3).id};
     const QString current = w.test_seam().tasks.at(3).id;
-    ASSERT_EQ(test::part<TableController>(w)->_selected_ids(), picked);
+    ASSERT_EQ(test::part<TableController>(w)->selected_ids(), picked);
 
     struct Seen {
         QSet<QString> selected;
@@ -245,7 +245,7 @@ TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
         // After the window has handled the start too.
         QTimer::singleShot(0, &w, [&] {
             const QModelIndex cur = test::part<TaskTable>(w)->currentIndex();
-            at_starts << Seen{test::part<TableController>(w)->_selected_ids(),
+            at_starts << Seen{test::part<TableController>(w)->selected_ids(),
                               cur.isValid() ? w.test_seam().tasks.at(cur.row()).id : QString()};
         });
     });
@@ -268,7 +268,7 @@ TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
     // Del during the next run removes the picked file that waits and keeps the one encoding.
     QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
     ASSERT_EQ(w.test_seam().tasks.at(1).status, TaskStatus::Encoding);
-    ASSERT_EQ(test::part<TableController>(w)->_selected_ids(), picked);
+    ASSERT_EQ(test::part<TableController>(w)->selected_ids(), picked);
     test::part<TaskTable>(w)->setFocus();  // the start button took the keyboard
     QTest::keyClick(test::part<TaskTable>(w), Qt::Key_Delete);
     EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(),
@@ -297,11 +297,11 @@ TEST_F(WindowRun, AQueueJumpKeepsTheSelectionOnTheSameFiles) {
     ASSERT_EQ(test::part<TaskTable>(w)->button_at(jump), QPoint(COL_STATUS, 3));
     QTest::mouseClick(test::part<TaskTable>(w)->viewport(), Qt::LeftButton, {}, jump);
     ASSERT_EQ(w.test_seam().tasks.index_of(d), 1) << "d is next";
-    EXPECT_EQ(test::part<TableController>(w)->_selected_ids(), (QSet<QString>{b, d}));
+    EXPECT_EQ(test::part<TableController>(w)->selected_ids(), (QSet<QString>{b, d}));
     ASSERT_TRUE(test::part<TaskTable>(w)->currentIndex().isValid());
     EXPECT_EQ(w.test_seam().tasks.at(test::part<TaskTable>(w)->currentIndex().row()).id, d);
-    ASSERT_NE(test::part<TableController>(w)->_ctx_task(), nullptr);
-    EXPECT_EQ(test::part<TableController>(w)->_ctx_task()->id, d)
+    ASSERT_NE(test::part<TableController>(w)->ctx_task(), nullptr);
+    EXPECT_EQ(test::part<TableController>(w)->ctx_task()->id, d)
         << "the row last clicked is still d";
     test::named(w, "stop_button")->click();
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
@@ -499,7 +499,7 @@ TEST_F(WindowRun, AStopCountsTheFilesItPutBackInTheQueue) {
                      copy(test::clips().clip, "d.mp4")});
     QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
     ASSERT_TRUE(wait([&] { return w.test_seam().tasks.at(0).progress > 0.0; }));
-    test::part<TableController>(w)->_on_row_button(
+    test::part<TableController>(w)->on_row_button(
         w.test_seam().tasks.at(0).id);  // the row's "取消"
     ASSERT_TRUE(wait([&] { return w.test_seam().tasks.at(1).progress > 0.0; }));
     ASSERT_EQ(w.test_seam().tasks.at(0).status, TaskStatus::Cancelled);
@@ -559,7 +559,7 @@ TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
         test::part<TableController>(w)->model()->index(2, COL_STATUS));
     EXPECT_EQ(test::part<TaskTable>(w)->button_at(status_cell.center()), QPoint(COL_STATUS, 2));
     save_shot(w, "window_run_jump_button.png");
-    test::part<TableController>(w)->_on_row_button(lng);  // the row's "取消"
+    test::part<TableController>(w)->on_row_button(lng);  // the row's "取消"
     ASSERT_TRUE(wait([&] { return w.test_seam().tasks.find(b)->status != TaskStatus::Queued; }));
     EXPECT_EQ(w.test_seam().tasks.find(a)->status, TaskStatus::Queued) << "b was taken before a";
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
@@ -619,7 +619,7 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
         w.set_batch_options(base);
         w.set_batch_options(
             options_from(_deep_merge(w.test_seam().store.document(), Settings::parse(c.patch))));
-        test::part<TableController>(w)->_ctx_row = c.row;
+        test::part<TableController>(w)->test_seam().ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
         if (QLabel* label = test::part<FloatToast>(w)->label()) {
@@ -640,11 +640,11 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     // Failures of the file manager are reported with its own words.
     w.set_batch_options(base);
     calls.reveal_error = "没有文件管理器";
-    test::part<TableController>(w)->_ctx_row = 0;
+    test::part<TableController>(w)->test_seam().ctx_row = 0;
     w.on_open_dir();
     EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "打开失败：没有文件管理器");
     calls.open_error = "xdg-open 不可用";
-    test::part<TableController>(w)->_ctx_row.reset();
+    test::part<TableController>(w)->test_seam().ctx_row.reset();
     w.on_open_dir();
     EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "打开目录失败：xdg-open 不可用");
 }

@@ -86,12 +86,12 @@ struct TableFixture : ::testing::Test {
     void select(const QList<int>& rows) {
         table->clearSelection();
         for (int r : rows) {
-            ctl->_select_row(r, Qt::ControlModifier);
+            ctl->select_row(r, Qt::ControlModifier);
         }
     }
     QStringList selected_names() const {
         QStringList out;
-        for (int r : ctl->_selected_rows()) {
+        for (int r : ctl->selected_rows()) {
             out << QFileInfo(tasks.at(r).input_name).completeBaseName();
         }
         return out;

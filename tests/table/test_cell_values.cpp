@@ -255,11 +255,11 @@ struct Smoothing : TableFixture {
     QString id;
     Smoothing() { id = add({"a.mp4"}).front(); }
     int ticks_to_reach(double target) {
-        ctl->_disp[id] = 0.0;
-        ctl->_target[id] = target;
+        ctl->test_seam().disp[id] = 0.0;
+        ctl->test_seam().target[id] = target;
         for (int i = 1; i <= 100; ++i) {
-            ctl->_smooth_tick();
-            if (ctl->_disp[id] == target) {
+            ctl->smooth_tick();
+            if (ctl->test_seam().disp[id] == target) {
                 return i;
             }
         }
@@ -271,26 +271,26 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
     EXPECT_EQ(ticks_to_reach(0.5), 29);
     EXPECT_EQ(ticks_to_reach(1.0), 32);
 
-    ctl->_disp[id] = 0.8;
-    ctl->_target[id] = 0.1;
-    ctl->_start_smooth();
-    EXPECT_TRUE(ctl->_smooth_timer->isActive());
-    EXPECT_EQ(ctl->_smooth_timer->interval(), 60);
-    ctl->_smooth_tick();
-    EXPECT_EQ(ctl->_disp[id], 0.1) << "a lower target is taken at once";
+    ctl->test_seam().disp[id] = 0.8;
+    ctl->test_seam().target[id] = 0.1;
+    ctl->start_smooth();
+    EXPECT_TRUE(ctl->test_seam().smooth_timer->isActive());
+    EXPECT_EQ(ctl->test_seam().smooth_timer->interval(), 60);
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().disp[id], 0.1) << "a lower target is taken at once";
     EXPECT_EQ(cell(0, COL_PROGRESS), "10.00%");
-    EXPECT_FALSE(ctl->_smooth_timer->isActive()) << "nothing moves and no batch runs";
+    EXPECT_FALSE(ctl->test_seam().smooth_timer->isActive()) << "nothing moves and no batch runs";
 
     run.running = true;
-    ctl->_start_smooth();
-    ctl->_smooth_tick();
-    EXPECT_TRUE(ctl->_smooth_timer->isActive()) << "keeps ticking during a batch";
+    ctl->start_smooth();
+    ctl->smooth_tick();
+    EXPECT_TRUE(ctl->test_seam().smooth_timer->isActive()) << "keeps ticking during a batch";
     run.running = false;
 
     tasks.at(0).status = TaskStatus::Completed;
-    ctl->_smooth_tick();
-    EXPECT_EQ(ctl->_disp[id], 1.0);
-    EXPECT_EQ(ctl->_target[id], 1.0);
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().disp[id], 1.0);
+    EXPECT_EQ(ctl->test_seam().target[id], 1.0);
     EXPECT_EQ(cell(0, COL_PROGRESS), "100.00%");
 }
 
@@ -298,18 +298,18 @@ TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
     const long long mb = 1048576;
     add({"queued.mp4", "member.mp4", "encoding.mp4", "done.mp4", "failed.mp4"});
     task("encoding").status = TaskStatus::Encoding;
-    ctl->_disp[task("encoding").id] = 0.4;
+    ctl->test_seam().disp[task("encoding").id] = 0.4;
     task("done").status = TaskStatus::Completed;
     task("done").source_size = 50 * mb;
     task("done").output_size = 10 * mb;
     task("failed").status = TaskStatus::Failed;
     task("failed").progress = 0.25;
-    ctl->_disp.remove(task("failed").id);
+    ctl->test_seam().disp.remove(task("failed").id);
     run._run_scope = true;
     run._run_ids = {task("member").id, task("queued").id};
     task("queued").run_index = 0;
     task("member").run_index = 2;
-    ctl->_sync_run_badges(false);
+    ctl->sync_run_badges(false);
 
     const int q = 0, m = 1, e = 2, d = 3, f = 4;
     EXPECT_EQ(cell(q, COL_STATUS), "排队");
