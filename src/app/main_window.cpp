@@ -233,7 +233,7 @@ void MainWindow::connect_parts() {
     connect(table_ctl_, &TableController::rows_removed, this, &MainWindow::update_status);
     connect(table_ctl_, &TableController::progress_moved, status_, &StatusBar::_update_total);
     connect(table_ctl_, &TableController::rows_or_selection_changed, panel_,
-            &SettingsPanel::_sync_start_button);
+            &SettingsPanel::sync_start_button);
     connect(table_ctl_, &TableController::list_shown, this, [this](bool has_tasks) {
         for (QPushButton* b : {requeue_button_, clear_button_, open_folder_button_}) {
             if (b->isEnabled() != has_tasks) {
@@ -432,7 +432,7 @@ void MainWindow::stop_background_work() {
 
 void MainWindow::update_status() {
     status_->update_status();
-    panel_->_sync_start_button();
+    panel_->sync_start_button();
 }
 
 bool MainWindow::save_settings() {

@@ -266,8 +266,9 @@ TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
     EXPECT_EQ(w.test_seam().store.options().preset, "compact");
-    test::part<SettingsPanel>(w)->cb_preset->setCurrentIndex(
-        test::part<SettingsPanel>(w)->cb_preset->findData("high"));
+    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")
+        ->setCurrentIndex(
+            test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w.test_seam().store.options().preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");

@@ -142,7 +142,8 @@ TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
             }
         });
         poll.start(20);
-        QTest::mouseClick(test::part<SettingsPanel>(w)->btn_ai, Qt::LeftButton);
+        QTest::mouseClick(test::named<QPushButton>(*test::part<SettingsPanel>(w), "btn_ai"),
+                          Qt::LeftButton);
         EXPECT_EQ(w.test_seam().store.options().smart_mode, SmartMode::TargetQuality);
         ASSERT_NE(test::part<SegmentDetector>(w), nullptr);
         ASSERT_TRUE(test::part<SegmentDetector>(w)->running());

@@ -93,8 +93,9 @@ TEST_F(WindowKeys, TabLeavesTheListBothWaysAndReachesTheSettingsAndTheStartButto
             << "the round comes back to the list";
         for (QWidget* wanted : std::initializer_list<QWidget*>{
                  test::named(*w, "start_button"), test::named(*w, "add_files_button"),
-                 test::part<SettingsPanel>(*w)->chk_compress,
-                 test::part<SettingsPanel>(*w)->cb_format, test::part<SettingsPanel>(*w)->ed_out}) {
+                 test::named<QCheckBox>(*test::part<SettingsPanel>(*w), "chk_compress"),
+                 test::named<QComboBox>(*test::part<SettingsPanel>(*w), "cb_format"),
+                 test::named<QLineEdit>(*test::part<SettingsPanel>(*w), "ed_out")}) {
             const auto* button = qobject_cast<QAbstractButton*>(wanted);
             EXPECT_TRUE(visited.contains(wanted))
                 << wanted->metaObject()->className() << " "
@@ -109,7 +110,8 @@ TEST_F(WindowKeys, TheFocusedButtonIsClearlyMarked) {
     int shot = 0;
     for (QPushButton* button :
          {test::named(*w, "start_button"), test::named(*w, "add_files_button"),
-          test::part<SettingsPanel>(*w)->btn_out, test::part<SettingsPanel>(*w)->btn_ai}) {
+          test::named<QPushButton>(*test::part<SettingsPanel>(*w), "btn_out"),
+          test::named<QPushButton>(*test::part<SettingsPanel>(*w), "btn_ai")}) {
         SCOPED_TRACE(button->text().toStdString());
         click_row(0);
         const QImage plain = look(button);
@@ -156,7 +158,7 @@ TEST_F(WindowKeys, TheFocusedButtonIsClearlyMarked) {
 
 TEST_F(WindowKeys, F5StartsF6PausesAndContinuesShiftF5Stops) {
     // From a settings field as from the list: the keys belong to the whole window.
-    test::part<SettingsPanel>(*w)->ed_out->setFocus(Qt::TabFocusReason);
+    test::named<QLineEdit>(*test::part<SettingsPanel>(*w), "ed_out")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_F5);
     ASSERT_TRUE(w->test_seam().run.running.load());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->test_seam().tasks.at(0).progress > 0.0; }, 60000));

@@ -136,8 +136,9 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
     MainWindow w(quiet_options());
     w.show();
     copy(test::clips().clip, "a.mp4");
-    EXPECT_TRUE(test::part<SettingsPanel>(w)->chk_skip_outputs->isChecked());
-    test::part<SettingsPanel>(w)->chk_source_dir->click();
+    EXPECT_TRUE(
+        test::named<QCheckBox>(*test::part<SettingsPanel>(w), "chk_skip_outputs")->isChecked());
+    test::named<QCheckBox>(*test::part<SettingsPanel>(w), "chk_source_dir")->click();
     w.add_folder(src.path());
     ASSERT_TRUE(wait(
         [&] { return w.test_seam().tasks.size() == 1 && test::part<Intake>(w)->pending() == 0; }));
@@ -153,7 +154,7 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
               "1 个已在列表中、1 个是本程序的压缩结果，已跳过");
     EXPECT_EQ(w.test_seam().tasks.size(), 1);
 
-    test::part<SettingsPanel>(w)->chk_skip_outputs->click();
+    test::named<QCheckBox>(*test::part<SettingsPanel>(w), "chk_skip_outputs")->click();
     EXPECT_EQ(load_settings()["skip_compressed"], false);
     w.add_folder(src.path());
     ASSERT_TRUE(wait([&] { return test::part<Intake>(w)->pending() == 0; }));
