@@ -114,10 +114,10 @@ void MainWindow::build_ui() {
     setStatusBar(status_);
     status_timer_ = new QTimer(this);
     status_timer_->setInterval(800);
-    connect(status_timer_, &QTimer::timeout, status_, &StatusBar::_sb_idle_tick);
+    connect(status_timer_, &QTimer::timeout, status_, &StatusBar::sb_idle_tick);
     status_timer_->start();
     if (options_.start_resource_sampler) {
-        sampler_->_res_start();
+        sampler_->res_start();
     }
 
     prober_ = new Prober(tasks_, this);
@@ -231,7 +231,8 @@ void MainWindow::connect_parts() {
     // The table: its commands reach the run, its changes the status bar and the buttons.
     connect(table_ctl_, &TableController::message, this, &MainWindow::toast);
     connect(table_ctl_, &TableController::rows_removed, this, &MainWindow::update_status);
-    connect(table_ctl_, &TableController::progress_moved, status_, &StatusBar::_update_total);
+    connect(table_ctl_, &TableController::progress_moved, status_,
+            qOverload<>(&StatusBar::update_total));
     connect(table_ctl_, &TableController::rows_or_selection_changed, panel_,
             &SettingsPanel::sync_start_button);
     connect(table_ctl_, &TableController::list_shown, this, [this](bool has_tasks) {

@@ -87,7 +87,7 @@ void MainWindow::connect_scheduler() {
         cancel_detection(QStringLiteral("开始压缩，片头片尾检测已停止"));
         status_->reset_run_figures();
         if (options_.start_resource_sampler) {
-            sampler_->_res_start();
+            sampler_->res_start();
         }
         table_ctl_->start_smooth();
         refresh_run_view();

@@ -11,7 +11,7 @@
 
 namespace torvix {
 
-QString _fmt_eta(double seconds) {
+QString fmt_eta(double seconds) {
     // A tiny progress early in an encode can make the estimate huge; keep the cast defined.
     const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e12) : 0.0;
     const long long s = static_cast<long long>(bounded);
@@ -75,9 +75,9 @@ void StatusBar::show_state_message(const QString& msg) {
 }
 
 void StatusBar::reset_run_figures() {
-    _last_elapsed = 0.0;
-    _sb_t = 0.0;
-    _eta_t = 0.0;
+    last_elapsed_ = 0.0;
+    sb_t_ = 0.0;
+    eta_t_ = 0.0;
 }
 
 void StatusBar::update_status() {
@@ -107,7 +107,7 @@ void StatusBar::update_status() {
     }
 }
 
-void StatusBar::_update_total() {
+void StatusBar::update_total() {
     update_total(tasks_());
 }
 
@@ -140,7 +140,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         }
     } else if (!active) {
         run_._speed = 0.0;
-        _eta_t = 0.0;
+        eta_t_ = 0.0;
     }
     sb_speed->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
                                         : QStringLiteral("速度：—"));
@@ -158,33 +158,33 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
             const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
-            eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+            eta = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
-    if (_eta_t <= 0.0 || real_now - _eta_t >= ETA_REFRESH_SECS || silent != eta_silent_) {
+    if (eta_t_ <= 0.0 || real_now - eta_t_ >= ETA_REFRESH_SECS || silent != eta_silent_) {
         sb_eta->setText(QStringLiteral("剩余：") + eta);
-        _eta_t = real_now;
+        eta_t_ = real_now;
         eta_silent_ = silent;
     }
     update_sb_extra(real_now, tasks);
 }
 
-void StatusBar::_update_sb_extra(double now) {
+void StatusBar::update_sb_extra(double now) {
     update_sb_extra(now, tasks_());
 }
 
 void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& tasks) {
-    if (_sb_t > 0.0 && real_now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
+    if (sb_t_ > 0.0 && real_now - sb_t_ < SB_EXTRA_THROTTLE_SECS) {
         return;
     }
-    _sb_t = real_now;
+    sb_t_ = real_now;
     const double now = run_clock(run_, real_now);
     const bool active = run_.running.load();
     if (active && run_._run_t0 > 0.0) {
-        _last_elapsed = now - run_._run_t0;
+        last_elapsed_ = now - run_._run_t0;
     }
     sb_elapsed->setText(QStringLiteral("总用时：") +
-                        (_last_elapsed > 0.0 ? _fmt_eta(_last_elapsed) : QStringLiteral("—")));
+                        (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
     if (active && run_._run_t0 > 0.0) {
@@ -200,7 +200,7 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         }
         if (total > 0.0) {
             const std::optional<double> left = remaining_secs(done / total, now - run_._run_t0);
-            remaining = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+            remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
     sb_teta->setText(QStringLiteral("总剩余：") + remaining);
@@ -213,9 +213,9 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         QStringLiteral("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
 }
 
-void StatusBar::_sb_idle_tick() {
+void StatusBar::sb_idle_tick() {
     try {
-        _update_sb_extra(clock_());
+        update_sb_extra(clock_());
     } catch (const std::exception& e) {
         qCWarning(log_app) << "status bar figures not updated:" << e.what();
     } catch (...) {

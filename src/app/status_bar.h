@@ -16,7 +16,7 @@ inline constexpr double ETA_REFRESH_SECS = 3.5;
 inline constexpr double SB_EXTRA_THROTTLE_SECS = 1.0;
 
 // "{s} 秒", "{m} 分 {s} 秒" or "{h} 时 {m} 分".
-QString _fmt_eta(double seconds);
+QString fmt_eta(double seconds);
 
 // The window's status bar: overall progress, run speed, remaining time of the file in focus,
 // elapsed and remaining time of the run, machine load; at the right the state and the count.
@@ -30,15 +30,15 @@ public:
               QWidget* parent = nullptr);
 
     void update_status();
-    void _update_total();
-    void _update_sb_extra(double now);
-    void _sb_idle_tick();
+    void update_total();
+    void update_sb_extra(double now);
+    void sb_idle_tick();
     // The toast's half that lands here: the state field shows the message until the next refresh.
     void show_state_message(const QString& msg);
     // A new run starts counting elapsed time from zero.
     void reset_run_figures();
     // The focus file changed or reported its duration: show its remaining time at once.
-    void refresh_eta_now() { _eta_t = 0.0; }
+    void refresh_eta_now() { eta_t_ = 0.0; }
 
     QLabel* sb_total = nullptr;
     QLabel* sb_speed = nullptr;
@@ -59,10 +59,10 @@ private:
     RunState& run_;
     const ResourceSampler* sampler_;
     Clock clock_;
-    double _eta_t = 0.0;
+    double eta_t_ = 0.0;
     bool eta_silent_ = false;  // the remaining time shown is the dash of a silent encode
-    double _sb_t = 0.0;
-    double _last_elapsed = 0.0;
+    double sb_t_ = 0.0;
+    double last_elapsed_ = 0.0;
 };
 
 }  // namespace torvix

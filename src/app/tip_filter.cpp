@@ -50,7 +50,7 @@ void TipPopup::show_at(const QString& text, const QPoint& global_pos) {
 TipFilter::TipFilter(QObject* parent) : QObject(parent) {}
 
 void TipFilter::_hide() {
-    _target = nullptr;
+    target_ = nullptr;
     if (popup_.isVisible()) {
         popup_.hide();
     }
@@ -64,7 +64,7 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             try {
-                _target = widget;
+                target_ = widget;
                 popup_.show_at(widget->toolTip(), static_cast<QHelpEvent*>(event)->globalPos());
                 return true;
             } catch (const std::exception& e) {
@@ -93,10 +93,10 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
             return false;
         case QEvent::MouseMove:
             if (popup_.isVisible()) {
-                if (_target == nullptr) {
+                if (target_ == nullptr) {
                     _hide();
                 } else {
-                    const QRect rect(_target->mapToGlobal(QPoint(0, 0)), _target->size());
+                    const QRect rect(target_->mapToGlobal(QPoint(0, 0)), target_->size());
                     if (!rect.contains(QCursor::pos())) {
                         _hide();
                     }

@@ -73,7 +73,7 @@ std::vector<StatusTask> TableController::status_tasks() const {
     std::vector<StatusTask> out;
     out.reserve(static_cast<size_t>(tasks_.size()));
     for (const Task& t : tasks_) {
-        out.push_back({t.id, t.status, _row_progress(t, disp_), t.media ? t.media->duration : 0.0,
+        out.push_back({t.id, t.status, row_progress(t, disp_), t.media ? t.media->duration : 0.0,
                        t.stalled, run_.running.load() && _in_run(t, run_)});
     }
     return out;

@@ -90,7 +90,7 @@ bool TableController::handle_drop(const QList<int>& sources, int target) {
             break;
         }
     }
-    table_->_play_drop_animation(*moved);
+    table_->play_drop_animation(*moved);
     toast(QStringLiteral("已调整压缩顺序（下一条按新顺序压）"));
     return true;
 }
@@ -172,16 +172,16 @@ void TableController::apply_header_sort(bool quiet) {
                 order = order_by(
                     tasks_,
                     [this, est = model_->estimates()](const Task& t) {
-                        return _out_bytes(t, options_, est);
+                        return out_bytes(t, options_, est);
                     },
                     desc);
                 break;
             case COL_RATIO:
-                order = order_by(tasks_, _ratio_value, desc);
+                order = order_by(tasks_, ratio_value, desc);
                 break;
             case COL_PROGRESS:
                 order = order_by(
-                    tasks_, [this](const Task& t) { return _row_progress(t, disp_); }, desc);
+                    tasks_, [this](const Task& t) { return row_progress(t, disp_); }, desc);
                 break;
             default:
                 return;

@@ -72,7 +72,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     name_label->setWordWrap(false);
     head->addWidget(name_label, 1);
     status_badge = new QLabel(status_name(task_, run), this);
-    status_badge->setStyleSheet(_status_style(task_, run));
+    status_badge->setStyleSheet(status_style(task_, run));
     head->addWidget(status_badge);
     if (!exists_) {
         missing_badge = new QLabel(QStringLiteral("文件不存在"), this);
@@ -91,8 +91,8 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
-    _info_dump = info_sections(task_, options, run, exists_, mtime, est);
-    for (const InfoSection& section : _info_dump) {
+    info_dump_ = info_sections(task_, options, run, exists_, mtime, est);
+    for (const InfoSection& section : info_dump_) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
                                                        : _info_section(section));
     }
@@ -214,7 +214,7 @@ QWidget* TaskInfoDialog::path_card(const QString& path) {
 }
 
 QString TaskInfoDialog::copy_text() const {
-    return _full_info_text(task_, _info_dump, QDateTime::currentDateTime());
+    return full_info_text(task_, info_dump_, QDateTime::currentDateTime());
 }
 
 void TaskInfoDialog::copy_to_clipboard() {

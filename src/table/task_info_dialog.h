@@ -20,7 +20,7 @@ public:
     TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
                    QWidget* parent = nullptr, const SizeEstimates* est = nullptr);
 
-    const InfoDump& dump() const { return _info_dump; }
+    const InfoDump& dump() const { return info_dump_; }
     QString copy_text() const;
     void copy_to_clipboard();
     void open_folder();
@@ -47,7 +47,7 @@ private:
 
     Task task_;
     bool exists_ = false;
-    InfoDump _info_dump;
+    InfoDump info_dump_;
 };
 
 }  // namespace torvix

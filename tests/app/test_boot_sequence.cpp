@@ -142,15 +142,15 @@ TEST(SplashScreen, TurnsOnceEverySpinPeriodWhateverTheFrameRate) {
     SplashScreen splash("2.10");
     EXPECT_EQ(splash.size(), QSize(300, 280));
     EXPECT_EQ(splash.title(), "托维视频压缩器");
-    splash._tick_at(1000);  // the first tick only records the time
+    splash.tick_at(1000);  // the first tick only records the time
     EXPECT_DOUBLE_EQ(splash.angle(), 0.0);
-    splash._tick_at(1400);  // a stall longer than 200 ms counts as one frame
+    splash.tick_at(1400);  // a stall longer than 200 ms counts as one frame
     EXPECT_DOUBLE_EQ(splash.angle(), -8.0 / 1600.0 * 360.0);
     for (qint64 t = 1408; t <= 1400 + 1592; t += 8) {
-        splash._tick_at(t);
+        splash.tick_at(t);
     }
     EXPECT_NEAR(splash.angle(), -360.0, 1e-9);
-    splash._tick_at(500);  // the clock went back: one frame again
+    splash.tick_at(500);  // the clock went back: one frame again
     EXPECT_NEAR(splash.angle(), -(1608.0 / 1600.0) * 360.0, 1e-9);
 
     splash.show();

@@ -329,7 +329,7 @@ TEST(Toast, ShortRequestsGetTheFloorAndANewToastInterruptsAFade) {
     EXPECT_EQ(t->timer()->interval(), FLOAT_TOAST_MIN_MS);
     EXPECT_TRUE(t->timer()->isActive());
 
-    t->_fade_float();
+    t->fade_float();
     EXPECT_EQ(t->animation()->state(), QAbstractAnimation::Running);
     w.float_toast("第二条");
     EXPECT_NE(t->animation()->state(), QAbstractAnimation::Running);

@@ -21,7 +21,7 @@ TEST(StatusBar, FormatsRemainingTime) {
                                                     {86400.0 * 2, "48 时 0 分"},
                                                     {1e300, "277777777 时 46 分"}};
     for (const auto& [secs, text] : cases) {
-        EXPECT_EQ(_fmt_eta(secs), QString::fromUtf8(text)) << secs;
+        EXPECT_EQ(fmt_eta(secs), QString::fromUtf8(text)) << secs;
     }
     EXPECT_EQ(fmt_mb(16777216.0), "16.0 MB");
 }
@@ -334,11 +334,11 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
         "[ \"$1\" = --query-gpu=utilization.gpu ] && [ \"$2\" = --format=csv,noheader,nounits ] "
         "&& printf '37\\n5\\n'\n");
     test::ScopedEnv path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
-    EXPECT_EQ(_find_nvidia_smi(), tool);
+    EXPECT_EQ(find_nvidia_smi(), tool);
 
     std::atomic<bool> running{false};
     ResourceSampler sampler(running);
-    sampler._res_start();
+    sampler.res_start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
     const ResourceLoad load = sampler.snapshot();
     EXPECT_EQ(load.gpu, 37.0);
@@ -352,10 +352,10 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
 TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
     QTemporaryDir empty;
     test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
-    EXPECT_EQ(_find_nvidia_smi(), std::nullopt);
+    EXPECT_EQ(find_nvidia_smi(), std::nullopt);
     std::atomic<bool> running{true};
     ResourceSampler sampler(running);
-    sampler._res_start();
+    sampler.res_start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
     EXPECT_EQ(sampler.snapshot().gpu, -1.0);
     EXPECT_GE(sampler.snapshot().cpu, 0.0);
@@ -363,7 +363,7 @@ TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
     RunState run;
     std::vector<StatusTask> none;
     StatusBar bar([&] { return none; }, run, &sampler, [] { return 5000.0; });
-    bar._sb_idle_tick();
+    bar.sb_idle_tick();
     EXPECT_TRUE(bar.sb_res->text().startsWith("CPU "));
     EXPECT_TRUE(bar.sb_res->text().contains("  GPU —%  内存 "));
     EXPECT_FALSE(bar.sb_res->text().contains("内存 —%"));

@@ -483,7 +483,7 @@ TEST_P(RunEnd, WithAFailureSaysWhatHappened) {
                        "如无需关机，请点击取消。"))
         << texts.join(" | ").toStdString();
     save_shot(*w.countdown(), "shutdown_countdown_failed.png");
-    QTest::mouseClick(w.countdown()->btn_cancel, Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(*w.countdown(), "cancel_button"), Qt::LeftButton);
     EXPECT_EQ(calls.power_offs, 0);
 }
 
@@ -660,17 +660,17 @@ TEST(ShutdownCountdownDialog, CountsFiveToZeroAndPowersOff) {
     EXPECT_EQ(d->windowTitle(), "自动关机");
     EXPECT_EQ(d->size(), QSize(330, 240));
     EXPECT_TRUE(d->isModal());
-    EXPECT_EQ(d->_sd_timer->interval(), 1000);
-    EXPECT_TRUE(d->_sd_timer->isActive());
-    QStringList shown{d->_sd_label->text()};
+    EXPECT_EQ(test::named<QTimer>(*d, "countdown_timer")->interval(), 1000);
+    EXPECT_TRUE(test::named<QTimer>(*d, "countdown_timer")->isActive());
+    QStringList shown{test::named<QLabel>(*d, "seconds")->text()};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(calls.power_offs, 0) << "not before zero";
-        d->_sd_tick();
-        shown << d->_sd_label->text();
+        d->sd_tick();
+        shown << test::named<QLabel>(*d, "seconds")->text();
     }
     EXPECT_EQ(shown, (QStringList{"5", "4", "3", "2", "1", "0"}));
     EXPECT_EQ(calls.power_offs, 1);
-    EXPECT_FALSE(d->_sd_timer->isActive());
+    EXPECT_FALSE(test::named<QTimer>(*d, "countdown_timer")->isActive());
     EXPECT_FALSE(d->isVisible());
 }
 
@@ -689,22 +689,25 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
         "⏻  即将自动关机\n全部任务已完成。如无需关机，请点击取消。");
     EXPECT_TRUE(text->wordWrap());
     EXPECT_EQ(text->styleSheet(), "color:#334155;font-size:13px;");
-    EXPECT_EQ(col->itemAt(1)->widget(), d._sd_label);
-    EXPECT_EQ(d._sd_label->text(), "60");
-    EXPECT_EQ(d._sd_label->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(d._sd_label->styleSheet(), "font-size:38px;font-weight:800;color:#ef4444;");
+    EXPECT_EQ(col->itemAt(1)->widget(), test::named<QLabel>(d, "seconds"));
+    EXPECT_EQ(test::named<QLabel>(d, "seconds")->text(), "60");
+    EXPECT_EQ(test::named<QLabel>(d, "seconds")->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(test::named<QLabel>(d, "seconds")->styleSheet(),
+              "font-size:38px;font-weight:800;color:#ef4444;");
     const QLayout* row = col->itemAt(2)->layout();
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->itemAt(0)->widget(), d.btn_now) << "立即关机 first, then 取消";
-    EXPECT_EQ(row->itemAt(1)->widget(), d.btn_cancel);
-    EXPECT_EQ(d.btn_now->text(), "立即关机");
-    EXPECT_EQ(d.btn_cancel->text(), "取消");
-    EXPECT_EQ(d.btn_now->styleSheet(),
+    EXPECT_EQ(row->itemAt(0)->widget(), test::named<QPushButton>(d, "shutdown_now_button"))
+        << "立即关机 first, then 取消";
+    EXPECT_EQ(row->itemAt(1)->widget(), test::named<QPushButton>(d, "cancel_button"));
+    EXPECT_EQ(test::named<QPushButton>(d, "shutdown_now_button")->text(), "立即关机");
+    EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->text(), "取消");
+    EXPECT_EQ(test::named<QPushButton>(d, "shutdown_now_button")->styleSheet(),
               "background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
               "font-weight:700;");
-    EXPECT_EQ(d.btn_cancel->styleSheet(),
+    EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->styleSheet(),
               "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;");
-    for (const QPushButton* b : {d.btn_now, d.btn_cancel}) {
+    for (const QPushButton* b : {test::named<QPushButton>(d, "shutdown_now_button"),
+                                 test::named<QPushButton>(d, "cancel_button")}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";
     }
@@ -715,7 +718,10 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
 
 TEST(ShutdownCountdownDialog, EveryWayToStopItAtThreeMeansNoShutdownEver) {
     const QList<std::pair<const char*, std::function<void(ShutdownCountdown*)>>> ways{
-        {"取消", [](ShutdownCountdown* d) { QTest::mouseClick(d->btn_cancel, Qt::LeftButton); }},
+        {"取消",
+         [](ShutdownCountdown* d) {
+             QTest::mouseClick(test::named<QPushButton>(*d, "cancel_button"), Qt::LeftButton);
+         }},
         {"Escape", [](ShutdownCountdown* d) { QTest::keyClick(d, Qt::Key_Escape); }},
         {"close button", [](ShutdownCountdown* d) { d->close(); }},
     };
@@ -725,11 +731,11 @@ TEST(ShutdownCountdownDialog, EveryWayToStopItAtThreeMeansNoShutdownEver) {
         QWidget owner;
         QPointer<ShutdownCountdown> d = new ShutdownCountdown(5, &owner);
         d->show();
-        d->_sd_tick();
-        d->_sd_tick();
-        ASSERT_EQ(d->_sd_label->text(), "3");
+        d->sd_tick();
+        d->sd_tick();
+        ASSERT_EQ(test::named<QLabel>(*d, "seconds")->text(), "3");
         stop(d);
-        EXPECT_FALSE(d->_sd_timer->isActive());
+        EXPECT_FALSE(test::named<QTimer>(*d, "countdown_timer")->isActive());
         EXPECT_FALSE(d->isVisible());
         // The dialog and its timer are gone for good.
         EXPECT_TRUE(QTest::qWaitFor([&] { return d == nullptr; }, 2000));
@@ -750,11 +756,13 @@ TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
     emit test::part<Scheduler>(w)->shutdown_due();
     ASSERT_NE(w.countdown(), nullptr);
     EXPECT_TRUE(w.countdown()->isVisible());
-    EXPECT_EQ(w.countdown()->_sd_label->text(), "600") << "limited like the panel's box";
+    EXPECT_EQ(test::named<QLabel>(*w.countdown(), "seconds")->text(), "600")
+        << "limited like the panel's box";
     stored_countdown(R"("abc")");
     emit test::part<Scheduler>(w)->shutdown_due();
-    EXPECT_EQ(w.countdown()->_sd_label->text(), "60");
-    QTest::mouseClick(w.countdown()->btn_now, Qt::LeftButton);
+    EXPECT_EQ(test::named<QLabel>(*w.countdown(), "seconds")->text(), "60");
+    QTest::mouseClick(test::named<QPushButton>(*w.countdown(), "shutdown_now_button"),
+                      Qt::LeftButton);
     EXPECT_EQ(calls.power_offs, 1);
 }
 

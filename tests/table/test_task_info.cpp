@@ -96,16 +96,16 @@ void save_shot(QWidget& w, const char* name) {
 }
 
 TEST(InfoText, AspectAndChannels) {
-    EXPECT_EQ(_aspect_text(1920, 1080), "（16:9）");
-    EXPECT_EQ(_aspect_text(1080, 1920), "（9:16）");
-    EXPECT_EQ(_aspect_text(720, 576), "（5:4）");
-    EXPECT_EQ(_aspect_text(0, 1080), "");
-    EXPECT_EQ(_aspect_text(-4, 3), "");
+    EXPECT_EQ(aspect_text(1920, 1080), "（16:9）");
+    EXPECT_EQ(aspect_text(1080, 1920), "（9:16）");
+    EXPECT_EQ(aspect_text(720, 576), "（5:4）");
+    EXPECT_EQ(aspect_text(0, 1080), "");
+    EXPECT_EQ(aspect_text(-4, 3), "");
     const std::pair<std::optional<long long>, const char*> channels[] = {
         {std::nullopt, "—"}, {0, "—"},        {1, "单声道"},   {2, "立体声"},
         {3, "3 声道"},       {6, "5.1 声道"}, {8, "7.1 声道"}, {12, "12 声道"}};
     for (const auto& [n, text] : channels) {
-        EXPECT_EQ(_channel_text(n), QString::fromUtf8(text));
+        EXPECT_EQ(channel_text(n), QString::fromUtf8(text));
     }
 }
 
@@ -286,7 +286,7 @@ TEST(InfoSections, TheFailureOutputDoesNotRepeatTheProgramsOwnReason) {
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
     const Task t = task_for(info_clips().hd);
     const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
-    const QString text = _full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
+    const QString text = full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
     const QStringList lines = text.split('\n');
     EXPECT_EQ(lines.at(0), "文件信息 · 全高清 片段.mp4");
     EXPECT_EQ(lines.at(1), "导出时间：2026-12-15 09:08:07");

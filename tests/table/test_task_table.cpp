@@ -107,11 +107,11 @@ TEST_F(Shown, RemovingOneRowShiftsTheContextRowAndClearsTheAnchor) {
 
 TEST_F(Shown, TheDragImageIsTheBandFromTheFirstToTheLastDraggedRow) {
     add({"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
-    const auto image = table->_make_drag_pixmap({1, 3});
+    const auto image = table->make_drag_pixmap({1, 3});
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->deviceIndependentSize().toSize(),
               QSize(table->viewport()->width(), 3 * TaskTable::ROW_HEIGHT));
-    EXPECT_FALSE(table->_make_drag_pixmap({}).has_value());
+    EXPECT_FALSE(table->make_drag_pixmap({}).has_value());
 }
 
 TEST_F(Shown, AButtonHeldWhileTheRowsAreReorderedActsOnNoOtherTask) {
