@@ -42,36 +42,44 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
         return label;
     };
     const QString strong = QStringLiteral("color:#334155;font-weight:700;");
-    sb_total = make(QStringLiteral("总进度 0.00%"), strong);
-    sb_speed = make(QStringLiteral("速度：—"), {});
-    sb_eta = make(QStringLiteral("剩余：—"), {});
-    sb_elapsed = make(QStringLiteral("总用时：—"), {});
-    sb_teta = make(QStringLiteral("总剩余：—"), {});
-    sb_res = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
-    sb_state = make(QStringLiteral("状态：空闲"), QStringLiteral("color:#4f46e5;font-weight:700;"));
-    sb_count = make(QStringLiteral("共 0 个"), strong);
-    sb_count->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+    sb_total_ = make(QStringLiteral("总进度 0.00%"), strong);
+    sb_speed_ = make(QStringLiteral("速度：—"), {});
+    sb_eta_ = make(QStringLiteral("剩余：—"), {});
+    sb_elapsed_ = make(QStringLiteral("总用时：—"), {});
+    sb_teta_ = make(QStringLiteral("总剩余：—"), {});
+    sb_res_ = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
+    sb_state_ =
+        make(QStringLiteral("状态：空闲"), QStringLiteral("color:#4f46e5;font-weight:700;"));
+    sb_count_ = make(QStringLiteral("共 0 个"), strong);
+    sb_count_->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+    for (const auto& [label, name] :
+         {std::pair{sb_total_, "sb_total"}, std::pair{sb_speed_, "sb_speed"},
+          std::pair{sb_eta_, "sb_eta"}, std::pair{sb_elapsed_, "sb_elapsed"},
+          std::pair{sb_teta_, "sb_teta"}, std::pair{sb_res_, "sb_res"},
+          std::pair{sb_state_, "sb_state"}, std::pair{sb_count_, "sb_count"}}) {
+        label->setObjectName(QString::fromLatin1(name));
+    }
 
-    const QList<QLabel*> left{sb_total, sb_speed, sb_eta, sb_elapsed, sb_teta, sb_res};
+    const QList<QLabel*> left{sb_total_, sb_speed_, sb_eta_, sb_elapsed_, sb_teta_, sb_res_};
     for (qsizetype i = 0; i < left.size(); ++i) {
         if (i > 0) {
-            addWidget(_sb_sep());
+            addWidget(sb_sep());
         }
         addWidget(left[i]);
     }
-    addPermanentWidget(sb_state);
-    addPermanentWidget(_sb_sep());
-    addPermanentWidget(sb_count);
+    addPermanentWidget(sb_state_);
+    addPermanentWidget(sb_sep());
+    addPermanentWidget(sb_count_);
 }
 
-QLabel* StatusBar::_sb_sep() {
+QLabel* StatusBar::sb_sep() {
     auto* sep = new QLabel(QStringLiteral("｜"), this);
     sep->setStyleSheet(QStringLiteral("color:#e2e8f0;"));
     return sep;
 }
 
 void StatusBar::show_state_message(const QString& msg) {
-    sb_state->setText(msg);
+    sb_state_->setText(msg);
 }
 
 void StatusBar::reset_run_figures() {
@@ -83,7 +91,7 @@ void StatusBar::reset_run_figures() {
 void StatusBar::update_status() {
     const std::vector<StatusTask> tasks = tasks_();
     update_total(tasks);
-    sb_count->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
+    sb_count_->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
     bool all_done = !tasks.empty();
     bool any_failed = false;
     bool any_stalled = false;
@@ -93,17 +101,17 @@ void StatusBar::update_status() {
         any_stalled = any_stalled || (t.stalled && is_encoding(t.status));
     }
     if (run_.running.load() && run_.paused) {
-        sb_state->setText(QStringLiteral("状态：已暂停"));
+        sb_state_->setText(QStringLiteral("状态：已暂停"));
     } else if (run_.running.load() && any_stalled) {
-        sb_state->setText(QStringLiteral("状态：无响应"));
+        sb_state_->setText(QStringLiteral("状态：无响应"));
     } else if (run_.running.load()) {
-        sb_state->setText(QStringLiteral("状态：运行中"));
+        sb_state_->setText(QStringLiteral("状态：运行中"));
     } else if (all_done) {
-        sb_state->setText(QStringLiteral("状态：全部完成"));
+        sb_state_->setText(QStringLiteral("状态：全部完成"));
     } else if (any_failed) {
-        sb_state->setText(QStringLiteral("状态：有任务失败"));
+        sb_state_->setText(QStringLiteral("状态：有任务失败"));
     } else {
-        sb_state->setText(QStringLiteral("状态：空闲"));
+        sb_state_->setText(QStringLiteral("状态：空闲"));
     }
 }
 
@@ -125,7 +133,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     if (!tasks.empty() && sum >= n - 0.000001) {
         pct = 100.0;
     }
-    sb_total->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
+    sb_total_->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
     if (active && run_._run_t0 > 0.0) {
@@ -142,8 +150,8 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         run_._speed = 0.0;
         eta_t_ = 0.0;
     }
-    sb_speed->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
-                                        : QStringLiteral("速度：—"));
+    sb_speed_->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
+                                         : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
@@ -162,7 +170,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         }
     }
     if (eta_t_ <= 0.0 || real_now - eta_t_ >= ETA_REFRESH_SECS || silent != eta_silent_) {
-        sb_eta->setText(QStringLiteral("剩余：") + eta);
+        sb_eta_->setText(QStringLiteral("剩余：") + eta);
         eta_t_ = real_now;
         eta_silent_ = silent;
     }
@@ -183,8 +191,8 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
     if (active && run_._run_t0 > 0.0) {
         last_elapsed_ = now - run_._run_t0;
     }
-    sb_elapsed->setText(QStringLiteral("总用时：") +
-                        (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
+    sb_elapsed_->setText(QStringLiteral("总用时：") +
+                         (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
     if (active && run_._run_t0 > 0.0) {
@@ -203,13 +211,13 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
             remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
-    sb_teta->setText(QStringLiteral("总剩余：") + remaining);
+    sb_teta_->setText(QStringLiteral("总剩余：") + remaining);
 
     const ResourceLoad load = sampler_ != nullptr ? sampler_->snapshot() : ResourceLoad{};
     auto pct = [](double v) {
         return v >= 0.0 ? QStringLiteral("%1%").arg(v, 0, 'f', 0) : QStringLiteral("—%");
     };
-    sb_res->setText(
+    sb_res_->setText(
         QStringLiteral("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
 }
 

@@ -40,21 +40,21 @@ public:
     // The focus file changed or reported its duration: show its remaining time at once.
     void refresh_eta_now() { eta_t_ = 0.0; }
 
-    QLabel* sb_total = nullptr;
-    QLabel* sb_speed = nullptr;
-    QLabel* sb_eta = nullptr;
-    QLabel* sb_elapsed = nullptr;
-    QLabel* sb_teta = nullptr;
-    QLabel* sb_res = nullptr;
-    QLabel* sb_state = nullptr;
-    QLabel* sb_count = nullptr;
-
 private:
-    QLabel* _sb_sep();
+    QLabel* sb_sep();
     // The same steps on a task list fetched once per refresh.
     void update_total(const std::vector<StatusTask>& tasks);
     void update_sb_extra(double now, const std::vector<StatusTask>& tasks);
 
+    // The fields; each answers to its member's name without the underscore ("sb_total").
+    QLabel* sb_total_ = nullptr;
+    QLabel* sb_speed_ = nullptr;
+    QLabel* sb_eta_ = nullptr;
+    QLabel* sb_elapsed_ = nullptr;
+    QLabel* sb_teta_ = nullptr;
+    QLabel* sb_res_ = nullptr;
+    QLabel* sb_state_ = nullptr;
+    QLabel* sb_count_ = nullptr;
     TaskSource tasks_;
     RunState& run_;
     const ResourceSampler* sampler_;

@@ -66,20 +66,23 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* head = new QHBoxLayout();
     head->setSpacing(10);
-    name_label = new QLabel(
+    name_label_ = new QLabel(
         task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : task_.input_name, this);
-    name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
-    name_label->setWordWrap(false);
-    head->addWidget(name_label, 1);
-    status_badge = new QLabel(status_name(task_, run), this);
-    status_badge->setStyleSheet(status_style(task_, run));
-    head->addWidget(status_badge);
+    name_label_->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
+    name_label_->setWordWrap(false);
+    head->addWidget(name_label_, 1);
+    name_label_->setObjectName(QStringLiteral("name_label"));
+    status_badge_ = new QLabel(status_name(task_, run), this);
+    status_badge_->setObjectName(QStringLiteral("status_badge"));
+    status_badge_->setStyleSheet(status_style(task_, run));
+    head->addWidget(status_badge_);
     if (!exists_) {
-        missing_badge = new QLabel(QStringLiteral("文件不存在"), this);
-        missing_badge->setStyleSheet(QStringLiteral(
+        missing_badge_ = new QLabel(QStringLiteral("文件不存在"), this);
+        missing_badge_->setObjectName(QStringLiteral("missing_badge"));
+        missing_badge_->setStyleSheet(QStringLiteral(
             "color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;border-radius:12px;"
             "padding:3px 10px;font-size:12px;font-weight:700;"));
-        head->addWidget(missing_badge);
+        head->addWidget(missing_badge_);
     }
     outer->addLayout(head);
 
@@ -105,29 +108,32 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    btn_copy = button(QStringLiteral("复制完整信息"),
-                      "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
-                      "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
-                      "QPushButton:pressed{background:#3730a3;}",
-                      this);
-    btn_open = button(QStringLiteral("打开所在文件夹"),
-                      "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
-                      "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                      "QPushButton:hover{background:#e3e6ff;}",
-                      this);
-    btn_close = button(QStringLiteral("关闭"),
-                       "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
-                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                       "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+    btn_copy_ = button(QStringLiteral("复制完整信息"),
+                       "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
+                       "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
+                       "QPushButton:pressed{background:#3730a3;}",
                        this);
-    for (QPushButton* b : {btn_copy, btn_open, btn_close}) {
+    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+                       "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
+                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                       "QPushButton:hover{background:#e3e6ff;}",
+                       this);
+    btn_close_ = button(QStringLiteral("关闭"),
+                        "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
+                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                        "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+                        this);
+    btn_copy_->setObjectName(QStringLiteral("copy_button"));
+    btn_open_->setObjectName(QStringLiteral("open_button"));
+    btn_close_->setObjectName(QStringLiteral("close_button"));
+    for (QPushButton* b : {btn_copy_, btn_open_, btn_close_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b, 1);
     }
     outer->addLayout(buttons);
-    connect(btn_copy, &QPushButton::clicked, this, &TaskInfoDialog::copy_to_clipboard);
-    connect(btn_open, &QPushButton::clicked, this, &TaskInfoDialog::open_folder);
-    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_copy_, &QPushButton::clicked, this, &TaskInfoDialog::copy_to_clipboard);
+    connect(btn_open_, &QPushButton::clicked, this, &TaskInfoDialog::open_folder);
+    connect(btn_close_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 QLabel* TaskInfoDialog::_info_key(const QString& text) {
@@ -188,13 +194,13 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
     grid->setColumnStretch(3, 1);
     if (path) {
         const int row = (placed + 1) / 2;
-        output_field = new QLineEdit(*path);
-        output_field->setObjectName(QStringLiteral("flatfield"));
-        output_field->setReadOnly(true);
-        output_field->setCursorPosition(0);
-        output_field->setToolTip(*path);
+        output_field_ = new QLineEdit(*path);
+        output_field_->setObjectName(QStringLiteral("flatfield"));
+        output_field_->setReadOnly(true);
+        output_field_->setCursorPosition(0);
+        output_field_->setToolTip(*path);
         grid->addWidget(_info_key(QStringLiteral("输出路径")), row, 0);
-        grid->addWidget(output_field, row, 1, 1, 3);
+        grid->addWidget(output_field_, row, 1, 1, 3);
     }
     layout->addLayout(grid);
     return frame;
@@ -204,12 +210,12 @@ QWidget* TaskInfoDialog::path_card(const QString& path) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(&layout);
     layout->addWidget(section_title(QStringLiteral("完整路径")));
-    path_field = new QLineEdit(path);
-    path_field->setObjectName(QStringLiteral("flatfield"));
-    path_field->setReadOnly(true);
-    path_field->setCursorPosition(0);
-    path_field->setToolTip(path);
-    layout->addWidget(path_field);
+    path_field_ = new QLineEdit(path);
+    path_field_->setObjectName(QStringLiteral("flatfield"));
+    path_field_->setReadOnly(true);
+    path_field_->setCursorPosition(0);
+    path_field_->setToolTip(path);
+    layout->addWidget(path_field_);
     return frame;
 }
 

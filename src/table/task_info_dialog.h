@@ -25,14 +25,13 @@ public:
     void copy_to_clipboard();
     void open_folder();
 
-    QLabel* name_label = nullptr;
-    QLabel* status_badge = nullptr;
-    QLabel* missing_badge = nullptr;  // only when the file is gone
-    QLineEdit* path_field = nullptr;
-    QLineEdit* output_field = nullptr;  // only when the task has an output path
-    QPushButton* btn_copy = nullptr;
-    QPushButton* btn_open = nullptr;
-    QPushButton* btn_close = nullptr;
+    // Test seam: the two path fields, whose object name belongs to the style sheet (so a test
+    // cannot find them by name). The labels and buttons answer to their names.
+    struct TestSeam {
+        QLineEdit* path_field;
+        QLineEdit* output_field;  // only when the task has an output path
+    };
+    TestSeam test_seam() const { return {path_field_, output_field_}; }
 
 signals:
     // Feedback for the user: in the status line and floating, or floating only.
@@ -45,6 +44,14 @@ private:
     static QLabel* _info_key(const QString& text);
     static QLabel* _info_val(const QString& text);
 
+    QLabel* name_label_ = nullptr;
+    QLabel* status_badge_ = nullptr;
+    QLabel* missing_badge_ = nullptr;  // only when the file is gone
+    QLineEdit* path_field_ = nullptr;
+    QLineEdit* output_field_ = nullptr;
+    QPushButton* btn_copy_ = nullptr;
+    QPushButton* btn_open_ = nullptr;
+    QPushButton* btn_close_ = nullptr;
     Task task_;
     bool exists_ = false;
     InfoDump info_dump_;

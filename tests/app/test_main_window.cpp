@@ -281,16 +281,18 @@ TEST(MainWindow, ADamagedSettingsFileIsReportedWhenTheWindowShows) {
     MainWindow::Options o = quiet_options();
     o.boot_times = {50, 5000};
     MainWindow w(o);
-    EXPECT_FALSE(test::part<StatusBar>(w)->sb_state->text().contains("设置文件"));
+    EXPECT_FALSE(
+        test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().contains("设置文件"));
     w.start_boot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return test::part<StatusBar>(w)->sb_state->text().startsWith(
-                "设置文件已损坏，已恢复默认设置");
+            return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")
+                ->text()
+                .startsWith("设置文件已损坏，已恢复默认设置");
         },
         5000))
-        << test::part<StatusBar>(w)->sb_state->text().toStdString();
+        << test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().toStdString();
     EXPECT_EQ(read_file(settings_backup_path()), "{\"preset\": oops");
 }
 
@@ -299,7 +301,8 @@ TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
     MainWindow w(quiet_options());
     w.show();
     w.toast("输出目录已恢复为默认（桌面）");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "输出目录已恢复为默认（桌面）");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "输出目录已恢复为默认（桌面）");
     QLabel* label = test::part<FloatToast>(w)->label();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
@@ -317,7 +320,7 @@ TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
     EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_toast.png"));
     // The next status refresh takes the state field back.
     test::part<StatusBar>(w)->update_status();
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "状态：空闲");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(), "状态：空闲");
 }
 
 TEST(Toast, ShortRequestsGetTheFloorAndANewToastInterruptsAFade) {

@@ -206,7 +206,8 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningWindowAndEnds) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0; },
         20000));
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "已加入 2 个视频");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "已加入 2 个视频");
     EXPECT_FALSE(w.isMinimized()) << "the window comes back to the front";
 
     // A start without paths only brings the window forward.

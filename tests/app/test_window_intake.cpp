@@ -89,7 +89,9 @@ struct WindowIntake : ::testing::Test {
     void settle() {
         wait_for([this] { return test::part<Intake>(w)->pending() == 0; });
     }
-    QString state() const { return test::part<StatusBar>(w)->sb_state->text(); }
+    QString state() const {
+        return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text();
+    }
 };
 
 TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
@@ -111,7 +113,7 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
     EXPECT_TRUE(test::named(w, "clear_button")->isEnabled());
     EXPECT_TRUE(test::named(w, "requeue_button")->isEnabled());
     EXPECT_TRUE(test::named(w, "open_folder_button")->isEnabled());
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_count->text(), "共 3 个");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_count")->text(), "共 3 个");
 
     // The same files again, once with a different spelling of the path.
     QMimeData again;
@@ -150,7 +152,7 @@ TEST_F(WindowIntake, ADroppedNameThatIsNotUtf8IsCountedNotLost) {
     EXPECT_TRUE(drag_onto(&w, w.rect().center(), &mime));
     settle();
     EXPECT_EQ(w.test_seam().tasks.size(), 8);
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_count->text(), "共 8 个");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_count")->text(), "共 8 个");
     EXPECT_EQ(state(), "已加入 8 个视频、1 个文件名无法识别，已跳过");
     ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
@@ -205,9 +207,9 @@ TEST_F(WindowIntake, DoubleClickOpensTheInfoDialogProbingAFileNotProbedYet) {
     QString shown_status;
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<TaskInfoDialog*>(w.info_dialog())) {
-            shown_status = dialog->status_badge->text();
-            EXPECT_EQ(dialog->path_field->text(), clip);
-            dialog->btn_close->click();
+            shown_status = test::named<QLabel>(*dialog, "status_badge")->text();
+            EXPECT_EQ(dialog->test_seam().path_field->text(), clip);
+            test::named<QPushButton>(*dialog, "close_button")->click();
         }
     });
     const QPoint name = test::part<TaskTable>(w)

@@ -228,10 +228,14 @@ TEST_F(WindowQueue, ADamagedQueueFileGivesAnEmptyListANoticeAndABackup) {
     EXPECT_EQ(read_file(queue_path() + ".bad"), damaged);
     w.start_boot();
     ASSERT_TRUE(wait([&] { return w.isVisible(); }, 10000));
-    EXPECT_TRUE(
-        wait([&] { return test::part<StatusBar>(w)->sb_state->text().contains("queue.json.bad"); },
-             10000))
-        << test::part<StatusBar>(w)->sb_state->text().toStdString();
+    EXPECT_TRUE(wait(
+        [&] {
+            return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")
+                ->text()
+                .contains("queue.json.bad");
+        },
+        10000))
+        << test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().toStdString();
 
     // The list goes on being kept: what is added now is in the file after the close.
     add_and_wait(w, {copy(test::clips().clip, "a.mp4")});

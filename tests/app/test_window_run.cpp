@@ -150,7 +150,7 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
 
     w.add_folder(src.path());
     ASSERT_TRUE(wait([&] { return test::part<Intake>(w)->pending() == 0; }));
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(),
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
               "1 个已在列表中、1 个是本程序的压缩结果，已跳过");
     EXPECT_EQ(w.test_seam().tasks.size(), 1);
 
@@ -158,7 +158,7 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
     EXPECT_EQ(load_settings()["skip_compressed"], false);
     w.add_folder(src.path());
     ASSERT_TRUE(wait([&] { return test::part<Intake>(w)->pending() == 0; }));
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(),
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
               "已加入 1 个视频（来自文件夹）、1 个已在列表中");
     ASSERT_EQ(w.test_seam().tasks.size(), 2);
     EXPECT_EQ(w.test_seam().tasks.at(1).input_name, "a~1.mp4");
@@ -203,14 +203,14 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
         return from.row() <= 0 && to.row() >= 0 && from.column() <= COL_STATUS &&
                to.column() >= COL_STATUS;
     }));
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "状态：已暂停");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(), "状态：已暂停");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) == 'T'; }));
     EXPECT_EQ(status_cell(w, 0), "已暂停");
     save_shot(w, "window_run_paused.png");
 
     QTest::mouseClick(test::named(w, "pause_button"), Qt::LeftButton);
     EXPECT_EQ(test::named(w, "pause_button")->text(), "⏸ 暂停");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "状态：运行中");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(), "状态：运行中");
     EXPECT_EQ(status_cell(w, 0), "压缩中");
     ASSERT_TRUE(wait([&] { return test::process_state(ffmpeg) != 'T'; }));
 
@@ -222,7 +222,7 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
     EXPECT_EQ(pids.pids().size(), children) << "nothing started during the pause or the stop";
     EXPECT_FALSE(test::named(w, "pause_button")->isEnabled());
     EXPECT_EQ(test::named(w, "pause_button")->text(), "⏸ 暂停");
-    EXPECT_NE(test::part<StatusBar>(w)->sb_state->text(), "状态：已暂停");
+    EXPECT_NE(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(), "状态：已暂停");
     EXPECT_EQ(status_cell(w, 0), "排队");
 }
 
@@ -272,7 +272,7 @@ TEST_F(WindowRun, TheRunLeavesTheUsersSelectionAndCurrentRowAlone) {
     ASSERT_EQ(test::part<TableController>(w)->selected_ids(), picked);
     test::part<TaskTable>(w)->setFocus();  // the start button took the keyboard
     QTest::keyClick(test::part<TaskTable>(w), Qt::Key_Delete);
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(),
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
               "已从列表移除 1 个（未删除磁盘文件）、1 个正在压缩，已保留");
     EXPECT_EQ(w.test_seam().tasks.size(), 3);
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
@@ -349,7 +349,7 @@ TEST_F(WindowRun, FailedFilesSayWhyInTheBadgeTooltipAndTheInfoDialog) {
                 on_screen << label->text();
             }
             save_shot(*dialog, "info_dialog_failed.png");
-            dialog->btn_close->click();
+            test::named<QPushButton>(*dialog, "close_button")->click();
         }
     });
     const QPoint name = test::part<TaskTable>(w)
@@ -465,7 +465,7 @@ TEST_P(RunEnd, WithAFailureSaysWhatHappened) {
     ASSERT_EQ(status_cell(w, 0), "完成");
     ASSERT_EQ(status_cell(w, 1), "失败");
     const QString outcome = "完成 1 个，失败 1 个，节省 " + saved_on_disk(w);
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_total->text(), "总进度 100.00%")
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_total")->text(), "总进度 100.00%")
         << "nothing is left to do";
     if (!shutdown) {
         ASSERT_EQ(w.countdown(), nullptr);
@@ -524,22 +524,24 @@ TEST_F(WindowRun, AClearOrARequeueAfterARunResetsItsFigures) {
         QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
         ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
         ASSERT_EQ(status_cell(w, 0), "完成");
-        ASSERT_EQ(test::part<StatusBar>(w)->sb_total->text(), "总进度 100.00%");
-        ASSERT_NE(test::part<StatusBar>(w)->sb_elapsed->text(), "总用时：—");
+        ASSERT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_total")->text(),
+                  "总进度 100.00%");
+        ASSERT_NE(test::named<QLabel>(*test::part<StatusBar>(w), "sb_elapsed")->text(),
+                  "总用时：—");
     };
     add_and_wait(w, {copy(test::clips().long_clip, "a_long.mp4")});
     finish_a_run();
     QTest::mouseClick(test::named(w, "requeue_button"), Qt::LeftButton);
     ASSERT_EQ(status_cell(w, 0), "排队");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_total->text(), "总进度 0.00%");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_elapsed->text(), "总用时：—");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_total")->text(), "总进度 0.00%");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_elapsed")->text(), "总用时：—");
 
     finish_a_run();
     QTest::mouseClick(test::named(w, "clear_button"), Qt::LeftButton);
     ASSERT_EQ(w.test_seam().tasks.size(), 0);
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_total->text(), "总进度 0.00%");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_elapsed->text(), "总用时：—");
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_teta->text(), "总剩余：—");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_total")->text(), "总进度 0.00%");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_elapsed")->text(), "总用时：—");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_teta")->text(), "总剩余：—");
 }
 
 TEST_F(WindowRun, DraggingAFileUpDuringARunMakesItTheNextEncode) {
@@ -643,11 +645,13 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     calls.reveal_error = "没有文件管理器";
     test::part<TableController>(w)->test_seam().ctx_row = 0;
     w.on_open_dir();
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "打开失败：没有文件管理器");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "打开失败：没有文件管理器");
     calls.open_error = "xdg-open 不可用";
     test::part<TableController>(w)->test_seam().ctx_row.reset();
     w.on_open_dir();
-    EXPECT_EQ(test::part<StatusBar>(w)->sb_state->text(), "打开目录失败：xdg-open 不可用");
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "打开目录失败：xdg-open 不可用");
 }
 
 // ---- the shutdown countdown -------------------------------------------------------------------

@@ -25,6 +25,12 @@
 namespace torvix {
 namespace {
 
+// A widget of the dialog by its object name.
+template <typename T>
+T* named(const QObject& dialog, const char* object_name) {
+    return dialog.findChild<T*>(QString::fromLatin1(object_name));
+}
+
 // Media made once for the whole program.
 struct InfoClips {
     QTemporaryDir dir;
@@ -330,27 +336,27 @@ TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
     listen(dlg);
     EXPECT_EQ(dlg.windowTitle(), "文件信息");
     EXPECT_EQ(dlg.minimumSize(), QSize(760, 660));
-    EXPECT_EQ(dlg.name_label->text(), "全高清 片段.mp4");
-    EXPECT_EQ(dlg.status_badge->text(), "排队");
-    EXPECT_EQ(dlg.missing_badge, nullptr);
-    EXPECT_EQ(dlg.path_field->text(), info_clips().hd);
-    EXPECT_TRUE(dlg.path_field->isReadOnly());
-    EXPECT_EQ(dlg.path_field->cursorPosition(), 0);
+    EXPECT_EQ(named<QLabel>(dlg, "name_label")->text(), "全高清 片段.mp4");
+    EXPECT_EQ(named<QLabel>(dlg, "status_badge")->text(), "排队");
+    EXPECT_EQ(named<QLabel>(dlg, "missing_badge"), nullptr);
+    EXPECT_EQ(dlg.test_seam().path_field->text(), info_clips().hd);
+    EXPECT_TRUE(dlg.test_seam().path_field->isReadOnly());
+    EXPECT_EQ(dlg.test_seam().path_field->cursorPosition(), 0);
     // Every value on screen is in the copy text, keys and values alike.
     const QString text = dlg.copy_text();
     for (QLabel* label : dlg.findChildren<QLabel*>("infoVal")) {
         EXPECT_TRUE(text.contains(label->text())) << label->text().toStdString();
     }
     EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 5);
-    dlg.btn_copy->click();
+    named<QPushButton>(dlg, "copy_button")->click();
     EXPECT_EQ(toasts, QStringList{"完整信息已复制到剪贴板"});
     EXPECT_EQ(QApplication::clipboard()->text().section('\n', 3), text.section('\n', 3))
         << "the same text apart from the export time";
-    dlg.btn_open->click();
+    named<QPushButton>(dlg, "open_button")->click();
     EXPECT_EQ(revealed, QStringList{info_clips().hd});
-    EXPECT_EQ(dlg.btn_copy->height(), 40);
+    EXPECT_EQ(named<QPushButton>(dlg, "copy_button")->height(), 40);
     save_shot(dlg, "info_dialog_video.png");
-    dlg.btn_close->click();
+    named<QPushButton>(dlg, "close_button")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
@@ -383,13 +389,13 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
         floats.clear();
         TaskInfoDialog dlg(t, BatchOptions{}, {});
         listen(dlg);
-        dlg.btn_open->click();
+        named<QPushButton>(dlg, "open_button")->click();
         EXPECT_EQ(revealed, c.revealed.isEmpty() ? QStringList() : QStringList{c.revealed});
         EXPECT_EQ(floats, c.revealed.isEmpty() ? QStringList{"被压缩文件不存在"} : QStringList());
         if (QString(c.name) == "finished") {
             EXPECT_EQ(value(dlg.dump(), "压缩预估", "输出路径"), QDir::toNativeSeparators(output));
-            ASSERT_NE(dlg.output_field, nullptr);
-            EXPECT_EQ(dlg.output_field->text(), QDir::toNativeSeparators(output));
+            ASSERT_NE(dlg.test_seam().output_field, nullptr);
+            EXPECT_EQ(dlg.test_seam().output_field->text(), QDir::toNativeSeparators(output));
             save_shot(dlg, "info_dialog_finished.png");
             dlg.resize(760, 800);  // the whole estimate card, the output's field below it
             QCoreApplication::processEvents();
@@ -410,10 +416,10 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     QFile::remove(gone);
     TaskInfoDialog missing(t, BatchOptions{}, {});
     listen(missing);
-    ASSERT_NE(missing.missing_badge, nullptr);
-    EXPECT_EQ(missing.missing_badge->text(), "文件不存在");
+    ASSERT_NE(named<QLabel>(missing, "missing_badge"), nullptr);
+    EXPECT_EQ(named<QLabel>(missing, "missing_badge")->text(), "文件不存在");
     EXPECT_EQ(value(missing.dump(), "文件", "修改时间"), "—");
-    missing.btn_open->click();
+    named<QPushButton>(missing, "open_button")->click();
     EXPECT_EQ(floats, QStringList{"被压缩文件不存在"});
     EXPECT_TRUE(revealed.isEmpty());
     save_shot(missing, "info_dialog_missing.png");
@@ -449,7 +455,7 @@ TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
     platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
     TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {});
     listen(dlg);
-    dlg.btn_open->click();
+    named<QPushButton>(dlg, "open_button")->click();
     EXPECT_EQ(toasts, QStringList{"打开失败：没有文件管理器"});
 }
 
