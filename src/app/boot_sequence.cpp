@@ -16,8 +16,8 @@ BootSequence::BootSequence(std::function<void()> show_main, const std::atomic<bo
     // Coarse timers may fire up to 5 % early: the window must not appear before its floor.
     boot_timer_.setTimerType(Qt::PreciseTimer);
     boot_hard_.setTimerType(Qt::PreciseTimer);
-    connect(&boot_timer_, &QTimer::timeout, this, &BootSequence::_on_boot_min);
-    connect(&boot_hard_, &QTimer::timeout, this, &BootSequence::_on_boot_hard);
+    connect(&boot_timer_, &QTimer::timeout, this, &BootSequence::on_boot_min);
+    connect(&boot_hard_, &QTimer::timeout, this, &BootSequence::on_boot_hard);
 }
 
 BootSequence::~BootSequence() {
@@ -37,24 +37,24 @@ void BootSequence::start_boot() {
     boot_hard_.start(times_.ceiling_ms);
 }
 
-void BootSequence::_on_boot_min() {
+void BootSequence::on_boot_min() {
     boot_min_elapsed_ = true;
-    _try_finish_boot();
+    try_finish_boot();
 }
 
-void BootSequence::_on_boot_update_done() {
+void BootSequence::on_boot_update_done() {
     update_checked_ = true;
-    _try_finish_boot();
+    try_finish_boot();
 }
 
-void BootSequence::_on_boot_hard() {
+void BootSequence::on_boot_hard() {
     boot_hard_fired_ = true;
     boot_update_ceiling_ = true;
     boot_min_elapsed_ = true;
-    _try_finish_boot();
+    try_finish_boot();
 }
 
-void BootSequence::_try_finish_boot() {
+void BootSequence::try_finish_boot() {
     if (boot_finished_ || splash_ == nullptr) {
         return;
     }
@@ -64,10 +64,10 @@ void BootSequence::_try_finish_boot() {
     if (!(update_checked_ || boot_update_ceiling_)) {
         return;
     }
-    _finish_boot();
+    finish_boot();
 }
 
-void BootSequence::_finish_boot() {
+void BootSequence::finish_boot() {
     if (boot_finished_) {
         return;
     }

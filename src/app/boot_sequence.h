@@ -28,9 +28,9 @@ public:
     ~BootSequence() override;
 
     void start_boot();
-    void _on_boot_min();
-    void _on_boot_hard();
-    void _on_boot_update_done();
+    void on_boot_min();
+    void on_boot_hard();
+    void on_boot_update_done();
     // The update flow clears this when a check starts.
     void set_update_checked(bool checked) { update_checked_ = checked; }
 
@@ -47,8 +47,8 @@ public:
     bool ceiling_released() const { return boot_update_ceiling_; }
 
 private:
-    void _try_finish_boot();
-    void _finish_boot();
+    void try_finish_boot();
+    void finish_boot();
 
     std::function<void()> show_main_;
     const std::atomic<bool>& force_pending_;

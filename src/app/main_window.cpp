@@ -277,8 +277,7 @@ void MainWindow::connect_parts() {
     connect(update_flow_, &UpdateFlow::window_close_wanted, this,
             &MainWindow::close_without_asking);
     connect(update_flow_, &UpdateFlow::quit_wanted, this, [] { QCoreApplication::quit(); });
-    connect(update_flow_, &UpdateFlow::boot_update_done, boot_,
-            &BootSequence::_on_boot_update_done);
+    connect(update_flow_, &UpdateFlow::boot_update_done, boot_, &BootSequence::on_boot_update_done);
 }
 
 void MainWindow::restore_window() {

@@ -25,10 +25,10 @@ SplashScreen::SplashScreen(const QString& version, QWidget* parent)
     setFixedSize(300, 280);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(FRAME_MS);
-    connect(&timer_, &QTimer::timeout, this, &SplashScreen::_tick);
+    connect(&timer_, &QTimer::timeout, this, &SplashScreen::tick);
 }
 
-void SplashScreen::_tick() {
+void SplashScreen::tick() {
     tick_at(QDateTime::currentMSecsSinceEpoch());
 }
 

@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _tick();
+    void tick();
 
     QString version_;
     QString title_;

@@ -54,7 +54,7 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
                fmt_timecode(TIMECODE_MAX_SECS) +
                QStringLiteral("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
 
-    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::_live_commit);
+    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::live_commit);
     edit->installEventFilter(this);
 
     setValue(value);
@@ -87,14 +87,14 @@ void TimeCodeSpin::setValue(double seconds) {
 }
 
 void TimeCodeSpin::commit() {
-    _commit_text(lineEdit()->text());
+    commit_text(lineEdit()->text());
 }
 
-void TimeCodeSpin::_commit_text(const QString& text) {
+void TimeCodeSpin::commit_text(const QString& text) {
     setValue(parse_timecode(text).value_or(value_));
 }
 
-void TimeCodeSpin::_live_commit(const QString& text) {
+void TimeCodeSpin::live_commit(const QString& text) {
     const std::optional<double> parsed = parse_timecode(text);
     if (!parsed) {
         return;  // half-typed nonsense keeps the value until it reads again
@@ -155,7 +155,7 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
                     hide_magnifier(true);
                     return true;
                 }
-                if (const std::optional<QString> whole = _typed_whole(mag_typed_, key)) {
+                if (const std::optional<QString> whole = typed_whole(mag_typed_, key)) {
                     mag_edit_->setText(*whole);  // shown as typed; Return or closing commits
                     mag_edit_->setCursorPosition(static_cast<int>(whole->size()));
                     return true;

@@ -73,11 +73,11 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void _live_commit(const QString& text);
-    void _commit_text(const QString& text);
+    void live_commit(const QString& text);
+    void commit_text(const QString& text);
     // Adds a key to what was typed into a field since it was entered, clicked or left by a
     // cursor key; gives the whole timecode the key completes, and the key is then taken.
-    static std::optional<QString> _typed_whole(QString& typed, const QKeyEvent* key);
+    static std::optional<QString> typed_whole(QString& typed, const QKeyEvent* key);
 
     double value_ = 0.0;
     QPointer<QWidget> mag_;

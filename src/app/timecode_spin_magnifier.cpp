@@ -127,7 +127,7 @@ void TimeCodeSpin::show_magnifier() {
             mag_edit_ != this_edit) {
             return;
         }
-        _commit_text(this_edit->text());
+        commit_text(this_edit->text());
         this_edit->selectAll();
         mag_typed_.clear();
     });
@@ -162,7 +162,7 @@ void TimeCodeSpin::hide_magnifier(bool commit) {
         return;
     }
     if (commit && edit != nullptr) {
-        _commit_text(edit->text());
+        commit_text(edit->text());
     }
     // The focus comes back to the small field wherever its cursor was left: all selected, what
     // is typed next replaces the length instead of overtyping it from the middle.

@@ -49,7 +49,7 @@ void TipPopup::show_at(const QString& text, const QPoint& global_pos) {
 
 TipFilter::TipFilter(QObject* parent) : QObject(parent) {}
 
-void TipFilter::_hide() {
+void TipFilter::hide_tip() {
     target_ = nullptr;
     if (popup_.isVisible()) {
         popup_.hide();
@@ -69,11 +69,11 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             } catch (const std::exception& e) {
                 qCWarning(log_app) << "tooltip not shown:" << e.what();
-                _hide();
+                hide_tip();
                 return false;
             } catch (...) {
                 qCWarning(log_app) << "tooltip not shown: unknown exception";
-                _hide();
+                hide_tip();
                 return false;
             }
         }
@@ -88,17 +88,17 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ApplicationDeactivate:
             // The popup's own hide comes through here too; it must not clear a fresh target.
             if (watched != &popup_) {
-                _hide();
+                hide_tip();
             }
             return false;
         case QEvent::MouseMove:
             if (popup_.isVisible()) {
                 if (target_ == nullptr) {
-                    _hide();
+                    hide_tip();
                 } else {
                     const QRect rect(target_->mapToGlobal(QPoint(0, 0)), target_->size());
                     if (!rect.contains(QCursor::pos())) {
-                        _hide();
+                        hide_tip();
                     }
                 }
             }

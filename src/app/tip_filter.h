@@ -30,7 +30,7 @@ public:
 
     TipPopup* popup() { return &popup_; }
     QWidget* target() const { return target_; }
-    void _hide();
+    void hide_tip();
 
 private:
     TipPopup popup_;

@@ -97,7 +97,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     info_dump_ = info_sections(task_, options, run, exists_, mtime, est);
     for (const InfoSection& section : info_dump_) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
-                                                       : _info_section(section));
+                                                       : info_section(section));
     }
     column->addStretch(1);
     scroll->setWidget(inner);
@@ -136,20 +136,20 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     connect(btn_close_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QLabel* TaskInfoDialog::_info_key(const QString& text) {
+QLabel* TaskInfoDialog::info_key(const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("infoKey"));
     return label;
 }
 
-QLabel* TaskInfoDialog::_info_val(const QString& text) {
+QLabel* TaskInfoDialog::info_val(const QString& text) {
     auto* label = new QLabel(text.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : text);
     label->setObjectName(QStringLiteral("infoVal"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
-QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
+QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(&layout);
     layout->addWidget(section_title(section.title));
@@ -160,7 +160,7 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         // One pair a line, the value wrapped across the card; ffmpeg's lines as it printed them.
         for (size_t i = 0; i < section.rows.size(); ++i) {
             const auto& [key, value] = section.rows[i];
-            QLabel* val = _info_val(value);
+            QLabel* val = info_val(value);
             val->setWordWrap(true);
             if (i == 0) {
                 val->setStyleSheet(QStringLiteral("color:#b91c1c;"));  // the cause itself
@@ -168,7 +168,7 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
                 val->setObjectName(QStringLiteral("infoLog"));
                 val->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             }
-            grid->addWidget(_info_key(key), static_cast<int>(i), 0, Qt::AlignTop);
+            grid->addWidget(info_key(key), static_cast<int>(i), 0, Qt::AlignTop);
             grid->addWidget(val, static_cast<int>(i), 1);
         }
         grid->setColumnStretch(1, 1);
@@ -186,8 +186,8 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         }
         const int row = placed / 2;
         const int col = 2 * (placed % 2);
-        grid->addWidget(_info_key(key), row, col);
-        grid->addWidget(_info_val(value), row, col + 1);
+        grid->addWidget(info_key(key), row, col);
+        grid->addWidget(info_val(value), row, col + 1);
         ++placed;
     }
     grid->setColumnStretch(1, 1);
@@ -199,7 +199,7 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         output_field_->setReadOnly(true);
         output_field_->setCursorPosition(0);
         output_field_->setToolTip(*path);
-        grid->addWidget(_info_key(QStringLiteral("输出路径")), row, 0);
+        grid->addWidget(info_key(QStringLiteral("输出路径")), row, 0);
         grid->addWidget(output_field_, row, 1, 1, 3);
     }
     layout->addLayout(grid);

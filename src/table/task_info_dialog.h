@@ -39,10 +39,10 @@ signals:
     void float_message(const QString& text);
 
 private:
-    QWidget* _info_section(const InfoSection& section);
+    QWidget* info_section(const InfoSection& section);
     QWidget* path_card(const QString& path);
-    static QLabel* _info_key(const QString& text);
-    static QLabel* _info_val(const QString& text);
+    static QLabel* info_key(const QString& text);
+    static QLabel* info_val(const QString& text);
 
     QLabel* name_label_ = nullptr;
     QLabel* status_badge_ = nullptr;

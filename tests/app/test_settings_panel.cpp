@@ -867,11 +867,12 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
         EXPECT_FALSE(test::named<QWidget>(p, "w_smart")->isVisible()) << "off by default";
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
             EXPECT_EQ(d.windowTitle(), "AI 智能压缩");
-            EXPECT_FALSE(d.chk_target->isChecked());
-            EXPECT_FALSE(d.sp_mb->isEnabled()) << "nothing to set while the mode is off";
-            click_box(d.chk_target);
-            EXPECT_TRUE(d.sp_mb->isEnabled());
-            d.sp_mb->setValue(10);
+            EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+            EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled())
+                << "nothing to set while the mode is off";
+            click_box(test::named<QCheckBox>(d, "chk_target"));
+            EXPECT_TRUE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+            test::named<QDoubleSpinBox>(d, "sp_mb")->setValue(10);
             save_shot(d, "ai_dialog.png");
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
         }));
@@ -883,19 +884,19 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
 
         // Cancel keeps what was there.
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-            EXPECT_TRUE(d.chk_target->isChecked());
-            EXPECT_DOUBLE_EQ(d.sp_mb->value(), 10.0);
-            click_box(d.rb_percent);
-            d.sp_percent->setValue(30);
+            EXPECT_TRUE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+            EXPECT_DOUBLE_EQ(test::named<QDoubleSpinBox>(d, "sp_mb")->value(), 10.0);
+            click_box(test::named<QRadioButton>(d, "rb_percent"));
+            test::named<QSpinBox>(d, "sp_percent")->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
         }));
         EXPECT_EQ(p.options().target_unit, TargetUnit::Megabytes);
         EXPECT_EQ(on_disk()["smart"]["target_unit"], "mb");
 
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-            click_box(d.rb_percent);
-            EXPECT_FALSE(d.sp_mb->isEnabled());
-            d.sp_percent->setValue(30);
+            click_box(test::named<QRadioButton>(d, "rb_percent"));
+            EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+            test::named<QSpinBox>(d, "sp_percent")->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
         }));
         EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 源文件的 30%");
@@ -921,16 +922,18 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
 TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
     SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
     ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-        EXPECT_TRUE(d.chk_target->isChecked());
-        EXPECT_FALSE(d.chk_quality->isChecked());
-        EXPECT_TRUE(d.rb_standard->isChecked()) << "the default level";
-        EXPECT_FALSE(d.rb_high->isEnabled()) << "no level to pick while the mode is off";
-        click_box(d.chk_quality);
-        EXPECT_TRUE(d.chk_quality->isChecked());
-        EXPECT_FALSE(d.chk_target->isChecked());
-        EXPECT_FALSE(d.sp_mb->isEnabled());
-        EXPECT_TRUE(d.rb_high->isEnabled());
-        click_box(d.rb_high);
+        EXPECT_TRUE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_quality")->isChecked());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_standard")->isChecked())
+            << "the default level";
+        EXPECT_FALSE(test::named<QRadioButton>(d, "rb_high")->isEnabled())
+            << "no level to pick while the mode is off";
+        click_box(test::named<QCheckBox>(d, "chk_quality"));
+        EXPECT_TRUE(test::named<QCheckBox>(d, "chk_quality")->isChecked());
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+        EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_high")->isEnabled());
+        click_box(test::named<QRadioButton>(d, "rb_high"));
         // Nothing is cut off at the bottom: the buttons lie inside the dialog.
         const QWidget* buttons = d.findChild<QDialogButtonBox*>();
         EXPECT_LE(buttons->geometry().bottom(), d.height());
@@ -962,9 +965,9 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
 
     // Unchecking both is off.
     ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-        EXPECT_TRUE(d.rb_high->isChecked());
-        click_box(d.chk_quality);
-        EXPECT_FALSE(d.chk_target->isChecked());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_high")->isChecked());
+        click_box(test::named<QCheckBox>(d, "chk_quality"));
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
     EXPECT_FALSE(test::named<QWidget>(p, "w_smart")->isVisible());

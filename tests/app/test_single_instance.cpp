@@ -226,7 +226,7 @@ TEST(SingleInstance, PathsSentBeforeTheWindowIsShownArriveWhenItIs) {
     QCoreApplication::processEvents();
     EXPECT_EQ(w.test_seam().tasks.size(), 0) << "nothing while the start-up cover is up";
     w.start_boot();
-    test::part<BootSequence>(w)->_on_boot_hard();  // the cover's ceiling: the window shows
+    test::part<BootSequence>(w)->on_boot_hard();  // the cover's ceiling: the window shows
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.test_seam().tasks.size() == 1; }, 20000));
 }
 

@@ -137,8 +137,8 @@ TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto* d = qobject_cast<SmartDialog*>(QApplication::activeModalWidget())) {
                 poll.stop();
-                d->chk_quality->setChecked(true);
-                QTest::mouseClick(d->btn_detect, Qt::LeftButton);
+                test::named<QCheckBox>(*d, "chk_quality")->setChecked(true);
+                QTest::mouseClick(test::named<QPushButton>(*d, "btn_detect"), Qt::LeftButton);
             }
         });
         poll.start(20);
