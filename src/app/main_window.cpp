@@ -3,6 +3,7 @@
 #include "app/float_toast.h"
 #include "app/question_box.h"
 #include "app/resource_sampler.h"
+#include "app/run_habits.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "app/window_fit.h"
@@ -56,6 +57,8 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     build_ui();
     connect_parts();
     connect_scheduler();
+    // Awake while encoding, progress on the taskbar button, a notice when a run ends unseen.
+    new RunHabits(*scheduler_, tasks_, run_, this);
     connect_measurer();
     panel_->apply_options_to_controls(store_.options());
     restore_window();
