@@ -45,7 +45,9 @@ run_one() {
     fi
     if [ -n "$summary_at" ] && [ $((SECONDS - summary_at)) -ge "$exit_grace" ]; then
       echo "did-not-exit" > "$logs/$name.exit"
-      kill -TERM "$pid" 2> /dev/null || true
+      # timeout leads a process group of its own: this ends this run's program and nothing of
+      # another run that happens to start a program of the same name.
+      kill -KILL -- "-$pid" 2> /dev/null || true
       break
     fi
     sleep 0.5
