@@ -39,30 +39,30 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     bind_switch_state();
     const BatchOptions o = options;
 
-    chk_compress_->setChecked(o.compress);
+    chk_compress_->setChecked(o.encode.compress);
 
-    select_key(cb_preset_, o.preset);
+    select_key(cb_preset_, o.encode.preset);
     set_preset_texts(combo_key(cb_preset_));
 
-    chk_quality_->setChecked(o.crf_override);
-    crf_slider_->setValue(o.crf);
+    chk_quality_->setChecked(o.encode.crf_override);
+    crf_slider_->setValue(o.encode.crf);
     crf_val_->setText(QString::number(crf_slider_->value()));
 
-    chk_res_->setChecked(o.resize);
-    select_key(cb_res_, QString::fromLatin1(resolution_entry(o.resolution).key));
-    sp_custom_->setValue(o.custom_px);
-    sync_custom_res_ui(o.resolution);
+    chk_res_->setChecked(o.encode.resize);
+    select_key(cb_res_, QString::fromLatin1(resolution_entry(o.encode.resolution).key));
+    sp_custom_->setValue(o.encode.custom_px);
+    sync_custom_res_ui(o.encode.resolution);
 
-    select_key(cb_format_, o.format);
+    select_key(cb_format_, o.encode.format);
 
-    chk_trim_->setChecked(o.trim);
-    chk_head_->setChecked(o.trim_head);
-    chk_tail_->setChecked(o.trim_tail);
-    sp_head_->setValue(o.head_seconds);
-    sp_tail_->setValue(o.tail_seconds);
+    chk_trim_->setChecked(o.encode.trim);
+    chk_head_->setChecked(o.encode.trim_head);
+    chk_tail_->setChecked(o.encode.trim_tail);
+    sp_head_->setValue(o.encode.head_seconds);
+    sp_tail_->setValue(o.encode.tail_seconds);
 
-    chk_mute_->setChecked(o.mute);
-    chk_gpu_->setChecked(o.gpu);
+    chk_mute_->setChecked(o.encode.mute);
+    chk_gpu_->setChecked(o.encode.gpu);
     chk_shutdown_->setChecked(o.shutdown);
     sp_cd_->setValue(o.countdown_secs);
 
@@ -74,8 +74,8 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
 
     // The options now hold exactly what the controls show.
     sync_switch_states();
-    options_.compress = chk_compress_->isChecked();
-    options_.preset = combo_key(cb_preset_);
+    options_.encode.compress = chk_compress_->isChecked();
+    options_.encode.preset = combo_key(cb_preset_);
     options_.keep_structure = chk_keep_struct_->isChecked();
 
     sync_output_controls();
@@ -91,7 +91,7 @@ void SettingsPanel::reevaluate() {
 }
 
 void SettingsPanel::refresh_copy_mode_ui() {
-    const bool armed = !options_.compress && options_.trim;
+    const bool armed = !options_.encode.compress && options_.encode.trim;
     if (armed) {
         // Their handlers hand the switches over.
         for (QCheckBox* sw : {chk_res_, chk_quality_}) {
@@ -113,7 +113,7 @@ void SettingsPanel::refresh_copy_mode_ui() {
         lbl_copy_hint_->setText(QStringLiteral(
             "极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
             "预设 已停用）"));
-    } else if (options_.format == u"webm") {
+    } else if (options_.encode.format == u"webm") {
         lbl_copy_hint_->setText(QStringLiteral(
             "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
     } else {
@@ -174,15 +174,15 @@ void SettingsPanel::request_start() {
 void SettingsPanel::sync_switch_states() {
     read_switches();
     BatchOptions& o = options_;
-    o.crf = crf_slider_->value();
-    o.resolution = resolution_choice(combo_key(cb_res_));
-    o.custom_px = sp_custom_->value();
-    o.trim_head = chk_head_->isChecked();
-    o.head_seconds = sp_head_->value();
-    o.trim_tail = chk_tail_->isChecked();
-    o.tail_seconds = sp_tail_->value();
+    o.encode.crf = crf_slider_->value();
+    o.encode.resolution = resolution_choice(combo_key(cb_res_));
+    o.encode.custom_px = sp_custom_->value();
+    o.encode.trim_head = chk_head_->isChecked();
+    o.encode.head_seconds = sp_head_->value();
+    o.encode.trim_tail = chk_tail_->isChecked();
+    o.encode.tail_seconds = sp_tail_->value();
     o.countdown_secs = sp_cd_->value();
-    o.format = combo_key(cb_format_);
+    o.encode.format = combo_key(cb_format_);
     o.output_to_source = chk_source_dir_->isChecked();
     o.keep_source_if_larger = chk_keep_source_->isChecked();
     o.skip_compressed = chk_skip_outputs_->isChecked();

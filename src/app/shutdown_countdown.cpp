@@ -1,5 +1,6 @@
 #include "app/shutdown_countdown.h"
 
+#include "palette/palette.h"
 #include "platform/power_off.h"
 
 #include <QHBoxLayout>
@@ -23,28 +24,30 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent, const QString
     col->setSpacing(10);
     auto* text = new QLabel(QStringLiteral("⏻  即将自动关机\n") + note, this);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
+    text->setStyleSheet(QStringLiteral("color:" PAL_SLATE_700 ";font-size:13px;"));
     col->addWidget(text);
 
     remain_ = seconds;
     label_ = new QLabel(QString::number(remain_), this);
     label_->setObjectName(QStringLiteral("seconds"));
     label_->setAlignment(Qt::AlignCenter);
-    label_->setStyleSheet(QStringLiteral("font-size:38px;font-weight:800;color:#ef4444;"));
+    label_->setStyleSheet(
+        QStringLiteral("font-size:38px;font-weight:800;color:" PAL_RED_500 ";"));
     col->addWidget(label_);
 
     auto* row = new QHBoxLayout();
     now_button_ = new QPushButton(QStringLiteral("立即关机"), this);
     now_button_->setObjectName(QStringLiteral("shutdown_now_button"));
     now_button_->setCursor(Qt::PointingHandCursor);
-    now_button_->setStyleSheet(
-        QStringLiteral("background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
-                       "font-weight:700;"));
+    now_button_->setStyleSheet(QStringLiteral("background:" PAL_RED_500 ";color:" PAL_WHITE
+                                          ";border:none;border-radius:10px;padding:8px;"
+                                          "font-weight:700;"));
     cancel_button_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_button_->setObjectName(QStringLiteral("cancel_button"));
     cancel_button_->setCursor(Qt::PointingHandCursor);
-    cancel_button_->setStyleSheet(
-        QStringLiteral("border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
+    cancel_button_->setStyleSheet(QStringLiteral("border:1px solid " PAL_SLATE_200
+                                             ";border-radius:10px;padding:8px;background:" PAL_WHITE
+                                             ";"));
     // Neither button may be the default one: Return must not power the machine off.
     now_button_->setAutoDefault(false);
     cancel_button_->setAutoDefault(false);

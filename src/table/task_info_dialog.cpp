@@ -1,6 +1,7 @@
 #include "table/task_info_dialog.h"
 
 #include "core/formatting.h"
+#include "palette/palette.h"
 #include "platform/reveal.h"
 #include "table/cell_values.h"
 
@@ -68,10 +69,11 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     head->setSpacing(10);
     name_label_ = new QLabel(
         task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : task_.input_name, this);
-    name_label_->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
+    name_label_->setObjectName(QStringLiteral("name_label"));
+    name_label_->setStyleSheet(
+        QStringLiteral("color:" PAL_SLATE_L19 ";font-size:15px;font-weight:800;"));
     name_label_->setWordWrap(false);
     head->addWidget(name_label_, 1);
-    name_label_->setObjectName(QStringLiteral("name_label"));
     status_badge_ = new QLabel(status_name(task_, run), this);
     status_badge_->setObjectName(QStringLiteral("status_badge"));
     status_badge_->setStyleSheet(status_style(task_, run));
@@ -79,9 +81,9 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     if (!exists_) {
         missing_badge_ = new QLabel(QStringLiteral("文件不存在"), this);
         missing_badge_->setObjectName(QStringLiteral("missing_badge"));
-        missing_badge_->setStyleSheet(QStringLiteral(
-            "color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;border-radius:12px;"
-            "padding:3px 10px;font-size:12px;font-weight:700;"));
+        missing_badge_->setStyleSheet(
+            QStringLiteral(PAL_ERROR_NOTE_QSS "border-radius:12px;"
+                                              "padding:3px 10px;font-size:12px;font-weight:700;"));
         head->addWidget(missing_badge_);
     }
     outer->addLayout(head);
@@ -108,10 +110,26 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    btn_copy_ = button(QStringLiteral("复制完整信息"),
-                       "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
-                       "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
-                       "QPushButton:pressed{background:#3730a3;}",
+    btn_copy_ =
+        button(QStringLiteral("复制完整信息"),
+               "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+               ";border:none;border-radius:11px;"
+               "font-weight:700;font-size:13.5px;}QPushButton:hover{background:" PAL_INDIGO_700
+               ";}"
+               "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
+               this);
+    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+                      "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
+                      ";border:none;"
+                      "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                      "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
+                      this);
+    btn_close_ = button(QStringLiteral("关闭"),
+                       "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
+                       ";border:1px solid " PAL_SLATE_L93_2
+                       ";"
+                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                       "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
                        this);
     btn_open_ = button(QStringLiteral("打开所在文件夹"),
                        "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
@@ -163,7 +181,7 @@ QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
             QLabel* val = info_val(value);
             val->setWordWrap(true);
             if (i == 0) {
-                val->setStyleSheet(QStringLiteral("color:#b91c1c;"));  // the cause itself
+                val->setStyleSheet(QStringLiteral("color:" PAL_RED_700 ";"));  // the cause itself
             } else if (value.contains(u'\n')) {
                 val->setObjectName(QStringLiteral("infoLog"));
                 val->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

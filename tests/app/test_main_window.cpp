@@ -261,16 +261,14 @@ TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     MainWindow w(quiet_options());
     QSignalSpy changed(test::part<SettingsPanel>(w), &SettingsPanel::options_changed);
     BatchOptions hevc = w.test_seam().store.options();
-    hevc.preset = QStringLiteral("hevc");
+    hevc.encode.preset = QStringLiteral("hevc");
     test::part<SettingsPanel>(w)->apply_options_to_controls(hevc);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
-    EXPECT_EQ(w.test_seam().store.options().preset, "compact");
-    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")
-        ->setCurrentIndex(
-            test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
+    EXPECT_EQ(w.test_seam().store.options().encode.preset, "compact");
+    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->setCurrentIndex(test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(w.test_seam().store.options().preset, "high");
+    EXPECT_EQ(w.test_seam().store.options().encode.preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");
 }
 

@@ -161,15 +161,15 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
         test::named<TimeCodeSpin>(*p, "sp_head")->setValue(0.32);
         test::named<TimeCodeSpin>(*p, "sp_tail")->setValue(0.56);
         run(test::named<TimeCodeSpin>(*p, "sp_tail"), s.steps);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, 0.32) << "the other field is untouched";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, 0.32) << "the other field is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail) << "closing the pop-up keeps it";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail) << "closing the pop-up keeps it";
         w->start_queue();
-        EXPECT_DOUBLE_EQ(w->test_seam().store.options().tail_seconds, s.tail)
+        EXPECT_DOUBLE_EQ(w->test_seam().store.options().encode.tail_seconds, s.tail)
             << "the batch cuts this much";
     }
 }
@@ -194,18 +194,17 @@ TEST_F(TrimEntry, ReturnInTheMagnifierKeepsTheLengthAndClosesItEveryTime) {
         EXPECT_EQ(test::named<TimeCodeSpin>(*p, "sp_head")->magnifier(), nullptr)
             << "Return closes the magnifier";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
         // The next field takes the next digits: they never reach the head's magnifier.
-        run(test::named<TimeCodeSpin>(*p, "sp_tail"),
-            {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
+        run(test::named<TimeCodeSpin>(*p, "sp_tail"), {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
         EXPECT_EQ(test::named<TimeCodeSpin>(*p, "sp_tail")->magnifier(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, 1.0);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head) << "the head is untouched";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, 1.0);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head) << "the head is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
     }
 }
 

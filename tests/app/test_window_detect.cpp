@@ -142,9 +142,8 @@ TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
             }
         });
         poll.start(20);
-        QTest::mouseClick(test::named<QPushButton>(*test::part<SettingsPanel>(w), "btn_ai"),
-                          Qt::LeftButton);
-        EXPECT_EQ(w.test_seam().store.options().smart_mode, SmartMode::TargetQuality);
+        QTest::mouseClick(test::named<QPushButton>(*test::part<SettingsPanel>(w), "btn_ai"), Qt::LeftButton);
+        EXPECT_EQ(w.test_seam().store.options().encode.smart_mode, SmartMode::TargetQuality);
         ASSERT_NE(test::part<SegmentDetector>(w), nullptr);
         ASSERT_TRUE(test::part<SegmentDetector>(w)->running());
         QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);

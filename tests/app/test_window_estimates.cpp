@@ -70,13 +70,13 @@ TEST_F(WindowEstimates, AProbedFileShowsItsMeasuredSizeAndASettingSwitchedBackSh
     ASSERT_TRUE(wait([&] { return !test::part<SizeMeasurer>(w)->busy(); }));
 
     BatchOptions o = w.test_seam().store.options();
-    o.preset = QStringLiteral("high");
+    o.encode.preset = QStringLiteral("high");
     w.set_batch_options(o);
     EXPECT_TRUE(out_cell(w, 0).startsWith("~ ")) << "the formula stands in";
     ASSERT_TRUE(wait([&] { return out_cell(w, 0).startsWith("≈ "); }));
     ASSERT_TRUE(wait([&] { return !test::part<SizeMeasurer>(w)->busy(); }));
 
-    o.preset = QStringLiteral("compact");
+    o.encode.preset = QStringLiteral("compact");
     w.set_batch_options(o);
     EXPECT_EQ(out_cell(w, 0), compact) << "the first figure, without measuring again";
     EXPECT_FALSE(test::part<SizeMeasurer>(w)->busy());

@@ -620,8 +620,7 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.set_batch_options(base);
-        w.set_batch_options(
-            options_from(_deep_merge(w.test_seam().store.document(), Settings::parse(c.patch))));
+        w.set_batch_options(options_from(deep_merge(w.test_seam().store.document(), Settings::parse(c.patch))));
         test::part<TableController>(w)->test_seam().ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
@@ -700,18 +699,16 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
               "font-size:38px;font-weight:800;color:#ef4444;");
     const QLayout* row = col->itemAt(2)->layout();
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->itemAt(0)->widget(), test::named<QPushButton>(d, "shutdown_now_button"))
-        << "立即关机 first, then 取消";
+    EXPECT_EQ(row->itemAt(0)->widget(), test::named<QPushButton>(d, "shutdown_now_button")) << "立即关机 first, then 取消";
     EXPECT_EQ(row->itemAt(1)->widget(), test::named<QPushButton>(d, "cancel_button"));
     EXPECT_EQ(test::named<QPushButton>(d, "shutdown_now_button")->text(), "立即关机");
     EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->text(), "取消");
     EXPECT_EQ(test::named<QPushButton>(d, "shutdown_now_button")->styleSheet(),
-              "background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
+              "background:#ef4444;color:#ffffff;border:none;border-radius:10px;padding:8px;"
               "font-weight:700;");
     EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->styleSheet(),
-              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;");
-    for (const QPushButton* b : {test::named<QPushButton>(d, "shutdown_now_button"),
-                                 test::named<QPushButton>(d, "cancel_button")}) {
+              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#ffffff;");
+    for (const QPushButton* b : {test::named<QPushButton>(d, "shutdown_now_button"), test::named<QPushButton>(d, "cancel_button")}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";
     }
@@ -752,7 +749,7 @@ TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
     TempApp app;
     MainWindow w(quiet_options());
     const auto stored_countdown = [&w](const char* value) {
-        w.set_batch_options(options_from(_deep_merge(
+        w.set_batch_options(options_from(deep_merge(
             w.test_seam().store.document(),
             Settings::parse(std::string(R"({"shutdown": {"countdown_secs": )") + value + "}}"))));
     };

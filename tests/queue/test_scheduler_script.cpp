@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 8; };
     QStringList ids;
     for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) {
@@ -222,11 +222,11 @@ TEST_F(ScriptedScheduler, EveryEncodeOfTheRunGoesByTheOptionsOfItsStart) {
     QHash<QString, bool> muted;
     const WorkerFactory scripted = make_worker;
     make_worker = [&muted, scripted](const Task& t, const BatchOptions& s) {
-        muted[t.id] = s.mute;
+        muted[t.id] = s.encode.mute;
         return scripted(t, s);
     };
     sched.start_queue(settings);
-    settings.mute = true;
+    settings.encode.mute = true;
     report(a, ok(5));
     ASSERT_TRUE(workers.contains(b)) << "the second file started after the first";
     EXPECT_FALSE(muted.value(a, true));
@@ -312,7 +312,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "任务列表为空");
 
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
@@ -334,7 +334,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
 // length: another encode's probe does not change them, and the focus that passes on takes the
 // figures of the encode it passes to.
 TEST_F(ScriptedScheduler, TheFocusKeepsTheFiguresOfItsOwnEncode) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
