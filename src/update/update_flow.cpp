@@ -75,14 +75,14 @@ void UpdateFlow::post(const std::shared_ptr<Link>& link, F&& emit_on_flow) {
     }
 }
 
-UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks,
+UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, QWidget* window,
                        Options options, QObject* parent)
     : QObject(parent),
       link_(std::make_shared<Link>()),
       upd_cancel_(link_->cancel),
       store_(store),
       force_pending_(force_pending),
-      hooks_(std::move(hooks)),
+      window_(window),
       options_(std::move(options)) {
     qRegisterMetaType<torvix::UpdateInfo>("torvix::UpdateInfo");
     link_->flow = this;
@@ -119,10 +119,8 @@ UpdateFlow::~UpdateFlow() {
     }
 }
 
-void UpdateFlow::toast(const QString& msg) const {
-    if (hooks_.toast) {
-        hooks_.toast(msg);
-    }
+void UpdateFlow::toast(const QString& msg) {
+    Q_EMIT message(msg);
 }
 
 QString UpdateFlow::temp_root() const {
@@ -140,11 +138,7 @@ long long UpdateFlow::get_check_interval() const {
 }
 
 void UpdateFlow::start_update_check(bool force_check) {
-    const auto checked = [this](bool done) {
-        if (hooks_.set_update_checked) {
-            hooks_.set_update_checked(done);
-        }
-    };
+    const auto checked = [this](bool done) { Q_EMIT check_state_changed(done); };
     checked(false);
     const double last = store_.update_check().last;
     const long long interval = get_check_interval();
@@ -155,9 +149,7 @@ void UpdateFlow::start_update_check(bool force_check) {
         return;
     }
     store_.set_update_check_last(now);
-    if (hooks_.save_settings) {
-        hooks_.save_settings();
-    }
+    Q_EMIT settings_changed();
     UpdateChecker checker = options_.checker;
     if (!checker) {
         checker = [](const QString& url, const QString& version) {
@@ -206,9 +198,7 @@ void UpdateFlow::start_update_check(bool force_check) {
 void UpdateFlow::on_update_ready(const UpdateInfo& info) {
     if (info.check_interval) {
         store_.set_update_check_interval(*info.check_interval);
-        if (hooks_.save_settings) {
-            hooks_.save_settings();
-        }
+        Q_EMIT settings_changed();
     }
     const QString mode = mode_of(info);
     if (mode == u"force") {
@@ -240,7 +230,7 @@ QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
 void UpdateFlow::show_update_dialog(const UpdateInfo& info) {
     try {
         QMessageBox box(QMessageBox::Information, QStringLiteral("发现新版本"), notice_text(info),
-                        QMessageBox::NoButton, hooks_.window);
+                        QMessageBox::NoButton, window_);
         box.setInformativeText(notice_informative_text(info));
         QPushButton* now = box.addButton(QStringLiteral("立即升级"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
@@ -258,7 +248,7 @@ void UpdateFlow::show_update_dialog(const UpdateInfo& info) {
 }
 
 void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
-    if (hooks_.development_run && hooks_.development_run()) {
+    if (options_.development_run) {
         show_update_dialog(info);
         return;
     }
@@ -327,7 +317,7 @@ void UpdateFlow::show_ready_dialog(const UpdateInfo& info) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("升级包已就绪"),
                         QStringLiteral("新版本 %1 已下载完成，是否立即安装？")
                             .arg(info.latest.value_or(QString())),
-                        QMessageBox::NoButton, hooks_.window);
+                        QMessageBox::NoButton, window_);
         box.setInformativeText(QStringLiteral("安装时程序会自动重启，你的设置会保留。"));
         QPushButton* now = box.addButton(QStringLiteral("立即安装"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
@@ -350,8 +340,8 @@ void UpdateFlow::show_ready_dialog(const UpdateInfo& info) {
 // ---- force mode -----------------------------------------------------------------------------
 
 void UpdateFlow::limit_app_for_force(bool on) {
-    if (hooks_.window != nullptr) {
-        hooks_.window->setEnabled(!on);
+    if (window_ != nullptr) {
+        window_->setEnabled(!on);
     }
 }
 
@@ -359,9 +349,7 @@ void UpdateFlow::show_force_dialog(const UpdateInfo& info) {
     limit_app_for_force(true);
     force_mode_ = true;
     force_info_ = info;
-    if (hooks_.close_splash) {
-        hooks_.close_splash();
-    }
+    Q_EMIT force_screen_shown();
     if (force_overlay_ == nullptr || !force_overlay_->isVisible()) {
         if (force_overlay_ != nullptr) {
             force_overlay_->allow_close();
@@ -369,7 +357,7 @@ void UpdateFlow::show_force_dialog(const UpdateInfo& info) {
         }
         force_overlay_ = new ForceUpdateOverlay(
             info, [this, info] { force_begin_upgrade(info); }, [this] { force_quit(); },
-            [this] { force_later(); }, hooks_.window);
+            [this] { force_later(); }, window_);
         if (force_later_offered_) {
             force_overlay_->offer_later();
         }
@@ -401,17 +389,13 @@ void UpdateFlow::leave_force_mode() {
 void UpdateFlow::force_later() {
     leave_force_mode();
     force_pending_.store(false);
-    if (hooks_.show_window) {
-        hooks_.show_window();
-    }
+    Q_EMIT window_released();
 }
 
 void UpdateFlow::force_quit() {
     try {
         leave_force_mode();
-        if (hooks_.close_window) {
-            hooks_.close_window();
-        }
+        Q_EMIT window_close_wanted();
     } catch (const std::exception& e) {
         // The program quits all the same.
         qCWarning(log_update) << "window not closed before quitting:" << e.what();
@@ -419,15 +403,13 @@ void UpdateFlow::force_quit() {
         // close_window is the window's hook and may throw anything; the program quits all the same.
         qCWarning(log_update) << "window not closed before quitting: unknown exception";
     }
-    if (hooks_.quit) {
-        hooks_.quit();
-    }
+    Q_EMIT quit_wanted();
 }
 
 // ---- the upgrade ----------------------------------------------------------------------------
 
 void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
-    if (hooks_.development_run && hooks_.development_run()) {
+    if (options_.development_run) {
         on_update_failed(QStringLiteral("开发模式不支持自动升级"));
         return;
     }
@@ -438,7 +420,7 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
     upd_cancel_.store(false);
     if (!force_mode_) {
         auto* dlg = new QProgressDialog(QStringLiteral("正在下载升级包… 0%"),
-                                        QStringLiteral("取消"), 0, 100, hooks_.window);
+                                        QStringLiteral("取消"), 0, 100, window_);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setWindowTitle(QStringLiteral("正在升级"));
         dlg->setWindowModality(Qt::WindowModal);
@@ -507,10 +489,8 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                         },
                         &link->cancel, info.size);
                     if (!got.ok) {
-                        fail(link->cancel.load()
-                                 ? QStringLiteral("已取消升级")
-                                 : QStringLiteral("下载失败：") +
-                                       update_failure_code(got.failure.value_or(Failure{})));
+                        fail(link->cancel.load() ? QStringLiteral("已取消升级")
+                                                 : QStringLiteral("下载失败：") + update_failure_code(got.failure.value_or(Failure{})));
                         return;
                     }
                     progress(94, QStringLiteral("正在校验升级包…"));
@@ -596,12 +576,8 @@ void UpdateFlow::on_request_quit() {
         upd_dlg_ = nullptr;
     }
     leave_force_mode();
-    if (hooks_.close_window) {
-        hooks_.close_window();
-    }
-    if (hooks_.quit) {
-        hooks_.quit();
-    }
+    Q_EMIT window_close_wanted();
+    Q_EMIT quit_wanted();
 }
 
 }  // namespace torvix
