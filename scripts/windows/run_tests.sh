@@ -39,7 +39,9 @@ run_one() {
     if grep -q '^\[==========\] .* ran\.' "$logs/$name.log" 2> /dev/null; then
       summary_seen=$((summary_seen + 1))
       if [ "$summary_seen" -gt 20 ]; then
-        pkill -KILL -f "$name.exe" 2> /dev/null || true
+        # Only this run's program (the child of its timeout): other runs on the machine may
+        # have a program of the same name going.
+        pkill -KILL -P "$pid" 2> /dev/null || true
         kill "$pid" 2> /dev/null || true
         echo "did-not-exit" > "$logs/$name.exit"
         break

@@ -145,8 +145,8 @@ bool fill_from_cache(const QString& name, const QString& into,
             staging.setAutoRemove(false);
             // Entries for older versions of the recipes are of no further use. Only this set's
             // own: "detect-<key>" must not take "detect-season-<key>" with it.
-            const QRegularExpression own(QStringLiteral("^%1-[0-9a-f]+$")
-                                             .arg(QRegularExpression::escape(name)));
+            const QRegularExpression own(
+                QStringLiteral("^%1-[0-9a-f]+$").arg(QRegularExpression::escape(name)));
             for (const QFileInfo& old : cache.entryInfoList({name + QStringLiteral("-*")},
                                                             QDir::Dirs | QDir::NoDotAndDotDot)) {
                 if (old.filePath() != entry && own.match(old.fileName()).hasMatch()) {
@@ -347,23 +347,39 @@ QString real_ffprobe() {
     return p;
 }
 
+namespace {
+
+// A stand-in program built beside the tests (ffmpeg_standin.cpp).
+QString standin(const char* name) {
+#ifdef Q_OS_WIN
+    return QStringLiteral(TORVIX_STANDIN_DIR "/") + QLatin1String(name) + QStringLiteral(".exe");
+#else
+    return QStringLiteral(TORVIX_STANDIN_DIR "/") + QLatin1String(name);
+#endif
+}
+
+}  // namespace
+
 QString fake_hw_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hw_ffmpeg.sh");
+    return standin("fake_hw_ffmpeg");
 }
 QString fake_exit_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_exit_ffmpeg.sh");
+    return standin("fake_exit_ffmpeg");
 }
 QString fake_flooding_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_flooding_ffmpeg.sh");
+    return standin("fake_flooding_ffmpeg");
 }
 QString fake_hanging_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hanging_ffmpeg.sh");
+    return standin("fake_hanging_ffmpeg");
 }
 QString fake_slow_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_slow_ffmpeg.sh");
+    return standin("fake_slow_ffmpeg");
 }
 QString fake_refusing_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_refusing_ffmpeg.sh");
+    return standin("fake_refusing_ffmpeg");
+}
+QString fake_vmaf_ffmpeg() {
+    return standin("fake_vmaf_ffmpeg");
 }
 
 const Clips& clips() {
@@ -467,6 +483,15 @@ bool place_program(const QString& program, const QString& to) {
 #else
     return QFile::link(program, to);
 #endif
+}
+
+bool replace_program(const QString& program, const QString& to) {
+#ifdef Q_OS_WIN
+    const bool removed = QFile::remove(to + QStringLiteral(".exe"));
+#else
+    const bool removed = QFile::remove(to);
+#endif
+    return removed && place_program(program, to);
 }
 
 int run_program(const QString& program, const QStringList& args) {

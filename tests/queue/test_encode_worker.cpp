@@ -275,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 // retry) reaches the log as a bounded tail: the first lines of each attempt as they come, then
 // how many were left out and the latest ones, the very last line included.
 TEST_F(EncodeWorkerTest, AFloodOfOutputReachesTheLogAsABoundedTail) {
-    QFile::remove(app_.path("ffmpeg"));
-    ASSERT_TRUE(QFile::link(test::fake_flooding_ffmpeg(), app_.path("ffmpeg")));
+    ASSERT_TRUE(test::replace_program(test::fake_flooding_ffmpeg(), app_.path("ffmpeg")));
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
     EXPECT_FALSE(run.result().ok);
@@ -469,11 +468,8 @@ TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
 // compressed, at the level's usual CRF, and the log says why.
 TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     clear_quality_search_cache();
-    ASSERT_TRUE(QFile::remove(app_.path("ffmpeg")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_vmaf_ffmpeg.sh"),
-                            app_.path("ffmpeg")));
+    ASSERT_TRUE(test::replace_program(test::fake_vmaf_ffmpeg(), app_.path("ffmpeg")));
     const ScopedEnv real("REAL_FFMPEG", ffmpeg_.toUtf8());
-    const ScopedEnv tools("PATH", "/usr/bin:/bin");  // the script's own cat
     const ScopedEnv calls_log("FAKE_VMAF_LOG", QDir(out_.path()).filePath("calls.log").toUtf8());
     WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
     ASSERT_TRUE(run.run());
