@@ -37,6 +37,7 @@
 #include <QTimer>
 
 using namespace torvix;
+using torvix::test::HomeDesktop;
 using torvix::test::quiet_options;
 using torvix::test::ScopedEnv;
 using torvix::test::TempApp;
@@ -51,6 +52,7 @@ struct PanelTest : ::testing::Test {
     QTemporaryDir xdg;
     ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
     ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    HomeDesktop home_desktop{home.path()};
     std::unique_ptr<MainWindow> w;
 
     PanelTest() { EXPECT_TRUE(QDir(home.path()).mkpath("Desktop")); }

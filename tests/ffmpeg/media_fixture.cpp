@@ -487,7 +487,12 @@ bool place_program(const QString& program, const QString& to) {
 
 bool replace_program(const QString& program, const QString& to) {
 #ifdef Q_OS_WIN
-    const bool removed = QFile::remove(to + QStringLiteral(".exe"));
+    // The placed program is a hard link of one that may be running in another test program,
+    // and Windows deletes no file of a running image; it lets such a file be renamed, though,
+    // and no one looks for a name that does not end in ".exe".
+    const QString placed = to + QStringLiteral(".exe");
+    const bool removed = QFile::remove(placed) ||
+                         QFile::rename(placed, placed + QStringLiteral(".replaced"));
 #else
     const bool removed = QFile::remove(to);
 #endif

@@ -367,7 +367,9 @@ TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
         FAIL() << "no error";
     } catch (const FfmpegError& e) {
         EXPECT_TRUE(e.message().startsWith("未找到 ffmpeg.exe。\n")) << e.what();
-        EXPECT_TRUE(e.message().contains(app.root())) << e.what();
+        // The places are listed as written for the system, each backslash doubled.
+        const QString root = QDir::toNativeSeparators(app.root()).replace("\\", "\\\\");
+        EXPECT_TRUE(e.message().contains(root)) << e.what();
     }
 }
 
