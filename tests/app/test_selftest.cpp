@@ -121,7 +121,11 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
               Json::parse(R"({"default": "<原名>_1.mp4", "source_dir": "<原名>~1.mp4"})"));
     EXPECT_EQ(r["estimate_699mb_default_mb"], 41.9);
     EXPECT_EQ(r["estimate_recompressed_16mb_mb"], 16.7);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(r["hidden_console"], true);  // ffmpeg starts without a console window
+#else
     EXPECT_TRUE(r["hidden_console"].is_null());
+#endif
     // Written readable: two-space indentation, Chinese unescaped.
     const QByteArray text = read_file(inst.root("torvix/selftest.json"));
     EXPECT_TRUE(text.startsWith("{\n  \"app\": \"托维视频压缩器\","));

@@ -375,8 +375,13 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
         {"a long folder name",
          [](BatchOptions& o) { o.output_dir = "/media/一个名字特别特别长的移动硬盘备份文件夹"; },
          "输出到「一个名字特别特别长的移动硬…」 · H.264 全设备可播"},
+#ifdef Q_OS_WIN
+        {"a drive's root", [](BatchOptions& o) { o.output_dir = "E:/"; },
+         "输出到「E:\\」 · H.264 全设备可播"},
+#else
         {"a drive's root", [](BatchOptions& o) { o.output_dir = "/"; },
          "输出到「/」 · H.264 全设备可播"},
+#endif
         {"a cut only",
          [](BatchOptions& o) {
              o.compress = false;

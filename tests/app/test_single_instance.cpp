@@ -125,7 +125,7 @@ private:
 class Program {
 public:
     Program() {
-        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/") + EXE, exe_));
         EXPECT_TRUE(QDir().mkpath(dir_.filePath("torvix")));
     }
     // Starts it with `args` under the instance `name`, from `cwd`, without waiting; without a
@@ -165,7 +165,12 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QString exe_ = dir_.filePath("torvix-compressor");
+#ifdef Q_OS_WIN
+    static constexpr const char* EXE = "torvix-compressor.exe";
+#else
+    static constexpr const char* EXE = "torvix-compressor";
+#endif
+    QString exe_ = dir_.filePath(EXE);
     QString errors_;
 };
 

@@ -485,18 +485,28 @@ bool place_program(const QString& program, const QString& to) {
 #endif
 }
 
-bool replace_program(const QString& program, const QString& to) {
+QString placed_program(const QString& to) {
+#ifdef Q_OS_WIN
+    return to + QStringLiteral(".exe");
+#else
+    return to;
+#endif
+}
+
+bool remove_program(const QString& to) {
+    const QString placed = placed_program(to);
 #ifdef Q_OS_WIN
     // The placed program is a hard link of one that may be running in another test program,
     // and Windows deletes no file of a running image; it lets such a file be renamed, though,
     // and no one looks for a name that does not end in ".exe".
-    const QString placed = to + QStringLiteral(".exe");
-    const bool removed = QFile::remove(placed) ||
-                         QFile::rename(placed, placed + QStringLiteral(".replaced"));
+    return QFile::remove(placed) || QFile::rename(placed, placed + QStringLiteral(".removed"));
 #else
-    const bool removed = QFile::remove(to);
+    return QFile::remove(placed);
 #endif
-    return removed && place_program(program, to);
+}
+
+bool replace_program(const QString& program, const QString& to) {
+    return remove_program(to) && place_program(program, to);
 }
 
 int run_program(const QString& program, const QStringList& args) {

@@ -117,6 +117,10 @@ QString stalled_source(const QString& dir, const QString& name);
 // name, on Windows a hard link (else a copy) named `to` + ".exe", since a Windows link is a
 // shortcut no program can start. False when it could not.
 bool place_program(const QString& program, const QString& to);
+// The file place_program makes for `to` (on Windows with ".exe").
+QString placed_program(const QString& to);
+// Takes away the program placed as `to`; false when there was none or it stayed.
+bool remove_program(const QString& to);
 // Puts `program` in place of the one placed as `to`; false when there was none or it failed.
 bool replace_program(const QString& program, const QString& to);
 

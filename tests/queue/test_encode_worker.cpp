@@ -225,7 +225,7 @@ TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
     bool cancel_first = false;
     switch (c.kind) {
         case EarlyCase::MissingFfmpeg:
-            QFile::remove(app_.path("ffmpeg"));
+            ASSERT_TRUE(test::remove_program(app_.path("ffmpeg")));
             break;
         case EarlyCase::NoDuration:
             t = task(test::clips().corrupt, std::nullopt);
@@ -392,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Fifo, StuckSourceTest,
 
 TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
     // A program root whose "ffmpeg" cannot be executed: found, but the encode cannot start it.
-    QFile::remove(app_.path("ffmpeg"));
-    app_.write("ffmpeg", "not a program");
+    ASSERT_TRUE(test::remove_program(app_.path("ffmpeg")));
+    app_.write(QFileInfo(test::placed_program(app_.path("ffmpeg"))).fileName(), "not a program");
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.count("finished"), 1);
