@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLockFile>
@@ -373,7 +374,9 @@ TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
                      [&](const QStringList& p) { got = p; });
     Program later;
     EXPECT_EQ(later.run(name, {"/a.mp4"}), 0);
-    EXPECT_EQ(got, QStringList{"/a.mp4"}) << "the first listener still gets the paths";
+    // The later start hands over absolute paths (on Windows with its current drive).
+    EXPECT_EQ(got, QStringList{QFileInfo("/a.mp4").absoluteFilePath()})
+        << "the first listener still gets the paths";
 }
 
 TEST(SingleInstance, TheSelfTestNeitherLooksForNorBecomesTheRunningStart) {

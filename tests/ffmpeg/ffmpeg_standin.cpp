@@ -32,6 +32,8 @@
 //              FAKE_REFUSE_AFTER    print a progress block with this output time (µs) first
 //              FAKE_REFUSING_LOG    file that receives one line per call: the arguments joined
 //              NEXT_FFMPEG          the program that runs every accepted command (default: ffmpeg)
+// args       not ffmpeg at all: prints each argument it got followed by "|", for the tests of
+//            how a child's arguments reach it (Windows has no printf program to ask).
 // vmaf       an ffmpeg built with libvmaf (Debian's is not): its filter listing names libvmaf;
 //            every other command goes to the real program unchanged.
 //              FAKE_VMAF_LOG        file that receives one line per call: the arguments joined
@@ -330,6 +332,15 @@ int fake_refusing(const Args& args) {
     return 1;
 }
 
+int fake_args(const Args& args) {
+    std::string text;
+    for (const std::string& a : args) {
+        text += a + "|";
+    }
+    say(text);
+    return 0;
+}
+
 int fake_vmaf(const Args& args) {
     log_call("FAKE_VMAF_LOG", args);
     if ((args.size() > 0 && args[0] == "-filters") || (args.size() > 1 && args[1] == "-filters")) {
@@ -375,6 +386,9 @@ int main(int argc, char** argv) {
     }
     if (kind == "refusing") {
         return fake_refusing(args);
+    }
+    if (kind == "args") {
+        return fake_args(args);
     }
     if (kind == "vmaf") {
         return fake_vmaf(args);

@@ -381,6 +381,9 @@ QString fake_refusing_ffmpeg() {
 QString fake_vmaf_ffmpeg() {
     return standin("fake_vmaf_ffmpeg");
 }
+QString fake_args_ffmpeg() {
+    return standin("fake_args_ffmpeg");
+}
 
 const Clips& clips() {
     static const Clips c = clip_paths(QDir(private_set("clips", generate_clips)));

@@ -22,6 +22,7 @@ QString fake_flooding_ffmpeg();
 QString fake_hanging_ffmpeg();
 QString fake_slow_ffmpeg();
 QString fake_vmaf_ffmpeg();
+QString fake_args_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
 // The stem of `Clips::odd_name`: blanks, quotes, brackets and Chinese characters (Windows names
