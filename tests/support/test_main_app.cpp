@@ -8,6 +8,7 @@
 #include "support/platform_guard.h"
 
 int main(int argc, char** argv) {
+    torvix::test::keep_off_desktop_buses();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
