@@ -1,6 +1,7 @@
 #include "app/run_habits.h"
 
 #include "app/log_category.h"
+#include "core/formatting.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
@@ -39,8 +40,28 @@ QString run_notice_title(const RunSummary& s) {
     return s.clean() ? QStringLiteral("本轮压缩完成") : QStringLiteral("本轮压缩结束");
 }
 
+// The notice is read at a glance outside the window, so the count leads each part
+// ("12 个完成，1 个失败，节省 2.3 GB"), unlike the status bar's sentence.
 QString run_notice_text(const RunSummary& s) {
-    return run_outcome_text(s);
+    QStringList parts;
+    if (s.done > 0 || s.empty()) {
+        parts << QStringLiteral("%1 个完成").arg(s.done);
+    }
+    if (s.skipped > 0) {
+        parts << QStringLiteral("%1 个跳过（压缩后更大）").arg(s.skipped);
+    }
+    if (s.failed > 0) {
+        parts << QStringLiteral("%1 个失败").arg(s.failed);
+    }
+    if (s.cancelled > 0) {
+        parts << QStringLiteral("%1 个取消").arg(s.cancelled);
+    }
+    if (s.saved > 0) {
+        parts << QStringLiteral("节省 ") + fmt_mb(static_cast<double>(s.saved));
+    } else if (s.saved < 0) {
+        parts << QStringLiteral("体积增加 ") + fmt_mb(static_cast<double>(-s.saved));
+    }
+    return parts.join(QStringLiteral("，"));
 }
 
 RunHabits::RunHabits(const Scheduler& scheduler, const TaskList& tasks, const RunState& run,

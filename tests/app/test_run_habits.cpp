@@ -98,8 +98,8 @@ TEST_P(CleanRun, KeepsAwakeShowsProgressAndTellsOnlyAnAbsentUser) {
     ASSERT_EQ(bus.notifications.calls.size(), 1);
     const FakeNotifications::Call& n = bus.notifications.calls[0];
     EXPECT_EQ(n.summary, "本轮压缩完成");
-    EXPECT_EQ(n.body, run_outcome_text(s));
-    EXPECT_TRUE(n.body.startsWith("完成 1 个")) << n.body.toStdString();
+    EXPECT_EQ(n.body, run_notice_text(s));
+    EXPECT_TRUE(n.body.startsWith("1 个完成")) << n.body.toStdString();
     if (s.saved > 0) {
         EXPECT_TRUE(n.body.endsWith("节省 " + saved())) << n.body.toStdString();
     }
@@ -134,7 +134,7 @@ TEST_F(RunHabitsTest, AFailureTurnsTheButtonRedUntilTheWindowIsSeen) {
 
     ASSERT_EQ(bus.notifications.calls.size(), 1);
     EXPECT_EQ(bus.notifications.calls[0].summary, "本轮压缩结束");
-    EXPECT_TRUE(bus.notifications.calls[0].body.contains("失败 1 个"))
+    EXPECT_TRUE(bus.notifications.calls[0].body.contains("1 个失败"))
         << bus.notifications.calls[0].body.toStdString();
     ASSERT_EQ(bus.logind.calls.size(), 1);
     EXPECT_TRUE(bus.inhibitor_released(0));
@@ -180,6 +180,29 @@ TEST_F(RunHabitsTest, PauseAndStopLetTheMachineSleep) {
     EXPECT_EQ(bus.logind.calls.size(), 2) << "the stop's end of the pause took a new inhibitor";
     EXPECT_FALSE(visible(updates().last()));
     EXPECT_TRUE(bus.notifications.calls.isEmpty()) << "a stop is no news";
+}
+
+// The notice leads with the counts, in the order a glance reads them.
+TEST(RunNoticeText, CountsFirstThenTheSaving) {
+    const long long gb = 1024LL * 1024 * 1024;
+    struct Case {
+        RunSummary summary;
+        QString title;
+        QString text;
+    };
+    const Case cases[] = {
+        {{12, 0, 1, 0, static_cast<long long>(2.3 * gb)},
+         "本轮压缩结束",
+         "12 个完成，1 个失败，节省 2.3 GB"},
+        {{3, 0, 0, 0, 0}, "本轮压缩完成", "3 个完成"},
+        {{0, 0, 0, 0, 0}, "本轮压缩完成", "0 个完成"},
+        {{0, 2, 0, 1, 0}, "本轮压缩结束", "2 个跳过（压缩后更大），1 个取消"},
+        {{1, 0, 0, 0, -5 * 1024 * 1024}, "本轮压缩完成", "1 个完成，体积增加 5.0 MB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run_notice_title(c.summary), c.title) << c.text.toStdString();
+        EXPECT_EQ(run_notice_text(c.summary), c.text);
+    }
 }
 
 }  // namespace

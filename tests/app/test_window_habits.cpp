@@ -67,7 +67,7 @@ TEST_F(WindowHabits, ARunFromTheStartButtonReachesLogindTheDockAndTheNotificatio
     const QString change = saved > 0   ? "，节省 " + fmt_mb(static_cast<double>(saved))
                            : saved < 0 ? "，体积增加 " + fmt_mb(static_cast<double>(-saved))
                                        : QString();
-    EXPECT_EQ(bus.notifications.calls[0].body, "完成 1 个" + change);
+    EXPECT_EQ(bus.notifications.calls[0].body, "1 个完成" + change);
 }
 
 }  // namespace
