@@ -34,7 +34,7 @@ using namespace torvix;
 BatchOptions settings_for(const QString& out_dir, bool accel) {
     BatchOptions s;
     s.output_dir = out_dir;
-    s.gpu = accel;
+    s.encode.gpu = accel;
     return s;
 }
 

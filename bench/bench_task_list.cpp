@@ -19,6 +19,7 @@
 #include "bench_measure.h"
 #include "core/app_paths.h"
 #include "core/natural_sort.h"
+#include "core/normal_path.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
 #include "table/ordering.h"
@@ -374,7 +375,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(entries.size()));
     for (const IntakeEntry& e : entries) {
-        keys.insert(_path_key(e.path));
+        keys.insert(normal_path(e.path));
     }
     step.print("path keys of every entry, duplicate set");
 
@@ -415,7 +416,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     std::vector<NaturalKey> names;
     names.reserve(scratch.tasks().size());
     for (const Task& task : scratch) {
-        names.push_back(_natural_key(task.input_name));
+        names.push_back(natural_key(task.input_name));
     }
     step.print("natural name keys");
     const std::vector<int> order = stable_order(names, false);

@@ -12,6 +12,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/log_file.h"
+#include "palette/palette.h"
 #include "platform/executable_path.h"
 #include "platform/message_box.h"
 #include "platform/thread_exit.h"
@@ -54,8 +55,8 @@ int main(int argc, char* argv[]) {
         torvix::install_qt_translations(app, exe_dir);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();
-        palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#ffffff")));
-        palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#1e293b")));
+        palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral(PAL_WHITE)));
+        palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral(PAL_SLATE_800)));
         QApplication::setPalette(palette);
         // Declared after the application object, so its popup window is gone before the
         // widget machinery is torn down.

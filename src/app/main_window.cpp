@@ -10,6 +10,7 @@
 #include "app/window_style.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "detect/segment_detector.h"
 #include "queue/encode_worker.h"
@@ -349,8 +350,9 @@ void MainWindow::show_task_path(const QString& id) {
 void MainWindow::on_add_files() {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, QStringLiteral("选择视频文件"), store.add_dialog_dir(),
-        QStringLiteral("视频文件 (*.mp4 *.mkv *.mov *.avi *.webm *.flv *.wmv *.m4v *.ts *.mts "
-                       "*.mpg *.mpeg *.rmvb *.vob *.asf *.f4v *.3gp);;所有文件 (*.*)"));
+        // The same extensions a drop accepts, so the dialog hides nothing intake would take.
+        QStringLiteral("视频文件 (%1);;所有文件 (*.*)")
+            .arg(video_name_patterns().join(QLatin1Char(' '))));
     if (!paths.isEmpty()) {
         remember_add_dir(QFileInfo(paths.first()).absolutePath());
         add_files(paths);

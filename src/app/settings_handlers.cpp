@@ -5,6 +5,7 @@
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -23,15 +24,10 @@ namespace torvix {
 
 namespace {
 
-// Paths compared the way a user reads them: any letter case, either slash, "." and ".." resolved.
-QString path_key(const QString& path) {
-    QString p = path.trimmed();
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(p).toCaseFolded();
-}
-
+// Compared as the file system compares paths: "." and ".." resolved, and on Windows any letter
+// case and either slash; on Linux "DESKTOP" beside "Desktop" is another folder.
 bool is_desktop(const QString& path) {
-    return path_key(path) == path_key(desktop_dir());
+    return normal_path(path.trimmed()) == normal_path(desktop_dir());
 }
 
 }  // namespace
@@ -58,7 +54,7 @@ void SettingsPanel::refresh() {
 }
 
 void SettingsPanel::on_compress_toggled(bool on) {
-    options_.compress = on;
+    options_.encode.compress = on;
     commit();
     reevaluate();
     refresh();
@@ -82,7 +78,7 @@ void SettingsPanel::on_preset_changed(int index) {
         return;
     }
     const bool loading_on_entry = _loading;
-    options_.preset = key;
+    options_.encode.preset = key;
     set_preset_texts(key);
     if (!chk_quality->isChecked() && !loading_on_entry) {
         const int crf = selected_preset(options_).crf;
@@ -90,7 +86,7 @@ void SettingsPanel::on_preset_changed(int index) {
         _loading = true;
         crf_slider->setValue(crf);
         crf_val->setText(QString::number(crf_slider->value()));
-        options_.crf = crf;
+        options_.encode.crf = crf;
         _loading = false;
     }
     commit();
@@ -99,7 +95,7 @@ void SettingsPanel::on_preset_changed(int index) {
 
 void SettingsPanel::on_crf_changed(int value) {
     crf_val->setText(QString::number(value));
-    options_.crf = value;
+    options_.encode.crf = value;
     commit();
     refresh();
 }
@@ -108,8 +104,8 @@ void SettingsPanel::on_res_changed(int index) {
     if (index < 0) {
         return;
     }
-    options_.resolution = resolution_choice(cb_res->itemData(index).toString());
-    _sync_custom_res_ui(options_.resolution);
+    options_.encode.resolution = resolution_choice(cb_res->itemData(index).toString());
+    _sync_custom_res_ui(options_.encode.resolution);
     commit();
     refresh();
 }
@@ -141,7 +137,7 @@ void SettingsPanel::_sync_custom_res_ui(ResolutionChoice choice) {
 }
 
 void SettingsPanel::on_custom_res_changed(int value) {
-    options_.custom_px = value;
+    options_.encode.custom_px = value;
     commit();
     refresh();
 }
@@ -151,7 +147,7 @@ void SettingsPanel::on_format_changed(int index) {
         return;
     }
     const QString key = cb_format->itemData(index).toString();
-    options_.format = key.isEmpty() ? BatchOptions{}.format : key;
+    options_.encode.format = key.isEmpty() ? BatchOptions{}.encode.format : key;
     commit();
     // Queued files take the new extension; a running batch keeps the names it planned.
     if (!run_.running.load() && hooks_.assign_output_paths) {
@@ -165,10 +161,10 @@ void SettingsPanel::on_trim_rule_changed() {
     if (_loading) {
         return;
     }
-    options_.head_seconds = sp_head->value();
-    options_.tail_seconds = sp_tail->value();
-    options_.trim_head = chk_head->isChecked();
-    options_.trim_tail = chk_tail->isChecked();
+    options_.encode.head_seconds = sp_head->value();
+    options_.encode.tail_seconds = sp_tail->value();
+    options_.encode.trim_head = chk_head->isChecked();
+    options_.encode.trim_tail = chk_tail->isChecked();
     commit();
     refresh();
     if (hooks_.refresh_trim_badges) {
@@ -187,19 +183,19 @@ void SettingsPanel::_on_switch_toggled() {
 }
 
 void SettingsPanel::read_switches() {
-    options_.crf_override = chk_quality->isChecked();
-    options_.resize = chk_res->isChecked();
-    options_.trim = chk_trim->isChecked();
-    options_.mute = chk_mute->isChecked();
+    options_.encode.crf_override = chk_quality->isChecked();
+    options_.encode.resize = chk_res->isChecked();
+    options_.encode.trim = chk_trim->isChecked();
+    options_.encode.mute = chk_mute->isChecked();
     options_.shutdown = chk_shutdown->isChecked();
-    options_.gpu = chk_gpu->isChecked();
+    options_.encode.gpu = chk_gpu->isChecked();
 }
 
 void SettingsPanel::_on_trim_toggled(bool on) {
     if (_loading) {
         return;
     }
-    options_.trim = on;
+    options_.encode.trim = on;
     commit();
     refresh();
     reevaluate();
@@ -308,19 +304,19 @@ void SettingsPanel::show_ai_dialog() {
 }
 
 void SettingsPanel::on_smart_off() {
-    options_.smart_mode = SmartMode::Off;
+    options_.encode.smart_mode = SmartMode::Off;
     commit();
     _sync_smart_line();
     refresh();
 }
 
 void SettingsPanel::_sync_smart_line() {
-    const bool on = options_.smart_mode != SmartMode::Off;
+    const bool on = options_.encode.smart_mode != SmartMode::Off;
     w_smart->setVisible(on);
     if (!on) {
         return;
     }
-    const bool quality = options_.smart_mode == SmartMode::TargetQuality;
+    const bool quality = options_.encode.smart_mode == SmartMode::TargetQuality;
     QString text = quality ? quality_summary(options_) : target_summary(options_);
     if (run_mode(options_) == RunMode::FastCut) {
         text += quality ? QStringLiteral("\n快速剪切时不按智能画质")

@@ -39,30 +39,30 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     _bind_switch_state();
     const BatchOptions o = options;
 
-    chk_compress->setChecked(o.compress);
+    chk_compress->setChecked(o.encode.compress);
 
-    select_key(cb_preset, o.preset);
+    select_key(cb_preset, o.encode.preset);
     set_preset_texts(combo_key(cb_preset));
 
-    chk_quality->setChecked(o.crf_override);
-    crf_slider->setValue(o.crf);
+    chk_quality->setChecked(o.encode.crf_override);
+    crf_slider->setValue(o.encode.crf);
     crf_val->setText(QString::number(crf_slider->value()));
 
-    chk_res->setChecked(o.resize);
-    select_key(cb_res, QString::fromLatin1(resolution_entry(o.resolution).key));
-    sp_custom->setValue(o.custom_px);
-    _sync_custom_res_ui(o.resolution);
+    chk_res->setChecked(o.encode.resize);
+    select_key(cb_res, QString::fromLatin1(resolution_entry(o.encode.resolution).key));
+    sp_custom->setValue(o.encode.custom_px);
+    _sync_custom_res_ui(o.encode.resolution);
 
-    select_key(cb_format, o.format);
+    select_key(cb_format, o.encode.format);
 
-    chk_trim->setChecked(o.trim);
-    chk_head->setChecked(o.trim_head);
-    chk_tail->setChecked(o.trim_tail);
-    sp_head->setValue(o.head_seconds);
-    sp_tail->setValue(o.tail_seconds);
+    chk_trim->setChecked(o.encode.trim);
+    chk_head->setChecked(o.encode.trim_head);
+    chk_tail->setChecked(o.encode.trim_tail);
+    sp_head->setValue(o.encode.head_seconds);
+    sp_tail->setValue(o.encode.tail_seconds);
 
-    chk_mute->setChecked(o.mute);
-    chk_gpu->setChecked(o.gpu);
+    chk_mute->setChecked(o.encode.mute);
+    chk_gpu->setChecked(o.encode.gpu);
     chk_shutdown->setChecked(o.shutdown);
     sp_cd->setValue(o.countdown_secs);
 
@@ -74,8 +74,8 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
 
     // The options now hold exactly what the controls show.
     _sync_switch_states();
-    options_.compress = chk_compress->isChecked();
-    options_.preset = combo_key(cb_preset);
+    options_.encode.compress = chk_compress->isChecked();
+    options_.encode.preset = combo_key(cb_preset);
     options_.keep_structure = chk_keep_struct->isChecked();
 
     _sync_output_controls();
@@ -91,7 +91,7 @@ void SettingsPanel::reevaluate() {
 }
 
 void SettingsPanel::_refresh_copy_mode_ui() {
-    const bool armed = !options_.compress && options_.trim;
+    const bool armed = !options_.encode.compress && options_.encode.trim;
     if (armed) {
         // Their handlers hand the switches over.
         for (QCheckBox* sw : {chk_res, chk_quality}) {
@@ -113,7 +113,7 @@ void SettingsPanel::_refresh_copy_mode_ui() {
         lbl_copy_hint->setText(QStringLiteral(
             "极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
             "预设 已停用）"));
-    } else if (options_.format == u"webm") {
+    } else if (options_.encode.format == u"webm") {
         lbl_copy_hint->setText(QStringLiteral(
             "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
     } else {
@@ -166,15 +166,15 @@ void SettingsPanel::commit_trim_fields() {
 void SettingsPanel::_sync_switch_states() {
     read_switches();
     BatchOptions& o = options_;
-    o.crf = crf_slider->value();
-    o.resolution = resolution_choice(combo_key(cb_res));
-    o.custom_px = sp_custom->value();
-    o.trim_head = chk_head->isChecked();
-    o.head_seconds = sp_head->value();
-    o.trim_tail = chk_tail->isChecked();
-    o.tail_seconds = sp_tail->value();
+    o.encode.crf = crf_slider->value();
+    o.encode.resolution = resolution_choice(combo_key(cb_res));
+    o.encode.custom_px = sp_custom->value();
+    o.encode.trim_head = chk_head->isChecked();
+    o.encode.head_seconds = sp_head->value();
+    o.encode.trim_tail = chk_tail->isChecked();
+    o.encode.tail_seconds = sp_tail->value();
     o.countdown_secs = sp_cd->value();
-    o.format = combo_key(cb_format);
+    o.encode.format = combo_key(cb_format);
     o.output_to_source = chk_source_dir->isChecked();
     o.keep_source_if_larger = chk_keep_source->isChecked();
     o.skip_compressed = chk_skip_outputs->isChecked();

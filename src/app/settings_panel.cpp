@@ -4,6 +4,7 @@
 #include "app/timecode_spin.h"
 #include "core/profiles.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,28 +25,44 @@ namespace torvix {
 namespace {
 
 const char* AI_QSS =
-    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #6366f1,stop:1 #a855f7);"
-    "color:#ffffff;font-weight:700;font-size:11.5px;border:none;border-radius:9px;"
+    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_INDIGO_500
+    ",stop:1 " PAL_PURPLE_500
+    ");"
+    "color:" PAL_WHITE
+    ";font-weight:700;font-size:11.5px;border:none;border-radius:9px;"
     "padding:5px 10px;}"
-    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4f46e5,"
-    "stop:1 #9333ea);}"
-    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 8px;}";
+    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_BRAND
+    ","
+    "stop:1 " PAL_PURPLE_600
+    ");}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_INDIGO_950 ";padding:3px 8px;}";
 
 const char* FOLDER_BUTTON_QSS =
-    "QPushButton{border:1px solid #e2e8f0;border-radius:10px;padding:0px 12px;min-height:34px;"
-    "max-height:34px;background:#ffffff;font-weight:600;color:#334155;font-size:12.5px;}"
-    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}"
-    "QPushButton:focus{outline:none;border:2px solid #4f46e5;padding:0px 11px;color:#4f46e5;"
-    "background:#eef2ff;}"
-    "QPushButton:disabled{color:#b6bfcd;border-color:#eef1f7;background:#fafbfe;}";
+    "QPushButton{border:1px solid " PAL_SLATE_200
+    ";border-radius:10px;padding:0px 12px;min-height:34px;"
+    "max-height:34px;background:" PAL_WHITE ";font-weight:600;color:" PAL_SLATE_700
+    ";font-size:12.5px;}"
+    "QPushButton:hover{border-color:" PAL_INDIGO_500 ";color:" PAL_BRAND
+    ";}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_BRAND
+    ";padding:0px 11px;color:" PAL_BRAND
+    ";"
+    "background:" PAL_INDIGO_50
+    ";}"
+    "QPushButton:disabled{color:" PAL_SLATE_L76_2 ";border-color:" PAL_SLATE_L95
+    ";background:" PAL_INDIGO_L99 ";}";
 
 const char* START_QSS =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:12px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:12px;"
     "font-weight:800;font-size:15.5px;letter-spacing:1px;}"
-    "QPushButton:hover{background:#4338ca;}"
-    "QPushButton:focus{outline:none;border:3px solid #1e1b4b;}"
-    "QPushButton:pressed{background:#3730a3;}"
-    "QPushButton:disabled{background:#e5e9f2;color:#a7b0c0;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}"
+    "QPushButton:focus{outline:none;border:3px solid " PAL_INDIGO_950
+    ";}"
+    "QPushButton:pressed{background:" PAL_INDIGO_800
+    ";}"
+    "QPushButton:disabled{background:" PAL_SLATE_L92 ";color:" PAL_SLATE_L70 ";}";
 
 // Every button shows the keyboard's focus with a ring of its own colours (the style sheets leave
 // no room for the style's focus frame): a keyboard user must see where Space would press.
@@ -54,20 +71,28 @@ const char* START_QSS =
 constexpr int PAUSE_STOP_W = 84;
 
 const char* PAUSE_QSS =
-    "QPushButton{background:#fef3c7;color:#b45309;border:none;border-radius:12px;"
+    "QPushButton{background:" PAL_AMBER_100 ";color:" PAL_AMBER_700
+    ";border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
-    "QPushButton:hover{background:#fde68a;}"
-    "QPushButton:focus{outline:none;border:2px solid #b45309;}"
-    "QPushButton:pressed{background:#fcd34d;}"
-    "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
+    "QPushButton:hover{background:" PAL_AMBER_200
+    ";}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_AMBER_700
+    ";}"
+    "QPushButton:pressed{background:" PAL_AMBER_300
+    ";}"
+    "QPushButton:disabled{background:" PAL_SLATE_L96_2 ";color:" PAL_SLATE_L80 ";}";
 
 const char* STOP_QSS =
-    "QPushButton{background:#fee2e2;color:#dc2626;border:none;border-radius:12px;"
+    "QPushButton{background:" PAL_RED_100 ";color:" PAL_RED_600
+    ";border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
-    "QPushButton:hover{background:#fecaca;}"
-    "QPushButton:focus{outline:none;border:2px solid #dc2626;}"
-    "QPushButton:pressed{background:#fca5a5;}"
-    "QPushButton:disabled{background:#f2f4f9;color:#c3cad6;}";
+    "QPushButton:hover{background:" PAL_RED_200
+    ";}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_RED_600
+    ";}"
+    "QPushButton:pressed{background:" PAL_RED_300
+    ";}"
+    "QPushButton:disabled{background:" PAL_SLATE_L96_2 ";color:" PAL_SLATE_L80 ";}";
 
 QLabel* label(const QString& text, const char* object_name, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -132,7 +157,8 @@ QWidget* SettingsPanel::build_card() {
     lbl_smart = label(QString(), "smartline", w_smart);
     lbl_smart->setWordWrap(true);
     lbl_smart->setStyleSheet(
-        QStringLiteral("color:#4338ca;background:#eef2ff;border:1px solid #c7d2fe;"
+        QStringLiteral("color:" PAL_INDIGO_700 ";background:" PAL_INDIGO_50
+                       ";border:1px solid " PAL_INDIGO_200 ";"
                        "border-radius:10px;padding:6px 10px;font-size:11.5px;font-weight:600;"));
     smart_row->addWidget(lbl_smart, 1);
     btn_smart_off = new QPushButton(QStringLiteral("关闭"), w_smart);
@@ -167,7 +193,7 @@ QWidget* SettingsPanel::build_card() {
     lbl_hevc_warn = new QLabel(_param_panel);
     lbl_hevc_warn->setWordWrap(true);
     lbl_hevc_warn->setStyleSheet(
-        QStringLiteral("color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;"
+        QStringLiteral(PAL_ERROR_NOTE_QSS
                        "border-radius:10px;padding:8px 10px;font-size:11.5px;line-height:1.6;"));
     lbl_hevc_warn->hide();
     card->addWidget(lbl_hevc_warn);
@@ -190,7 +216,8 @@ QWidget* SettingsPanel::build_card() {
     lbl_copy_hint = label(QString(), "copyhint", _param_panel);
     lbl_copy_hint->setWordWrap(true);
     lbl_copy_hint->setStyleSheet(
-        QStringLiteral("color:#5b6472;background:#f1f4f9;border:1px solid #e3e8f0;"
+        QStringLiteral("color:" PAL_SLATE_L40 ";background:" PAL_SLATE_L96_3
+                       ";border:1px solid " PAL_SLATE_L92_2 ";"
                        "border-radius:10px;padding:8px 10px;font-size:11px;line-height:1.6;"));
     lbl_copy_hint->hide();
     card->addWidget(lbl_copy_hint);
@@ -362,13 +389,13 @@ QWidget* SettingsPanel::_build_quality_detail() {
     auto* row = new QHBoxLayout();
     row->addWidget(label(QStringLiteral("画质 CRF"), "hint", detail));
     row->addStretch();
-    crf_val = new QLabel(QString::number(options_.crf), detail);
-    crf_val->setStyleSheet(QStringLiteral("font-weight:800;color:#4f46e5;font-size:14px;"));
+    crf_val = new QLabel(QString::number(options_.encode.crf), detail);
+    crf_val->setStyleSheet(QStringLiteral("font-weight:800;color:" PAL_BRAND ";font-size:14px;"));
     row->addWidget(crf_val);
     col->addLayout(row);
     crf_slider = new QSlider(Qt::Horizontal, detail);
     crf_slider->setRange(CRF_MIN, CRF_MAX);
-    crf_slider->setValue(options_.crf);
+    crf_slider->setValue(options_.encode.crf);
     connect(crf_slider, &QSlider::valueChanged, this, &SettingsPanel::on_crf_changed);
     col->addWidget(crf_slider);
     col->addWidget(label(QStringLiteral("数字越小越清晰、体积越大（18–34）"), "hint", detail));
@@ -392,7 +419,7 @@ QWidget* SettingsPanel::_build_res_detail() {
     row->addWidget(lbl_custom);
     sp_custom = new QSpinBox(custom_row);
     sp_custom->setRange(CUSTOM_MIN_PX, CUSTOM_MAX_PX);
-    sp_custom->setValue(options_.custom_px);
+    sp_custom->setValue(options_.encode.custom_px);
     sp_custom->setFixedWidth(110);
     connect(sp_custom, &QSpinBox::valueChanged, this, &SettingsPanel::on_custom_res_changed);
     row->addWidget(sp_custom);
@@ -424,15 +451,15 @@ QWidget* SettingsPanel::_build_trim_detail() {
     };
     trim_row(QStringLiteral("去片头"),
              QStringLiteral("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
-             options_.head_seconds, chk_head, sp_head);
+             options_.encode.head_seconds, chk_head, sp_head);
     trim_row(QStringLiteral("去片尾"),
              QStringLiteral("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
-             options_.tail_seconds, chk_tail, sp_tail);
+             options_.encode.tail_seconds, chk_tail, sp_tail);
     auto* rule = new QLabel(QStringLiteral("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
                                 fmt_timecode(TIMECODE_MAX_SECS) + QStringLiteral("（99 分钟）"),
                             detail);
     rule->setWordWrap(true);
-    rule->setStyleSheet(QStringLiteral("color:#94a3b8;font-size:11.5px;"));
+    rule->setStyleSheet(QStringLiteral("color:" PAL_SLATE_400 ";font-size:11.5px;"));
     col->addWidget(rule);
     return detail;
 }
@@ -457,7 +484,7 @@ QWidget* SettingsPanel::_build_shutdown_detail() {
 QFrame* SettingsPanel::_divider() {
     auto* line = new QFrame(_param_panel);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:#eef1f7;border:none;"));
+    line->setStyleSheet(QStringLiteral("background:" PAL_SLATE_L95 ";border:none;"));
     return line;
 }
 

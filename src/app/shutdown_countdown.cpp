@@ -1,5 +1,6 @@
 #include "app/shutdown_countdown.h"
 
+#include "palette/palette.h"
 #include "platform/power_off.h"
 
 #include <QHBoxLayout>
@@ -23,25 +24,27 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent, const QString
     col->setSpacing(10);
     auto* text = new QLabel(QStringLiteral("⏻  即将自动关机\n") + note, this);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
+    text->setStyleSheet(QStringLiteral("color:" PAL_SLATE_700 ";font-size:13px;"));
     col->addWidget(text);
 
     _sd_remain = seconds;
     _sd_label = new QLabel(QString::number(_sd_remain), this);
     _sd_label->setAlignment(Qt::AlignCenter);
-    _sd_label->setStyleSheet(QStringLiteral("font-size:38px;font-weight:800;color:#ef4444;"));
+    _sd_label->setStyleSheet(
+        QStringLiteral("font-size:38px;font-weight:800;color:" PAL_RED_500 ";"));
     col->addWidget(_sd_label);
 
     auto* row = new QHBoxLayout();
     btn_now = new QPushButton(QStringLiteral("立即关机"), this);
     btn_now->setCursor(Qt::PointingHandCursor);
-    btn_now->setStyleSheet(
-        QStringLiteral("background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
-                       "font-weight:700;"));
+    btn_now->setStyleSheet(QStringLiteral("background:" PAL_RED_500 ";color:" PAL_WHITE
+                                          ";border:none;border-radius:10px;padding:8px;"
+                                          "font-weight:700;"));
     btn_cancel = new QPushButton(QStringLiteral("取消"), this);
     btn_cancel->setCursor(Qt::PointingHandCursor);
-    btn_cancel->setStyleSheet(
-        QStringLiteral("border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
+    btn_cancel->setStyleSheet(QStringLiteral("border:1px solid " PAL_SLATE_200
+                                             ";border-radius:10px;padding:8px;background:" PAL_WHITE
+                                             ";"));
     // Neither button may be the default one: Return must not power the machine off.
     btn_now->setAutoDefault(false);
     btn_cancel->setAutoDefault(false);

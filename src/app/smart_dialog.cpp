@@ -2,6 +2,7 @@
 
 #include "core/quality_target.h"
 #include "core/target_size.h"
+#include "palette/palette.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,13 +22,16 @@ namespace {
 
 // The buttons look like the rest of the window's: a filled primary one, plain secondary ones.
 const char* OK_QSS =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:10px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:10px;"
     "font-weight:700;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
 const char* PLAIN_QSS =
-    "QPushButton{background:#ffffff;color:#334155;border:1px solid #e2e8f0;border-radius:10px;"
+    "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_700 ";border:1px solid " PAL_SLATE_200
+    ";border-radius:10px;"
     "font-weight:600;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}";
+    "QPushButton:hover{border-color:" PAL_INDIGO_500 ";color:" PAL_BRAND ";}";
 
 // Room for the hints to wrap in two or three lines instead of five.
 constexpr int DIALOG_WIDTH = 460;
@@ -43,12 +47,12 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     col->addStrut(DIALOG_WIDTH - 44);
 
     chk_target = new QCheckBox(QStringLiteral("目标体积"), this);
-    chk_target->setChecked(options.smart_mode == SmartMode::TargetSize);
+    chk_target->setChecked(options.encode.smart_mode == SmartMode::TargetSize);
     col->addWidget(chk_target);
     auto* hint =
         new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(hint);
 
     auto* grid = new QGridLayout();
@@ -57,16 +61,16 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     sp_mb->setRange(TARGET_MB_MIN, TARGET_MB_MAX);
     sp_mb->setDecimals(1);
     sp_mb->setSuffix(QStringLiteral(" MB"));
-    sp_mb->setValue(options.target_mb);
+    sp_mb->setValue(options.encode.target_mb);
     rb_percent = new QRadioButton(QStringLiteral("每个文件 ≤ 源文件的"), this);
     sp_percent = new QSpinBox(this);
     sp_percent->setRange(TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
     sp_percent->setSuffix(QStringLiteral(" %"));
-    sp_percent->setValue(options.target_percent);
+    sp_percent->setValue(options.encode.target_percent);
     auto* group = new QButtonGroup(this);
     group->addButton(rb_mb);
     group->addButton(rb_percent);
-    (options.target_unit == TargetUnit::Percent ? rb_percent : rb_mb)->setChecked(true);
+    (options.encode.target_unit == TargetUnit::Percent ? rb_percent : rb_mb)->setChecked(true);
     grid->addWidget(rb_mb, 0, 0);
     grid->addWidget(sp_mb, 0, 1);
     grid->addWidget(rb_percent, 1, 0);
@@ -75,13 +79,13 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
 
     col->addSpacing(8);
     chk_quality = new QCheckBox(QStringLiteral("智能画质"), this);
-    chk_quality->setChecked(options.smart_mode == SmartMode::TargetQuality);
+    chk_quality->setChecked(options.encode.smart_mode == SmartMode::TargetQuality);
     col->addWidget(chk_quality);
     auto* quality_hint = new QLabel(QStringLiteral("选一个画质档位，逐个文件试压缩几个片段、与原片"
                                                    "比对，自动选出达到该画质的最小体积 CRF。"),
                                     this);
     quality_hint->setWordWrap(true);
-    quality_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(quality_hint);
     auto* levels = new QHBoxLayout();
     rb_high = new QRadioButton(quality_level_name(QualityLevel::High), this);
@@ -98,7 +102,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
         levels->addWidget(rb);
     }
     levels->addStretch(1);
-    switch (options.quality_level) {
+    switch (options.encode.quality_level) {
         case QualityLevel::High:
             rb_high->setChecked(true);
             break;
@@ -120,7 +124,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
                                   "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
                    this);
     detect_hint->setWordWrap(true);
-    detect_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    detect_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(detect_hint);
     btn_detect = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
     btn_detect->setCursor(Qt::PointingHandCursor);
@@ -180,15 +184,16 @@ void SmartDialog::sync_enabled() {
 }
 
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
-    options.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
-                         : chk_quality->isChecked() ? SmartMode::TargetQuality
-                                                    : SmartMode::Off;
-    options.quality_level = rb_high->isChecked()      ? QualityLevel::High
-                            : rb_compact->isChecked() ? QualityLevel::Compact
-                                                      : QualityLevel::Standard;
-    options.target_unit = rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
-    options.target_mb = sp_mb->value();
-    options.target_percent = sp_percent->value();
+    options.encode.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
+                                : chk_quality->isChecked() ? SmartMode::TargetQuality
+                                                           : SmartMode::Off;
+    options.encode.quality_level = rb_high->isChecked()      ? QualityLevel::High
+                                   : rb_compact->isChecked() ? QualityLevel::Compact
+                                                             : QualityLevel::Standard;
+    options.encode.target_unit =
+        rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
+    options.encode.target_mb = sp_mb->value();
+    options.encode.target_percent = sp_percent->value();
     return options;
 }
 

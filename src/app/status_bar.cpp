@@ -3,6 +3,7 @@
 #include "app/log_category.h"
 #include "core/formatting.h"
 #include "core/remaining_time.h"
+#include "palette/palette.h"
 
 #include <QHash>
 #include <algorithm>
@@ -31,9 +32,9 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
       run_(run),
       sampler_(sampler),
       clock_(std::move(clock)) {
-    setStyleSheet(QStringLiteral(
-        "QStatusBar{background:#ffffff;color:#7b8798;font-size:12px;border-top:1px solid "
-        "#e8ecf5;} QStatusBar::item{border:none;}"));
+    setStyleSheet(QStringLiteral("QStatusBar{background:" PAL_WHITE ";color:" PAL_SLATE_L54
+                                 ";font-size:12px;border-top:1px solid " PAL_SLATE_L94
+                                 ";} QStatusBar::item{border:none;}"));
     auto make = [this](const QString& text, const QString& style) {
         auto* label = new QLabel(text, this);
         if (!style.isEmpty()) {
@@ -41,14 +42,15 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
         }
         return label;
     };
-    const QString strong = QStringLiteral("color:#334155;font-weight:700;");
+    const QString strong = QStringLiteral("color:" PAL_SLATE_700 ";font-weight:700;");
     sb_total = make(QStringLiteral("总进度 0.00%"), strong);
     sb_speed = make(QStringLiteral("速度：—"), {});
     sb_eta = make(QStringLiteral("剩余：—"), {});
     sb_elapsed = make(QStringLiteral("总用时：—"), {});
     sb_teta = make(QStringLiteral("总剩余：—"), {});
     sb_res = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
-    sb_state = make(QStringLiteral("状态：空闲"), QStringLiteral("color:#4f46e5;font-weight:700;"));
+    sb_state =
+        make(QStringLiteral("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
     sb_count = make(QStringLiteral("共 0 个"), strong);
     sb_count->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
 
@@ -66,7 +68,7 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
 
 QLabel* StatusBar::_sb_sep() {
     auto* sep = new QLabel(QStringLiteral("｜"), this);
-    sep->setStyleSheet(QStringLiteral("color:#e2e8f0;"));
+    sep->setStyleSheet(QStringLiteral("color:" PAL_SLATE_200 ";"));
     return sep;
 }
 

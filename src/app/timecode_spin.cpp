@@ -1,6 +1,7 @@
 #include "app/timecode_spin.h"
 
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,22 +21,31 @@ constexpr int SPIN_WIDTH = 112;
 // The sides of a triangle are a clear white, not the keyword `transparent`: Qt does not mitre a
 // corner against a `transparent` edge and would draw a bar instead of a triangle.
 const char* const SPIN_STYLE =
-    "QAbstractSpinBox{border:1.5px solid #e2e8f0;border-radius:9px;background:#ffffff;"
+    "QAbstractSpinBox{border:1.5px solid " PAL_SLATE_200 ";border-radius:9px;background:" PAL_WHITE
+    ";"
     "padding:2px 6px 2px 4px;min-height:30px;"
-    "font-size:13px;font-weight:600;color:#1e293b;}"
-    "QAbstractSpinBox:focus{border:1.5px solid #6366f1;}"
-    "QAbstractSpinBox:hover:!focus{border:1.5px solid #c7d2fe;}"
-    "QAbstractSpinBox:disabled{background:#f3f5f9;border:1.5px solid #eef1f7;color:#6b7480;}"
+    "font-size:13px;font-weight:600;color:" PAL_SLATE_800
+    ";}"
+    "QAbstractSpinBox:focus{border:1.5px solid " PAL_INDIGO_500
+    ";}"
+    "QAbstractSpinBox:hover:!focus{border:1.5px solid " PAL_INDIGO_200
+    ";}"
+    "QAbstractSpinBox:disabled{background:" PAL_SLATE_L96_4 ";border:1.5px solid " PAL_SLATE_L95
+    ";color:" PAL_GREY_L46
+    ";}"
     "QAbstractSpinBox::up-button,QAbstractSpinBox::down-button{width:17px;border:none;"
     "background:transparent;}"
     "QAbstractSpinBox::up-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
-    "border-right:4px solid rgba(255,255,255,0);border-bottom:5px solid #64748b;}"
+    "border-right:4px solid rgba(255,255,255,0);border-bottom:5px solid " PAL_SLATE_500
+    ";}"
     "QAbstractSpinBox::down-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
-    "border-right:4px solid rgba(255,255,255,0);border-top:5px solid #64748b;}"
+    "border-right:4px solid rgba(255,255,255,0);border-top:5px solid " PAL_SLATE_500
+    ";}"
     "QAbstractSpinBox::up-arrow:disabled,QAbstractSpinBox::up-arrow:off{"
-    "border-bottom-color:#cbd5e1;}"
+    "border-bottom-color:" PAL_SLATE_300
+    ";}"
     "QAbstractSpinBox::down-arrow:disabled,QAbstractSpinBox::down-arrow:off{"
-    "border-top-color:#cbd5e1;}";
+    "border-top-color:" PAL_SLATE_300 ";}";
 
 }  // namespace
 

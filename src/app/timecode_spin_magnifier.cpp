@@ -3,6 +3,7 @@
 
 #include "app/popup_accessibility.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,19 +22,26 @@ namespace {
 constexpr int MAG_GAP = 8;  // between the control and the window, and to the screen edges
 constexpr double MAG_MIN_POINTS = 11.0;
 
-const char* const MAG_LABEL_STYLE = "color:#8a93a6;font-size:12px;background:transparent;";
+const char* const MAG_LABEL_STYLE =
+    "color:" PAL_SLATE_L60 ";font-size:12px;background:transparent;";
 const char* const MAG_MARK_STYLE =
-    "color:#8a93a6;font-size:12px;font-weight:600;background:transparent;";
+    "color:" PAL_SLATE_L60 ";font-size:12px;font-weight:600;background:transparent;";
 const char* const MAG_BUTTON_STYLE =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:9px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:9px;"
     "padding:5px 16px;font-weight:700;font-size:12.5px;}"
-    "QPushButton:hover{background:#4338ca;}"
-    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 14px;}"
-    "QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_INDIGO_950
+    ";padding:3px 14px;}"
+    "QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
 const char* const MAG_CARD_STYLE =
-    "QFrame#magCard{background:#ffffff;border:1px solid #d9def0;border-radius:14px;}"
-    "QLineEdit{border:2px solid #4f46e5;border-radius:10px;padding:6px 18px;color:#111827;"
-    "background:#f8f9ff;selection-background-color:#4f46e5;}";
+    "QFrame#magCard{background:" PAL_WHITE ";border:1px solid " PAL_SLATE_L90
+    ";border-radius:14px;}"
+    "QLineEdit{border:2px solid " PAL_BRAND
+    ";border-radius:10px;padding:6px 18px;color:" PAL_GRAY_900
+    ";"
+    "background:" PAL_INDIGO_L99_2 ";selection-background-color:" PAL_BRAND ";}";
 
 QLabel* mag_label(const QString& text, Qt::Alignment align, const char* style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

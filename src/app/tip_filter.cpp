@@ -1,6 +1,7 @@
 #include "app/tip_filter.h"
 
 #include "app/log_category.h"
+#include "palette/palette.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -16,9 +17,9 @@ namespace torvix {
 TipPopup::TipPopup() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setTextFormat(Qt::AutoText);
-    setStyleSheet(QStringLiteral(
-        "QLabel{background:#ffffff;color:#1e293b;border:1px solid #cbd5e1;padding:5px 9px;"
-        "font-size:12px;border-radius:0px;}"));
+    setStyleSheet(QStringLiteral("QLabel{background:" PAL_WHITE ";color:" PAL_SLATE_800
+                                 ";border:1px solid " PAL_SLATE_300 ";padding:5px 9px;"
+                                 "font-size:12px;border-radius:0px;}"));
 }
 
 QPoint TipPopup::popup_position(const QPoint& p, const QSize& size, const QRect& area) {

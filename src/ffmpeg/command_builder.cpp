@@ -36,7 +36,7 @@ QStringList kept_metadata(const BatchOptions& o, bool faststart) {
     for (const char* brand : {"major_brand", "minor_version", "compatible_brands"}) {
         out << "-metadata" << QString::fromLatin1(brand) + '=';
     }
-    if (o.format == u"mp4" || o.format == u"mov") {
+    if (o.encode.format == u"mp4" || o.encode.format == u"mov") {
         out << "-movflags"
             << (faststart ? QStringLiteral("+faststart+use_metadata_tags")
                           : QStringLiteral("+use_metadata_tags"));
@@ -58,7 +58,7 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
         cmd << "-i" << input_path << "-c"
             << "copy";
     }
-    if (o.mute) {
+    if (o.encode.mute) {
         cmd << "-an";
     }
     cmd << kept_metadata(o, false) << output_path;
@@ -131,7 +131,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                           const RateControl& rate) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         QStringList out{"-c:v", "libvpx-vp9"};
         if (by_rate) {
             out << "-b:v" << bps;
@@ -240,7 +240,7 @@ QStringList picture_size(const BatchOptions& o, bool hwscale, bool even, bool ze
 QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
     const QString rate = audio_bps % 1000 == 0 ? QString::number(audio_bps / 1000) + u'k'
                                                : QString::number(audio_bps);
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
     }
     // No rate is set: the sound keeps its own (a camera's or a phone's 48 kHz). ffmpeg resamples
@@ -249,7 +249,7 @@ QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
 }
 
 QStringList audio_group(const BatchOptions& o, long long audio_bps) {
-    if (o.mute) {
+    if (o.encode.mute) {
         return {"-an"};
     }
     return audio_codec(o, audio_bps > 0 ? audio_bps : ENCODE_AUDIO_BPS);
@@ -290,7 +290,7 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }  // namespace
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
-    return o.format == u"webm" || !choice.hw;
+    return o.encode.format == u"webm" || !choice.hw;
 }
 
 namespace {
@@ -300,7 +300,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
                      const RateControl& rate) {
     BuildResult r;
     const VideoParams vp = video_params(o);
-    const bool webm = o.format == u"webm";
+    const bool webm = o.encode.format == u"webm";
     HwChoice c = webm ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
@@ -346,7 +346,8 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // one with duplicated frames. AVI has one constant rate and no presentation times (with
     // reordered frames its reader even loses the last ones' timing), so there the frames are
     // repeated to that rate, which keeps the length and the sound in step.
-    cmd << "-fps_mode" << (o.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
+    cmd << "-fps_mode"
+        << (o.encode.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
     if (rate.pass == 1) {
         // The first pass only gathers statistics: no sound, no file.
         cmd << "-an"
@@ -361,7 +362,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         // Subtitles, data and chapters would keep the removed stretch's times: they are left out.
         cmd << kept_metadata(o, true) << "-map_chapters"
             << "-1" << audio_group(o, rate.audio_bps);
-        if (!o.mute) {
+        if (!o.encode.mute) {
             cmd << "-af" << joined_spans_filter(cut.kept, true);
         }
         cmd << "-sn"
@@ -417,7 +418,8 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = o.format == u"webm" ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
+    const HwChoice c =
+        o.encode.format == u"webm" ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
@@ -466,7 +468,8 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
 }
 
 bool audio_redo_keeps_timing(const BatchOptions& o) {
-    return !o.mute && (o.format == u"mp4" || o.format == u"mov" || o.format == u"webm");
+    return !o.encode.mute &&
+           (o.encode.format == u"mp4" || o.encode.format == u"mov" || o.encode.format == u"webm");
 }
 
 QStringList build_audio_redo_args(const QString& encoded_path, const QString& output_path,

@@ -1,6 +1,7 @@
 #include "ffmpeg/sample_measure.h"
 
 #include "core/container_overhead.h"
+#include "core/sound_rate.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -21,8 +22,6 @@ namespace torvix {
 
 namespace {
 
-// The sound the encode writes (its -b:a), in bits a second.
-constexpr double SOUND_BPS = 128000.0;
 // The encoders' longest distance between keyframes, in frames: x264's and x265's default, which
 // the hardware encoders share; libvpx's for VP9.
 constexpr double KEYINT_FRAMES = 250.0;
@@ -170,8 +169,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         const double start = std::max(0.0, s.start - lead_in);
         spans.push_back({start, lead_in + s.length + lead_out});
     }
-    const double gap =
-        SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
+    const double gap = SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
@@ -271,11 +269,11 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         video += key_extra / keys * std::ceil(frames / keyint);
     }
 
-    const double sound_seconds = !o.mute && media.has_audio ? kept.length : 0.0;
+    const double sound_seconds = !o.encode.mute && media.has_audio ? kept.length : 0.0;
     MeasuredSize m;
     m.video_bytes = std::llround(video);
-    m.other_bytes = std::llround(SOUND_BPS / 8.0 * sound_seconds) +
-                    container_overhead(o.format, frames, sound_seconds);
+    m.other_bytes = std::llround(static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * sound_seconds) +
+                    container_overhead(o.encode.format, frames, sound_seconds);
     m.total_bytes = m.video_bytes + m.other_bytes;
     m.samples = static_cast<int>(plan.spans.size());
     for (const SampleSpan& s : plan.spans) {

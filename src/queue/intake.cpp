@@ -1,5 +1,6 @@
 #include "queue/intake.h"
 
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
 #include "platform/file_names.h"
@@ -34,20 +35,6 @@ bool is_dir_link(const QFileInfo& fi) {
 
 bool _is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
-}
-
-QString _path_key(const QString& path) {
-    if (path.isEmpty()) {
-        return {};
-    }
-    return _norm_path(path);
-}
-
-QString _path_key_windows(const QString& path, const QString& cwd) {
-    if (path.isEmpty()) {
-        return {};
-    }
-    return _norm_path_windows(path, cwd);
 }
 
 long long _safe_size(const QString& path) {
@@ -110,8 +97,7 @@ QString folder_message(int added, int dup, int irregular, int unreadable, int ow
 
 QString request_message(const IntakeCounts& c) {
     if (c.folders == 0) {
-        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable,
-                             c.own_outputs);
+        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable, c.own_outputs);
     }
     if (c.file_parts == 0) {
         if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable + c.own_outputs == 0) {
@@ -415,7 +401,9 @@ void Intake::pump() {
         if (received_.empty()) {
             return;
         }
-        applying_.emplace();
+        // Assigned, not emplaced: clang cannot default-construct a nested aggregate through
+        // optional<> inside its enclosing class.
+        applying_ = Applying{};
         applying_->batch = std::move(received_.front());
         received_.pop_front();
         tasks_.reserve(tasks_.size() + static_cast<int>(applying_->batch.entries.size()));
@@ -459,7 +447,7 @@ QSet<QString> Intake::_existing_keys() const {
     QSet<QString> keys;
     keys.reserve(tasks_.size());
     for (const Task& t : tasks_) {
-        const QString key = _path_key(t.input_path);
+        const QString key = normal_path(t.input_path);
         if (!key.isEmpty()) {
             keys.insert(key);
         }
@@ -469,7 +457,7 @@ QSet<QString> Intake::_existing_keys() const {
 
 bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vector<Task>& made) {
     try {
-        const QString key = _path_key(entry.path);
+        const QString key = normal_path(entry.path);
         if (key.isEmpty() || known.contains(key)) {
             return false;
         }

@@ -21,11 +21,6 @@ namespace torvix {
 
 // Whether the file name's extension (after the last dot, any case) is an accepted video type.
 bool _is_video(const QString& path);
-// The comparison key of a path: absolute, in the platform's normal form (on Windows
-// case-insensitive with backslashes); "" when the path cannot be made absolute.
-QString _path_key(const QString& path);
-// The Windows form of the key as a pure function of the path and a current folder.
-QString _path_key_windows(const QString& path, const QString& cwd);
 // The size of a regular file in bytes; 0 for anything else or when it cannot be read.
 long long _safe_size(const QString& path);
 // Whether an existing path is something other than a regular file (after links): a pipe, a
@@ -63,9 +58,9 @@ struct IntakeEntry {
     QString rel_dir;
     long long size = 0;
     bool video = true;
-    bool regular = true;   // false: a pipe, device or socket, skipped with its count
-    bool readable = true;  // false: a name that lost bytes on the way in, skipped with its count
-    qint64 mtime_ms = 0;   // the modification time read with `size` (ms since 1970)
+    bool regular = true;      // false: a pipe, device or socket, skipped with its count
+    bool readable = true;     // false: a name that lost bytes on the way in, skipped with its count
+    qint64 mtime_ms = 0;      // the modification time read with `size` (ms since 1970)
     bool own_output = false;  // this program's output beside its source, skipped with its count
 };
 

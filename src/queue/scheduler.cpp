@@ -1,6 +1,7 @@
 #include "queue/scheduler.h"
 
 #include "core/formatting.h"
+#include "core/normal_path.h"
 #include "core/partial_output.h"
 #include "core/profiles.h"
 #include "queue/encode_worker.h"
@@ -81,7 +82,7 @@ void Scheduler::keep_folder_list(const QString& path) {
 }
 
 int Scheduler::_effective_concurrency() const {
-    if (!options_.gpu) {
+    if (!options_.encode.gpu) {
         return 1;
     }
     int n = processor_count ? processor_count() : QThread::idealThreadCount();
@@ -272,7 +273,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             _delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
-            if (t->output_path && _norm_path(*t->output_path) != _norm_path(result.output_path)) {
+            if (t->output_path && normal_path(*t->output_path) != normal_path(result.output_path)) {
                 t->taken_path = t->output_path;  // the info dialog still says why, after the log
             }
             t->output_path = result.output_path;  // a later number when the planned one was taken
@@ -366,15 +367,15 @@ void Scheduler::forget_worker(EncodeWorker* w) {
 
 void Scheduler::sweep_output_folder(const QString& output_path) {
     const QString dir = QFileInfo(output_path).absolutePath();
-    const QString key = _norm_path(dir);
+    const QString key = normal_path(dir);
     if (_swept.contains(key)) {
         return;
     }
     _swept.insert(key);
     remove_leftover_partials(dir, [this](const QString& path) {
-        const QString candidate = _norm_path(path);
+        const QString candidate = normal_path(path);
         return std::any_of(tasks_.begin(), tasks_.end(), [&candidate](const Task& t) {
-            return _norm_path(t.input_path) == candidate;
+            return normal_path(t.input_path) == candidate;
         });
     });
 }

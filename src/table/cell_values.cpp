@@ -6,6 +6,7 @@
 #include "core/target_size.h"
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
+#include "palette/palette.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -46,10 +47,10 @@ std::pair<QString, QString> distinct_sizes(double a, double b) {
 
 // An encode that shows no progress: an alarm colour of its own, apart from a failure's red
 // and a cancel's orange.
-constexpr const char* STALLED_COLOR = "#e11d48";
+constexpr const char* STALLED_COLOR = PAL_ROSE_600;
 
 QString badge_qss(const QString& color) {
-    return QStringLiteral("color:#fff;background:") + color +
+    return QStringLiteral("color:" PAL_WHITE ";background:") + color +
            QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
 }
 
@@ -67,9 +68,9 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
     if (_is_run_member(t, run)) {
         b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
-        b.fg = QStringLiteral("#6366f1");
-        b.bg = QStringLiteral("#e8eafc");
-        b.border = QStringLiteral("#d6d9f8");
+        b.fg = QStringLiteral(PAL_INDIGO_500);
+        b.bg = QStringLiteral(PAL_INDIGO_L95_2);
+        b.border = QStringLiteral(PAL_INDIGO_L91);
         b.weight = 700;
         b.pad_y = 2;
         b.qss = QString::fromLatin1(RUN_BADGE_QSS);
@@ -78,7 +79,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     if (is_encoding(t.status) && run.paused && run.running.load()) {
         // The whole run holds still: its encodes are not compressing.
         b.text = status_label(TaskStatus::Paused);
-        b.fg = QStringLiteral("#ffffff");
+        b.fg = QStringLiteral(PAL_WHITE);
         b.bg = status_color(TaskStatus::Paused);
         b.qss = _status_qss(TaskStatus::Paused);
         return b;
@@ -86,12 +87,12 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     if (is_encoding(t.status) && t.stalled) {
         // The encode runs but ffmpeg shows no progress: the row says so in its own colour.
         b.text = QString::fromUtf8(MSG_STALLED);
-        b.fg = QStringLiteral("#ffffff");
+        b.fg = QStringLiteral(PAL_WHITE);
         b.bg = QString::fromLatin1(STALLED_COLOR);
         b.qss = badge_qss(b.bg);
         return b;
     }
-    b.fg = QStringLiteral("#ffffff");
+    b.fg = QStringLiteral(PAL_WHITE);
     if (output_dropped(t)) {
         // The column is too narrow for the whole label; the tooltip and the info dialog say why.
         b.text = QString::fromUtf8(LARGER_DROPPED_BADGE);
@@ -109,13 +110,13 @@ BadgeLook jump_flash_badge(const QString& text, double alpha) {
     const int b = static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255);
     BadgeLook look;
     look.text = text;
-    look.fg = QStringLiteral("#ffffff");
+    look.fg = QStringLiteral(PAL_WHITE);
     look.bg = QStringLiteral("#%1f59e0b").arg(b, 2, 16, QLatin1Char('0'));
     look.weight = 700;
     look.pad_y = 2;
-    look.qss = QStringLiteral(
-                   "background:rgba(245,158,11,%1);color:#fff;border-radius:12px;padding:2px 8px;"
-                   "font-weight:700;font-size:12px;")
+    look.qss = QStringLiteral("background:rgba(245,158,11,%1);color:" PAL_WHITE
+                              ";border-radius:12px;padding:2px 8px;"
+                              "font-weight:700;font-size:12px;")
                    .arg(b);
     return look;
 }

@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "ffmpeg/failure_reason.h"
+#include "palette/palette.h"
 #include "queue/run_members.h"
 #include "queue/run_state.h"
 #include "queue/size_estimates.h"
@@ -17,13 +18,14 @@ namespace torvix {
 // Displayed progress per task id (the smoothed value the bar shows).
 using ProgressMap = QHash<QString, double>;
 
-inline constexpr const char* RATIO_GREY = "#7b8798";
-inline constexpr const char* RATIO_GREEN = "#10b981";
-inline constexpr const char* RATIO_RED = "#ef4444";
-inline constexpr const char* TRIM_WARN_COLOR = "#b45309";
-inline constexpr const char* NAME_COLOR = "#1f2937";
+inline constexpr const char* RATIO_GREY = PAL_SLATE_L54;
+inline constexpr const char* RATIO_GREEN = PAL_EMERALD_500;
+inline constexpr const char* RATIO_RED = PAL_RED_500;
+inline constexpr const char* TRIM_WARN_COLOR = PAL_AMBER_700;
+inline constexpr const char* NAME_COLOR = PAL_GRAY_800;
 inline constexpr const char* RUN_BADGE_QSS =
-    "color:#6366f1;background:#e8eafc;border:1px solid #d6d9f8;border-radius:12px;"
+    "color:" PAL_INDIGO_500 ";background:" PAL_INDIGO_L95_2 ";border:1px solid " PAL_INDIGO_L91
+    ";border-radius:12px;"
     "padding:2px 8px;font-weight:700;font-size:12px;";
 
 // How a status badge looks; the painter draws it from these figures and the style sheet text
@@ -103,7 +105,7 @@ double _row_progress(const Task& t, const ProgressMap& disp);
 
 inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
 inline constexpr const char* LARGER_DROPPED_BADGE = "已跳过";
-inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
+inline constexpr const char* LARGER_DROPPED_COLOR = PAL_SLATE_500;
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
 inline constexpr const char* CORRECTED_NOTE = "已按本批完成文件校正";

@@ -120,7 +120,7 @@ void TableController::sort_tasks(const QString& key) {
     QString label;
     if (key == u"name") {
         // Character order: 第10课 comes before 第2课 here, unlike the header sort.
-        order = order_by(tasks_, [](const Task& t) { return _collated_name(t.input_name); });
+        order = order_by(tasks_, [](const Task& t) { return collated_name(t.input_name); });
         label = QStringLiteral("文件名");
     } else if (key == u"size") {
         order = order_by(tasks_, size_key);
@@ -160,7 +160,7 @@ void TableController::_apply_header_sort(bool quiet) {
         switch (_sort_col) {
             case COL_NAME:
                 order = order_by(
-                    tasks_, [](const Task& t) { return _natural_key(t.input_name); }, desc);
+                    tasks_, [](const Task& t) { return natural_key(t.input_name); }, desc);
                 break;
             case COL_STATUS:
                 order = order_by(tasks_, status_key, desc);

@@ -41,7 +41,7 @@ QString crf_text(const Task& t, const BatchOptions& o) {
     }
     if (target_quality_applies(o)) {
         return QStringLiteral("按「智能画质」（%1）分析后选定")
-            .arg(quality_level_name(o.quality_level));
+            .arg(quality_level_name(o.encode.quality_level));
     }
     if (target_size_applies(o)) {
         // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.

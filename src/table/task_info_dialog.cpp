@@ -1,6 +1,7 @@
 #include "table/task_info_dialog.h"
 
 #include "core/formatting.h"
+#include "palette/palette.h"
 #include "platform/reveal.h"
 #include "table/cell_values.h"
 
@@ -68,7 +69,8 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     head->setSpacing(10);
     name_label = new QLabel(
         task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : task_.input_name, this);
-    name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
+    name_label->setStyleSheet(
+        QStringLiteral("color:" PAL_SLATE_L19 ";font-size:15px;font-weight:800;"));
     name_label->setWordWrap(false);
     head->addWidget(name_label, 1);
     status_badge = new QLabel(status_name(task_, run), this);
@@ -76,9 +78,9 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     head->addWidget(status_badge);
     if (!exists_) {
         missing_badge = new QLabel(QStringLiteral("文件不存在"), this);
-        missing_badge->setStyleSheet(QStringLiteral(
-            "color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;border-radius:12px;"
-            "padding:3px 10px;font-size:12px;font-weight:700;"));
+        missing_badge->setStyleSheet(
+            QStringLiteral(PAL_ERROR_NOTE_QSS "border-radius:12px;"
+                                              "padding:3px 10px;font-size:12px;font-weight:700;"));
         head->addWidget(missing_badge);
     }
     outer->addLayout(head);
@@ -105,20 +107,26 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    btn_copy = button(QStringLiteral("复制完整信息"),
-                      "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
-                      "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
-                      "QPushButton:pressed{background:#3730a3;}",
-                      this);
+    btn_copy =
+        button(QStringLiteral("复制完整信息"),
+               "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+               ";border:none;border-radius:11px;"
+               "font-weight:700;font-size:13.5px;}QPushButton:hover{background:" PAL_INDIGO_700
+               ";}"
+               "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
+               this);
     btn_open = button(QStringLiteral("打开所在文件夹"),
-                      "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
+                      "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
+                      ";border:none;"
                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                      "QPushButton:hover{background:#e3e6ff;}",
+                      "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
                       this);
     btn_close = button(QStringLiteral("关闭"),
-                       "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
+                       "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
+                       ";border:1px solid " PAL_SLATE_L93_2
+                       ";"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                       "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+                       "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
                        this);
     for (QPushButton* b : {btn_copy, btn_open, btn_close}) {
         b->setAutoDefault(false);
@@ -157,7 +165,7 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
             QLabel* val = _info_val(value);
             val->setWordWrap(true);
             if (i == 0) {
-                val->setStyleSheet(QStringLiteral("color:#b91c1c;"));  // the cause itself
+                val->setStyleSheet(QStringLiteral("color:" PAL_RED_700 ";"));  // the cause itself
             } else if (value.contains(u'\n')) {
                 val->setObjectName(QStringLiteral("infoLog"));
                 val->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -1,6 +1,7 @@
 #include "table/task_model.h"
 
 #include "core/formatting.h"
+#include "palette/palette.h"
 #include "table/task_delegate.h"
 #include "table/task_table.h"
 
@@ -106,11 +107,11 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                     return QColor(QString::fromLatin1(
                         _trim_skip_reason(*t, options_) ? TRIM_WARN_COLOR : NAME_COLOR));
                 case COL_OUTPUT:
-                    return QColor(QStringLiteral("#334155"));
+                    return QColor(QStringLiteral(PAL_SLATE_700));
                 case COL_RATIO:
                     return QColor(_ratio_color(*t));
                 case COL_PROGRESS:
-                    return QColor(QStringLiteral("#4f46e5"));
+                    return QColor(QStringLiteral(PAL_BRAND));
                 default:
                     return QColor(QString::fromLatin1(NAME_COLOR));
             }

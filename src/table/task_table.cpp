@@ -1,5 +1,6 @@
 #include "table/task_table.h"
 
+#include "palette/palette.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_delegate.h"
@@ -432,7 +433,7 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
 QLabel* make_empty_label(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color:#9aa6b8;font-size:14.5px;padding:50px;"));
+    label->setStyleSheet(QStringLiteral("color:" PAL_SLATE_L66 ";font-size:14.5px;padding:50px;"));
     label->setText(
         QStringLiteral("📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
                        "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"

@@ -142,9 +142,9 @@ TEST_F(ScaledTable, EveryKindOfCellIsDrawnForTheScreensPixels) {
     task("会议录屏_0315").status = TaskStatus::Failed;
     ctl->_disp[task("会议录屏_0315").id] = 0.63;
     task("第10课 递归").cuts = FileCuts{Segment{0, 90}, 1330.0};
-    settings.trim = true;
-    settings.head_seconds = 5;
-    settings.tail_seconds = 5;
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 5;
+    settings.encode.tail_seconds = 5;
     task("短片_片头测试").media = MediaInfo{};
     task("短片_片头测试").media->duration = 8.0;
     ctl->_sync_run_badges(true);

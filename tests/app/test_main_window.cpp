@@ -254,14 +254,14 @@ TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     MainWindow w(quiet_options());
     QSignalSpy changed(w.panel, &SettingsPanel::options_changed);
     BatchOptions hevc = w.store.options();
-    hevc.preset = QStringLiteral("hevc");
+    hevc.encode.preset = QStringLiteral("hevc");
     w.panel->apply_options_to_controls(hevc);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
-    EXPECT_EQ(w.store.options().preset, "compact");
+    EXPECT_EQ(w.store.options().encode.preset, "compact");
     w.panel->cb_preset->setCurrentIndex(w.panel->cb_preset->findData("high"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(w.store.options().preset, "high");
+    EXPECT_EQ(w.store.options().encode.preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");
 }
 

@@ -8,6 +8,7 @@
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/settings_store.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -200,26 +201,29 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     QTemporaryDir custom;
     struct Typed {
         QString text;
-        bool enabled;
+        std::optional<QString> folder;  // the custom folder stored; none: the desktop
     };
     QString upper = desktop();
     upper.replace("Desktop", "DESKTOP");
     QString slashes = desktop() + "/./";
-    const QList<Typed> cases{{custom.path(), true},
-                             {upper, false},
-                             {slashes, false},
-                             {"  ", false},
-                             {custom.path() + "  ", true}};
+    // Another spelling of the letters is the desktop only where the file system ignores case.
+    const std::optional<QString> upper_folder =
+        FILE_NAMES_IGNORE_CASE ? std::nullopt : std::optional<QString>(upper);
+    const QList<Typed> cases{{custom.path(), custom.path()},
+                             {upper, upper_folder},
+                             {slashes, std::nullopt},
+                             {"  ", std::nullopt},
+                             {custom.path() + "  ", custom.path()}};
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         p.ed_out->setText(c.text);
         p.on_outdir_edited();
         const Settings stored = on_disk()["output_dir"];
-        EXPECT_EQ(stored["enabled"], c.enabled);
+        EXPECT_EQ(stored["enabled"], c.folder.has_value());
         // The hint under the field names the folder in use, never the desktop for another one.
-        if (c.enabled) {
-            EXPECT_EQ(stored["path"], u8(custom.path()));
-            EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
+        if (c.folder) {
+            EXPECT_EQ(stored["path"], u8(*c.folder));
+            EXPECT_EQ(QDir(p.ed_out->text()), QDir(*c.folder));
             EXPECT_EQ(p.lbl_out_hint->text(),
                       "自定义：输出到上面的文件夹（「默认」改回桌面）· 保留原目录结构");
         } else {
@@ -353,13 +357,15 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
     };
     const QList<Case> cases{
         {"the defaults", [](BatchOptions&) {}, "默认输出到桌面 · H.264 全设备可播"},
-        {"WebM", [](BatchOptions& o) { o.format = "webm"; }, "默认输出到桌面 · VP9 · WebM"},
-        {"H.265", [](BatchOptions& o) { o.preset = "hevc"; }, "默认输出到桌面 · H.265 · MP4"},
-        {"H.264 in MKV", [](BatchOptions& o) { o.format = "mkv"; }, "默认输出到桌面 · H.264 · MKV"},
+        {"WebM", [](BatchOptions& o) { o.encode.format = "webm"; }, "默认输出到桌面 · VP9 · WebM"},
+        {"H.265", [](BatchOptions& o) { o.encode.preset = "hevc"; },
+         "默认输出到桌面 · H.265 · MP4"},
+        {"H.264 in MKV", [](BatchOptions& o) { o.encode.format = "mkv"; },
+         "默认输出到桌面 · H.264 · MKV"},
         {"H.265 asked for, WebM chosen",
          [](BatchOptions& o) {
-             o.preset = "hevc";
-             o.format = "webm";
+             o.encode.preset = "hevc";
+             o.encode.format = "webm";
          },
          "默认输出到桌面 · VP9 · WebM"},
         {"the source folder", [](BatchOptions& o) { o.output_to_source = true; },
@@ -384,13 +390,13 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
 #endif
         {"a cut only",
          [](BatchOptions& o) {
-             o.compress = false;
-             o.trim = true;
-             o.head_seconds = 0.32;
-             o.format = "mov";
+             o.encode.compress = false;
+             o.encode.trim = true;
+             o.encode.head_seconds = 0.32;
+             o.encode.format = "mov";
          },
          "默认输出到桌面 · 只剪切不重新编码 · MOV"},
-        {"nothing to do", [](BatchOptions& o) { o.compress = false; },
+        {"nothing to do", [](BatchOptions& o) { o.encode.compress = false; },
          "默认输出到桌面 · 未开启压缩"},
     };
     for (const Case& c : cases) {
@@ -408,7 +414,7 @@ TEST_F(PanelTest, TheFooterFollowsTheOptionsAsTheyChange) {
     QTest::keyClick(p.cb_format, Qt::Key_Down);  // mov
     QTest::keyClick(p.cb_format, Qt::Key_Down);  // mkv
     QTest::keyClick(p.cb_format, Qt::Key_Down);  // webm
-    ASSERT_EQ(p.options().format, "webm");
+    ASSERT_EQ(p.options().encode.format, "webm");
     EXPECT_EQ(p.footer_hint->text(), "默认输出到桌面 · VP9 · WebM");
     QTest::mouseClick(p.chk_source_dir, Qt::LeftButton);
     EXPECT_EQ(p.footer_hint->text(), "输出到源目录 · VP9 · WebM");
@@ -593,7 +599,7 @@ TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
     // takes it.
     p.sp_head->lineEdit()->setText("00:02:250");
     w->commit_panel();
-    EXPECT_DOUBLE_EQ(w->store.options().head_seconds, 2.25);
+    EXPECT_DOUBLE_EQ(w->store.options().encode.head_seconds, 2.25);
 }
 
 TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {
@@ -785,7 +791,7 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
             d.sp_percent->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
         }));
-        EXPECT_EQ(p.options().target_unit, TargetUnit::Megabytes);
+        EXPECT_EQ(p.options().encode.target_unit, TargetUnit::Megabytes);
         EXPECT_EQ(on_disk()["smart"]["target_unit"], "mb");
 
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
@@ -801,15 +807,15 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
     SettingsPanel& p = open();
     EXPECT_TRUE(p.w_smart->isVisible());
     EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 源文件的 30%");
-    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetSize);
-    EXPECT_EQ(p.options().target_percent, 30);
-    EXPECT_DOUBLE_EQ(p.options().target_mb, 10.0);
+    EXPECT_EQ(p.options().encode.smart_mode, SmartMode::TargetSize);
+    EXPECT_EQ(p.options().encode.target_percent, 30);
+    EXPECT_DOUBLE_EQ(p.options().encode.target_mb, 10.0);
 
     // The panel's own switch turns it off, and that is saved too.
     QTest::mouseClick(p.btn_smart_off, Qt::LeftButton);
     EXPECT_FALSE(p.w_smart->isVisible());
     EXPECT_EQ(on_disk()["smart"]["mode"], "off");
-    EXPECT_EQ(p.options().target_percent, 30) << "the target stays for the next time";
+    EXPECT_EQ(p.options().encode.target_percent, 30) << "the target stays for the next time";
 }
 
 // "智能画质" beside "目标体积": checking one unchecks the other, the level is kept, and the panel
@@ -842,7 +848,7 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
         save_shot(d, "ai_dialog_quality.png");
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
-    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetQuality);
+    EXPECT_EQ(p.options().encode.smart_mode, SmartMode::TargetQuality);
     EXPECT_EQ(p.lbl_smart->text(), "智能画质：高");
     EXPECT_EQ(on_disk()["smart"]["mode"], "target_quality");
     EXPECT_EQ(on_disk()["smart"]["quality_level"], "高");

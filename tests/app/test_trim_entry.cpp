@@ -159,15 +159,16 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
         p->sp_head->setValue(0.32);
         p->sp_tail->setValue(0.56);
         run(p->sp_tail, s.steps);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, 0.32) << "the other field is untouched";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, 0.32) << "the other field is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail) << "closing the pop-up keeps it";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail) << "closing the pop-up keeps it";
         w->commit_panel();
-        EXPECT_DOUBLE_EQ(w->store.options().tail_seconds, s.tail) << "the batch cuts this much";
+        EXPECT_DOUBLE_EQ(w->store.options().encode.tail_seconds, s.tail)
+            << "the batch cuts this much";
     }
 }
 
@@ -190,17 +191,17 @@ TEST_F(TrimEntry, ReturnInTheMagnifierKeepsTheLengthAndClosesItEveryTime) {
         run(p->sp_head, f.steps);
         EXPECT_EQ(p->sp_head->magnifier(), nullptr) << "Return closes the magnifier";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
         // The next field takes the next digits: they never reach the head's magnifier.
         run(p->sp_tail, {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
         EXPECT_EQ(p->sp_tail->magnifier(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, 1.0);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head) << "the head is untouched";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, 1.0);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head) << "the head is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
     }
 }
 

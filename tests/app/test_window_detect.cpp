@@ -142,7 +142,7 @@ TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
         });
         poll.start(20);
         QTest::mouseClick(w.panel->btn_ai, Qt::LeftButton);
-        EXPECT_EQ(w.store.options().smart_mode, SmartMode::TargetQuality);
+        EXPECT_EQ(w.store.options().encode.smart_mode, SmartMode::TargetQuality);
         ASSERT_NE(w.detector(), nullptr);
         ASSERT_TRUE(w.detector()->running());
         QTest::mouseClick(w.btn_start, Qt::LeftButton);

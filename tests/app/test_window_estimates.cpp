@@ -65,13 +65,13 @@ TEST_F(WindowEstimates, AProbedFileShowsItsMeasuredSizeAndASettingSwitchedBackSh
     ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
 
     BatchOptions o = w.store.options();
-    o.preset = QStringLiteral("high");
+    o.encode.preset = QStringLiteral("high");
     w.set_batch_options(o);
     EXPECT_TRUE(out_cell(w, 0).startsWith("~ ")) << "the formula stands in";
     ASSERT_TRUE(wait([&] { return out_cell(w, 0).startsWith("≈ "); }));
     ASSERT_TRUE(wait([&] { return !w.measurer->busy(); }));
 
-    o.preset = QStringLiteral("compact");
+    o.encode.preset = QStringLiteral("compact");
     w.set_batch_options(o);
     EXPECT_EQ(out_cell(w, 0), compact) << "the first figure, without measuring again";
     EXPECT_FALSE(w.measurer->busy());

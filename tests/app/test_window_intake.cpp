@@ -3,6 +3,7 @@
 #include "app/quiet_window.h"
 #include "app/status_bar.h"
 #include "core/app_paths.h"
+#include "core/profiles.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
@@ -24,8 +25,10 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -170,9 +173,9 @@ TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
 TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
     // A real 2 s clip and a trim longer than it: the name turns orange once probed.
     BatchOptions o = w.store.options();
-    o.trim = true;
-    o.head_seconds = 1.5;
-    o.tail_seconds = 1.0;
+    o.encode.trim = true;
+    o.encode.head_seconds = 1.5;
+    o.encode.tail_seconds = 1.0;
     w.set_batch_options(o);
     const QString clip = media.filePath("clip.mp4");
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
@@ -295,4 +298,71 @@ TEST(AddDialogs, OpenWhereTheUserLastAddedFrom) {
     answer_file_dialog(&opened_in, {});
     again.on_add_folder();
     EXPECT_EQ(opened_in, QFileInfo(clip).absolutePath());
+}
+
+namespace {
+
+// The names the open add dialog lists in `dir` under its chosen filter, once it has read the
+// folder; the dialog is then cancelled.
+void list_file_dialog(const QString& dir, QStringList* listed) {
+    QTimer::singleShot(0, [dir, listed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            list_file_dialog(dir, listed);  // not up yet
+            return;
+        }
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(files, nullptr) << "Qt's own dialog, whose list can be read";
+        ASSERT_NE(view, nullptr);
+        QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+        dialog->setDirectory(dir);
+        wait_for([&] { return !loaded.isEmpty(); });
+        QCoreApplication::processEvents();  // the model's queued updates for that folder
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (!files->isDir(files->index(dir + '/' + index.data().toString()))) {
+                listed->append(index.data().toString());
+            }
+        }
+        dialog->reject();
+    });
+}
+
+}  // namespace
+
+// "添加文件" offers every file a drop would add, and only those.
+TEST(AddDialogs, TheFileDialogListsWhatADropAccepts) {
+    TempApp app;
+    QTemporaryDir folder;
+    QStringList videos;
+    for (const char* ext : VIDEO_EXT()) {
+        videos << touch(folder.filePath(QStringLiteral("clip.") + QLatin1String(ext)));
+    }
+    for (const char* other : {"notes.txt", "cover.jpg", "sound.mp3", "clip.mp4.part"}) {
+        touch(folder.filePath(QLatin1String(other)));
+    }
+
+    MainWindow w(quiet_options());
+    QStringList listed;
+    list_file_dialog(folder.path(), &listed);
+    w.on_add_files();
+
+    MainWindow dropped_on(quiet_options());
+    dropped_on.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dropped_on));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder.path())});
+    EXPECT_TRUE(drag_onto(&dropped_on, dropped_on.rect().center(), &mime));
+    wait_for([&] { return dropped_on.intake->pending() == 0; });
+    QStringList taken = names(dropped_on);
+
+    listed.sort();
+    taken.sort();
+    EXPECT_EQ(taken.size(), videos.size()) << "a drop takes every accepted extension";
+    for (const char* name : {"clip.m2ts", "clip.mxf", "clip.ogv", "clip.divx", "clip.dv"}) {
+        EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(listed, taken);
 }

@@ -595,8 +595,7 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.set_batch_options(base);
-        w.set_batch_options(
-            options_from(_deep_merge(w.store.document(), Settings::parse(c.patch))));
+        w.set_batch_options(options_from(deep_merge(w.store.document(), Settings::parse(c.patch))));
         w.tablectl->_ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
@@ -677,10 +676,10 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
     EXPECT_EQ(d.btn_now->text(), "立即关机");
     EXPECT_EQ(d.btn_cancel->text(), "取消");
     EXPECT_EQ(d.btn_now->styleSheet(),
-              "background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
+              "background:#ef4444;color:#ffffff;border:none;border-radius:10px;padding:8px;"
               "font-weight:700;");
     EXPECT_EQ(d.btn_cancel->styleSheet(),
-              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;");
+              "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#ffffff;");
     for (const QPushButton* b : {d.btn_now, d.btn_cancel}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";
@@ -719,7 +718,7 @@ TEST(ShutdownCountdownDialog, ShutDownNowAndTheWindowsCountdownLimits) {
     TempApp app;
     MainWindow w(quiet_options());
     const auto stored_countdown = [&w](const char* value) {
-        w.set_batch_options(options_from(_deep_merge(
+        w.set_batch_options(options_from(deep_merge(
             w.store.document(),
             Settings::parse(std::string(R"({"shutdown": {"countdown_secs": )") + value + "}}"))));
     };

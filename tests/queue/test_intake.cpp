@@ -1,4 +1,5 @@
 // Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -109,28 +110,28 @@ TEST(PathKey, WindowsFormFoldsCaseAndSlashes) {
         {"C:\\Videos\\a.mp4", "C:\\Videos\\a.mp4.mkv", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_path_key_windows(QString::fromUtf8(c.a), cwd) ==
-                      _path_key_windows(QString::fromUtf8(c.b), cwd),
+        EXPECT_EQ(normal_path_windows(QString::fromUtf8(c.a), cwd) ==
+                      normal_path_windows(QString::fromUtf8(c.b), cwd),
                   c.same)
             << c.a << " vs " << c.b;
     }
-    EXPECT_EQ(_path_key_windows(QString(), cwd), QString());
+    EXPECT_EQ(normal_path_windows(QString(), cwd), QString());
 }
 
 // The running system's form: exact on Linux, the Windows form above on Windows.
 #ifndef Q_OS_WIN
 TEST(PathKey, LinuxFormIsExactAndAbsolute) {
-    EXPECT_NE(_path_key("/v/Trip.mp4"), _path_key("/v/trip.mp4"));
-    EXPECT_EQ(_path_key("/v/x/../Trip.mp4"), "/v/Trip.mp4");
-    EXPECT_EQ(_path_key("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
-    EXPECT_EQ(_path_key(QString()), QString());
+    EXPECT_NE(normal_path("/v/Trip.mp4"), normal_path("/v/trip.mp4"));
+    EXPECT_EQ(normal_path("/v/x/../Trip.mp4"), "/v/Trip.mp4");
+    EXPECT_EQ(normal_path("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
+    EXPECT_EQ(normal_path(QString()), QString());
 }
 #else
 TEST(PathKey, WindowsFormIsTheSystemsForm) {
-    EXPECT_EQ(_path_key("C:/v/Trip.mp4"), _path_key("c:\\v\\x\\..\\trip.MP4"));
-    EXPECT_NE(_path_key("C:/v/Trip.mp4"), _path_key("D:/v/Trip.mp4"));
-    EXPECT_EQ(_path_key("rel.mp4"), _path_key(QDir::current().absoluteFilePath("rel.mp4")));
-    EXPECT_EQ(_path_key(QString()), QString());
+    EXPECT_EQ(normal_path("C:/v/Trip.mp4"), normal_path("c:\\v\\x\\..\\trip.MP4"));
+    EXPECT_NE(normal_path("C:/v/Trip.mp4"), normal_path("D:/v/Trip.mp4"));
+    EXPECT_EQ(normal_path("rel.mp4"), normal_path(QDir::current().absoluteFilePath("rel.mp4")));
+    EXPECT_EQ(normal_path(QString()), QString());
 }
 #endif
 

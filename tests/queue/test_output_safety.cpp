@@ -55,9 +55,9 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
         const char* expected;  // the kept length as the message shows it
     };
     for (const Case& c : {Case{"whole", false, "4.0"}, Case{"trimmed", true, "3.0"}}) {
-        settings.trim = c.trim;
-        settings.head_seconds = 0.5;
-        settings.tail_seconds = 0.5;
+        settings.encode.trim = c.trim;
+        settings.encode.head_seconds = 0.5;
+        settings.encode.tail_seconds = 0.5;
         const QString name = QString::fromUtf8(c.name);
         const QString cut = add(test::clips().truncated, name + "_cut.mp4", header.duration);
         const QString intact = add(test::clips().clip, name + "_intact.mp4");
@@ -178,9 +178,9 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
     for (const SmartMode mode : {SmartMode::Off, SmartMode::TargetSize}) {
         const QString name = mode == SmartMode::Off ? "crf" : "target";
         SCOPED_TRACE(name.toStdString());
-        settings.smart_mode = mode;
-        settings.target_unit = TargetUnit::Percent;
-        settings.target_percent = 60;
+        settings.encode.smart_mode = mode;
+        settings.encode.target_unit = TargetUnit::Percent;
+        settings.encode.target_percent = 60;
         settings.output_dir = out_.path();
         // The same encode with room to spare tells how large the output and its index are.
         const QString roomy = add(source, name + "_roomy.mp4", 20.0);
@@ -222,9 +222,9 @@ TEST_F(OutputSafety, SparseFramesCountTheirWholeLengthAsComplete) {
                                                       "-c:v", "cinepak", source}),
               0);
     for (const bool trim : {false, true}) {
-        settings.trim = trim;
-        settings.head_seconds = 2.0;
-        settings.tail_seconds = 2.0;
+        settings.encode.trim = trim;
+        settings.encode.head_seconds = 2.0;
+        settings.encode.tail_seconds = 2.0;
         const QString id = add(source, trim ? "trimmed.avi" : "whole.avi", 20.0);
         sched.start_queue();
         ASSERT_TRUE(wait_until([&] { return idle(); }, 60000));
@@ -287,8 +287,8 @@ TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.smart_mode = c.two_pass ? SmartMode::TargetSize : SmartMode::Off;
-        settings.target_mb = 0.2;
+        settings.encode.smart_mode = c.two_pass ? SmartMode::TargetSize : SmartMode::Off;
+        settings.encode.target_mb = 0.2;
         const QString source = c.stem + QStringLiteral(".mp4");
         const QString output = c.stem + QStringLiteral("_1.mp4");
         ASSERT_LE(output.toUtf8().size(), 255);

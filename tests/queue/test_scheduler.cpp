@@ -57,7 +57,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
 }
 
 TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
@@ -82,7 +82,7 @@ TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
     };
     for (const Case& c : {Case{false, 8, 1}, Case{true, 8, 4}, Case{true, 1, 2}, Case{true, 3, 3},
                           Case{true, 0, 4}, Case{true, -1, 4}}) {
-        settings.gpu = c.gpu;
+        settings.encode.gpu = c.gpu;
         sched.processor_count = [&c] { return c.processors; };
         EXPECT_EQ(sched._effective_concurrency(), c.limit)
             << "gpu " << c.gpu << ", " << c.processors << " processors";
@@ -290,11 +290,11 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
 // A subtitle track Matroska cannot hold no longer fails the file twice: it completes without it.
 TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     const QString id = add(test::clips().subtitled, "sub.mp4");
-    settings.compress = false;
-    settings.format = "mkv";
-    settings.trim = true;
-    settings.head_seconds = 0.5;
-    settings.tail_seconds = 0.5;
+    settings.encode.compress = false;
+    settings.encode.format = "mkv";
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 0.5;
+    settings.encode.tail_seconds = 0.5;
     sched.start_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
@@ -310,13 +310,13 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
 
 TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
     add(test::clips().clip, "a.mp4");
-    settings.compress = false;
+    settings.encode.compress = false;
     sched.start_queue();
     EXPECT_EQ(view.toasts.last(), "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
     EXPECT_FALSE(run.running.load());
     EXPECT_EQ(view.commits, 0);
 
-    settings.compress = true;
+    settings.encode.compress = true;
     sched.start_queue();
     sched.start_queue();
     EXPECT_EQ(view.toasts.last(), "正在压缩中…");
@@ -373,8 +373,8 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
 // A file the target cannot hold fails before ffmpeg starts, with the reason; the batch goes on
 // and the other file lands under the same target.
 TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
-    settings.smart_mode = SmartMode::TargetSize;
-    settings.target_mb = 0.25;
+    settings.encode.smart_mode = SmartMode::TargetSize;
+    settings.encode.target_mb = 0.25;
     // A minute of sound is 960 KB at 128 kb/s and, with the container, 298 KB even at the lowest
     // rate it is lowered to (32 kb/s): more than the whole target.
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);

@@ -110,7 +110,7 @@ protected:
 };
 
 TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 8; };
     QStringList ids;
     for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) {
@@ -291,7 +291,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "任务列表为空");
 
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
@@ -313,7 +313,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
 // length: another encode's probe does not change them, and the focus that passes on takes the
 // figures of the encode it passes to.
 TEST_F(ScriptedScheduler, TheFocusKeepsTheFiguresOfItsOwnEncode) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");

@@ -38,7 +38,7 @@ TEST(CellValues, BadgesForEveryStatus) {
         const Task t = make(c.status, 1);
         EXPECT_EQ(_status_label(t, idle), QString::fromUtf8(c.label));
         EXPECT_EQ(_status_style(t, idle),
-                  QStringLiteral("color:#fff;background:") + c.color +
+                  QStringLiteral("color:#ffffff;background:") + c.color +
                       ";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
         const BadgeLook b = status_badge(t, idle);
         EXPECT_EQ(b.bg, c.color) << "the painter fills the badge with the colour its style names";
@@ -56,7 +56,7 @@ TEST(CellValues, ASilentEncodeSaysItDoesNotRespond) {
     const BadgeLook b = status_badge(t, run);
     EXPECT_EQ(b.bg, "#e11d48");
     EXPECT_EQ(_status_style(t, run),
-              "color:#fff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
+              "color:#ffffff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
               "font-size:12px;");
     EXPECT_TRUE(status_tooltip(t).startsWith("无响应：")) << status_tooltip(t).toStdString();
 
@@ -207,21 +207,21 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     EXPECT_EQ(_out_tip(unrecorded, s), "已完成，但未记录输出体积");
     EXPECT_EQ(_ratio_text(unrecorded), "—");
 
-    s.compress = false;
+    s.encode.compress = false;
     EXPECT_EQ(_out_text(queued, s), "—");
     EXPECT_EQ(_out_tip(queued, s), "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
     EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
-    s.trim = true;
-    s.head_seconds = 5;
+    s.encode.trim = true;
+    s.encode.head_seconds = 5;
     EXPECT_TRUE(_out_text(queued, s).startsWith("~ "));
     EXPECT_EQ(_out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
 }
 
 TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
     BatchOptions s;
-    s.trim = true;
-    s.head_seconds = 5;
-    s.tail_seconds = 5;
+    s.encode.trim = true;
+    s.encode.head_seconds = 5;
+    s.encode.tail_seconds = 5;
     Task t = make(TaskStatus::Queued, 1);
     EXPECT_FALSE(_trim_skip_reason(t, s)) << "no media yet";
     t.media = MediaInfo{};
@@ -234,7 +234,7 @@ TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
     t.media->duration = 10.5;
     EXPECT_FALSE(_trim_skip_reason(t, s));
     t.media->duration = 9.0;
-    s.trim = false;
+    s.encode.trim = false;
     EXPECT_FALSE(_trim_skip_reason(t, s));
     EXPECT_EQ(name_tooltip(t, std::nullopt), "a.mp4\n/v/a.mp4\n（双击查看完整路径）");
 }

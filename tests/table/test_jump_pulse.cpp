@@ -74,7 +74,7 @@ TEST_F(JumpPulse, ASecondJumpStopsTheFirstPulse) {
 TEST(JumpBadge, TheStatusBadgeTakesTheAmberWithTheIntensity) {
     const BadgeLook half = jump_flash_badge("排队2", 0.5);
     EXPECT_EQ(half.qss,
-              "background:rgba(245,158,11,127);color:#fff;border-radius:12px;padding:2px 8px;"
+              "background:rgba(245,158,11,127);color:#ffffff;border-radius:12px;padding:2px 8px;"
               "font-weight:700;font-size:12px;");
     EXPECT_EQ(QColor(half.bg), QColor(245, 158, 11, 127));
     EXPECT_EQ(half.text, "排队2");

@@ -198,15 +198,15 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
         << "the whole path: the name alone does not say where it went";
 
     t.status = TaskStatus::Queued;
-    s.compress = false;
+    s.encode.compress = false;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(section(dump, "压缩预估").rows.front(),
               std::make_pair(QStringLiteral("模式"), QStringLiteral("未开启压缩")));
     EXPECT_EQ(value(dump, "压缩预估", "输出体积"), "—（未勾选去片头片尾，不会处理文件）");
     EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
 
-    s.trim = true;
-    s.head_seconds = 0.1;
+    s.encode.trim = true;
+    s.encode.head_seconds = 0.1;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
@@ -218,8 +218,8 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
 TEST(InfoSections, TheCrfTheQualitySearchChose) {
     Task t = task_for(info_clips().hd);
     BatchOptions s;
-    s.smart_mode = SmartMode::TargetQuality;
-    s.quality_level = QualityLevel::High;
+    s.encode.smart_mode = SmartMode::TargetQuality;
+    s.encode.quality_level = QualityLevel::High;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "按「智能画质」（高）分析后选定");
     EXPECT_TRUE(status_tooltip(t).isEmpty());
@@ -240,7 +240,7 @@ TEST(InfoSections, TheCrfTheQualitySearchChose) {
 TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     Task t = task_for(info_clips().hd);
     BatchOptions s;
-    s.smart_mode = SmartMode::TargetSize;
+    s.encode.smart_mode = SmartMode::TargetSize;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "不用 CRF：按「目标体积」控制码率");
     t.status = TaskStatus::Completed;
@@ -248,9 +248,9 @@ TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     t.output_size = 1048576;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
               "不用 CRF：按「目标体积」控制码率");
-    s.compress = false;
-    s.trim = true;
-    s.head_seconds = 0.1;
+    s.encode.compress = false;
+    s.encode.trim = true;
+    s.encode.head_seconds = 0.1;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"), "<none>");
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"), "<none>");
 }
@@ -426,9 +426,9 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     // A fast cut keeps an opening in the middle, and says so.
     t.cuts = FileCuts{Segment{42, 132}, std::nullopt};
     BatchOptions copy_only;
-    copy_only.compress = false;
-    copy_only.trim = true;
-    copy_only.tail_seconds = 0.56;
+    copy_only.encode.compress = false;
+    copy_only.encode.trim = true;
+    copy_only.encode.tail_seconds = 0.56;
     const InfoDump dump = info_sections(t, copy_only, RunState{}, true, std::nullopt);
     EXPECT_EQ(value(dump, "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:42–2:12（快速剪切不能去掉中间的片头，已保留）"));

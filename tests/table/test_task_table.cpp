@@ -439,9 +439,9 @@ TEST_F(Shown, PictureOfEveryRowState) {
     task("下载的旧视频").requeued = true;
     task("第10课 递归").cuts = FileCuts{Segment{0, 90}, 1330.0};
     task("猫咪日常").cuts = FileCuts{std::nullopt, 60.0};
-    settings.trim = true;
-    settings.head_seconds = 5;
-    settings.tail_seconds = 5;
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 5;
+    settings.encode.tail_seconds = 5;
     task("短片_片头测试").media = MediaInfo{};
     task("短片_片头测试").media->duration = 8.0;
     ctl->_sync_run_badges(true);
