@@ -41,11 +41,11 @@ int main(int argc, char* argv[]) {
     qCInfo(torvix::log_app).noquote() << "version" << torvix::APP_VERSION << "started:" << exe;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--selftest") == 0) {
-            return torvix::_run_selftest();
+            return torvix::run_selftest();
         }
     }
 
-    torvix::_install_crash_handler();
+    torvix::install_crash_handler();
     torvix::set_crash_box_program(exe);
     int status = 1;
     try {
@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
         app.installEventFilter(&tips);
         QApplication::setApplicationName(QString::fromUtf8(torvix::APP_NAME));
         QApplication::setApplicationVersion(QString::fromUtf8(torvix::APP_VERSION));
-        const QString icon_path = torvix::_icon_path();
+        const QString icon_path = torvix::icon_path();
         const bool has_icon = QFileInfo(icon_path).isFile();
         if (has_icon) {
             QApplication::setWindowIcon(QIcon(icon_path));

@@ -91,7 +91,7 @@ Json build_selftest_report() {
     return r;
 }
 
-int _run_selftest() {
+int run_selftest() {
     Json report;
     try {
         report = build_selftest_report();

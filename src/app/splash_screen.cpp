@@ -26,14 +26,14 @@ SplashScreen::SplashScreen(const QString& version, QWidget* parent)
     setFixedSize(300, 280);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(FRAME_MS);
-    connect(&timer_, &QTimer::timeout, this, &SplashScreen::_tick);
+    connect(&timer_, &QTimer::timeout, this, &SplashScreen::tick);
 }
 
-void SplashScreen::_tick() {
-    _tick_at(QDateTime::currentMSecsSinceEpoch());
+void SplashScreen::tick() {
+    tick_at(QDateTime::currentMSecsSinceEpoch());
 }
 
-void SplashScreen::_tick_at(qint64 now_ms) {
+void SplashScreen::tick_at(qint64 now_ms) {
     if (last_ms_ < 0) {
         last_ms_ = now_ms;
         return;
@@ -101,7 +101,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
                QStringLiteral("v") + version_ + QStringLiteral(" · ") + message_);
 }
 
-void _center_on_screen(QWidget* widget) {
+void center_on_screen(QWidget* widget) {
     QRect area(0, 0, 800, 600);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();

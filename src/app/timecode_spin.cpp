@@ -64,7 +64,7 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
                fmt_timecode(TIMECODE_MAX_SECS) +
                QStringLiteral("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
 
-    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::_live_commit);
+    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::live_commit);
     edit->installEventFilter(this);
 
     setValue(value);
@@ -73,16 +73,16 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
 
 TimeCodeSpin::~TimeCodeSpin() {
     // The magnifier is a top-level window without a parent: it goes with its control, quietly.
-    QWidget* window = _mag;
-    _mag = nullptr;
-    _mag_edit = nullptr;
+    QWidget* window = mag_;
+    mag_ = nullptr;
+    mag_edit_ = nullptr;
     delete window;
 }
 
 void TimeCodeSpin::setValue(double seconds) {
     const double v = normalised_timecode(seconds);
-    const bool changed = std::abs(v - _value) > 1e-9;
-    _value = v;
+    const bool changed = std::abs(v - value_) > 1e-9;
+    value_ = v;
     QLineEdit* edit = lineEdit();
     const QString text = fmt_timecode(v);
     if (edit->text() != text) {
@@ -92,19 +92,19 @@ void TimeCodeSpin::setValue(double seconds) {
         edit->setCursorPosition(cursor);
     }
     if (changed) {
-        emit valueChanged(_value);
+        emit valueChanged(value_);
     }
 }
 
 void TimeCodeSpin::commit() {
-    _commit_text(lineEdit()->text());
+    commit_text(lineEdit()->text());
 }
 
-void TimeCodeSpin::_commit_text(const QString& text) {
-    setValue(parse_timecode(text).value_or(_value));
+void TimeCodeSpin::commit_text(const QString& text) {
+    setValue(parse_timecode(text).value_or(value_));
 }
 
-void TimeCodeSpin::_live_commit(const QString& text) {
+void TimeCodeSpin::live_commit(const QString& text) {
     const std::optional<double> parsed = parse_timecode(text);
     if (!parsed) {
         return;  // half-typed nonsense keeps the value until it reads again
@@ -118,15 +118,15 @@ void TimeCodeSpin::_live_commit(const QString& text) {
 void TimeCodeSpin::stepBy(int steps) {
     const int cursor = lineEdit()->cursorPosition();
     const double step = cursor <= 2 ? 60.0 : (cursor <= 5 ? 1.0 : 0.1);
-    setValue(_value + steps * step);
+    setValue(value_ + steps * step);
 }
 
 QAbstractSpinBox::StepEnabled TimeCodeSpin::stepEnabled() const {
     StepEnabled enabled = StepNone;
-    if (_value > 0.0) {
+    if (value_ > 0.0) {
         enabled |= StepDownEnabled;
     }
-    if (_value < TIMECODE_MAX_SECS) {
+    if (value_ < TIMECODE_MAX_SECS) {
         enabled |= StepUpEnabled;
     }
     return enabled;
@@ -144,17 +144,17 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick) {
-            _typed.clear();  // typing starts again where the click put the cursor
+            typed_.clear();  // typing starts again where the click put the cursor
         }
         if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
             show_magnifier();  // the press still reaches the field
         }
-    } else if (_mag_edit != nullptr && watched == _mag_edit.data()) {
+    } else if (mag_edit_ != nullptr && watched == mag_edit_.data()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
             case QEvent::FocusIn:
-                _mag_typed.clear();
+                mag_typed_.clear();
                 break;
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
@@ -165,9 +165,9 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
                     hide_magnifier(true);
                     return true;
                 }
-                if (const std::optional<QString> whole = _typed_whole(_mag_typed, key)) {
-                    _mag_edit->setText(*whole);  // shown as typed; Return or closing commits
-                    _mag_edit->setCursorPosition(static_cast<int>(whole->size()));
+                if (const std::optional<QString> whole = typed_whole(mag_typed_, key)) {
+                    mag_edit_->setText(*whole);  // shown as typed; Return or closing commits
+                    mag_edit_->setCursorPosition(static_cast<int>(whole->size()));
                     return true;
                 }
                 break;
@@ -175,7 +175,7 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
-    } else if (_mag != nullptr && watched == _mag.data()) {
+    } else if (mag_ != nullptr && watched == mag_.data()) {
         if (event->type() == QEvent::Hide) {
             // A pop-up hides when the user clicks outside it: that confirms.
             hide_magnifier(true);

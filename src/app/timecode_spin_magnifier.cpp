@@ -53,16 +53,16 @@ QLabel* mag_label(const QString& text, Qt::Alignment align, const char* style, Q
 }  // namespace
 
 QLineEdit* TimeCodeSpin::magnifier_edit() const {
-    return _mag_edit;
+    return mag_edit_;
 }
 
 void TimeCodeSpin::show_magnifier() {
-    if (_mag != nullptr) {
-        _mag->raise();
-        _mag->activateWindow();
+    if (mag_ != nullptr) {
+        mag_->raise();
+        mag_->activateWindow();
         return;
     }
-    _mag_edit = nullptr;  // a window destroyed behind our back takes its field with it
+    mag_edit_ = nullptr;  // a window destroyed behind our back takes its field with it
 
     double f = font().pointSizeF();
     if (f <= 0.0) {
@@ -81,7 +81,7 @@ void TimeCodeSpin::show_magnifier() {
 
     auto* edit = new QLineEdit(card);
     edit->setInputMask(QString::fromLatin1(TIMECODE_INPUT_MASK));
-    edit->setText(fmt_timecode(_value));
+    edit->setText(fmt_timecode(value_));
     edit->setAlignment(Qt::AlignCenter);
     QFont big = edit->font();
     big.setPointSizeF(f * 5.0);
@@ -131,13 +131,13 @@ void TimeCodeSpin::show_magnifier() {
     const QPointer<QWidget> this_window = window;
     const QPointer<QLineEdit> this_edit = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {
-        if (this_window == nullptr || this_edit == nullptr || _mag != this_window ||
-            _mag_edit != this_edit) {
+        if (this_window == nullptr || this_edit == nullptr || mag_ != this_window ||
+            mag_edit_ != this_edit) {
             return;
         }
-        _commit_text(this_edit->text());
+        commit_text(this_edit->text());
         this_edit->selectAll();
-        _mag_typed.clear();
+        mag_typed_.clear();
     });
 
     QScreen* screen = this->screen();
@@ -146,11 +146,11 @@ void TimeCodeSpin::show_magnifier() {
     }
     window->adjustSize();
     const QRect control(mapToGlobal(QPoint(0, 0)), size());
-    window->move(_magnifier_pos(control, window->size(), screen->geometry()));
+    window->move(magnifier_pos(control, window->size(), screen->geometry()));
 
-    _mag = window;
-    _mag_edit = edit;
-    _mag_typed.clear();
+    mag_ = window;
+    mag_edit_ = edit;
+    mag_typed_.clear();
     window->installEventFilter(this);
     edit->installEventFilter(this);
     edit->setFocus();
@@ -162,27 +162,27 @@ void TimeCodeSpin::show_magnifier() {
 void TimeCodeSpin::hide_magnifier(bool commit) {
     // Forget both first: the late hide event of the dying window then matches nothing and
     // cannot commit a second time.
-    const QPointer<QWidget> window = _mag;
-    const QPointer<QLineEdit> edit = _mag_edit;
-    _mag = nullptr;
-    _mag_edit = nullptr;
+    const QPointer<QWidget> window = mag_;
+    const QPointer<QLineEdit> edit = mag_edit_;
+    mag_ = nullptr;
+    mag_edit_ = nullptr;
     if (window == nullptr) {
         return;
     }
     if (commit && edit != nullptr) {
-        _commit_text(edit->text());
+        commit_text(edit->text());
     }
     // The focus comes back to the small field wherever its cursor was left: all selected, what
     // is typed next replaces the length instead of overtyping it from the middle.
     lineEdit()->selectAll();
-    _typed.clear();
+    typed_.clear();
     if (window != nullptr) {
         window->deleteLater();
     }
 }
 
-QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& window,
-                                    const QRect& screen) {
+QPoint TimeCodeSpin::magnifier_pos(const QRect& control_global, const QSize& window,
+                                   const QRect& screen) {
     const int left = screen.x() + MAG_GAP;
     const int top = screen.y() + MAG_GAP;
     const int right = screen.x() + screen.width() - MAG_GAP;    // one past the last usable x

@@ -50,8 +50,8 @@ void TipPopup::show_at(const QString& text, const QPoint& global_pos) {
 
 TipFilter::TipFilter(QObject* parent) : QObject(parent) {}
 
-void TipFilter::_hide() {
-    _target = nullptr;
+void TipFilter::hide_tip() {
+    target_ = nullptr;
     if (popup_.isVisible()) {
         popup_.hide();
     }
@@ -65,16 +65,16 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             try {
-                _target = widget;
+                target_ = widget;
                 popup_.show_at(widget->toolTip(), static_cast<QHelpEvent*>(event)->globalPos());
                 return true;
             } catch (const std::exception& e) {
                 qCWarning(log_app) << "tooltip not shown:" << e.what();
-                _hide();
+                hide_tip();
                 return false;
             } catch (...) {
                 qCWarning(log_app) << "tooltip not shown: unknown exception";
-                _hide();
+                hide_tip();
                 return false;
             }
         }
@@ -89,17 +89,17 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ApplicationDeactivate:
             // The popup's own hide comes through here too; it must not clear a fresh target.
             if (watched != &popup_) {
-                _hide();
+                hide_tip();
             }
             return false;
         case QEvent::MouseMove:
             if (popup_.isVisible()) {
-                if (_target == nullptr) {
-                    _hide();
+                if (target_ == nullptr) {
+                    hide_tip();
                 } else {
-                    const QRect rect(_target->mapToGlobal(QPoint(0, 0)), _target->size());
+                    const QRect rect(target_->mapToGlobal(QPoint(0, 0)), target_->size());
                     if (!rect.contains(QCursor::pos())) {
-                        _hide();
+                        hide_tip();
                     }
                 }
             }

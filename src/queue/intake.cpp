@@ -234,10 +234,11 @@ QStringList local_paths(const QList<QUrl>& urls) {
     return paths;
 }
 
-Intake::Intake(TaskList& tasks, Hooks hooks, QObject* parent)
+Intake::Intake(TaskList& tasks, const RunState& run, const BatchOptions& options, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
-      hooks_(std::move(hooks)),
+      run_(run),
+      options_(options),
       abort_(std::make_shared<std::atomic<bool>>(false)) {
     // One reader thread: requests are read and delivered strictly in the order they came.
     reader_.setMaxThreadCount(1);
@@ -301,7 +302,7 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
 }  // namespace
 
 bool Intake::skip_own_outputs() const {
-    return hooks_.skip_own_outputs && hooks_.skip_own_outputs();
+    return options_.skip_compressed;
 }
 
 void Intake::add_files(const QStringList& paths) {
@@ -435,8 +436,8 @@ void Intake::pump() {
         Applying done = std::move(a);
         applying_.reset();
         finish(done);
-    } else if (hooks_.list_grew) {
-        hooks_.list_grew(false);  // show the rows so far; the sort comes at the end
+    } else {
+        Q_EMIT list_grew(false);  // show the rows so far; the sort comes at the end
     }
     if (applying_ || !received_.empty()) {
         schedule_pump();
@@ -478,25 +479,19 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
 
 void Intake::finish(Applying& done) {
     if (done.batch.kind == Kind::Nothing) {
-        if (hooks_.toast) {
-            hooks_.toast(nothing_dropped_message());
-        }
+        Q_EMIT message(nothing_dropped_message());
         if (pending() == 0) {
             Q_EMIT idle();
         }
         return;
     }
     const std::vector<QString>& new_ids = done.new_ids;
-    const bool running = hooks_.running && hooks_.running();
-    if (hooks_.list_grew) {
-        hooks_.list_grew(done.added > 0 && tasks_.size() >= 2 && !running);
-    }
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    const bool running = run_.running.load();
+    Q_EMIT list_grew(done.added > 0 && tasks_.size() >= 2 && !running);
+    Q_EMIT counts_changed();
     // Probes start after the rows are in place, in the order the files came.
-    if (!new_ids.empty() && hooks_.queue_probes) {
-        hooks_.queue_probes(new_ids);
+    if (!new_ids.empty()) {
+        Q_EMIT probes_wanted(new_ids);
     }
     IntakeCounts& c = request_;
     const bool folder = done.batch.kind == Kind::Folder;
@@ -511,8 +506,8 @@ void Intake::finish(Applying& done) {
     if (done.batch.ends_request) {
         const QString msg = request_message(c);
         request_ = {};
-        if (!msg.isEmpty() && hooks_.toast) {
-            hooks_.toast(msg);
+        if (!msg.isEmpty()) {
+            Q_EMIT message(msg);
         }
     }
     if (pending() == 0) {

@@ -14,9 +14,8 @@
 
 namespace torvix {
 
-Scheduler::Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run,
-                     WorkerFactory factory, QObject* parent)
-    : QObject(parent), tasks_(tasks), options_(options), run_(run), factory_(std::move(factory)) {
+Scheduler::Scheduler(TaskList& tasks, RunState& run, WorkerFactory factory, QObject* parent)
+    : QObject(parent), tasks_(tasks), run_(run), factory_(std::move(factory)) {
     if (!factory_) {
         factory_ = [](const Task& t, const BatchOptions& o) { return new EncodeWorker(t, o); };
     }
@@ -35,17 +34,17 @@ Scheduler::~Scheduler() {
 
 // ---- starting -------------------------------------------------------------------------------
 
-void Scheduler::start_queue() {
+void Scheduler::start_queue(const BatchOptions& options) {
     if (run_.running.load()) {
         emit message(QStringLiteral("正在压缩中…"));
         return;
     }
+    options_ = options;
     if (run_mode(options_) == RunMode::Nothing) {
         emit message(
             QStringLiteral("请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切"));
         return;
     }
-    emit about_to_start();
     QSet<QString> pool;
     for (const Task& t : tasks_) {
         if (is_pending(t.status)) {
@@ -70,7 +69,7 @@ void Scheduler::start_queue() {
     _number_run(tasks_, run_);
     emit run_started();
     emit run_lock_changed(true);
-    _concurrency = _effective_concurrency();
+    _concurrency = _effective_concurrency(options_);
     process_next();
 }
 
@@ -81,8 +80,8 @@ void Scheduler::keep_folder_list(const QString& path) {
     }
 }
 
-int Scheduler::_effective_concurrency() const {
-    if (!options_.encode.gpu) {
+int Scheduler::_effective_concurrency(const BatchOptions& options) const {
+    if (!options.encode.gpu) {
         return 1;
     }
     int n = processor_count ? processor_count() : QThread::idealThreadCount();
@@ -90,6 +89,18 @@ int Scheduler::_effective_concurrency() const {
         n = 4;
     }
     return std::clamp(n, 2, 4);
+}
+
+void Scheduler::plan_queued_outputs(const BatchOptions& options) {
+    if (run_.running.load()) {
+        return;
+    }
+    options_ = options;
+    _assign_output_paths();
+}
+
+void Scheduler::set_shutdown_when_done(bool on) {
+    options_.shutdown = on;
 }
 
 void Scheduler::_assign_output_paths() {

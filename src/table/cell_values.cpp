@@ -60,7 +60,7 @@ QString status_color(TaskStatus status) {
     return QString::fromLatin1(status_info(status).badge_color);
 }
 
-QString _status_qss(TaskStatus status) {
+QString status_qss(TaskStatus status) {
     return badge_qss(status_color(status));
 }
 
@@ -81,7 +81,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
         b.text = status_label(TaskStatus::Paused);
         b.fg = QStringLiteral(PAL_WHITE);
         b.bg = status_color(TaskStatus::Paused);
-        b.qss = _status_qss(TaskStatus::Paused);
+        b.qss = status_qss(TaskStatus::Paused);
         return b;
     }
     if (is_encoding(t.status) && t.stalled) {
@@ -102,7 +102,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     }
     b.text = status_label(t.status);
     b.bg = status_color(t.status);
-    b.qss = _status_qss(t.status);
+    b.qss = status_qss(t.status);
     return b;
 }
 
@@ -121,15 +121,15 @@ BadgeLook jump_flash_badge(const QString& text, double alpha) {
     return look;
 }
 
-QString _status_label(const Task& t, const RunState& run) {
+QString status_label(const Task& t, const RunState& run) {
     return status_badge(t, run).text;
 }
 
 QString status_name(const Task& t, const RunState& run) {
-    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : _status_label(t, run);
+    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : status_label(t, run);
 }
 
-QString _status_style(const Task& t, const RunState& run) {
+QString status_style(const Task& t, const RunState& run) {
     return status_badge(t, run).qss;
 }
 
@@ -184,7 +184,7 @@ std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
 
 }  // namespace
 
-QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+QString out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
@@ -198,7 +198,7 @@ QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est
     return estimate_text(output_estimate(t, o, est));
 }
 
-QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (output_larger(t)) {
         return larger_text(t);
     }
@@ -249,7 +249,7 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
     return tip;
 }
 
-long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+long long out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return *t.output_size;
     }
@@ -259,23 +259,23 @@ long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* 
     return output_estimate(t, o, est).bytes;
 }
 
-double _ratio_value(const Task& t) {
+double ratio_value(const Task& t) {
     if (has_real_output(t) && t.source_size != 0) {
         return 1.0 - static_cast<double>(*t.output_size) / static_cast<double>(t.source_size);
     }
     return -999.0;
 }
 
-QString _ratio_text(const Task& t) {
+QString ratio_text(const Task& t) {
     if (!(has_real_output(t) && t.source_size != 0)) {
         return QString::fromUtf8(PLACEHOLDER);
     }
-    const double pct = _ratio_value(t) * 100.0;
+    const double pct = ratio_value(t) * 100.0;
     return QString::number(pct, 'f', 1) + u'%';
 }
 
-QString _ratio_color(const Task& t) {
-    const double v = _ratio_value(t);
+QString ratio_color(const Task& t) {
+    const double v = ratio_value(t);
     if (v <= -900.0) {
         return QString::fromLatin1(RATIO_GREY);
     }
@@ -293,7 +293,7 @@ QString source_text(const Task& t) {
     return fmt_mb(static_cast<double>(t.source_size));
 }
 
-std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o) {
+std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o) {
     if (t.cuts) {
         return std::nullopt;  // its own cuts stand in for the batch's
     }
@@ -379,7 +379,7 @@ QString status_tooltip(const Task& t) {
            QStringLiteral("（双击查看详细信息）");
 }
 
-double _row_progress(const Task& t, const ProgressMap& disp) {
+double row_progress(const Task& t, const ProgressMap& disp) {
     if (completed(t)) {
         return 1.0;
     }

@@ -41,12 +41,12 @@ struct BadgeLook {
 };
 
 QString status_color(TaskStatus status);
-QString _status_qss(TaskStatus status);
-QString _status_label(const Task& t, const RunState& run);
+QString status_qss(TaskStatus status);
+QString status_label(const Task& t, const RunState& run);
 // The status as the info dialog names it: the badge's label, written out where the badge is
 // short ("已跳过：压缩后更大").
 QString status_name(const Task& t, const RunState& run);
-QString _status_style(const Task& t, const RunState& run);
+QString status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);
 // The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
 BadgeLook jump_flash_badge(const QString& text, double alpha);
@@ -63,13 +63,13 @@ QString estimate_text(const OutputEstimate& e);
 QString estimate_method(const OutputEstimate& e);
 
 // The output column: real size once completed, else the estimate.
-QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
-QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
-long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+QString out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+long long out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
 
-double _ratio_value(const Task& t);
-QString _ratio_text(const Task& t);
-QString _ratio_color(const Task& t);
+double ratio_value(const Task& t);
+QString ratio_text(const Task& t);
+QString ratio_color(const Task& t);
 
 // The source column: one decimal, "—" for an empty or unreadable file.
 QString source_text(const Task& t);
@@ -79,7 +79,7 @@ QString source_text(const Task& t);
 QString folder_text(const Task& t);
 
 // Why the head and tail cut cannot apply to this file, or nothing.
-std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
+std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o);
 // The file's own cuts as its row and info dialog name them, with a note when the fast cut keeps
 // the opening in the middle; nothing without cuts of its own.
 std::optional<QString> cuts_note(const Task& t, const BatchOptions& o);
@@ -101,7 +101,7 @@ bool output_larger(const Task& t);
 QString larger_text(const Task& t);
 
 // What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
-double _row_progress(const Task& t, const ProgressMap& disp);
+double row_progress(const Task& t, const ProgressMap& disp);
 
 inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
 inline constexpr const char* LARGER_DROPPED_BADGE = "已跳过";

@@ -259,7 +259,7 @@ int TaskTable::drop_target(const QPoint& pos) const {
     return pos.y() > top + rowHeight(row) / 2 ? row + 1 : row;
 }
 
-std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
+std::optional<QPixmap> TaskTable::make_drag_pixmap(const QList<int>& rows) {
     try {
         if (rows.isEmpty()) {
             return std::nullopt;
@@ -293,7 +293,7 @@ void TaskTable::startDrag(Qt::DropActions supported) {
         QTableView::startDrag(supported);
         return;
     }
-    const std::optional<QPixmap> image = _make_drag_pixmap(rows);
+    const std::optional<QPixmap> image = make_drag_pixmap(rows);
     auto* mime = new QMimeData();
     mime->setText(QString::fromLatin1(REORDER_PAYLOAD));
     auto* drag = new QDrag(this);
@@ -343,7 +343,7 @@ void TaskTable::dropEvent(QDropEvent* event) {
     }
 }
 
-void TaskTable::_play_drop_animation(const QStringList& moved_ids) {
+void TaskTable::play_drop_animation(const QStringList& moved_ids) {
     try {
         if (fade_anim_ != nullptr) {
             fade_anim_->stop();

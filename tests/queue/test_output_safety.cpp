@@ -61,7 +61,7 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
         const QString name = QString::fromUtf8(c.name);
         const QString cut = add(test::clips().truncated, name + "_cut.mp4", header.duration);
         const QString intact = add(test::clips().clip, name + "_intact.mp4");
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
 
         const Task& t = task(cut);
@@ -85,7 +85,7 @@ TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
     ASSERT_TRUE(test::replace_program(test::fake_exit_ffmpeg(), app_.path("ffmpeg")));
     test::ScopedEnv empty("FAKE_EMPTY_OUTPUT", "1");
     const QString id = add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Failed);
     EXPECT_EQ(task(id).error.value_or(""), "输出文件为空");
@@ -184,7 +184,7 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
         settings.output_dir = out_.path();
         // The same encode with room to spare tells how large the output and its index are.
         const QString roomy = add(source, name + "_roomy.mp4", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         ASSERT_EQ(task(roomy).status, TaskStatus::Completed);
         const qint64 whole = QFileInfo(task(roomy).output_path.value_or("")).size();
@@ -199,7 +199,7 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
         ASSERT_TRUE(disk.fill_until(whole - index / 2));
         settings.output_dir = disk.path();
         const QString full = add(source, name + "_full.mp4", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
 
         const Task& t = task(full);
@@ -226,7 +226,7 @@ TEST_F(OutputSafety, SparseFramesCountTheirWholeLengthAsComplete) {
         settings.encode.head_seconds = 2.0;
         settings.encode.tail_seconds = 2.0;
         const QString id = add(source, trim ? "trimmed.avi" : "whole.avi", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }, 60000));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
             << trim << ": " << task(id).error.value_or("").toStdString();
@@ -246,7 +246,7 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
             write_file(task(first).output_path.value_or(""), users);
         }
     });
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(task(first).output_path.value_or(""), out_file("a_1.mp4"));
     ASSERT_TRUE(wait_until([&] { return idle(); }));
 
@@ -293,7 +293,7 @@ TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
         const QString output = c.stem + QStringLiteral("_1.mp4");
         ASSERT_LE(output.toUtf8().size(), 255);
         const QString id = add(test::clips().clip, source);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
             << task(id).error.value_or("").toStdString() << "\n"
@@ -313,7 +313,7 @@ TEST_F(OutputSafety, StopCancelAndClearDeleteOnlyTheTemporaryFile) {
     };
     for (const auto& [name, act] : actions) {
         const QString id = add(test::clips().long_clip, QString::fromUtf8(name) + ".mp4", 60.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return encoding(id, 0.01); })) << name;
         const QString planned = task(id).output_path.value_or("");
         const QString partial = partial_output_path(planned);
@@ -340,7 +340,7 @@ TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItW
     const QString elsewhere = QDir(in_.path()).filePath(".other_1.torvix-part.mp4");
     write_file(elsewhere, "left by a crash");
     add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(out_names(), (QStringList{".keep_1.mp4", "a_1.mp4", "keep.mp4"}));
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
@@ -348,7 +348,7 @@ TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItW
     // Beside the sources the sources' folder is swept, yet never a source, whatever its name.
     settings.output_to_source = true;
     const QString odd = add(test::clips().clip, ".odd.torvix-part.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_TRUE(QFileInfo::exists(task(odd).input_path));

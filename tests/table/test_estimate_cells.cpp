@@ -210,7 +210,7 @@ TEST_F(EstimateCells, TheInfoDialogSaysHowTheEstimateWasObtained) {
     add({"a.mp4"});
     task("a").source_size = 50 * MB;
     const auto estimate_row = [this](const SizeEstimates* e) {
-        TaskInfoDialog dialog(task("a"), settings, run, {}, &window, e);
+        TaskInfoDialog dialog(task("a"), settings, run, &window, e);
         for (const InfoSection& s : dialog.dump()) {
             for (const auto& [key, val] : s.rows) {
                 if (key == u"预估输出") {
