@@ -2,6 +2,7 @@
 
 #include "core/file_times.h"
 #include "core/profiles.h"
+#include "core/stream_plan.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -284,7 +285,14 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
                         const LogCallback& log_cb, const QString& ffmpeg,
                         const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate) {
+                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate,
+                        const MediaInfo* media) {
+    if (log_cb && media != nullptr && rate.pass != 1) {
+        for (const QString& note : dropped_stream_notes(
+                 o, plan_streams(o, media->streams, !media->chapters.empty(), QString()))) {
+            log_cb(note);
+        }
+    }
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).
@@ -295,10 +303,10 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             return failure(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why, 0.0);
         }
         // The passes of two share one statistics file, which only a software encoder writes.
-        BuildResult b =
-            rate.pass != 0
-                ? build_args_with(input_path, output_path, o, duration, program, HwChoice{}, rate)
-                : build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt, rate);
+        BuildResult b = rate.pass != 0 ? build_args_with(input_path, output_path, o, duration,
+                                                         program, HwChoice{}, rate, media)
+                                       : build_args(input_path, output_path, o, duration, program,
+                                                    vcodec, pix_fmt, rate, media);
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }

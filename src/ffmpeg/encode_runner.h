@@ -61,13 +61,15 @@ inline constexpr int KILL_WAIT_MS = 5000;  // how long a killed child is waited 
 // deletes the output file. Holds ffmpeg suspended while `watch.pause` is set and ends it as failed
 // ("无响应…") when it makes no progress for `watch.stall.end_ms`. `rate` sets a bit rate in place
 // of the quality; a pass of two runs in software, and the first writes no output (its success has
-// no `output_size`). Throws FfmpegError when ffmpeg is missing or cannot be started, or the codec
-// is unsupported.
+// no `output_size`). With the source's probe (`media`), every stream is kept as build_args()
+// says, and each stream the container cannot hold is named in the log first. Throws FfmpegError
+// when ffmpeg is missing or cannot be started, or the codec is unsupported.
 EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const BatchOptions& o, double duration,
                         const ProgressCallback& progress_cb = {}, const LogCallback& log_cb = {},
                         const QString& ffmpeg = {}, const std::atomic_bool* cancel = nullptr,
                         const QString& vcodec = {}, const QString& pix_fmt = {},
-                        const EncodeWatch& watch = {}, const RateControl& rate = {});
+                        const EncodeWatch& watch = {}, const RateControl& rate = {},
+                        const MediaInfo* media = nullptr);
 
 }  // namespace torvix

@@ -170,8 +170,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         const double start = std::max(0.0, s.start - lead_in);
         spans.push_back({start, lead_in + s.length + lead_out});
     }
-    const double gap =
-        SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
+    const double gap = SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
         why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
@@ -274,8 +273,10 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double sound_seconds = !o.mute && media.has_audio ? kept.length : 0.0;
     MeasuredSize m;
     m.video_bytes = std::llround(video);
-    m.other_bytes = std::llround(SOUND_BPS / 8.0 * sound_seconds) +
-                    container_overhead(o.format, frames, sound_seconds);
+    // Every sound track is encoded at the same rate and indexed on its own.
+    const int tracks = std::max(1, sound_tracks(media));
+    m.other_bytes = std::llround(SOUND_BPS / 8.0 * sound_seconds * tracks) +
+                    container_overhead(o.format, frames, sound_seconds * tracks);
     m.total_bytes = m.video_bytes + m.other_bytes;
     m.samples = static_cast<int>(plan.spans.size());
     for (const SampleSpan& s : plan.spans) {

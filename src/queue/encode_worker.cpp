@@ -240,6 +240,7 @@ EncodeResult EncodeWorker::encode() {
             job.ffmpeg = ffmpeg;
             job.vcodec = vcodec;
             job.pix_fmt = pix_fmt;
+            job.media = task_.media ? &*task_.media : nullptr;
             job.cancel = &cancel_;
             job.watch = watch;
             job.progress = [this, &id](double f) { emit progress(id, f); };
@@ -255,7 +256,7 @@ EncodeResult EncodeWorker::encode() {
                     emit progress(id, search_share + f * (1.0 - search_share));
                 },
                 [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
-                pix_fmt, watch);
+                pix_fmt, watch, {}, task_.media ? &*task_.media : nullptr);
         }
         if (by_preset && result.ok && result.output_size.value_or(0) > plan->target &&
             !plan->refusal) {
@@ -368,6 +369,7 @@ TargetPlan EncodeWorker::plan_for_target(double duration) const {
         src.height = task_.media->height;
         src.fps = task_.media->fps;
         src.has_audio = task_.media->has_audio;
+        src.sound_tracks = sound_tracks(*task_.media);
     }
     return plan_target(options_, src, target_margin_);
 }

@@ -142,9 +142,10 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     // What each measured CRF scored and what its samples say the whole output would weigh.
     const double seconds = effective_duration(job.media.duration, job.options);
     const bool sound = job.media.has_audio && !job.options.mute;
+    const int tracks = sound_tracks(job.media);
     const double other_bytes =
-        (sound ? static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * seconds : 0.0) +
-        static_cast<double>(container_overhead_bytes(seconds, job.media.fps, sound));
+        (sound ? static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * seconds * tracks : 0.0) +
+        static_cast<double>(container_overhead_bytes(seconds, job.media.fps, sound, tracks));
     std::map<int, double> scores;
     std::map<int, long long> sizes;
     const auto measure = [&](int crf) -> std::optional<double> {

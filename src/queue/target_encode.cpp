@@ -188,7 +188,7 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         return run_encode(
             job.input_path, path, o, job.duration,
             [&](double f) { report(from + std::clamp(f, 0.0, 1.0) * (to - from)); }, job.log,
-            job.ffmpeg, job.cancel, job.vcodec, job.pix_fmt, job.watch, rate);
+            job.ffmpeg, job.cancel, job.vcodec, job.pix_fmt, job.watch, rate, job.media);
     };
     const auto encode = [&](double from, double to) {
         return encode_to(job.output_path, from, to);

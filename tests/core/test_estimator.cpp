@@ -129,3 +129,27 @@ TEST(Estimator, MuteWebmAndCutShapeTheBitRateModel) {
     const MediaInfo tiny = media(100, 1920, 1080, 30, 0);
     EXPECT_EQ(estimate_output_size(1000.0, BatchOptions{}, &tiny), 1250);
 }
+
+// Every sound track of the source is encoded: each one adds the output's sound rate over the
+// kept length, and the source's video share is what is left after all of them.
+TEST(Estimator, EverySoundTrackCounts) {
+    const BatchOptions s;
+    MediaInfo one = media(100.0, 1280, 720, 25.0, 128000);
+    MediaStream track;
+    track.kind = "audio";
+    track.bps = 128000;
+    one.streams = {track};
+    MediaInfo two = one;
+    two.streams.push_back(track);
+    EXPECT_EQ(sound_tracks(two), 2);
+    EXPECT_EQ(sound_bps(two), 256000);
+    // A large source: its video is re-encoded to the model's rate, so only the sound differs:
+    // 128 kb/s over 100 s, with the mp4 factor of 1.02.
+    const double size = 500.0 * 1024 * 1024;
+    const long long a = estimate_output_size(size, s, &one);
+    const long long b = estimate_output_size(size, s, &two);
+    EXPECT_NEAR(static_cast<double>(b - a), 128000.0 / 8.0 * 100.0 * 1.02, 2.0);
+    // Muted, neither track counts.
+    const BatchOptions mute = with(R"({"mute":true})");
+    EXPECT_EQ(estimate_output_size(size, mute, &one), estimate_output_size(size, mute, &two));
+}

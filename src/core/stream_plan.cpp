@@ -1,0 +1,144 @@
+#include "core/stream_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace torvix {
+
+namespace {
+
+bool one_of(const std::string& codec, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), codec) != names.end();
+}
+
+// The picture subtitles Matroska holds (DVD, Blu-ray and DVB); MP4, MOV and WebM players read
+// none, and ffmpeg cannot turn pictures into text.
+bool matroska_bitmap(const std::string& codec) {
+    return one_of(codec, {"dvd_subtitle", "hdmv_pgs_subtitle", "dvb_subtitle"});
+}
+
+// The subtitle codec `codec` becomes in the container, or an empty text when it cannot go in.
+QString subtitle_codec(const QString& format, const std::string& codec) {
+    const bool text = text_subtitle(codec);
+    if (format == u"mkv") {
+        if (one_of(codec, {"subrip", "srt", "ass", "ssa", "webvtt"}) || matroska_bitmap(codec)) {
+            return QStringLiteral("copy");
+        }
+        return text ? QStringLiteral("srt") : QString();
+    }
+    if (format == u"mp4" || format == u"mov") {
+        if (codec == "mov_text") {
+            return QStringLiteral("copy");
+        }
+        return text ? QStringLiteral("mov_text") : QString();
+    }
+    if (format == u"webm") {
+        if (codec == "webvtt") {
+            return QStringLiteral("copy");
+        }
+        return text ? QStringLiteral("webvtt") : QString();
+    }
+    return {};  // AVI has no subtitle track its players read
+}
+
+}  // namespace
+
+QString sound_encoder(const BatchOptions& o) {
+    return o.format == u"webm" ? QStringLiteral("libopus") : QStringLiteral("aac");
+}
+
+bool text_subtitle(const std::string& codec) {
+    return one_of(
+        codec, {"subrip", "srt", "ass", "ssa", "mov_text", "webvtt", "text", "microdvd", "mpl2",
+                "jacosub", "pjs", "realtext", "sami", "stl", "subviewer", "subviewer1", "vplayer"});
+}
+
+StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& streams,
+                        bool has_chapters, const QString& audio_codec) {
+    StreamPlan plan;
+    for (const MediaStream& s : streams) {
+        if (s.kind == "video") {
+            if (!s.cover && plan.video.empty()) {
+                plan.video.push_back({s, QString()});
+            }
+        } else if (s.kind == "audio") {
+            if (!o.mute) {
+                plan.audio.push_back({s, audio_codec});
+            }
+        } else if (s.kind == "subtitle") {
+            const QString codec = subtitle_codec(o.format, s.codec);
+            if (codec.isEmpty()) {
+                plan.dropped.push_back(s);
+            } else {
+                plan.subtitles.push_back({s, codec});
+            }
+        } else if (s.kind == "attachment") {
+            if (o.format == u"mkv") {
+                plan.attachments.push_back({s, QStringLiteral("copy")});
+            } else {
+                plan.dropped.push_back(s);
+            }
+        }
+        // Data streams (timecode, camera telemetry) have no place in the outputs: left out, as
+        // ffmpeg itself does.
+    }
+    plan.chapters = has_chapters && o.format != u"avi";
+    return plan;
+}
+
+QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan) {
+    QStringList out;
+    const QString container = o.format.toUpper();
+    for (const MediaStream& s : plan.dropped) {
+        const QString what =
+            s.kind == "attachment"
+                ? QStringLiteral("附件")
+                : (text_subtitle(s.codec) ? QStringLiteral("字幕") : QStringLiteral("图形字幕"));
+        QString name = QString::fromStdString(s.title.empty() ? s.language : s.title);
+        const QString label = QStringLiteral("%1 #%2（%3%4）")
+                                  .arg(what)
+                                  .arg(s.index)
+                                  .arg(QString::fromStdString(s.codec.empty() ? "?" : s.codec))
+                                  .arg(name.isEmpty() ? QString() : QStringLiteral("，") + name);
+        QString why;
+        if (s.kind == "attachment") {
+            why = QStringLiteral("只有 MKV 能带附件，已去掉");
+        } else if (o.format == u"avi") {
+            why = QStringLiteral("AVI 不能带字幕，已去掉");
+        } else {
+            why = container + QStringLiteral(" 容纳不了这种字幕，也无法转成文字，已去掉");
+        }
+        out << label + QStringLiteral("：") + why;
+    }
+    return out;
+}
+
+std::vector<MediaChapter> chapters_in_spans(const std::vector<MediaChapter>& chapters,
+                                            const std::vector<Segment>& spans) {
+    std::vector<MediaChapter> out;
+    for (const MediaChapter& c : chapters) {
+        double offset = 0.0;
+        bool open = false;  // the last piece of this chapter ended at the previous span's end
+        for (const Segment& span : spans) {
+            const double from = std::max(c.start, span.start);
+            const double to = std::min(c.end, span.end);
+            if (to > from) {
+                const double out_from = offset + (from - span.start);
+                const double out_to = offset + (to - span.start);
+                if (open && !out.empty()) {
+                    out.back().end = out_to;
+                } else {
+                    out.push_back({out_from, out_to, c.title});
+                }
+                open = to >= span.end;
+            } else {
+                open = false;
+            }
+            offset += span.length();
+        }
+    }
+    return out;
+}
+
+}  // namespace torvix

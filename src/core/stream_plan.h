@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/batch_options.h"
+#include "core/media_info.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace torvix {
+
+// What an encode does with one stream of the source.
+struct KeptStream {
+    MediaStream source;
+    // The output codec: an encoder's name, or "copy" for the stream as it is.
+    QString codec;
+};
+
+// Which streams of a source go into the output and how, for the options' container: the film,
+// every sound track (encoded with its own channels, rate, language and title; none when muted),
+// the subtitles the container can hold (copied, or converted to its own text format), and in
+// Matroska the attachments (an ASS subtitle's fonts). What cannot go in is listed as dropped.
+struct StreamPlan {
+    std::vector<KeptStream> video;  // at most one: the first moving picture
+    std::vector<KeptStream> audio;
+    std::vector<KeptStream> subtitles;
+    std::vector<KeptStream> attachments;
+    std::vector<MediaStream> dropped;  // subtitles and attachments the container cannot hold
+    bool chapters = false;             // the output keeps the source's chapters
+};
+
+// The sound encoder of the options' container: Opus in WebM, AAC elsewhere.
+QString sound_encoder(const BatchOptions& o);
+
+// Whether a subtitle codec is text (convertible to another text format) rather than pictures.
+bool text_subtitle(const std::string& codec);
+
+// The plan for re-encoding `streams` (the probe's list, in the file's order) with `o`; the
+// sound's encoder is `audio_codec` ("aac", "libopus"...). Pure.
+StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& streams,
+                        bool has_chapters, const QString& audio_codec);
+
+// One line per dropped stream for the task's log and the info dialog, saying what was dropped
+// and why; empty when nothing is.
+QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan);
+
+// The source's chapters as they fall in the output that keeps `spans` of it, laid end to end:
+// a chapter cut by a removed stretch is shortened, one wholly inside it is gone, and a chapter
+// that continues across the join stays one chapter.
+std::vector<MediaChapter> chapters_in_spans(const std::vector<MediaChapter>& chapters,
+                                            const std::vector<Segment>& spans);
+
+}  // namespace torvix
