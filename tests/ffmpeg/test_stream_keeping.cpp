@@ -353,5 +353,31 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("trim":{"enabled":true,"head_seconds":0.6,"tail_seconds":0.2}})",
                  "mp4", "aac", "mov_text", false, SHIFTED}));
 
+// A film's AC-3 5.1 with side channels, which Opus refuses as it is, goes into WebM laid out as
+// Opus's 5.1, all six channels kept.
+TEST(SoundLayouts, SideSurroundIntoWebm) {
+    QTemporaryDir dir;
+    const QString src = QDir(dir.path()).filePath("side.mkv");
+    ASSERT_EQ(test::run_program(real_ffmpeg(),
+                                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                                 "sine=duration=1,aformat=channel_layouts=5.1(side)", "-c:v",
+                                 "libx264", "-preset", "ultrafast", "-c:a", "ac3", src}),
+              0);
+    const MediaInfo media = probe_media(src, real_ffmpeg());
+    ASSERT_EQ(sound_tracks(media), 1);
+    const QString out = QDir(dir.path()).filePath("out.webm");
+    QStringList log;
+    const EncodeResult r =
+        run_encode(src, out, options(R"({"format":"webm"})"), media.duration, {},
+                   [&log](const QString& line) { log << line; }, real_ffmpeg(), nullptr, {}, {},
+                   {}, {}, &media);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
+    const QList<Track> sound = probe(out).of("audio");
+    ASSERT_EQ(sound.size(), 1);
+    EXPECT_EQ(sound[0].codec, "opus");
+    EXPECT_EQ(sound[0].channels, 6);
+}
+
 }  // namespace
 }  // namespace torvix
