@@ -268,7 +268,8 @@ QWidget* SettingsPanel::build_card() {
         cb_format->addItem(QString::fromUtf8(f.label), QString::fromLatin1(f.key));
     }
     cb_format->setToolTip(QStringLiteral(
-        "webm 会自动改用 VP9 + Opus 编码（容器要求）；其余格式统一 H.264 + AAC，兼容性最好"));
+        "webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
+        "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
     connect(cb_format, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format);
     card->addLayout(format_row);

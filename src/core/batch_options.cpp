@@ -53,7 +53,10 @@ VideoParams video_params(const BatchOptions& o) {
 }
 
 QString effective_video_codec(const BatchOptions& o) {
-    return o.format == u"webm" ? QStringLiteral("libvpx-vp9") : video_params(o).codec;
+    if (o.format == u"webm") {
+        return QStringLiteral("libvpx-vp9");
+    }
+    return o.format == u"avi" ? QStringLiteral("mpeg4") : video_params(o).codec;
 }
 
 PictureRule picture_rule(const BatchOptions& o) {

@@ -37,6 +37,11 @@ double codec_factor(const QString& codec) {
     if (codec == u"libvpx-vp9") {
         return 0.8;
     }
+    if (codec == u"mpeg4") {
+        // AVI's MPEG-4 Part 2 at the quality scale matched to the CRF (mpeg4_quality()) wrote
+        // 2.3 to 3.6 times x264's bytes on the measured clips.
+        return 3.0;
+    }
     return 1.0;
 }
 

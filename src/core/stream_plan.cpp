@@ -44,8 +44,15 @@ QString subtitle_codec(const QString& format, const std::string& codec) {
 
 }  // namespace
 
-QString sound_encoder(const BatchOptions& o) {
-    return o.format == u"webm" ? QStringLiteral("libopus") : QStringLiteral("aac");
+QString sound_encoder(const BatchOptions& o, long long channels) {
+    if (o.format == u"webm") {
+        return QStringLiteral("libopus");
+    }
+    if (o.format == u"avi") {
+        // MP3 carries at most two channels; a surround track stays surround as AC-3.
+        return channels > 2 ? QStringLiteral("ac3") : QStringLiteral("libmp3lame");
+    }
+    return QStringLiteral("aac");
 }
 
 bool text_subtitle(const std::string& codec) {
@@ -55,7 +62,7 @@ bool text_subtitle(const std::string& codec) {
 }
 
 StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& streams,
-                        bool has_chapters, const QString& audio_codec) {
+                        bool has_chapters, bool stream_copy) {
     StreamPlan plan;
     for (const MediaStream& s : streams) {
         if (s.kind == "video") {
@@ -64,7 +71,8 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
             }
         } else if (s.kind == "audio") {
             if (!o.mute) {
-                plan.audio.push_back({s, audio_codec});
+                plan.audio.push_back(
+                    {s, stream_copy ? QStringLiteral("copy") : sound_encoder(o, s.channels)});
             }
         } else if (s.kind == "subtitle") {
             const QString codec = subtitle_codec(o.format, s.codec);

@@ -29,16 +29,17 @@ struct StreamPlan {
     bool chapters = false;             // the output keeps the source's chapters
 };
 
-// The sound encoder of the options' container: Opus in WebM, AAC elsewhere.
-QString sound_encoder(const BatchOptions& o);
+// The sound encoder of the options' container for a track of `channels`: Opus in WebM; in AVI
+// what its players read, MP3 for mono and stereo and AC-3 for more channels; AAC elsewhere.
+QString sound_encoder(const BatchOptions& o, long long channels = 2);
 
 // Whether a subtitle codec is text (convertible to another text format) rather than pictures.
 bool text_subtitle(const std::string& codec);
 
-// The plan for re-encoding `streams` (the probe's list, in the file's order) with `o`; the
-// sound's encoder is `audio_codec` ("aac", "libopus"...). Pure.
+// The plan for `streams` (the probe's list, in the file's order) with `o`: each sound track
+// encoded by sound_encoder(), or copied when `stream_copy` (the fast cut). Pure.
 StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& streams,
-                        bool has_chapters, const QString& audio_codec);
+                        bool has_chapters, bool stream_copy);
 
 // One line per dropped stream for the task's log and the info dialog, saying what was dropped
 // and why; empty when nothing is.

@@ -66,7 +66,7 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
         // Every stream copied as it is, the subtitles converted where the container wants its
         // own text format.
         cmd << mapped_streams(
-            o, plan_streams(o, media->streams, !media->chapters.empty(), QStringLiteral("copy")), 0,
+            o, plan_streams(o, media->streams, !media->chapters.empty(), true), 0,
             {}, true);
     }
     if (o.mute) {
@@ -142,6 +142,23 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                           const RateControl& rate) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
+    if (o.format == u"avi") {
+        // What the players that need AVI read: MPEG-4 Part 2 under the Xvid tag, at the quality
+        // scale that matches the preset's CRF (mpeg4_quality()), with rate-distortion decisions.
+        // A keyframe every 250 frames, as x264 places them: on a 4 s moving fractal at q 7,
+        // ffmpeg's own default of 12 wrote 7 % more for a lower SSIM.
+        QStringList out{"-c:v", "mpeg4", "-vtag", "XVID", "-g", "250"};
+        if (by_rate) {
+            out << "-b:v" << bps;
+        } else {
+            out << "-q:v" << QString::number(mpeg4_quality(vp.crf));
+        }
+        out << "-mbd"
+            << "rd"
+            << "-trellis"
+            << "1" << pass_args(rate);
+        return out;
+    }
     if (o.format == u"webm") {
         QStringList out{"-c:v", "libvpx-vp9"};
         if (by_rate) {
@@ -210,6 +227,16 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
     throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
 }
 
+}  // namespace
+
+int mpeg4_quality(int crf) {
+    // Measured at equal SSIM against x264 (medium) on a 4 s 640x360 moving fractal and on a
+    // noisy test picture: CRF 23 matched q 4-5, 26 q 6-7, 28 q 7-8.5, 30 q 9-10.
+    return std::clamp((7 * crf - 111) / 10, 2, 31);
+}
+
+namespace {
+
 // The short-side filter's width and height: the short side becomes `side` and the long one
 // gets "-2" (the proportional side, rounded to the nearest even number), so an upright picture
 // is as sharp as a wide one; a square's both sides are the short one. A picture whose short side
@@ -256,6 +283,9 @@ QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
     const QString rate = rate_text(audio_bps);
     if (o.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
+    }
+    if (o.format == u"avi") {
+        return {"-c:a", "libmp3lame", "-b:a", rate};
     }
     // No rate is set: the sound keeps its own (a camera's or a phone's 48 kHz). ffmpeg resamples
     // only a rate AAC has no table for, to the nearest one it has (192 kHz to 96 kHz).
@@ -317,6 +347,10 @@ QStringList mapped_streams(const BatchOptions& o, const StreamPlan& plan, long l
             if (k.source.channels != 1 && k.source.channels != 2) {
                 filters << QString::fromLatin1(OPUS_LAYOUTS);
             }
+        } else if (k.codec == u"ac3") {
+            // Surround at a stereo track's rate would be starved: three times it, 384 kb/s at
+            // the usual rate, a DVD's figure for 5.1.
+            out << "-b" + a << rate_text(bps * 3);
         } else if (k.codec != u"copy") {
             out << "-b" + a << rate_text(bps);
         }
@@ -396,7 +430,7 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }  // namespace
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
-    return o.format == u"webm" || !choice.hw;
+    return o.format == u"webm" || o.format == u"avi" || !choice.hw;
 }
 
 namespace {
@@ -406,8 +440,9 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
                      const RateControl& rate, const MediaInfo* media) {
     BuildResult r;
     const VideoParams vp = video_params(o);
-    const bool webm = o.format == u"webm";
-    HwChoice c = webm ? HwChoice{} : choice;
+    // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
+    const bool software = o.format == u"webm" || o.format == u"avi";
+    HwChoice c = software ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
         cmd << "-hwaccel"
@@ -430,7 +465,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // picture and one sound as it always did.
     const bool listed = media != nullptr && !media->streams.empty();
     const StreamPlan plan =
-        listed ? plan_streams(o, media->streams, !media->chapters.empty(), sound_encoder(o))
+        listed ? plan_streams(o, media->streams, !media->chapters.empty(), false)
                : StreamPlan{};
     std::vector<MediaChapter> joined_chapters;
     if (listed && joined && plan.chapters && rate.pass != 1) {
@@ -569,7 +604,9 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = o.format == u"webm" ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
+    const HwChoice c = o.format == u"webm" || o.format == u"avi"
+                           ? HwChoice{}
+                           : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;

@@ -34,6 +34,9 @@ struct RateControl {
     bool operator==(const RateControl&) const = default;
 };
 
+// The MPEG-4 Part 2 quality scale (2 best, 31 worst) an AVI output gets for a preset's CRF.
+int mpeg4_quality(int crf);
+
 // Whether the encode that `choice` makes for these options runs in software and so takes two
 // passes at a bit rate (x264, x265, VP9).
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);

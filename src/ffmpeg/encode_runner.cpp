@@ -289,7 +289,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                         const MediaInfo* media) {
     if (log_cb && media != nullptr && rate.pass != 1) {
         for (const QString& note : dropped_stream_notes(
-                 o, plan_streams(o, media->streams, !media->chapters.empty(), QString()))) {
+                 o, plan_streams(o, media->streams, !media->chapters.empty(), false))) {
             log_cb(note);
         }
     }

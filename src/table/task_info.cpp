@@ -208,8 +208,7 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
     const RunMode mode = run_mode(o);
     const bool processed = mode != RunMode::Nothing;
     const StreamPlan plan =
-        plan_streams(o, media->streams, !media->chapters.empty(),
-                     mode == RunMode::FastCut ? QStringLiteral("copy") : sound_encoder(o));
+        plan_streams(o, media->streams, !media->chapters.empty(), mode == RunMode::FastCut);
     for (const MediaStream& s : media->streams) {
         QString value = stream_text(s);
         if (processed) {

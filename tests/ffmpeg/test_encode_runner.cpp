@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{
             "custom_width_even_height",
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
-            Source::Clip, "out.avi", "h264", "aac", 250, 0, 2.0},
+            Source::Clip, "out.avi", "mpeg4", "mp3", 250, 0, 2.0},
         EncodeCase{"odd_paths", "{}", Source::OddName,
                    "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4", "h264", "aac", 320, 240, 2.0},
         // 4:2:0 H.264 and H.265 need even sides: a 321x241 source loses one column and one row.

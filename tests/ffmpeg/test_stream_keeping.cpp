@@ -3,6 +3,7 @@
 // ffprobe says what came out.
 #include "core/settings_store.h"
 #include "core/stream_plan.h"
+#include "core/profiles.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -314,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeepCase{"avi",
                  trimmed("avi"),
                  "avi",
-                 "aac",
+                 "mp3",
                  "",
                  false,
                  {},
@@ -377,6 +380,54 @@ TEST(SoundLayouts, SideSurroundIntoWebm) {
     ASSERT_EQ(sound.size(), 1);
     EXPECT_EQ(sound[0].codec, "opus");
     EXPECT_EQ(sound[0].channels, 6);
+}
+
+// AVI gets what its players read: MPEG-4 Part 2 under the Xvid tag at the preset's matched
+// quality scale, MP3 for a stereo track and AC-3 for a 5.1 one (both kept as separate tracks).
+TEST(AviCodecs, XvidWithMp3AndAc3) {
+    // The scale follows the CRF: the measured matches of the presets' CRFs, never out of range.
+    EXPECT_EQ(mpeg4_quality(23), 5);
+    EXPECT_EQ(mpeg4_quality(26), 7);
+    EXPECT_EQ(mpeg4_quality(28), 8);
+    EXPECT_EQ(mpeg4_quality(30), 9);
+    EXPECT_EQ(mpeg4_quality(CRF_MIN), 2);
+    EXPECT_LE(mpeg4_quality(CRF_MAX), 31);
+
+    QTemporaryDir dir;
+    const QString src = QDir(dir.path()).filePath("two.mkv");
+    ASSERT_EQ(test::run_program(real_ffmpeg(),
+                                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                 "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+                                 "sine=duration=1:sample_rate=48000", "-f", "lavfi", "-i",
+                                 "sine=duration=1,aformat=channel_layouts=5.1(side)", "-map", "0",
+                                 "-map", "1", "-map", "2", "-c:v", "libx264", "-preset",
+                                 "ultrafast", "-c:a:0", "aac", "-ac:a:0", "2", "-c:a:1", "ac3",
+                                 src}),
+              0);
+    const MediaInfo media = probe_media(src, real_ffmpeg());
+    ASSERT_EQ(sound_tracks(media), 2);
+    QMap<int, qint64> sizes;
+    for (const char* preset : {"compat", "compact"}) {
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("%1.avi").arg(preset));
+        const std::string patch = std::string(R"({"format":"avi","preset":")") + preset + "\"}";
+        const BatchOptions o = options(patch.c_str());
+        const EncodeResult r = run_encode(src, out, o, media.duration, {}, {}, real_ffmpeg(),
+                                          nullptr, {}, {}, {}, {}, &media);
+        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        sizes[video_params(o).crf] = QFileInfo(out).size();
+        const test::FileInfo info = test::ffprobe(out);
+        ASSERT_TRUE(info.first("video").has_value());
+        EXPECT_EQ(info.first("video")->codec, "mpeg4");
+        EXPECT_EQ(info.first("video")->tag, "XVID");
+        const QList<Track> sound = probe(out).of("audio");
+        ASSERT_EQ(sound.size(), 2);
+        EXPECT_EQ(sound[0].codec, "mp3");
+        EXPECT_EQ(sound[0].channels, 2);
+        EXPECT_EQ(sound[1].codec, "ac3");
+        EXPECT_EQ(sound[1].channels, 6);
+    }
+    // The better preset's finer scale writes more.
+    EXPECT_GT(sizes.value(26), sizes.value(28));
 }
 
 }  // namespace
