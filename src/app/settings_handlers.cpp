@@ -191,6 +191,7 @@ void SettingsPanel::read_switches() {
     options_.resize = chk_res->isChecked();
     options_.trim = chk_trim->isChecked();
     options_.mute = chk_mute->isChecked();
+    options_.keep_sound = chk_keep_sound->isChecked();
     options_.shutdown = chk_shutdown->isChecked();
     options_.gpu = chk_gpu->isChecked();
 }
@@ -283,7 +284,8 @@ void SettingsPanel::_bind_switch_state() {
         return;
     }
     _bound = true;
-    for (QCheckBox* sw : {chk_quality, chk_res, chk_trim, chk_mute, chk_shutdown, chk_gpu}) {
+    for (QCheckBox* sw :
+         {chk_quality, chk_res, chk_trim, chk_mute, chk_keep_sound, chk_shutdown, chk_gpu}) {
         connect(sw, &QCheckBox::toggled, this, &SettingsPanel::_on_switch_toggled);
     }
     connect(chk_trim, &QCheckBox::toggled, this, &SettingsPanel::_on_trim_toggled);

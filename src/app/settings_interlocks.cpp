@@ -62,6 +62,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     sp_tail->setValue(o.tail_seconds);
 
     chk_mute->setChecked(o.mute);
+    chk_keep_sound->setChecked(o.keep_sound);
     chk_gpu->setChecked(o.gpu);
     chk_shutdown->setChecked(o.shutdown);
     sp_cd->setValue(o.countdown_secs);

@@ -198,6 +198,11 @@ QWidget* SettingsPanel::build_card() {
     // 11-13. Mute, shutdown, acceleration.
     chk_mute = new QCheckBox(QStringLiteral("静音"), _param_panel);
     card->addWidget(chk_mute);
+    chk_keep_sound = new QCheckBox(QStringLiteral("保留原音轨"), _param_panel);
+    chk_keep_sound->setToolTip(QStringLiteral(
+        "音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
+        "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
+    card->addWidget(chk_keep_sound);
     std::tie(chk_shutdown, w_shutdown) = _make_switch_row(
         QStringLiteral("完成后自动关机"), detail_shutdown = _build_shutdown_detail());
     card->addWidget(w_shutdown);

@@ -120,6 +120,7 @@ public:
     TimeCodeSpin* sp_tail = nullptr;
     QLabel* lbl_copy_hint = nullptr;
     QCheckBox* chk_mute = nullptr;
+    QCheckBox* chk_keep_sound = nullptr;
     QCheckBox* chk_shutdown = nullptr;
     QWidget* w_shutdown = nullptr;
     QWidget* detail_shutdown = nullptr;

@@ -1,6 +1,7 @@
 #include "core/estimator.h"
 
 #include "core/profiles.h"
+#include "core/stream_plan.h"
 #include "core/target_size.h"
 
 #include <QString>
@@ -99,7 +100,7 @@ double _log_interp(std::span<const CurvePoint> points, double x) {
 }
 
 long long _estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                               int h, double fps, double src_audio_bps, int sound_tracks) {
+                               int h, double fps, double src_audio_bps, double out_audio_bps) {
     const double bpp =
         _log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
     const auto [ow, oh] = scaled_resolution(w, h, o);
@@ -115,8 +116,7 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
     if (kept == 0.0) {
         kept = dur;
     }
-    // Every sound track is encoded at the same rate.
-    const double audio_out = o.mute ? 0.0 : AUDIO_OUT_BPS * std::max(1, sound_tracks);
+    const double audio_out = o.mute ? 0.0 : out_audio_bps;
     const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
@@ -168,8 +168,13 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
     if (media != nullptr && dur > 0.0 && media->width > 0 && media->height > 0) {
         const double fps = std::isfinite(media->fps) ? media->fps : 0.0;
         const double audio = static_cast<double>(std::max(0LL, sound_bps(*media)));
-        const long long by_media = _estimate_from_media(size, o, dur, media->width, media->height,
-                                                        fps, audio, sound_tracks(*media));
+        // Every sound track the output carries, encoded or copied ("保留原音轨"); a file
+        // without sound is reckoned with one encoded track, as ever.
+        const long long out_sound =
+            output_sound_bps(o, *media, static_cast<long long>(AUDIO_OUT_BPS));
+        const double out_audio = out_sound > 0 ? static_cast<double>(out_sound) : AUDIO_OUT_BPS;
+        const long long by_media =
+            _estimate_from_media(size, o, dur, media->width, media->height, fps, audio, out_audio);
         if (by_media > 0) {
             return held(by_media);
         }

@@ -66,6 +66,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     settings_set(doc, "trim.tail_enabled", o.trim_tail);
     settings_set(doc, "trim.tail_seconds", o.tail_seconds);
     settings_set(doc, "mute", o.mute);
+    settings_set(doc, "keep_sound", o.keep_sound);
     settings_set(doc, "shutdown.enabled", o.shutdown);
     settings_set(doc, "shutdown.countdown_secs", o.countdown_secs);
     settings_set(doc, "gpu_enabled", o.gpu);
@@ -141,6 +142,7 @@ BatchOptions read_options(const Settings& doc) {
     o.head_seconds = normalised_timecode(settings_number(doc, "trim.head_seconds", 0.0));
     o.tail_seconds = normalised_timecode(settings_number(doc, "trim.tail_seconds", 0.0));
     o.mute = settings_bool(doc, "mute", d.mute);
+    o.keep_sound = settings_bool(doc, "keep_sound", d.keep_sound);
     o.gpu = settings_bool(doc, "gpu_enabled", d.gpu);
     o.shutdown = settings_bool(doc, "shutdown.enabled", d.shutdown);
     o.countdown_secs =

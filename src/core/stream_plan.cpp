@@ -1,5 +1,7 @@
 #include "core/stream_plan.h"
 
+#include "core/target_size.h"
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -42,6 +44,20 @@ QString subtitle_codec(const QString& format, const std::string& codec) {
     return {};  // AVI has no subtitle track its players read
 }
 
+// Whether the container holds a sound codec as it is, so "保留原音轨" can copy it.
+bool sound_fits(const QString& format, const std::string& codec) {
+    if (format == u"mp4" || format == u"mov") {
+        return one_of(codec, {"aac", "alac"});
+    }
+    if (format == u"webm") {
+        return one_of(codec, {"opus", "vorbis"});
+    }
+    if (format == u"mkv") {
+        return one_of(codec, {"aac", "opus", "vorbis", "mp3", "ac3", "eac3", "flac"});
+    }
+    return one_of(codec, {"mp3", "ac3"});  // AVI
+}
+
 }  // namespace
 
 QString sound_encoder(const BatchOptions& o, long long channels) {
@@ -71,8 +87,12 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
             }
         } else if (s.kind == "audio") {
             if (!o.mute) {
-                plan.audio.push_back(
-                    {s, stream_copy ? QStringLiteral("copy") : sound_encoder(o, s.channels)});
+                // Held to a size the sound is encoded at the planned rate: a copy could not
+                // give room.
+                const bool keep =
+                    o.keep_sound && !target_size_applies(o) && sound_fits(o.format, s.codec);
+                plan.audio.push_back({s, stream_copy || keep ? QStringLiteral("copy")
+                                                             : sound_encoder(o, s.channels)});
             }
         } else if (s.kind == "subtitle") {
             const QString codec = subtitle_codec(o.format, s.codec);
@@ -93,6 +113,25 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
     }
     plan.chapters = has_chapters && o.format != u"avi";
     return plan;
+}
+
+long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long long encode_bps) {
+    if (o.mute) {
+        return 0;
+    }
+    if (media.streams.empty()) {
+        return encode_bps * sound_tracks(media);
+    }
+    long long sum = 0;
+    for (const KeptStream& k :
+         plan_streams(o, media.streams, false, run_mode(o) == RunMode::FastCut).audio) {
+        if (k.codec == u"copy") {
+            sum += k.source.bps > 0 ? k.source.bps : encode_bps;
+        } else {
+            sum += k.codec == u"ac3" ? 3 * encode_bps : encode_bps;
+        }
+    }
+    return sum;
 }
 
 QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan) {

@@ -37,9 +37,15 @@ QString sound_encoder(const BatchOptions& o, long long channels = 2);
 bool text_subtitle(const std::string& codec);
 
 // The plan for `streams` (the probe's list, in the file's order) with `o`: each sound track
-// encoded by sound_encoder(), or copied when `stream_copy` (the fast cut). Pure.
+// encoded by sound_encoder(), or copied when `stream_copy` (the fast cut) or, with "保留原音轨"
+// and no target size, when the container holds its codec as it is. Pure.
 StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& streams,
                         bool has_chapters, bool stream_copy);
+
+// The bits a second the output's sound takes: each encoded track at `encode_bps` (AC-3's
+// surround at three times it), each copied one at its source's rate (`encode_bps` when the
+// source says none); 0 when muted. Without a stream list, one track per sound_tracks().
+long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long long encode_bps);
 
 // One line per dropped stream for the task's log and the info dialog, saying what was dropped
 // and why; empty when nothing is.

@@ -65,9 +65,8 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
     if (media != nullptr && !media->streams.empty()) {
         // Every stream copied as it is, the subtitles converted where the container wants its
         // own text format.
-        cmd << mapped_streams(
-            o, plan_streams(o, media->streams, !media->chapters.empty(), true), 0,
-            {}, true);
+        cmd << mapped_streams(o, plan_streams(o, media->streams, !media->chapters.empty(), true), 0,
+                              {}, true);
     }
     if (o.mute) {
         cmd << "-an";
@@ -349,8 +348,8 @@ QStringList mapped_streams(const BatchOptions& o, const StreamPlan& plan, long l
             }
         } else if (k.codec == u"ac3") {
             // Surround at a stereo track's rate would be starved: three times it, 384 kb/s at
-            // the usual rate, a DVD's figure for 5.1.
-            out << "-b" + a << rate_text(bps * 3);
+            // the usual rate, a DVD's figure for 5.1. Held to a size, the planned rate.
+            out << "-b" + a << rate_text(audio_bps > 0 ? audio_bps : bps * 3);
         } else if (k.codec != u"copy") {
             out << "-b" + a << rate_text(bps);
         }
@@ -464,9 +463,16 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // With the source's streams known, each is mapped on its own; without, ffmpeg picks one
     // picture and one sound as it always did.
     const bool listed = media != nullptr && !media->streams.empty();
-    const StreamPlan plan =
-        listed ? plan_streams(o, media->streams, !media->chapters.empty(), false)
-               : StreamPlan{};
+    StreamPlan plan =
+        listed ? plan_streams(o, media->streams, !media->chapters.empty(), false) : StreamPlan{};
+    if (joined) {
+        // Spans joined by filters are decoded: a copied track could not follow the cut.
+        for (KeptStream& k : plan.audio) {
+            if (k.codec == u"copy") {
+                k.codec = sound_encoder(o, k.source.channels);
+            }
+        }
+    }
     std::vector<MediaChapter> joined_chapters;
     if (listed && joined && plan.chapters && rate.pass != 1) {
         joined_chapters = chapters_in_spans(media->chapters, cut.kept);

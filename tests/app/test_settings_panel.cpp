@@ -105,6 +105,7 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     };
     const QList<Change> changes{
         {"mute", [&] { p.chk_mute->click(); }, "mute", true},
+        {"original sound", [&] { p.chk_keep_sound->click(); }, "keep_sound", true},
         {"acceleration", [&] { p.chk_gpu->click(); }, "gpu_enabled", true},
         {"quality switch", [&] { p.chk_quality->click(); }, "quality.override_enabled", true},
         {"slider", [&] { p.crf_slider->setValue(20); }, "quality.crf", 20},

@@ -1,5 +1,6 @@
 #include "core/estimator.h"
 #include "core/settings_store.h"
+#include "core/stream_plan.h"
 #include "support/options_doc.h"
 
 #include "support/qt_print.h"
@@ -152,4 +153,38 @@ TEST(Estimator, EverySoundTrackCounts) {
     // Muted, neither track counts.
     const BatchOptions mute = with(R"({"mute":true})");
     EXPECT_EQ(estimate_output_size(size, mute, &one), estimate_output_size(size, mute, &two));
+}
+
+// "保留原音轨": a copied track counts at its own rate, an encoded one at the output's.
+TEST(Estimator, ACopiedTrackCountsAtItsOwnRate) {
+    MediaInfo m = media(100.0, 1280, 720, 25.0, 320000);
+    MediaStream aac;
+    aac.kind = "audio";
+    aac.codec = "aac";
+    aac.bps = 320000;
+    MediaStream ac3 = aac;
+    ac3.codec = "ac3";
+    ac3.bps = 448000;
+    ac3.channels = 6;
+    m.streams = {aac, ac3};
+    BatchOptions mp4;
+    EXPECT_EQ(output_sound_bps(mp4, m, 128000), 256000);
+    mp4.keep_sound = true;
+    // AAC fits MP4 and is copied; AC-3 does not and is encoded.
+    EXPECT_EQ(output_sound_bps(mp4, m, 128000), 320000 + 128000);
+    const double size = 500.0 * 1024 * 1024;
+    BatchOptions off;
+    EXPECT_NEAR(static_cast<double>(estimate_output_size(size, mp4, &m) -
+                                    estimate_output_size(size, off, &m)),
+                192000.0 / 8.0 * 100.0 * 1.02, 2.0);
+    BatchOptions mkv = mp4;
+    mkv.format = QStringLiteral("mkv");
+    EXPECT_EQ(output_sound_bps(mkv, m, 128000), 320000 + 448000);
+    // AVI: MP3 for stereo, AC-3 at three times the rate for surround.
+    BatchOptions avi;
+    avi.format = QStringLiteral("avi");
+    EXPECT_EQ(output_sound_bps(avi, m, 128000), 128000 + 3 * 128000);
+    mkv.mute = true;
+    EXPECT_EQ(output_sound_bps(mkv, m, 128000), 0);
+    EXPECT_FALSE(BatchOptions{}.keep_sound) << "off by default";
 }

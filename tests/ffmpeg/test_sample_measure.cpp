@@ -232,8 +232,7 @@ TEST(SampleMeasure, EverySoundTrackIsCounted) {
     ASSERT_TRUE(single && both);
     EXPECT_EQ(single->video_bytes, both->video_bytes);
     const double sound = 128000.0 / 8.0 * one.duration;
-    EXPECT_NEAR(static_cast<double>(both->other_bytes - single->other_bytes), sound,
-                sound * 0.05);
+    EXPECT_NEAR(static_cast<double>(both->other_bytes - single->other_bytes), sound, sound * 0.05);
 }
 
 struct RefusalCase {

@@ -1,9 +1,9 @@
 // Every stream of a source through real encodes: a clip made now with two sound tracks (language
 // and title each), two text subtitles, an attachment and three chapters goes into each container;
 // ffprobe says what came out.
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "core/stream_plan.h"
-#include "core/profiles.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
-#include <QMap>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -371,10 +371,10 @@ TEST(SoundLayouts, SideSurroundIntoWebm) {
     ASSERT_EQ(sound_tracks(media), 1);
     const QString out = QDir(dir.path()).filePath("out.webm");
     QStringList log;
-    const EncodeResult r =
-        run_encode(src, out, options(R"({"format":"webm"})"), media.duration, {},
-                   [&log](const QString& line) { log << line; }, real_ffmpeg(), nullptr, {}, {},
-                   {}, {}, &media);
+    const EncodeResult r = run_encode(
+        src, out, options(R"({"format":"webm"})"), media.duration, {},
+        [&log](const QString& line) { log << line; }, real_ffmpeg(), nullptr, {}, {}, {}, {},
+        &media);
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
     const QList<Track> sound = probe(out).of("audio");
     ASSERT_EQ(sound.size(), 1);
@@ -396,12 +396,22 @@ TEST(AviCodecs, XvidWithMp3AndAc3) {
     QTemporaryDir dir;
     const QString src = QDir(dir.path()).filePath("two.mkv");
     ASSERT_EQ(test::run_program(real_ffmpeg(),
-                                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                 "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
-                                 "sine=duration=1:sample_rate=48000", "-f", "lavfi", "-i",
-                                 "sine=duration=1,aformat=channel_layouts=5.1(side)", "-map", "0",
-                                 "-map", "1", "-map", "2", "-c:v", "libx264", "-preset",
-                                 "ultrafast", "-c:a:0", "aac", "-ac:a:0", "2", "-c:a:1", "ac3",
+                                {"-y",        "-hide_banner",
+                                 "-loglevel", "error",
+                                 "-f",        "lavfi",
+                                 "-i",        "testsrc2=size=320x240:rate=25:duration=1",
+                                 "-f",        "lavfi",
+                                 "-i",        "sine=duration=1:sample_rate=48000",
+                                 "-f",        "lavfi",
+                                 "-i",        "sine=duration=1,aformat=channel_layouts=5.1(side)",
+                                 "-map",      "0",
+                                 "-map",      "1",
+                                 "-map",      "2",
+                                 "-c:v",      "libx264",
+                                 "-preset",   "ultrafast",
+                                 "-c:a:0",    "aac",
+                                 "-ac:a:0",   "2",
+                                 "-c:a:1",    "ac3",
                                  src}),
               0);
     const MediaInfo media = probe_media(src, real_ffmpeg());
@@ -428,6 +438,142 @@ TEST(AviCodecs, XvidWithMp3AndAc3) {
     }
     // The better preset's finer scale writes more.
     EXPECT_GT(sizes.value(26), sizes.value(28));
+}
+
+// The MD5 of one sound track's packets as they are stored.
+QByteArray sound_packets_md5(const QString& path, int track) {
+    QProcess p;
+    p.start(real_ffmpeg(), {"-hide_banner", "-loglevel", "error", "-i", path, "-map",
+                            QStringLiteral("0:a:%1").arg(track), "-c", "copy", "-f", "md5", "-"});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return p.readAllStandardOutput().trimmed();
+}
+
+// A clip with an AAC (48 kHz), an Opus and an MP3 track, 1 s, in Matroska.
+const QString& mixed_sound_clip() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString out = QDir(dir.path()).filePath("mixed.mkv");
+        const int rc = test::run_program(
+            real_ffmpeg(), {"-y",        "-hide_banner",
+                            "-loglevel", "error",
+                            "-f",        "lavfi",
+                            "-i",        "testsrc2=size=320x240:rate=25:duration=1",
+                            "-f",        "lavfi",
+                            "-i",        "sine=frequency=300:sample_rate=48000:duration=1",
+                            "-f",        "lavfi",
+                            "-i",        "sine=frequency=500:sample_rate=48000:duration=1",
+                            "-f",        "lavfi",
+                            "-i",        "sine=frequency=700:sample_rate=44100:duration=1",
+                            "-map",      "0",
+                            "-map",      "1",
+                            "-map",      "2",
+                            "-map",      "3",
+                            "-c:v",      "libx264",
+                            "-preset",   "ultrafast",
+                            "-c:a:0",    "aac",
+                            "-b:a:0",    "160k",
+                            "-c:a:1",    "libopus",
+                            "-c:a:2",    "libmp3lame",
+                            out});
+        EXPECT_EQ(rc, 0) << "cannot make the clip with three sound codecs";
+        return out;
+    }();
+    return path;
+}
+
+struct PassCase {
+    const char* name;
+    const char* patch;
+    const char* ext;
+    // Per track: the output codec, and whether its packets are the source's own.
+    std::vector<std::pair<const char*, bool>> tracks;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PassTest : public ::testing::TestWithParam<PassCase> {};
+
+// "保留原音轨": a track whose codec the container holds is copied packet for packet, every
+// other one encoded as usual; off, every track is encoded.
+TEST_P(PassTest, FittingSoundIsCopiedUntouched) {
+    const PassCase& c = GetParam();
+    const MediaInfo media = probe_media(mixed_sound_clip(), real_ffmpeg());
+    ASSERT_EQ(sound_tracks(media), 3);
+    QTemporaryDir dir;
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out.") + c.ext);
+    const EncodeResult r = run_encode(mixed_sound_clip(), out, options(c.patch), media.duration, {},
+                                      {}, real_ffmpeg(), nullptr, {}, {}, {}, {}, &media);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const QList<Track> sound = probe(out).of("audio");
+    ASSERT_EQ(sound.size(), static_cast<qsizetype>(c.tracks.size()));
+    for (int i = 0; i < static_cast<int>(c.tracks.size()); ++i) {
+        EXPECT_EQ(sound[i].codec, c.tracks[i].first) << i;
+        const bool same = sound_packets_md5(out, i) == sound_packets_md5(mixed_sound_clip(), i);
+        EXPECT_EQ(same, c.tracks[i].second) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, PassTest,
+    ::testing::Values(
+        PassCase{"mkv_off",
+                 R"({"format":"mkv"})",
+                 "mkv",
+                 {{"aac", false}, {"aac", false}, {"aac", false}}},
+        PassCase{"mkv_on",
+                 R"({"format":"mkv","keep_sound":true})",
+                 "mkv",
+                 {{"aac", true}, {"opus", true}, {"mp3", true}}},
+        PassCase{"mp4_on",
+                 R"({"format":"mp4","keep_sound":true})",
+                 "mp4",
+                 {{"aac", true}, {"aac", false}, {"aac", false}}},
+        PassCase{"webm_on",
+                 R"({"format":"webm","keep_sound":true})",
+                 "webm",
+                 {{"opus", false}, {"opus", true}, {"opus", false}}},
+        // Held to a size, the sound is encoded at the planned rate all the same.
+        PassCase{
+            "mkv_on_target",
+            R"({"format":"mkv","keep_sound":true,"smart":{"mode":"target_size","target_mb":1}})",
+            "mkv",
+            {{"aac", false}, {"aac", false}, {"aac", false}}}));
+
+// Each track keeps its own sample rate; only a rate AAC has no table for is brought down to
+// its highest, 96 kHz.
+TEST(SoundRates, KeptUnlessTheCodecCannotCarryIt) {
+    QTemporaryDir dir;
+    const QString src = QDir(dir.path()).filePath("rates.mkv");
+    ASSERT_EQ(
+        test::run_program(real_ffmpeg(), {"-y",        "-hide_banner",
+                                          "-loglevel", "error",
+                                          "-f",        "lavfi",
+                                          "-i",        "testsrc2=size=320x240:rate=25:duration=1",
+                                          "-f",        "lavfi",
+                                          "-i",        "sine=duration=1:sample_rate=192000",
+                                          "-f",        "lavfi",
+                                          "-i",        "sine=duration=1:sample_rate=22050",
+                                          "-map",      "0",
+                                          "-map",      "1",
+                                          "-map",      "2",
+                                          "-c:v",      "libx264",
+                                          "-preset",   "ultrafast",
+                                          "-c:a",      "flac",
+                                          src}),
+        0);
+    const MediaInfo media = probe_media(src, real_ffmpeg());
+    ASSERT_EQ(sound_tracks(media), 2);
+    const QString out = QDir(dir.path()).filePath("out.mp4");
+    const EncodeResult r = run_encode(src, out, options("{}"), media.duration, {}, {},
+                                      real_ffmpeg(), nullptr, {}, {}, {}, {}, &media);
+    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const QList<Track> sound = probe(out).of("audio");
+    ASSERT_EQ(sound.size(), 2);
+    EXPECT_EQ(sound[0].sample_rate, 96000);
+    EXPECT_EQ(sound[1].sample_rate, 22050);
 }
 
 }  // namespace
