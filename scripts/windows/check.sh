@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows checks of the README's test command, on the release build/windows/release holds:
 # the self-test of the release, a start of its window under Wine (on a virtual display) that
-# must show the main window and stay up without a crash, the silent install, start and
+# must show the main window and stay up without a crash and, asked to close, end by itself
+# and free its contents folder, the silent install, start and
 # uninstall of the installer, and the chosen set of the Windows tests (run_tests.sh).
 # Usage: scripts/windows/check.sh
 set -euo pipefail
@@ -64,7 +65,9 @@ window_shown() {
   tree=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null || true)
   [[ "$tree" == *'"托维视频压缩器 v'* ]]
 }
-(cd "$work/app" && wine torvix-compressor.exe > "$work/window.log" 2>&1 &)
+# $app_pid is the program itself (exec), so its own exit can be awaited.
+(cd "$work/app" && exec wine torvix-compressor.exe > "$work/window.log" 2>&1) &
+app_pid=$!
 shown=""
 for _ in $(seq 120); do
   if window_shown; then
@@ -79,6 +82,61 @@ done
 sleep 5
 [ -f "$work/app/torvix/crash.log" ] && fail "the window crashed after it showed"
 window_shown || fail "the window went away"
+
+echo "== asked to close, the window ends the program and frees its folder =="
+[ -e "$work/app/torvix/torvix.lock" ] || fail "the running program holds no lock in its contents folder"
+# The window manager's close (WM_DELETE_WINDOW), which Wine turns into the window's WM_CLOSE.
+tree=$(DISPLAY="$display" xwininfo -root -tree)
+window_id=$(sed -n '/^ *0x[0-9a-f]* "托维视频压缩器 v/{s/^ *\(0x[0-9a-f]*\) .*/\1/p;q}' <<< "$tree")
+[ -n "$window_id" ] || fail "the main window's X window was not found"
+DISPLAY="$display" python3 - "$window_id" <<'PY' || fail "could not ask the window to close"
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+dpy = x.XOpenDisplay(None)
+if not dpy:
+    sys.exit(1)
+window = int(sys.argv[1], 16)
+event = XEvent()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = window
+event.xclient.message_type = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+event.xclient.data[1] = 0  # CurrentTime
+if not x.XSendEvent(dpy, window, 0, 0, ctypes.byref(event)):
+    sys.exit(1)
+x.XFlush(dpy)
+x.XCloseDisplay(dpy)
+PY
+# A bounded wait: the program saves and ends at once; one still there after a minute hangs.
+for _ in $(seq 120); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.5
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  kill -KILL "$app_pid" 2>/dev/null || true
+  fail "the program did not end within 60 s of its window's close"
+fi
+wait "$app_pid" && app_rc=0 || app_rc=$?
+[ "$app_rc" -eq 0 ] || fail "the program ended with exit code $app_rc after its window's close"
+[ ! -e "$work/app/torvix/torvix.lock" ] || fail "the program left its contents folder's lock behind"
 wineserver -k 2>/dev/null || true
 
 echo "== installer: silent install, start, uninstall =="

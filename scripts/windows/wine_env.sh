@@ -5,11 +5,14 @@
 #   FONTCONFIG_FILE  the system's fonts less Noto Color Emoji: Qt's GDI font engine crashes on
 #                    that colour font under Wine (QWindowsFontEngine::getCMap), 3 starts out of 4
 #   WINEPATH         the Qt and MinGW runtime DLLs and ffmpeg.exe, for programs run from the build
+#   QT_QPA_FONTDIR   (passed as WINEQT_QPA_FONTDIR) the same fonts for the tests' offscreen
+#                    platform, which reads one font folder and finds none in the prefix's
 prefix=${TORVIX_MINGW_PREFIX:-/opt/torvix-mingw}
 export WINEPREFIX="${TORVIX_WINEPREFIX:-$build/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 export FONTCONFIG_FILE="$build/wine-fonts.conf"
+export WINEQT_QPA_FONTDIR="Z:$build/wine-fonts"
 export WINEPATH="$prefix/qt6/bin;$prefix/ffmpeg/bin;/usr/lib/gcc/x86_64-w64-mingw32/12-posix;/usr/x86_64-w64-mingw32/lib"
 
 mkdir -p "$build"
@@ -42,4 +45,28 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
       fi
     done
   done
+fi
+
+# The fonts a Windows desktop has, under the names programs ask for, stood in for by the Linux
+# fonts (this Wine ships none of its own): without them Latin text falls back to a serif face and
+# the toolbar's symbols (📁 🔄 🗑 ⏸, drawn from Segoe UI Emoji on Windows) are empty boxes.
+# Symbola stands in for the colour emoji font, which Qt's GDI engine cannot read under Wine.
+fonts_reg="$WINEPREFIX/torvix-fonts.reg"
+if [ ! -f "$fonts_reg" ]; then
+  cat > "$fonts_reg.part" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Tahoma"="DejaVu Sans"
+"Segoe UI"="DejaVu Sans"
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"Microsoft YaHei UI"="WenQuanYi Micro Hei"
+"SimSun"="WenQuanYi Micro Hei"
+"Segoe UI Emoji"="Symbola"
+"Segoe UI Symbol"="Symbola"
+REG
+  if wine regedit /S "$fonts_reg.part" > /dev/null 2>&1; then
+    wineserver -w
+    mv "$fonts_reg.part" "$fonts_reg"
+  fi
 fi

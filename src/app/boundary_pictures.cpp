@@ -4,12 +4,18 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace torvix {
 
-BoundaryPictures::BoundaryPictures(QString ffmpeg, QObject* parent)
-    : QObject(parent), ffmpeg_(std::move(ffmpeg)) {}
+int boundary_picture_pixels(double device_pixel_ratio) {
+    const int px = static_cast<int>(std::ceil(BOUNDARY_PICTURE_WIDTH * device_pixel_ratio));
+    return std::max(BOUNDARY_PICTURE_WIDTH, px + px % 2);
+}
+
+BoundaryPictures::BoundaryPictures(QString ffmpeg, int pixel_width, QObject* parent)
+    : QObject(parent), ffmpeg_(std::move(ffmpeg)), pixel_width_(pixel_width) {}
 
 BoundaryPictures::~BoundaryPictures() {
     if (child_) {
@@ -38,24 +44,17 @@ void BoundaryPictures::next() {
     running_key_ = job.key;
     child_ = platform::make_child_process();
     connect(child_.get(), &QProcess::finished, this, &BoundaryPictures::finish);
-    const QStringList args{QStringLiteral("-hide_banner"),
-                           QStringLiteral("-loglevel"),
-                           QStringLiteral("error"),
-                           QStringLiteral("-nostdin"),
-                           QStringLiteral("-ss"),
-                           QString::number(job.seconds, 'f', 3),
-                           QStringLiteral("-i"),
-                           job.path,
-                           QStringLiteral("-frames:v"),
-                           QStringLiteral("1"),
-                           QStringLiteral("-vf"),
-                           QStringLiteral("scale=%1:-2").arg(BOUNDARY_PICTURE_WIDTH),
-                           QStringLiteral("-an"),
-                           QStringLiteral("-f"),
-                           QStringLiteral("image2pipe"),
-                           QStringLiteral("-c:v"),
-                           QStringLiteral("png"),
-                           QStringLiteral("-")};
+    const QStringList args{
+        QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+        QStringLiteral("error"),        QStringLiteral("-nostdin"),
+        QStringLiteral("-ss"),          QString::number(job.seconds, 'f', 3),
+        QStringLiteral("-i"),           job.path,
+        QStringLiteral("-frames:v"),    QStringLiteral("1"),
+        QStringLiteral("-vf"),          QStringLiteral("scale=%1:-2").arg(pixel_width_),
+        QStringLiteral("-an"),          QStringLiteral("-f"),
+        QStringLiteral("image2pipe"),   QStringLiteral("-c:v"),
+        QStringLiteral("png"),          QStringLiteral("-"),
+    };
     if (!platform::start_child(*child_, ffmpeg_, args)) {
         const QString why = child_->errorString();
         child_.reset();

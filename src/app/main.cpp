@@ -14,6 +14,7 @@
 #include "core/log_file.h"
 #include "platform/executable_path.h"
 #include "platform/message_box.h"
+#include "platform/thread_exit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +25,8 @@
 #include <cstring>
 
 int main(int argc, char* argv[]) {
+    // Before any thread or regular expression: threads must be able to end, and the program too.
+    torvix::platform::avoid_thread_local_regex_stacks();
     // The self-test runs without an application object, so the folder comes from the system.
     const QString exe = torvix::platform::executable_file(argv[0]);
     const QString exe_dir = QFileInfo(exe).absolutePath();

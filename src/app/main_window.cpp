@@ -3,6 +3,7 @@
 #include "app/float_toast.h"
 #include "app/question_box.h"
 #include "app/resource_sampler.h"
+#include "app/run_habits.h"
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "app/window_fit.h"
@@ -170,6 +171,8 @@ void MainWindow::_init_ui() {
     // After the queue's restore, which deleted what an interrupted encode left in them.
     scheduler->keep_folder_list(created_folders_path());
     _connect_scheduler();
+    // Awake while encoding, progress on the taskbar button, a notice when a run ends unseen.
+    new RunHabits(*scheduler, tasks, run, this);
     _connect_measurer();
     panel->apply_options_to_controls(store.options());
 }

@@ -8,9 +8,11 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -120,7 +122,13 @@ SegmentReviewDialog::SegmentReviewDialog(std::vector<ReviewFile> files, const QS
     resize(900, 600);
 
     if (!ffmpeg.isEmpty()) {
-        pictures_ = new BoundaryPictures(ffmpeg, this);
+        // Taken for the sharpest screen there is, so the picture stays sharp wherever the dialog
+        // is moved.
+        double dpr = devicePixelRatioF();
+        for (const QScreen* screen : QGuiApplication::screens()) {
+            dpr = std::max(dpr, screen->devicePixelRatio());
+        }
+        pictures_ = new BoundaryPictures(ffmpeg, boundary_picture_pixels(dpr), this);
         connect(pictures_, &BoundaryPictures::ready, this, &SegmentReviewDialog::on_picture);
         connect(pictures_, &BoundaryPictures::failed, this,
                 &SegmentReviewDialog::on_picture_failed);
@@ -158,8 +166,8 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     row->op_end = new TimeCodeSpin(box, f.opening ? f.opening->end : 0.0);
     row->pictures[0] = picture_label(box);
     row->pictures[1] = picture_label(box);
-    row->op_note = new QLabel(
-        note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
+    row->op_note =
+        new QLabel(note_text(f.opening.has_value(), f.opening_confidence, f.opening_note), box);
     grid->addWidget(row->opening, 0, 0);
     grid->addWidget(row->op_start, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("–"), box), 0, 2);
@@ -197,19 +205,19 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
             }
         }
     };
-    set_up(f.opening.has_value(), f.opening_confidence, row->opening,
-           {row->op_start, row->op_end}, row->op_note, {row->pictures[0], row->pictures[1]});
-    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start},
-           row->end_note, {row->pictures[2]});
+    set_up(f.opening.has_value(), f.opening_confidence, row->opening, {row->op_start, row->op_end},
+           row->op_note, {row->pictures[0], row->pictures[1]});
+    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start}, row->end_note,
+           {row->pictures[2]});
     // An ending cut runs to the end of the file: a scene after the credits would go with it.
     // That is for the user to choose, never a default.
     if (f.ending && f.duration > 0.0) {
         const double after = f.duration - f.ending->end;
         if (after > ENDING_TAIL_ALLOWANCE_S) {
             row->ending->setChecked(false);
-            row->end_note->setText(row->end_note->text() +
-                                   QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）")
-                                       .arg(std::lround(after)));
+            row->end_note->setText(
+                row->end_note->text() +
+                QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）").arg(std::lround(after)));
         }
     }
 }
@@ -272,8 +280,13 @@ void SegmentReviewDialog::on_picture(const QString& key, const QImage& image) {
     const auto [i, b] = key_parts(key);
     QLabel* l = picture(i, b);
     l->setText(QString());
-    l->setPixmap(QPixmap::fromImage(image).scaled(l->size(), Qt::KeepAspectRatio,
-                                                  Qt::SmoothTransformation));
+    // Scaled to the label's size in device pixels: on a 150 % or 200 % screen a picture of the
+    // label's logical size would be blown up and blurred.
+    const qreal dpr = l->devicePixelRatioF();
+    QPixmap shown = QPixmap::fromImage(image).scaled(l->size() * dpr, Qt::KeepAspectRatio,
+                                                     Qt::SmoothTransformation);
+    shown.setDevicePixelRatio(dpr);
+    l->setPixmap(shown);
     emit picture_done(i, b);
 }
 

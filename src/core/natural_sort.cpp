@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QList>
 #include <QLocale>
+#include <QThreadStorage>
 #include <algorithm>
 
 namespace torvix {
@@ -11,14 +12,17 @@ namespace {
 
 // Han characters by pinyin, as a Chinese reader looks them up, and letters alphabetically with
 // accents beside their letter, whatever the system's own language. One collator per thread: a
-// collator is not to be shared between threads.
+// collator is not to be shared between threads. Kept in QThreadStorage, not in a thread_local
+// object: with MinGW's emulated TLS a thread_local object is destroyed after its storage was
+// freed when its thread ends (see platform/thread_exit.h).
 int collate(const QString& a, const QString& b) {
-    thread_local const QCollator collator = [] {
+    static QThreadStorage<QCollator> collators;
+    if (!collators.hasLocalData()) {
         QCollator c(QLocale(QLocale::Chinese, QLocale::China));
         c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator.compare(a, b);
+        collators.setLocalData(c);
+    }
+    return collators.localData().compare(a, b);
 }
 
 // A name in runs of Han characters and of everything else.

@@ -319,6 +319,7 @@ void Scheduler::finish_queue() {
     }
     leave_run();
     remove_empty_folders();
+    emit run_finished();
     unlock_panel();
     const auto n = std::count_if(tasks_.begin(), tasks_.end(),
                                  [](const Task& t) { return t.status == TaskStatus::Completed; });

@@ -131,6 +131,9 @@ signals:
     void list_cleared();
     // The run was paused or goes on again.
     void pause_changed(bool paused);
+    // The run encoded everything it was given (never after a stop or a clear); run_summary()
+    // says how it went. Comes before the run lock is lifted and before the end's message.
+    void run_finished();
     // The run completed with the automatic shutdown switched on.
     void shutdown_due();
 

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <thread>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,8 +28,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
+#include <optional>
 #include <stdexcept>
+
+#ifdef Q_OS_WIN
+#define EXE_SUFFIX ".exe"
+#else
+#define EXE_SUFFIX ""
+#endif
 
 using namespace torvix;
 using torvix::test::read_file;
@@ -62,7 +74,8 @@ public:
 };
 
 // An executable shell script in `dir`; returns its path.
-QString write_script(const QString& dir, const QString& name, const QString& body) {
+[[maybe_unused]] QString write_script(const QString& dir, const QString& name,
+                                      const QString& body) {
     const QString path = QDir(dir).filePath(name);
     QFile tool(path);
     EXPECT_TRUE(tool.open(QIODevice::WriteOnly));
@@ -78,14 +91,14 @@ QString write_script(const QString& dir, const QString& name, const QString& bod
 
 // A box tool stand-in that records its arguments, one a line, in NAME.args and exits with
 // `status`; returns the record's path.
-QString recording_tool(const QString& dir, const QString& name, int status) {
+[[maybe_unused]] QString recording_tool(const QString& dir, const QString& name, int status) {
     const QString record = QDir(dir).filePath(name + ".args");
     write_script(dir, name,
                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record + "'\nexit " +
                      QString::number(status) + "\n");
     return record;
 }
-QString recording_tool(const QTemporaryDir& dir, const QString& name, int status) {
+[[maybe_unused]] QString recording_tool(const QTemporaryDir& dir, const QString& name, int status) {
     return recording_tool(dir.path(), name, status);
 }
 
@@ -132,6 +145,62 @@ QString recording_tool(const QTemporaryDir& dir, const QString& name, int status
     }
     return args;
 }
+
+#ifdef Q_OS_WIN
+// Wine started without a display (as the Windows test run starts it) has no window driver: no
+// window, and so no message box, can be made there. A Windows session always has a desktop.
+bool wine_without_windows() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
+        return false;
+    }
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                 nullptr);
+    if (probe == nullptr) {
+        return true;
+    }
+    DestroyWindow(probe);
+    return false;
+}
+
+// The system message box titled `title`, shown by any thread or process of this session.
+HWND find_box(const QString& title) {
+    return FindWindowW(L"#32770", reinterpret_cast<const wchar_t*>(title.utf16()));
+}
+
+// The box's message: the one text label it has (the icon is a label without text), with the
+// line ends as the caller gave them.
+QString box_text(HWND box) {
+    QString text;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM out) -> BOOL {
+            wchar_t cls[16] = {};
+            GetClassNameW(child, cls, 16);
+            const int n = GetWindowTextLengthW(child);
+            if (lstrcmpiW(cls, L"Static") == 0 && n > 0) {
+                std::wstring buffer(static_cast<size_t>(n) + 1, L'\0');
+                GetWindowTextW(child, buffer.data(), n + 1);
+                *reinterpret_cast<QString*>(out) = QString::fromWCharArray(buffer.c_str());
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text.remove(u'\r');
+}
+
+// Waits for the box titled `title`, reads its message and presses its OK button.
+std::optional<QString> read_and_close_box(const QString& title) {
+    HWND box = nullptr;
+    if (!QTest::qWaitFor([&] { return (box = find_box(title)) != nullptr; }, 30000)) {
+        return std::nullopt;
+    }
+    const QString text = box_text(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return text;
+}
+#endif  // Q_OS_WIN
 
 volatile bool g_stop_recursing = false;
 
@@ -316,6 +385,8 @@ TEST(CrashHandler, AFatalSignalThatCouldNotBeWrittenShowsNoOlderReport) {
 
 #endif  // !Q_OS_WIN
 
+// A Linux session's box: its desktop's dialog tool, or the program's own box, or xmessage.
+#ifndef Q_OS_WIN
 TEST(NativeErrorBox, UsesADesktopDialogToolWhenThereIsADisplay) {
     QTemporaryDir bin;
     const QString record = recording_tool(bin, "zenity", 0);
@@ -347,6 +418,32 @@ TEST(NativeErrorBox, WithoutADesktopToolTheProgramsOwnBoxComesBeforeXmessage) {
         EXPECT_EQ(QFileInfo::exists(xmessage), own_status != 0) << own_status;
     }
 }
+#else
+// Windows has one box for everyone: the system's own, which waits for its button.
+TEST(NativeErrorBox, IsTheSystemsMessageBoxAndWaitsForItsButton) {
+    if (wine_without_windows()) {
+        GTEST_SKIP() << "Wine without a display can make no window, so no message box";
+    }
+    const QString title = QStringLiteral("托维视频压缩器 - 出错了 (NativeErrorBox)");
+    const QString text = QStringLiteral("第一行\n<b>第二行</b>");
+    std::atomic<bool> returned = false;
+    std::thread shown([&] {
+        platform::native_error_box(title, text);
+        returned = true;
+    });
+    HWND box = nullptr;
+    const bool up = QTest::qWaitFor([&] { return (box = find_box(title)) != nullptr; }, 30000);
+    const bool waited = !returned;
+    const QString seen = up ? box_text(box) : QString();
+    if (up) {
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    shown.join();
+    ASSERT_TRUE(up) << "no box titled " << title.toStdString();
+    EXPECT_TRUE(waited) << "the call returned while its box was still up";
+    EXPECT_EQ(seen, text) << "shown as plain text, markup and all";
+}
+#endif  // Q_OS_WIN
 
 TEST(ErrorBox, ShowsThePlainTextWithTheErrorIconAndOneButton) {
     const QString text = "程序发生意外错误，详情已保存到同目录 crash.log：\n\n<b>E</b>: " +
@@ -375,15 +472,24 @@ TEST(ErrorBox, ShowsThePlainTextWithTheErrorIconAndOneButton) {
 class BoxModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
+#ifdef Q_OS_WIN
+        if (wine_without_windows()) {
+            GTEST_SKIP() << "Wine without a display can make no window, so no message box";
+        }
+#endif
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor" EXE_SUFFIX), exe_));
         ASSERT_TRUE(QDir().mkpath(root_.filePath("torvix")));
         ASSERT_TRUE(QDir().mkpath(bin_));
     }
     void start(QProcess& p, const QStringList& args = {"--crash-box"}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("TORVIX_DEV_RUN");
+#ifndef Q_OS_WIN
+        // (Windows finds the program's DLLs on the PATH, and its box is the system's.)
         env.insert("PATH", bin_);
         env.insert("DISPLAY", ":1234");
+#endif
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", root_.path());
         p.setProcessEnvironment(env);
@@ -398,10 +504,11 @@ protected:
     }
 
     QTemporaryDir root_;
-    QString exe_ = root_.filePath("torvix-compressor");
+    QString exe_ = root_.filePath("torvix-compressor" EXE_SUFFIX);
     QString bin_ = root_.filePath("bin");
 };
 
+#ifndef Q_OS_WIN
 TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogThroughTheDesktopTool) {
     const QString report = write_log("Fatal signal: SIGSEGV\nCall chain (innermost first):\n" +
                                      QString(3000, QChar(u'栈')));
@@ -417,6 +524,26 @@ TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogThroughTheDesktopTool) {
                       crash_box_text(written ? report : QString()) + "\n");
     }
 }
+
+#else
+TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogInTheSystemsMessageBox) {
+    const QString report = write_log(
+        "structured exception: 0xc0000005\nCall chain "
+        "(innermost first):\n" +
+        QString(3000, QChar(u'栈')));
+    // Without the log of this crash, the older one is not shown.
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written);
+        QProcess p;
+        start(p, written ? QStringList{"--crash-box"} : QStringList{"--crash-box", "--no-log"});
+        const std::optional<QString> seen = read_and_close_box(crash_box_title());
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(seen.has_value()) << "no box titled " << crash_box_title().toStdString();
+        EXPECT_EQ(*seen, crash_box_text(written ? report : QString()).left(CRASH_BOX_MAX));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+}
+#endif  // Q_OS_WIN
 
 // The box's own process is found and ended through /proc and signals.
 #ifndef Q_OS_WIN

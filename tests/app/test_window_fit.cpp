@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,10 +21,11 @@ namespace {
 
 // This program runs on a 1280x720 screen, a small laptop's: the offscreen platform reads its
 // screens from a file named in the platform argument, which must be set before the application
-// starts (the test main only sets the platform when none is given).
+// starts (the test main only sets the platform when none is given). Qt splits that argument at
+// colons, so the file is named relative to the working directory: a Windows path's drive ("C:")
+// would cut it short.
 QString screen_file() {
-    return QDir::temp().filePath(
-        QStringLiteral("torvix_window_fit_%1.json").arg(QCoreApplication::applicationPid()));
+    return QStringLiteral("torvix_window_fit_%1.json").arg(QCoreApplication::applicationPid());
 }
 
 const bool SMALL_SCREEN = [] {

@@ -394,5 +394,49 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     EXPECT_LE(size, 256 * 1024);
 }
 
+struct EndCase {
+    const char* name;
+    enum { Complete, Stop, Clear } how;
+    int finished;  // run_finished signals
+};
+
+class RunEnd : public SchedulerTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Only a run that encoded everything it was given says it finished, and it says so before its
+// lock comes off; a stop or a clear ends it without that.
+TEST_P(RunEnd, SaysItFinishedOnlyAtItsRealEnd) {
+    int finished = 0;
+    bool locked_at_finish = false;
+    QObject::connect(&sched, &Scheduler::run_finished, [&] {
+        ++finished;
+        locked_at_finish = !view.params_enabled;
+        EXPECT_FALSE(run.running.load());
+    });
+    const QString id = GetParam().how == EndCase::Complete
+                           ? add(test::clips().clip, "a.mp4")
+                           : add(test::clips().long_clip, "long.mp4", 60.0);
+    sched.start_queue();
+    if (GetParam().how != EndCase::Complete) {
+        ASSERT_TRUE(wait_until([&] { return encoding(id, 0.0); }));
+        if (GetParam().how == EndCase::Stop) {
+            sched.stop_queue();
+        } else {
+            sched.clear_queue();
+        }
+    }
+    ASSERT_TRUE(wait_until([&] { return idle(); }));
+    EXPECT_EQ(finished, GetParam().finished);
+    if (finished > 0) {
+        EXPECT_TRUE(locked_at_finish);
+        EXPECT_EQ(sched.run_summary().done, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RunEnd,
+                         ::testing::Values(EndCase{"Complete", EndCase::Complete, 1},
+                                           EndCase{"Stop", EndCase::Stop, 0},
+                                           EndCase{"Clear", EndCase::Clear, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace torvix

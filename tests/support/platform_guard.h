@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace torvix::test {
 
@@ -25,6 +26,16 @@ inline void install_platform_guards() {
         ADD_FAILURE() << "a test tried to open " << dir.toStdString();
         return QString();
     });
+}
+
+// Every test program starts with this too: the sleep inhibitor, the taskbar progress and the
+// notifications of the runs that tests make never reach the machine's own logind or desktop. A
+// test that wants to see them starts a bus of its own (support/desktop_bus.h).
+inline void keep_off_desktop_buses() {
+#ifndef Q_OS_WIN
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/torvix-test-bus");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/torvix-test-bus");
+#endif
 }
 
 // Records the calls a test expects instead of carrying them out; the guards return afterwards.

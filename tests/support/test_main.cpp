@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/thread_exit.h"
+#include "support/offscreen_platform.h"
 #include "support/platform_guard.h"
 
 #ifdef TORVIX_TEST_GUI
@@ -14,9 +16,10 @@ using TestApplication = QCoreApplication;
 #endif
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // As in the program: its threads (and the test program) must be able to end.
+    torvix::platform::avoid_thread_local_regex_stacks();
+    torvix::test::keep_off_desktop_buses();
+    torvix::test::use_offscreen_platform();
     TestApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     torvix::test::install_platform_guards();
