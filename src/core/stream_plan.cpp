@@ -111,6 +111,15 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
         // Data streams (timecode, camera telemetry) have no place in the outputs: left out, as
         // ffmpeg itself does.
     }
+    if (plan.video.empty()) {
+        // Only a cover picture (a song with its sleeve): it is the picture, as ffmpeg would pick.
+        for (const MediaStream& s : streams) {
+            if (s.kind == "video") {
+                plan.video.push_back({s, QString()});
+                break;
+            }
+        }
+    }
     plan.chapters = has_chapters && o.format != u"avi";
     return plan;
 }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -347,6 +348,11 @@ void parse_streams(const QStringList& lines, MediaInfo& m) {
         if (const auto n = as_int32(line.captured(1))) {
             s.index = *n;
         } else {
+            continue;
+        }
+        // A transport stream lists a stream under every program that carries it: once is enough.
+        if (std::any_of(m.streams.begin(), m.streams.end(),
+                        [&s](const MediaStream& seen) { return seen.index == s.index; })) {
             continue;
         }
         s.kind = line.captured(3).toLower().toStdString();

@@ -330,6 +330,18 @@ TEST(StreamList, LinesAndLookAlikes) {
     EXPECT_EQ(m.streams[4].kind, "data");
     ASSERT_EQ(m.chapters.size(), 1u);
     EXPECT_EQ(m.chapters[0], (MediaChapter{1.5, 3.25, "片头"}));
+
+    // A stream carried by two programs of a transport stream is one stream.
+    const MediaInfo ts = parse_media_info(QStringLiteral(
+        "  Program 1 \n"
+        "    Stream #0:0[0x100]: Video: h264 (High), yuv420p, 320x240, 25 fps\n"
+        "    Stream #0:1[0x101](chi): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"
+        "  Program 2 \n"
+        "    Stream #0:1[0x101](chi): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"
+        "    Stream #0:2[0x102](eng): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"));
+    ASSERT_EQ(ts.streams.size(), 3u);
+    EXPECT_EQ(ts.streams[2].language, "eng");
+    EXPECT_EQ(sound_tracks(ts), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
