@@ -2,6 +2,7 @@
 
 #include "core/app_info.h"
 #include "core/estimator.h"
+#include "core/file_cuts.h"
 #include "core/formatting.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
@@ -207,8 +208,21 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
     InfoSection sec{QStringLiteral("全部轨道"), {}, true};
     const RunMode mode = run_mode(o);
     const bool processed = mode != RunMode::Nothing;
-    const StreamPlan plan =
+    StreamPlan plan =
         plan_streams(o, media->streams, !media->chapters.empty(), mode == RunMode::FastCut);
+    // A stretch taken out of the middle: the joined spans are decoded, and subtitles and
+    // attachments, whose times would still be the source's, are left out (as the encode does).
+    const bool joined = mode == RunMode::Encode && kept_spans(o, media->duration).size() > 1;
+    const bool cut_out = joined && (!plan.subtitles.empty() || !plan.attachments.empty());
+    if (joined) {
+        for (KeptStream& k : plan.audio) {
+            if (k.codec == u"copy") {
+                k.codec = sound_encoder(o, k.source.channels);
+            }
+        }
+        plan.subtitles.clear();
+        plan.attachments.clear();
+    }
     for (const MediaStream& s : media->streams) {
         QString value = stream_text(s);
         if (processed) {
@@ -226,7 +240,10 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
         sec.rows.push_back({QStringLiteral("章节"), value});
     }
     if (processed) {
-        const QStringList notes = dropped_stream_notes(o, plan);
+        QStringList notes = dropped_stream_notes(o, plan);
+        if (cut_out) {
+            notes << QStringLiteral("本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+        }
         if (!notes.isEmpty()) {
             sec.rows.push_back({QStringLiteral("说明"), notes.join(u'\n')});
         }

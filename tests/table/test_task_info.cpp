@@ -282,6 +282,23 @@ TEST(InfoSections, EveryTrackAndWhatBecomesOfIt) {
     avi.format = QStringLiteral("avi");
     EXPECT_EQ(value(info_sections(t, avi, RunState{}, true, {}), "全部轨道", "章节"),
               "2 个 → 去掉（AVI 不能带章节）");
+
+    // The file's own opening taken out of the middle: the subtitles go, and "保留原音轨" cannot
+    // copy the joined sound.
+    Task cut = t;
+    cut.cuts = FileCuts{Segment{0.1, 0.2}, std::nullopt};
+    BatchOptions keep;
+    keep.format = QStringLiteral("mkv");
+    keep.keep_sound = true;
+    const InfoDump joined = info_sections(cut, keep, RunState{}, true, {});
+    EXPECT_EQ(value(joined, "全部轨道", "#3 字幕"), "SUBRIP → 去掉");
+    EXPECT_EQ(value(joined, "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 保留（转为 AAC）");
+    EXPECT_EQ(value(joined, "全部轨道", "说明"),
+              "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+    // Without the cut the same options copy the AAC track.
+    EXPECT_EQ(value(info_sections(t, keep, RunState{}, true, {}), "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 保留（原样复制）");
 }
 
 TEST(InfoSections, EstimateModesAndFinishedTasks) {
