@@ -34,7 +34,7 @@ using namespace torvix;
 BatchOptions settings_for(const QString& out_dir, bool accel) {
     BatchOptions s;
     s.output_dir = out_dir;
-    s.gpu = accel;
+    s.encode.gpu = accel;
     return s;
 }
 
@@ -75,12 +75,12 @@ Scheduled scheduled(const QStringList& clips, double secs, const QString& out_di
     const BatchOptions s = settings_for(out_dir, accel);
     RunState run;
     // Nothing listens to its events: the scheduler's own cost is what is measured.
-    Scheduler sched(tasks, s, run);
+    Scheduler sched(tasks, run);
     sched.processor_count = [] { return 2; };
     const double cpu0 = self_cpu_seconds();
     QElapsedTimer t;
     t.start();
-    sched.start_queue();
+    sched.start_queue(s);
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -98,19 +98,19 @@ int main(int argc, char** argv) {
         {"keep", [](BatchOptions&) {}},
         {"r720",
          [](BatchOptions& o) {
-             o.resize = true;
-             o.resolution = ResolutionChoice::R720;
+             o.encode.resize = true;
+             o.encode.resolution = ResolutionChoice::R720;
          }},
         {"r480",
          [](BatchOptions& o) {
-             o.resize = true;
-             o.resolution = ResolutionChoice::R480;
+             o.encode.resize = true;
+             o.encode.resolution = ResolutionChoice::R480;
          }},
         {"width640",
          [](BatchOptions& o) {
-             o.resize = true;
-             o.resolution = ResolutionChoice::CustomWidth;
-             o.custom_px = 640;
+             o.encode.resize = true;
+             o.encode.resolution = ResolutionChoice::CustomWidth;
+             o.encode.custom_px = 640;
          }},
     };
 

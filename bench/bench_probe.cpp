@@ -40,9 +40,14 @@
 
 namespace {
 
+// The window's part of type T, found in its object tree.
+template <typename T>
+T* part(const QObject& window) {
+    return window.findChild<T*>();
+}
+
 using namespace torvix;
 using torvix::bench::children_cpu_seconds;
-
 
 // CPU time of the calling thread, in milliseconds.
 double thread_cpu_ms() {
@@ -282,7 +287,7 @@ int main(int argc, char** argv) {
     double slot_max_ms = 0.0;
     double slot_max_cpu_ms = 0.0;
     double slot_total_ms = 0.0;
-    Prober* prober = w->prober;
+    Prober* prober = part<Prober>(*w);
     QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::_on_probed_batch);
     QObject::connect(prober->carrier(), &ProbeSignals::done, w.get(),
                      [&](quint64 round, const QVector<ProbeResult>& results) {
@@ -305,15 +310,16 @@ int main(int argc, char** argv) {
     QTimer check;
     check.setInterval(100);
     QObject::connect(&check, &QTimer::timeout, [&] {
-        landed = static_cast<int>(std::count_if(w->tasks.begin(), w->tasks.end(),
-                                                [](const Task& t) { return t.media.has_value(); }));
-        if (intake_idle && landed == w->tasks.size() && landed > 0) {
+        landed =
+            static_cast<int>(std::count_if(w->test_seam().tasks.begin(), w->test_seam().tasks.end(),
+                                           [](const Task& t) { return t.media.has_value(); }));
+        if (intake_idle && landed == w->test_seam().tasks.size() && landed > 0) {
             last_at = last_chunk_at;
             loop.quit();
         }
     });
     check.start();
-    QObject::connect(w->intake, &Intake::idle, [&] { intake_idle = true; });
+    QObject::connect(part<Intake>(*w), &Intake::idle, [&] { intake_idle = true; });
     QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);
     const double batch_cpu0 = children_cpu_seconds();
     const double self_cpu0 = torvix::bench::self_cpu_seconds();
@@ -324,13 +330,13 @@ int main(int argc, char** argv) {
     late.stop();
     if (last_at < 0) {
         std::printf("ERROR: not every record landed (%d of %lld)\n", landed,
-                    static_cast<long long>(w->tasks.size()));
+                    static_cast<long long>(w->test_seam().tasks.size()));
         return 1;
     }
     const double batch_cpu = children_cpu_seconds() - batch_cpu0;
     const double self_cpu = torvix::bench::self_cpu_seconds() - self_cpu0;
-    const double batch_rate = w->tasks.size() * 1000.0 / last_at;
-    figure("files in the list", static_cast<double>(w->tasks.size()), "");
+    const double batch_rate = w->test_seam().tasks.size() * 1000.0 / last_at;
+    figure("files in the list", static_cast<double>(w->test_seam().tasks.size()), "");
     figure("first record stored, after the add", first_at, "ms");
     figure("last record stored, after the add", last_at / 1000.0, "s");
     figure("files per second", batch_rate, "",
@@ -348,7 +354,7 @@ int main(int argc, char** argv) {
     section("4. records");
     int wrong = 0;
     int wrong_own = 0;
-    for (const Task& t : w->tasks) {
+    for (const Task& t : w->test_seam().tasks) {
         const MediaInfo got = t.media.value_or(MediaInfo{});
         if (got != reference.value(source_of.value(t.input_path))) {
             if (++wrong <= 5) {

@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
     }
 
     BatchOptions o;
-    o.smart_mode = SmartMode::TargetQuality;
-    o.quality_level = level;
+    o.encode.smart_mode = SmartMode::TargetQuality;
+    o.encode.quality_level = level;
     const QualityMetric metric = quality_metric_for(ffmpeg);
     std::printf("level %s, metric %s, target %.4g\n", qPrintable(quality_level_name(level)),
                 qPrintable(metric_name(metric)), quality_target(level, metric));

@@ -133,11 +133,11 @@ int main(int argc, char** argv) {
         }
 
         BatchOptions held = crf;
-        held.smart_mode = SmartMode::TargetSize;
+        held.encode.smart_mode = SmartMode::TargetSize;
         // The same sound, the picture at `share` of what the preset's quality gave it.
         const double sound = ENCODE_AUDIO_BPS / 8.0 * c.seconds;
         const double crf_size = static_cast<double>(*single.output_size);
-        held.target_mb =
+        held.encode.target_mb =
             (sound + share * (crf_size - sound)) / static_cast<double>(TARGET_MB_BYTES);
         TargetJob job;
         job.input_path = clip;

@@ -16,9 +16,11 @@
 //   ./bench_task_list probes   ffmpeg from PATH: probes run on the pool throughout; the close
 //                              drops the ones still waiting
 #include "app/main_window.h"
+#include "app/status_bar.h"
 #include "bench_measure.h"
 #include "core/app_paths.h"
 #include "core/natural_sort.h"
+#include "core/normal_path.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
 #include "table/ordering.h"
@@ -46,6 +48,12 @@
 #include <vector>
 
 namespace {
+
+// The window's part of type T, found in its object tree.
+template <typename T>
+T* part(const QObject& window) {
+    return window.findChild<T*>();
+}
 
 using torvix::bench::median;
 using torvix::bench::peak_rss_kib;
@@ -286,13 +294,13 @@ bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
     // once more after the closing sort.
     EventStamps delivery(QEvent::MetaCall, clock);
     EventStamps paints(QEvent::Paint, clock);
-    w.intake->installEventFilter(&delivery);
-    w.table->viewport()->installEventFilter(&paints);
+    part<Intake>(w)->installEventFilter(&delivery);
+    part<TaskTable>(w)->viewport()->installEventFilter(&paints);
     int resets = 0;
     double last_reset_begin = -1.0;
     double last_reset_end = -1.0;
     double idle_at = -1.0;
-    TaskTableModel* model = w.tablectl->model();
+    TaskTableModel* model = part<TableController>(w)->model();
     const auto c1 = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] {
         ++resets;
         last_reset_begin = ms_since(clock);
@@ -300,7 +308,7 @@ bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
     const auto c2 = QObject::connect(model, &QAbstractItemModel::modelReset,
                                      [&] { last_reset_end = ms_since(clock); });
     QEventLoop loop;
-    const auto c3 = QObject::connect(w.intake, &Intake::idle, [&] {
+    const auto c3 = QObject::connect(part<Intake>(w), &Intake::idle, [&] {
         idle_at = ms_since(clock);
         loop.quit();
     });
@@ -323,15 +331,15 @@ bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
-    w.intake->removeEventFilter(&delivery);
-    w.table->viewport()->removeEventFilter(&paints);
+    part<Intake>(w)->removeEventFilter(&delivery);
+    part<TaskTable>(w)->viewport()->removeEventFilter(&paints);
 
     if (idle_at < 0) {
         std::printf("ERROR: the intake never went idle within 120 s\n");
         return false;
     }
-    count("rows in the list", w.tasks.size());
-    if (w.tasks.size() != TOTAL) {
+    count("rows in the list", w.test_seam().tasks.size());
+    if (w.test_seam().tasks.size() != TOTAL) {
         std::printf("ERROR: expected %d rows\n", TOTAL);
         return false;
     }
@@ -374,7 +382,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(entries.size()));
     for (const IntakeEntry& e : entries) {
-        keys.insert(_path_key(e.path));
+        keys.insert(normal_path(e.path));
     }
     step.print("path keys of every entry, duplicate set");
 
@@ -415,7 +423,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     std::vector<NaturalKey> names;
     names.reserve(scratch.tasks().size());
     for (const Task& task : scratch) {
-        names.push_back(_natural_key(task.input_name));
+        names.push_back(natural_key(task.input_name));
     }
     step.print("natural name keys");
     const std::vector<int> order = stable_order(names, false);
@@ -424,9 +432,9 @@ void measure_add_steps(MainWindow& w, const QString& root) {
     step.print("list reordered (in place, id index rebuilt)");
     made = std::vector<Task>();
 
-    w.tablectl->refresh_table();
+    part<TableController>(w)->refresh_table();
     step.print("refresh_table() (model reset, row state, selection)");
-    w.update_status();
+    part<StatusBar>(w)->update_status();
     step.print("update_status()");
     QCoreApplication::processEvents();
     step.print("processEvents() after them (repaint)");
@@ -434,7 +442,7 @@ void measure_add_steps(MainWindow& w, const QString& root) {
 
 void measure_commands(MainWindow& w) {
     section("2. commands on 10,000 rows, each timed with the repaint after it");
-    TableController* ctl = w.tablectl;
+    TableController* ctl = part<TableController>(w);
 
     Runs size_asc;
     Runs size_desc;
@@ -457,17 +465,17 @@ void measure_commands(MainWindow& w) {
         QCoreApplication::processEvents();
         timed(select, [&] {
             for (int i = 0; i < 100; ++i) {
-                ctl->_select_row(i * 100 + 37 + rep * 11, Qt::ControlModifier);
+                ctl->select_row(i * 100 + 37 + rep * 11, Qt::ControlModifier);
             }
         });
         QSet<QString> chosen;
-        for (int row : ctl->_selected_rows()) {
-            chosen.insert(w.tasks.at(row).id);
+        for (int row : ctl->selected_rows()) {
+            chosen.insert(w.test_seam().tasks.at(row).id);
         }
         timed(move, [&] { ctl->move_selected(MoveWhere::Top); });
         for (int row = 0; row < 100; ++row) {
-            moved_right =
-                moved_right && chosen.size() == 100 && chosen.contains(w.tasks.at(row).id);
+            moved_right = moved_right && chosen.size() == 100 &&
+                          chosen.contains(w.test_seam().tasks.at(row).id);
         }
     }
     sm->clearSelection();
@@ -478,25 +486,25 @@ void measure_commands(MainWindow& w) {
         std::printf("WARNING: the moved rows did not end up at the top\n");
     }
 
-    const QString first_moving = w.tasks.at(0).id;
+    const QString first_moving = w.test_seam().tasks.at(0).id;
     for (int row = 0; row < 4; ++row) {
-        ctl->_target[w.tasks.at(row).id] = 0.5;
+        ctl->test_seam().target[w.test_seam().tasks.at(row).id] = 0.5;
     }
     Runs tick;
     for (int i = 0; i < SMOOTH_TICKS; ++i) {
-        timed(tick, [&] { ctl->_smooth_tick(); });
+        timed(tick, [&] { ctl->smooth_tick(); });
     }
     print_runs("progress smoothing tick, four rows moving", tick);
-    if (ctl->_disp.value(first_moving, 0.0) <= 0.0) {
+    if (ctl->test_seam().disp.value(first_moving, 0.0) <= 0.0) {
         std::printf("WARNING: the smoothed rows did not move\n");
     }
 
     Runs remove;
     for (int rep = 0; rep < REPS; ++rep) {
-        const int before = w.tasks.size();
-        const QString id = w.tasks.at(before / 2).id;
+        const int before = w.test_seam().tasks.size();
+        const QString id = w.test_seam().tasks.at(before / 2).id;
         timed(remove, [&] { ctl->remove_task(id); });
-        if (w.tasks.size() != before - 1) {
+        if (w.test_seam().tasks.size() != before - 1) {
             std::printf("WARNING: remove_task() did not remove the row\n");
         }
     }
@@ -568,7 +576,7 @@ int main(int argc, char** argv) {
     QElapsedTimer since_add;
     since_add.start();
     ProbeCount probes;
-    QObject::connect(w->prober->carrier(), &ProbeSignals::done, w.get(),
+    QObject::connect(part<Prober>(*w)->carrier(), &ProbeSignals::done, w.get(),
                      [&](quint64, const QVector<ProbeResult>& results) {
                          if (probes.done == 0) {
                              probes.first_at = ms_since(since_add);
@@ -596,7 +604,7 @@ int main(int argc, char** argv) {
         count("probe results before the close", probes.done,
               QStringLiteral("(%1 s after the add; pool threads busy: %2)")
                   .arg(ms_since(since_add) / 1000.0, 0, 'f', 1)
-                  .arg(w->prober->pool()->activeThreadCount()));
+                  .arg(part<Prober>(*w)->pool()->activeThreadCount()));
     }
     QElapsedTimer t;
     t.start();

@@ -11,6 +11,7 @@ PACKAGES=(
   libssl-dev openssl nlohmann-json3-dev
   libchromaprint-dev  # audio fingerprints for the opening and ending detection
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-tidy  # the naming and bug-finding checks of scripts/test.sh (.clang-tidy)
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   unzip zip python3

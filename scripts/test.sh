@@ -3,6 +3,8 @@
 # Usage: scripts/test.sh [ctest arguments...]   (for example: -R SettingsStore)
 # A full run (no arguments) then builds the Windows program and its release, and checks them
 # under Wine (scripts/windows/check.sh); TORVIX_SKIP_WINDOWS=1 leaves that out.
+# A full run also runs clang-tidy (.clang-tidy: names and bug-finding checks) over src/ with the
+# build's compile_commands.json; TORVIX_SKIP_TIDY=1 leaves that out.
 # Under CI (CI=true), or with TORVIX_SANITIZE_PASS=1, the tests then run a second time in an
 # AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
@@ -21,8 +23,25 @@ run_suite() {
   (cd "$build" && ctest -j "$jobs" --timeout 600 --output-on-failure "${ctest_args[@]}")
 }
 
+# Every source file of src/ (not the generated ones in the build tree) through clang-tidy; the
+# findings are printed and fail the run. About three minutes on four cores.
+run_tidy() {
+  local build="$1"
+  local log="$build/clang-tidy.log"
+  echo "== clang-tidy over src/ =="
+  if ! run-clang-tidy -quiet -p "$build" -j "$jobs" "^$root/src/.*\.cpp\$" >"$log" 2>&1; then
+    grep -E -A3 '(error|warning): ' "$log" | sed 's/\x1b\[[0-9;]*m//g' >&2 || cat "$log" >&2
+    echo "clang-tidy found the above (full output: $log)" >&2
+    return 1
+  fi
+}
+
 ctest_args=("$@")
 run_suite "${TORVIX_BUILD_DIR:-$root/build/test}"
+
+if [ ${#ctest_args[@]} -eq 0 ] && [ "${TORVIX_SKIP_TIDY:-}" != "1" ]; then
+  run_tidy "${TORVIX_BUILD_DIR:-$root/build/test}"
+fi
 
 if [ ${#ctest_args[@]} -eq 0 ] && [ "${TORVIX_SKIP_WINDOWS:-}" != "1" ]; then
   echo "== the Windows program: cross-built, packaged and checked under Wine =="

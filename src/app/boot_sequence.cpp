@@ -11,69 +11,69 @@ BootSequence::BootSequence(std::function<void()> show_main, const std::atomic<bo
       show_main_(std::move(show_main)),
       force_pending_(force_pending),
       times_(times) {
-    _boot_timer.setSingleShot(true);
-    _boot_hard.setSingleShot(true);
+    boot_timer_.setSingleShot(true);
+    boot_hard_.setSingleShot(true);
     // Coarse timers may fire up to 5 % early: the window must not appear before its floor.
-    _boot_timer.setTimerType(Qt::PreciseTimer);
-    _boot_hard.setTimerType(Qt::PreciseTimer);
-    connect(&_boot_timer, &QTimer::timeout, this, &BootSequence::_on_boot_min);
-    connect(&_boot_hard, &QTimer::timeout, this, &BootSequence::_on_boot_hard);
+    boot_timer_.setTimerType(Qt::PreciseTimer);
+    boot_hard_.setTimerType(Qt::PreciseTimer);
+    connect(&boot_timer_, &QTimer::timeout, this, &BootSequence::on_boot_min);
+    connect(&boot_hard_, &QTimer::timeout, this, &BootSequence::on_boot_hard);
 }
 
 BootSequence::~BootSequence() {
-    delete _splash.data();
+    delete splash_.data();
 }
 
 void BootSequence::start_boot() {
-    if (_boot_started) {
+    if (boot_started_) {
         return;
     }
-    _boot_started = true;
-    _boot_min_elapsed = false;
-    _splash = new SplashScreen(QString::fromUtf8(APP_VERSION));
-    _splash->show();
-    _center_on_screen(_splash);
-    _boot_timer.start(times_.min_ms);
-    _boot_hard.start(times_.ceiling_ms);
+    boot_started_ = true;
+    boot_min_elapsed_ = false;
+    splash_ = new SplashScreen(QString::fromUtf8(APP_VERSION));
+    splash_->show();
+    center_on_screen(splash_);
+    boot_timer_.start(times_.min_ms);
+    boot_hard_.start(times_.ceiling_ms);
 }
 
-void BootSequence::_on_boot_min() {
-    _boot_min_elapsed = true;
-    _try_finish_boot();
+void BootSequence::on_boot_min() {
+    boot_min_elapsed_ = true;
+    try_finish_boot();
 }
 
-void BootSequence::_on_boot_update_done() {
-    _update_checked = true;
-    _try_finish_boot();
+void BootSequence::on_boot_update_done() {
+    update_checked_ = true;
+    try_finish_boot();
 }
 
-void BootSequence::_on_boot_hard() {
-    _boot_hard_fired = true;
-    _boot_update_ceiling = true;
-    _boot_min_elapsed = true;
-    _try_finish_boot();
+void BootSequence::on_boot_hard() {
+    boot_hard_fired_ = true;
+    boot_update_ceiling_ = true;
+    boot_min_elapsed_ = true;
+    try_finish_boot();
 }
 
-void BootSequence::_try_finish_boot() {
-    if (_boot_finished || _splash == nullptr) {
+void BootSequence::try_finish_boot() {
+    if (boot_finished_ || splash_ == nullptr) {
         return;
     }
-    if (!(_boot_min_elapsed || _boot_hard_fired)) {
+    if (!(boot_min_elapsed_ || boot_hard_fired_)) {
         return;
     }
-    if (!(_update_checked || _boot_update_ceiling)) {
+    if (!(update_checked_ || boot_update_ceiling_)) {
         return;
     }
-    _finish_boot();
+    finish_boot();
 }
 
-void BootSequence::_finish_boot() {
-    if (_boot_finished) {
+void BootSequence::finish_boot() {
+    if (boot_finished_) {
         return;
     }
-    _boot_finished = true;
-    _boot_timer.stop();
-    _boot_hard.stop();
+    boot_finished_ = true;
+    boot_timer_.stop();
+    boot_hard_.stop();
     if (force_pending_.load()) {
         return;  // the forced-update screen closes the splash when it opens
     }
@@ -86,19 +86,19 @@ void BootSequence::show_held_main() {
     if (main_shown_) {
         return;
     }
-    _boot_finished = true;
-    _boot_timer.stop();
-    _boot_hard.stop();
+    boot_finished_ = true;
+    boot_timer_.stop();
+    boot_hard_.stop();
     main_shown_ = true;
     show_main_();
     close_splash();
 }
 
 void BootSequence::close_splash() {
-    if (_splash != nullptr) {
-        _splash->close();
-        _splash->deleteLater();
-        _splash = nullptr;
+    if (splash_ != nullptr) {
+        splash_->close();
+        splash_->deleteLater();
+        splash_ = nullptr;
     }
 }
 

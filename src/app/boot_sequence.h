@@ -28,41 +28,41 @@ public:
     ~BootSequence() override;
 
     void start_boot();
-    void _on_boot_min();
-    void _on_boot_hard();
-    void _on_boot_update_done();
+    void on_boot_min();
+    void on_boot_hard();
+    void on_boot_update_done();
     // The update flow clears this when a check starts.
-    void set_update_checked(bool checked) { _update_checked = checked; }
+    void set_update_checked(bool checked) { update_checked_ = checked; }
 
-    SplashScreen* splash() const { return _splash; }
+    SplashScreen* splash() const { return splash_; }
     // Closes and drops the splash (the forced-update screen does this when it opens).
     void close_splash();
     // The forced-update screen let the user go on with this version: the window it held back
     // comes now; one already shown is left as it is.
     void show_held_main();
 
-    bool started() const { return _boot_started; }
-    bool finished() const { return _boot_finished; }
-    bool update_checked() const { return _update_checked; }
-    bool ceiling_released() const { return _boot_update_ceiling; }
+    bool started() const { return boot_started_; }
+    bool finished() const { return boot_finished_; }
+    bool update_checked() const { return update_checked_; }
+    bool ceiling_released() const { return boot_update_ceiling_; }
 
 private:
-    void _try_finish_boot();
-    void _finish_boot();
+    void try_finish_boot();
+    void finish_boot();
 
     std::function<void()> show_main_;
     const std::atomic<bool>& force_pending_;
     Times times_;
-    QPointer<SplashScreen> _splash;
-    QTimer _boot_timer;
-    QTimer _boot_hard;
-    bool _boot_started = false;
-    bool _boot_min_elapsed = false;
-    bool _boot_hard_fired = false;
-    bool _boot_finished = false;
+    QPointer<SplashScreen> splash_;
+    QTimer boot_timer_;
+    QTimer boot_hard_;
+    bool boot_started_ = false;
+    bool boot_min_elapsed_ = false;
+    bool boot_hard_fired_ = false;
+    bool boot_finished_ = false;
     bool main_shown_ = false;
-    bool _update_checked = false;
-    bool _boot_update_ceiling = false;
+    bool update_checked_ = false;
+    bool boot_update_ceiling_ = false;
 };
 
 }  // namespace torvix

@@ -175,7 +175,7 @@ void set_crash_box(std::function<void(const QString&, const QString&)> box) {
     g_box = std::move(box);
 }
 
-void _crash_box(const QString& title, const QString& text) {
+void crash_box(const QString& title, const QString& text) {
     try {
         std::function<void(const QString&, const QString&)> box;
         {
@@ -215,7 +215,7 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
     } catch (...) {
         qCCritical(log_app) << "crash.log not written: unknown exception";
     }
-    _crash_box(crash_box_title(), crash_box_text(report));
+    crash_box(crash_box_title(), crash_box_text(report));
 }
 
 QString crash_box_title() {
@@ -242,7 +242,7 @@ void report_current_exception() {
     hook(type, message, platform::call_chain(1));
 }
 
-QString _icon_path() {
+QString icon_path() {
     return QDir(contents_dir()).filePath(QString::fromUtf8(ICON_NAME));
 }
 
@@ -255,7 +255,7 @@ bool run_guarded(const std::function<bool()>& work, bool fallback) {
     }
 }
 
-void _install_crash_handler() {
+void install_crash_handler() {
     std::set_terminate([] {
         QString type = QStringLiteral("std::terminate");
         QString message = QStringLiteral("terminate called without an active exception");

@@ -37,7 +37,7 @@ int show_crash_box(const QString& program, bool log_written) {
         report = QString::fromUtf8(log.read(CRASH_LOG_READ_MAX));
     }
     platform::set_box_program(program);
-    _crash_box(crash_box_title(), crash_box_text(report));
+    crash_box(crash_box_title(), crash_box_text(report));
     return 0;
 }
 

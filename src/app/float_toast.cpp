@@ -15,28 +15,28 @@ namespace torvix {
 
 FloatToast::FloatToast(QWidget* host) : QObject(host), host_(host) {}
 
-QLabel* FloatToast::_ensure_float_label() {
-    if (_float_lbl != nullptr) {
-        return _float_lbl;
+QLabel* FloatToast::ensure_float_label() {
+    if (float_lbl_ != nullptr) {
+        return float_lbl_;
     }
-    _float_lbl = new QLabel(host_);
-    _float_lbl->setObjectName(QStringLiteral("floatToast"));
-    _float_lbl->setAlignment(Qt::AlignCenter);
-    _float_lbl->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _float_lbl->hide();
-    _float_effect = new QGraphicsOpacityEffect(_float_lbl);
-    _float_effect->setOpacity(1.0);
-    _float_lbl->setGraphicsEffect(_float_effect);
-    _float_anim = new QPropertyAnimation(_float_effect, "opacity", this);
-    _float_anim->setDuration(FLOAT_FADE_MS);
-    _float_anim->setEasingCurve(QEasingCurve::OutCubic);
-    _float_anim->setStartValue(1.0);
-    _float_anim->setEndValue(0.0);
-    connect(_float_anim, &QPropertyAnimation::finished, this, &FloatToast::_hide_float_now);
-    _float_timer = new QTimer(this);
-    _float_timer->setSingleShot(true);
-    connect(_float_timer, &QTimer::timeout, this, &FloatToast::_fade_float);
-    return _float_lbl;
+    float_lbl_ = new QLabel(host_);
+    float_lbl_->setObjectName(QStringLiteral("floatToast"));
+    float_lbl_->setAlignment(Qt::AlignCenter);
+    float_lbl_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    float_lbl_->hide();
+    float_effect_ = new QGraphicsOpacityEffect(float_lbl_);
+    float_effect_->setOpacity(1.0);
+    float_lbl_->setGraphicsEffect(float_effect_);
+    float_anim_ = new QPropertyAnimation(float_effect_, "opacity", this);
+    float_anim_->setDuration(FLOAT_FADE_MS);
+    float_anim_->setEasingCurve(QEasingCurve::OutCubic);
+    float_anim_->setStartValue(1.0);
+    float_anim_->setEndValue(0.0);
+    connect(float_anim_, &QPropertyAnimation::finished, this, &FloatToast::hide_float_now);
+    float_timer_ = new QTimer(this);
+    float_timer_->setSingleShot(true);
+    connect(float_timer_, &QTimer::timeout, this, &FloatToast::fade_float);
+    return float_lbl_;
 }
 
 void FloatToast::float_toast(const QString& msg, int msecs) {
@@ -44,15 +44,15 @@ void FloatToast::float_toast(const QString& msg, int msecs) {
         if (host_ == nullptr) {
             return;
         }
-        QLabel* label = _ensure_float_label();
-        _float_anim->stop();
+        QLabel* label = ensure_float_label();
+        float_anim_->stop();
         label->setText(msg);
         label->adjustSize();
-        _place_float(label);
-        _float_effect->setOpacity(1.0);
+        place_float(label);
+        float_effect_->setOpacity(1.0);
         label->show();
         label->raise();
-        _float_timer->start(std::max(FLOAT_TOAST_MIN_MS, msecs));
+        float_timer_->start(std::max(FLOAT_TOAST_MIN_MS, msecs));
     } catch (const std::exception& e) {
         qCWarning(log_app) << "toast not shown:" << e.what();
     } catch (...) {
@@ -61,12 +61,12 @@ void FloatToast::float_toast(const QString& msg, int msecs) {
 }
 
 void FloatToast::reposition() {
-    if (_float_lbl != nullptr && _float_lbl->isVisible()) {
-        _place_float(_float_lbl);
+    if (float_lbl_ != nullptr && float_lbl_->isVisible()) {
+        place_float(float_lbl_);
     }
 }
 
-void FloatToast::_place_float(QLabel* label) {
+void FloatToast::place_float(QLabel* label) {
     const QWidget* host = label->parentWidget();
     if (host == nullptr) {
         return;
@@ -76,22 +76,22 @@ void FloatToast::_place_float(QLabel* label) {
     label->move(x, y);
 }
 
-void FloatToast::_fade_float() {
-    if (_float_lbl == nullptr || _float_lbl->isHidden()) {
+void FloatToast::fade_float() {
+    if (float_lbl_ == nullptr || float_lbl_->isHidden()) {
         return;
     }
-    _float_anim->stop();
-    _float_anim->setStartValue(1.0);
-    _float_anim->setEndValue(0.0);
-    _float_anim->start();
-    if (_float_anim->state() != QAbstractAnimation::Running) {
-        _hide_float_now();
+    float_anim_->stop();
+    float_anim_->setStartValue(1.0);
+    float_anim_->setEndValue(0.0);
+    float_anim_->start();
+    if (float_anim_->state() != QAbstractAnimation::Running) {
+        hide_float_now();
     }
 }
 
-void FloatToast::_hide_float_now() {
-    if (_float_lbl != nullptr) {
-        _float_lbl->hide();
+void FloatToast::hide_float_now() {
+    if (float_lbl_ != nullptr) {
+        float_lbl_->hide();
     }
 }
 

@@ -28,21 +28,21 @@ public:
     // Places the label again (the host was resized).
     void reposition();
 
-    QLabel* label() const { return _float_lbl; }
-    QTimer* timer() const { return _float_timer; }
-    QPropertyAnimation* animation() const { return _float_anim; }
+    QLabel* label() const { return float_lbl_; }
+    QTimer* timer() const { return float_timer_; }
+    QPropertyAnimation* animation() const { return float_anim_; }
 
-    QLabel* _ensure_float_label();
-    static void _place_float(QLabel* label);
-    void _fade_float();
-    void _hide_float_now();
+    QLabel* ensure_float_label();
+    static void place_float(QLabel* label);
+    void fade_float();
+    void hide_float_now();
 
 private:
     QPointer<QWidget> host_;
-    QLabel* _float_lbl = nullptr;
-    QGraphicsOpacityEffect* _float_effect = nullptr;
-    QPropertyAnimation* _float_anim = nullptr;
-    QTimer* _float_timer = nullptr;
+    QLabel* float_lbl_ = nullptr;
+    QGraphicsOpacityEffect* float_effect_ = nullptr;
+    QPropertyAnimation* float_anim_ = nullptr;
+    QTimer* float_timer_ = nullptr;
 };
 
 }  // namespace torvix

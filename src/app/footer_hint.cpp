@@ -57,7 +57,7 @@ QString what(const BatchOptions& o) {
             break;
     }
     const QString codec = codec_name(effective_video_codec(o));
-    if (codec == u"H.264" && o.format == u"mp4") {
+    if (codec == u"H.264" && o.encode.format == u"mp4") {
         return QStringLiteral("H.264 全设备可播");
     }
     return codec + QStringLiteral(" · ") + container_name(o);

@@ -12,6 +12,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/log_file.h"
+#include "palette/palette.h"
 #include "platform/executable_path.h"
 #include "platform/message_box.h"
 #include "platform/thread_exit.h"
@@ -40,11 +41,11 @@ int main(int argc, char* argv[]) {
     qCInfo(torvix::log_app).noquote() << "version" << torvix::APP_VERSION << "started:" << exe;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--selftest") == 0) {
-            return torvix::_run_selftest();
+            return torvix::run_selftest();
         }
     }
 
-    torvix::_install_crash_handler();
+    torvix::install_crash_handler();
     torvix::set_crash_box_program(exe);
     int status = 1;
     try {
@@ -54,8 +55,8 @@ int main(int argc, char* argv[]) {
         torvix::install_qt_translations(app, exe_dir);
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();
-        palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral("#ffffff")));
-        palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral("#1e293b")));
+        palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral(PAL_WHITE)));
+        palette.setColor(QPalette::ToolTipText, QColor(QStringLiteral(PAL_SLATE_800)));
         QApplication::setPalette(palette);
         // Declared after the application object, so its popup window is gone before the
         // widget machinery is torn down.
@@ -63,7 +64,7 @@ int main(int argc, char* argv[]) {
         app.installEventFilter(&tips);
         QApplication::setApplicationName(QString::fromUtf8(torvix::APP_NAME));
         QApplication::setApplicationVersion(QString::fromUtf8(torvix::APP_VERSION));
-        const QString icon_path = torvix::_icon_path();
+        const QString icon_path = torvix::icon_path();
         const bool has_icon = QFileInfo(icon_path).isFile();
         if (has_icon) {
             QApplication::setWindowIcon(QIcon(icon_path));

@@ -10,6 +10,7 @@
 #include "app/window_style.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/profiles.h"
 #include "core/settings_store.h"
 #include "detect/segment_detector.h"
 #include "queue/encode_worker.h"
@@ -51,41 +52,22 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
                    QString::fromUtf8(APP_VERSION));
     setMinimumSize(MIN_W, MIN_H);
-    store = SettingsStore::load();
-    sampler_ = std::make_unique<ResourceSampler>(run.running);
-    _restore_queue();
-    _init_ui();
-    _restore_window();
-    refresh_table();
+    store_ = SettingsStore::load();
+    sampler_ = std::make_unique<ResourceSampler>(run_.running);
+    restore_queue();
+    build_ui();
+    connect_parts();
+    connect_scheduler();
+    // Awake while encoding, progress on the taskbar button, a notice when a run ends unseen.
+    new RunHabits(*scheduler_, tasks_, run_, this);
+    connect_measurer();
+    panel_->apply_options_to_controls(store_.options());
+    restore_window();
+    table_ctl_->refresh_table();
     update_status();
-    _start_queue_keeping();
-
-    boot_ = new BootSequence(
-        [this] {
-            show();
-            raise();
-            _on_main_shown();
-        },
-        _force_pending, options_.boot_times, this);
-
-    UpdateFlow::Hooks flow_hooks;
-    flow_hooks.window = this;
-    flow_hooks.toast = [this](const QString& msg) { toast(msg); };
-    flow_hooks.save_settings = [this] { return save_settings(); };
-    flow_hooks.close_splash = [this] { boot_->close_splash(); };
-    flow_hooks.show_window = [this] { boot_->show_held_main(); };
-    flow_hooks.close_window = [this] { close_without_asking(); };
-    flow_hooks.quit = [] { QCoreApplication::quit(); };
-    flow_hooks.development_run = [] { return current_layout() == Layout::Development; };
-    flow_hooks.set_update_checked = [this](bool checked) { boot_->set_update_checked(checked); };
-    UpdateFlow::Options flow_options;
-    flow_options.checker = options_.update_checker;
-    update_flow = new UpdateFlow(store, _force_pending, std::move(flow_hooks), flow_options, this);
-    if (options_.configure_update_flow) {
-        options_.configure_update_flow(*update_flow);
-    }
-    connect(update_flow, &UpdateFlow::boot_update_done, this, &MainWindow::_on_boot_update_done);
-    QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this, [this] { _start_update_check(true); });
+    start_queue_keeping();
+    QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this,
+                       [this] { update_flow_->_start_update_check(true); });
 
     // The program quitting and the session ending close the window without a question: nobody
     // would be there to answer it.
@@ -103,19 +85,19 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
 MainWindow::~MainWindow() {
     // Without a close (the program quits from elsewhere) the last changes are kept too; the
     // writer finishes before the list it copies from goes with the window.
-    queue_saver->flush();
-    delete queue_saver;
-    queue_saver = nullptr;
+    queue_saver_->flush();
+    delete queue_saver_;
+    queue_saver_ = nullptr;
     stop_background_work();
     sampler_->stop();
     sampler_->wait();
     // The update flow (a child) cuts its link to a check still running and waits only briefly.
-    delete update_flow;
-    update_flow = nullptr;
+    delete update_flow_;
+    update_flow_ = nullptr;
 }
 
-void MainWindow::_init_ui() {
-    _apply_style();
+void MainWindow::build_ui() {
+    setStyleSheet(window_style_sheet());
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("central"));
     auto* outer = new QVBoxLayout(central);
@@ -125,63 +107,51 @@ void MainWindow::_init_ui() {
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(16, 16, 16, 14);
     row->setSpacing(14);
-    row->addWidget(_build_main_area(), 1);
-    row->addWidget(_build_settings_panel(), 0);
+    row->addWidget(build_main_area(), 1);
+    row->addWidget(build_settings_panel(), 0);
     outer->addWidget(body, 1);
     setCentralWidget(central);
     float_ = new FloatToast(central);
 
-    status = new StatusBar([this] { return tablectl->status_tasks(); }, run, sampler_.get(),
-                           &now_secs, this);
-    setStatusBar(status);
-    _sb_timer = new QTimer(this);
-    _sb_timer->setInterval(800);
-    connect(_sb_timer, &QTimer::timeout, status, &StatusBar::_sb_idle_tick);
-    _sb_timer->start();
+    status_ = new StatusBar([this] { return table_ctl_->status_tasks(); }, run_, sampler_.get(),
+                            &now_secs, this);
+    setStatusBar(status_);
+    status_timer_ = new QTimer(this);
+    status_timer_->setInterval(800);
+    connect(status_timer_, &QTimer::timeout, status_, &StatusBar::sb_idle_tick);
+    status_timer_->start();
     if (options_.start_resource_sampler) {
-        sampler_->_res_start();
+        sampler_->res_start();
     }
 
-    prober = new Prober(
-        tasks,
-        [this](const QString& id) {
-            tablectl->media_changed(id);
-            if (measurer != nullptr) {
-                measurer->media_changed(id);
-            }
-        },
-        this);
-    Intake::Hooks intake_hooks;
-    intake_hooks.running = [this] { return run.running.load(); };
-    intake_hooks.skip_own_outputs = [this] { return store.options().skip_compressed; };
-    intake_hooks.list_grew = [this](bool sort) {
-        if (sort) {
-            tablectl->default_sort_by_name();
-        } else {
-            refresh_table();
-        }
-    };
-    intake_hooks.queue_probes = [this](const std::vector<QString>& ids) {
-        prober->queue_probes(ids);
-    };
-    intake_hooks.update_status = [this] { update_status(); };
-    intake_hooks.toast = [this](const QString& msg) { toast(msg); };
-    intake = new Intake(tasks, std::move(intake_hooks), this);
-    scheduler = new Scheduler(tasks, store.options(), run, options_.worker_factory, this);
+    prober_ = new Prober(tasks_, this);
+    intake_ = new Intake(tasks_, run_, store_.options(), this);
+    scheduler_ = new Scheduler(tasks_, run_, options_.worker_factory, this);
     // After the queue's restore, which deleted what an interrupted encode left in them.
-    scheduler->keep_folder_list(created_folders_path());
-    _connect_scheduler();
-    // Awake while encoding, progress on the taskbar button, a notice when a run ends unseen.
-    new RunHabits(*scheduler, tasks, run, this);
-    _connect_measurer();
-    panel->apply_options_to_controls(store.options());
+    scheduler_->keep_folder_list(created_folders_path());
+    build_measurer();
+
+    boot_ = new BootSequence(
+        [this] {
+            show();
+            raise();
+            on_main_shown();
+        },
+        force_pending_, options_.boot_times, this);
+    build_update_flow();
 }
 
-void MainWindow::_apply_style() {
-    setStyleSheet(window_style_sheet());
+void MainWindow::build_update_flow() {
+    UpdateFlow::Options flow_options;
+    flow_options.checker = options_.update_checker;
+    flow_options.development_run = current_layout() == Layout::Development;
+    update_flow_ = new UpdateFlow(store_, force_pending_, this, flow_options, this);
+    if (options_.configure_update_flow) {
+        options_.configure_update_flow(*update_flow_);
+    }
 }
 
-QWidget* MainWindow::_build_main_area() {
+QWidget* MainWindow::build_main_area() {
     auto* area = new QWidget(this);
     auto* col = new QVBoxLayout(area);
     col->setContentsMargins(0, 0, 0, 0);
@@ -195,30 +165,36 @@ QWidget* MainWindow::_build_main_area() {
         b->setStyleSheet(toolbar_button_style());
         return b;
     };
-    btn_add = button(QStringLiteral("➕  添加文件"));
-    connect(btn_add, &QPushButton::clicked, this, &MainWindow::on_add_files);
-    btn_add_folder = button(QStringLiteral("📁  添加文件夹"));
-    connect(btn_add_folder, &QPushButton::clicked, this, &MainWindow::on_add_folder);
-    btn_open_out = button(QStringLiteral("📂  打开目录"));
-    connect(btn_open_out, &QPushButton::clicked, this, &MainWindow::on_open_dir);
-    btn_requeue = button(QStringLiteral("🔄  重新列队"));
-    connect(btn_requeue, &QPushButton::clicked, this, &MainWindow::requeue_tasks);
-    btn_clear = button(QStringLiteral("🗑  清空"));
-    connect(btn_clear, &QPushButton::clicked, this, &MainWindow::clear_queue);
-    btn_requeue->setToolTip(
+    // Object names let the keyboard tests and the accessibility tree tell the buttons apart.
+    add_button_ = button(QStringLiteral("➕  添加文件"));
+    add_button_->setObjectName(QStringLiteral("add_files_button"));
+    connect(add_button_, &QPushButton::clicked, this, &MainWindow::on_add_files);
+    add_folder_button_ = button(QStringLiteral("📁  添加文件夹"));
+    add_folder_button_->setObjectName(QStringLiteral("add_folder_button"));
+    connect(add_folder_button_, &QPushButton::clicked, this, &MainWindow::on_add_folder);
+    open_folder_button_ = button(QStringLiteral("📂  打开目录"));
+    open_folder_button_->setObjectName(QStringLiteral("open_folder_button"));
+    connect(open_folder_button_, &QPushButton::clicked, this, &MainWindow::on_open_dir);
+    requeue_button_ = button(QStringLiteral("🔄  重新列队"));
+    requeue_button_->setObjectName(QStringLiteral("requeue_button"));
+    connect(requeue_button_, &QPushButton::clicked, this, &MainWindow::requeue_tasks);
+    clear_button_ = button(QStringLiteral("🗑  清空"));
+    clear_button_->setObjectName(QStringLiteral("clear_button"));
+    connect(clear_button_, &QPushButton::clicked, this, &MainWindow::clear_queue);
+    requeue_button_->setToolTip(
         QStringLiteral("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
                        "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
-    btn_open_out->setToolTip(
+    open_folder_button_->setToolTip(
         QStringLiteral("单击列表中的某个文件后再点这里：\n"
                        "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
                        "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
                        "未选中任何文件时，直接打开输出目录。"));
-    bar->addWidget(btn_add);
-    bar->addWidget(btn_add_folder);
+    bar->addWidget(add_button_);
+    bar->addWidget(add_folder_button_);
     bar->addStretch(1);
-    bar->addWidget(btn_open_out);
-    bar->addWidget(btn_requeue);
-    bar->addWidget(btn_clear);
+    bar->addWidget(open_folder_button_);
+    bar->addWidget(requeue_button_);
+    bar->addWidget(clear_button_);
     col->addLayout(bar);
 
     auto* card = new QFrame(this);
@@ -226,68 +202,90 @@ QWidget* MainWindow::_build_main_area() {
     auto* card_layout = new QVBoxLayout(card);
     card_layout->setContentsMargins(10, 10, 10, 10);
     card_layout->setSpacing(0);
-    table = new TaskTable(this, card);
-    empty_label = make_empty_label(card);
-    TableController::Hooks hooks;
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    hooks.update_status = [this] { update_status(); };
-    hooks.update_total = [this] { status->_update_total(); };
-    hooks.list_buttons = [this](bool has_tasks) {
-        for (QPushButton* b : {btn_requeue, btn_clear, btn_open_out}) {
-            if (b->isEnabled() != has_tasks) {
-                b->setEnabled(has_tasks);
-            }
-        }
-    };
-    hooks.workers_alive = [this] { return scheduler != nullptr && scheduler->workers_alive(); };
-    hooks.show_task_path = [this](const QString& id) { show_task_path(id); };
-    hooks.sync_start_button = [this] { _sync_start_button(); };
-    hooks.on_open_dir = [this] { on_open_dir(); };
-    hooks.jump_queue = [this](const QString& id) { jump_queue(id); };
-    hooks.cancel_task = [this](const QString& id) { cancel_task(id); };
-    tablectl = new TableController(tasks, store.options(), run, table, empty_label,
-                                   std::move(hooks), this);
-    _hdr = tablectl->header();
-    card_layout->addWidget(table);
-    card_layout->addWidget(empty_label);
+    table_ = new TaskTable(this, card);
+    empty_label_ = make_empty_label(card);
+    empty_label_->setObjectName(QStringLiteral("empty_list_label"));
+    table_ctl_ = new TableController(tasks_, store_.options(), run_, table_, empty_label_, this);
+    card_layout->addWidget(table_);
+    card_layout->addWidget(empty_label_);
     col->addWidget(card, 1);
     setAcceptDrops(true);
     return area;
 }
 
-QWidget* MainWindow::_build_settings_panel() {
-    SettingsPanel::Hooks hooks;
-    hooks.refresh_estimates = [this] { tablectl->refresh_estimates(); };
-    hooks.refresh_trim_badges = [this] { tablectl->_refresh_trim_badges(); };
-    hooks.assign_output_paths = [this] {
-        if (scheduler != nullptr) {
-            scheduler->_assign_output_paths();
-        }
-    };
-    hooks.start_queue = [this] { start_queue(); };
-    hooks.stop_queue = [this] { stop_queue(); };
-    hooks.toggle_pause = [this] { toggle_pause(); };
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    panel = new SettingsPanel(store.options(), run, std::move(hooks), this);
-    connect(panel, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
-    connect(panel, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
-        store.set_options(o);
-        save_settings();
-        // Measurements under other encode options stop; figures kept for these show at once.
-        if (measurer != nullptr) {
-            measurer->options_changed();
-            tablectl->refresh_estimates();
-        }
-    });
-    _param_panel = panel->_param_panel;
-    btn_start = panel->btn_start;
-    btn_pause = panel->btn_pause;
-    btn_stop = panel->btn_stop;
-    return panel;
+QWidget* MainWindow::build_settings_panel() {
+    panel_ = new SettingsPanel(store_.options(), run_, this);
+    return panel_;
 }
 
-void MainWindow::_restore_window() {
-    auto [w, h] = store.window_size();
+void MainWindow::connect_parts() {
+    // Files coming in: their rows, their probes, the counts and what the request did.
+    connect(intake_, &Intake::list_grew, this, [this](bool sort) {
+        if (sort) {
+            table_ctl_->default_sort_by_name();
+        } else {
+            table_ctl_->refresh_table();
+        }
+    });
+    connect(intake_, &Intake::probes_wanted, prober_, &Prober::queue_probes);
+    connect(intake_, &Intake::counts_changed, this, &MainWindow::update_status);
+    connect(intake_, &Intake::message, this, &MainWindow::toast);
+    connect(prober_, &Prober::media_changed, table_ctl_, &TableController::media_changed);
+
+    // The table: its commands reach the run, its changes the status bar and the buttons.
+    connect(table_ctl_, &TableController::message, this, &MainWindow::toast);
+    connect(table_ctl_, &TableController::rows_removed, this, &MainWindow::update_status);
+    connect(table_ctl_, &TableController::progress_moved, status_,
+            qOverload<>(&StatusBar::update_total));
+    connect(table_ctl_, &TableController::rows_or_selection_changed, panel_,
+            &SettingsPanel::sync_start_button);
+    connect(table_ctl_, &TableController::list_shown, this, [this](bool has_tasks) {
+        for (QPushButton* b : {requeue_button_, clear_button_, open_folder_button_}) {
+            if (b->isEnabled() != has_tasks) {
+                b->setEnabled(has_tasks);
+            }
+        }
+    });
+    table_ctl_->set_encodes_alive_probe([this] { return scheduler_->workers_alive(); });
+    connect(table_ctl_, &TableController::info_requested, this, &MainWindow::show_task_path);
+    connect(table_ctl_, &TableController::open_folder_requested, this, &MainWindow::on_open_dir);
+    connect(table_ctl_, &TableController::jump_requested, scheduler_, &Scheduler::jump_queue);
+    connect(table_ctl_, &TableController::cancel_requested, scheduler_, &Scheduler::cancel_task);
+
+    // The settings column: every change stored and saved, then shown once in the table; the
+    // footer's commands go to the run, which is handed the stored options at its start.
+    connect(panel_, &SettingsPanel::options_changed, this, [this](const BatchOptions& o) {
+        store_.set_options(o);
+        save_settings();
+        scheduler_->set_shutdown_when_done(store_.options().shutdown);
+        // Measurements under other encode options stop; figures kept for these show at once.
+        measurer_->options_changed();
+        table_ctl_->options_changed();
+    });
+    connect(panel_, &SettingsPanel::output_format_changed, this,
+            [this] { scheduler_->plan_queued_outputs(store_.options()); });
+    connect(panel_, &SettingsPanel::start_requested, this,
+            [this] { scheduler_->start_queue(store_.options()); });
+    connect(panel_, &SettingsPanel::pause_toggle_requested, scheduler_, &Scheduler::toggle_pause);
+    connect(panel_, &SettingsPanel::stop_requested, scheduler_, &Scheduler::stop_queue);
+    connect(panel_, &SettingsPanel::message, this, &MainWindow::toast);
+    connect(panel_, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
+
+    // The update flow and the start-up it may hold back.
+    connect(update_flow_, &UpdateFlow::message, this, &MainWindow::toast);
+    connect(update_flow_, &UpdateFlow::settings_changed, this, &MainWindow::save_settings);
+    connect(update_flow_, &UpdateFlow::check_state_changed, boot_,
+            &BootSequence::set_update_checked);
+    connect(update_flow_, &UpdateFlow::force_screen_shown, boot_, &BootSequence::close_splash);
+    connect(update_flow_, &UpdateFlow::window_released, boot_, &BootSequence::show_held_main);
+    connect(update_flow_, &UpdateFlow::window_close_wanted, this,
+            &MainWindow::close_without_asking);
+    connect(update_flow_, &UpdateFlow::quit_wanted, this, [] { QCoreApplication::quit(); });
+    connect(update_flow_, &UpdateFlow::boot_update_done, boot_, &BootSequence::on_boot_update_done);
+}
+
+void MainWindow::restore_window() {
+    auto [w, h] = store_.window_size();
     // The stored size is the client area; with the title bar and borders around it the whole
     // window must fit the screen's free area (a 1280x720 screen with a taskbar has little to
     // spare). The frame is not known before the window is shown: estimated here, measured in
@@ -320,27 +318,23 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-void MainWindow::refresh_table(std::optional<QSet<QString>> keep_ids) {
-    tablectl->refresh_table(std::move(keep_ids));
-}
-
 void MainWindow::show_task_path(const QString& id) {
-    Task* t = tasks.find(id);
+    Task* t = tasks_.find(id);
     if (t == nullptr) {
         return;
     }
     if (!t->media || *t->media == MediaInfo{}) {
-        const MediaInfo probed = prober->probe_now(t->input_path);
+        const MediaInfo probed = prober_->probe_now(t->input_path);
         if (!(probed == MediaInfo{})) {
             t->media = probed;
-            tablectl->media_changed(id);
+            table_ctl_->media_changed(id);
         }
     }
-    TaskInfoDialog::Hooks hooks;
-    hooks.toast = [this](const QString& msg) { toast(msg); };
-    hooks.float_toast = [this](const QString& msg) { float_toast(msg); };
     // The dialog works on a copy: the list may change while it is open.
-    TaskInfoDialog dialog(*t, store.options(), run, std::move(hooks), this, &measurer->estimates());
+    TaskInfoDialog dialog(*t, store_.options(), run_, this, &measurer_->estimates());
+    connect(&dialog, &TaskInfoDialog::message, this, &MainWindow::toast);
+    connect(&dialog, &TaskInfoDialog::float_message, this,
+            [this](const QString& msg) { float_toast(msg); });
     info_dialog_ = &dialog;
     dialog.exec();
     info_dialog_ = nullptr;
@@ -348,9 +342,10 @@ void MainWindow::show_task_path(const QString& id) {
 
 void MainWindow::on_add_files() {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("选择视频文件"), store.add_dialog_dir(),
-        QStringLiteral("视频文件 (*.mp4 *.mkv *.mov *.avi *.webm *.flv *.wmv *.m4v *.ts *.mts "
-                       "*.mpg *.mpeg *.rmvb *.vob *.asf *.f4v *.3gp);;所有文件 (*.*)"));
+        this, QStringLiteral("选择视频文件"), store_.add_dialog_dir(),
+        // The same extensions a drop accepts, so the dialog hides nothing intake_ would take.
+        QStringLiteral("视频文件 (%1);;所有文件 (*.*)")
+            .arg(video_name_patterns().join(QLatin1Char(' '))));
     if (!paths.isEmpty()) {
         remember_add_dir(QFileInfo(paths.first()).absolutePath());
         add_files(paths);
@@ -359,7 +354,7 @@ void MainWindow::on_add_files() {
 
 void MainWindow::on_add_folder() {
     const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
-                                                          store.add_dialog_dir());
+                                                          store_.add_dialog_dir());
     if (!dir.isEmpty()) {
         // Where the folder sits, so the next dialog shows it among its neighbours.
         remember_add_dir(QFileInfo(dir).absolutePath());
@@ -368,20 +363,20 @@ void MainWindow::on_add_folder() {
 }
 
 void MainWindow::remember_add_dir(const QString& dir) {
-    store.set_add_dialog_dir(dir);
+    store_.set_add_dialog_dir(dir);
     save_settings();
 }
 
 void MainWindow::add_files(const QStringList& paths) {
-    intake->add_files(paths);
+    intake_->add_files(paths);
 }
 
 void MainWindow::add_folder(const QString& dir) {
-    intake->add_folder(dir);
+    intake_->add_folder(dir);
 }
 
 void MainWindow::add_dropped_paths(const QStringList& paths) {
-    intake->add_paths(paths);
+    intake_->add_paths(paths);
 }
 
 void MainWindow::open_when_shown(const QStringList& paths) {
@@ -403,8 +398,8 @@ void MainWindow::open_from_other_start(const QStringList& paths) {
     }
 }
 
-void MainWindow::_on_main_shown() {
-    if (const auto& notice = store.load_notice(); notice && !load_notice_shown_) {
+void MainWindow::on_main_shown() {
+    if (const auto& notice = store_.load_notice(); notice && !load_notice_shown_) {
         load_notice_shown_ = true;
         toast(*notice);
     }
@@ -432,40 +427,34 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::stop_background_work() {
     // Reading folders and probing stop first: nothing they deliver is wanted any more.
-    if (intake != nullptr) {
-        intake->shutdown();
-    }
-    if (prober != nullptr) {
-        prober->shutdown();
-    }
-    if (measurer != nullptr) {
-        measurer->shutdown();
-    }
+    intake_->shutdown();
+    prober_->shutdown();
+    measurer_->shutdown();
     // Its thread is joined and its ffmpeg killed before anything it reads goes.
     delete detector_;
     detector_ = nullptr;
 }
 
 void MainWindow::update_status() {
-    status->update_status();
-    _sync_start_button();
+    status_->update_status();
+    panel_->sync_start_button();
 }
 
 bool MainWindow::save_settings() {
-    return store.save();
+    return store_.save();
 }
 
 void MainWindow::set_batch_options(const BatchOptions& options) {
-    store.set_options(options);
+    store_.set_options(options);
     save_settings();
-    panel->apply_options_to_controls(store.options());
-    tablectl->refresh_estimates();
-    tablectl->_refresh_trim_badges();
-    measurer->options_changed();
+    panel_->apply_options_to_controls(store_.options());
+    scheduler_->set_shutdown_when_done(store_.options().shutdown);
+    table_ctl_->options_changed();
+    measurer_->options_changed();
 }
 
 void MainWindow::toast(const QString& msg) {
-    status->show_state_message(msg);
+    status_->show_state_message(msg);
     float_toast(msg);
 }
 
@@ -477,16 +466,8 @@ void MainWindow::start_boot() {
     boot_->start_boot();
 }
 
-void MainWindow::_on_boot_update_done() {
-    boot_->_on_boot_update_done();
-}
-
-long long MainWindow::_get_check_interval() const {
-    return update_flow->_get_check_interval();
-}
-
-void MainWindow::_start_update_check(bool force_check) {
-    update_flow->_start_update_check(force_check);
+MainWindow::TestSeam MainWindow::test_seam() {
+    return {store_, run_, tasks_, force_pending_, sampler_.get()};
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -497,7 +478,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::confirm_stop(const QString& question) {
-    const int encoding = scheduler->encodes_in_progress();
+    const int encoding = scheduler_->encodes_in_progress();
     if (encoding == 0) {
         return true;
     }
@@ -506,8 +487,8 @@ bool MainWindow::confirm_stop(const QString& question) {
 }
 
 void MainWindow::clear_queue() {
-    if (confirm_stop(clear_question_text(scheduler->encodes_in_progress(), tasks.size()))) {
-        scheduler->clear_queue();
+    if (confirm_stop(clear_question_text(scheduler_->encodes_in_progress(), tasks_.size()))) {
+        scheduler_->clear_queue();
         cancel_detection(QString());
     }
 }
@@ -525,22 +506,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     sampler_->stop();
     // Encodes are asked to stop first so that ffmpeg winds down while the rest stops; a worker
     // that does not end in time is not waited for any longer, the close goes on.
-    scheduler->cancel_all();
+    scheduler_->cancel_all();
     stop_background_work();
-    scheduler->shutdown();
-    store.set_window_size({width(), height()});
+    scheduler_->shutdown();
+    store_.set_window_size({width(), height()});
     save_settings();
     // After the encodes have ended, so the file holds the rows as they are left.
-    queue_saver->mark_dirty();
-    queue_saver->flush();
+    queue_saver_->mark_dirty();
+    queue_saver_->flush();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (float_ != nullptr) {
-        float_->reposition();
-    }
+    float_->reposition();
 }
 
 }  // namespace torvix

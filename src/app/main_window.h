@@ -76,29 +76,23 @@ public:
     explicit MainWindow(Options options);
     ~MainWindow() override;
 
+    // The start-up: the splash, the update check, then the window.
     void start_boot();
-    // Saves the settings document.
-    bool save_settings();
-    // Changes the batch options from outside the panel: stored, saved, shown in the panel and in
-    // the table's estimates.
+    // Changes the batch options from outside the settings column: stored, saved, shown in the
+    // column and in the table's estimates.
     void set_batch_options(const BatchOptions& options);
     // Brings the whole window, frame included, inside the screen's free area (smaller and
     // moved as needed, never below the minimum size); nothing while maximized or hidden.
     void fit_to_screen();
 
-    // Short feedback: the status bar's state field and the floating label.
+    // Short feedback: the status bar's state field and the floating label, or the label only.
     void toast(const QString& msg);
     void float_toast(const QString& msg, int msecs = 1200);
-
-    // The status bar's figures, then the start and stop buttons.
-    void update_status();
 
     // Intake: the toolbar's dialogs, and files or folders handed over by a drop or the command
     // line (directories go to the folder walk, everything else that exists to the files).
     void on_add_files();
     void on_add_folder();
-    // Keeps the folder the user added from, where the next add dialog opens.
-    void remember_add_dir(const QString& dir);
     void add_files(const QStringList& paths);
     void add_folder(const QString& dir);
     void add_dropped_paths(const QStringList& paths);
@@ -107,105 +101,40 @@ public:
     // A later start of the program handed its paths over: the window comes to the front and
     // takes them like a drop (once it is shown, while the start-up cover is still up).
     void open_from_other_start(const QStringList& paths);
-    void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
     // The info dialog of one task; probes the file first when the background probe has not.
     void show_task_path(const QString& id);
 
-    // The start-up update check (and later ones): throttled by the stored interval unless forced.
-    void _start_update_check(bool force_check);
-    long long _get_check_interval() const;
-
-    // Batch runs: the commands of the toolbar, the footer and the rows.
-    void start_queue() { scheduler->start_queue(); }
-    void stop_queue() { scheduler->stop_queue(); }
-    void toggle_pause() { scheduler->toggle_pause(); }
-    void cancel_task(const QString& id) { scheduler->cancel_task(id); }
+    // Batch runs, as the toolbar and the footer offer them. A start stores what the settings
+    // column shows (a trim being typed too), then the run starts with it.
+    void start_queue();
     void requeue_tasks();
     // The toolbar's "清空": asks first while encodes are going.
     void clear_queue();
-    void jump_queue(const QString& id) { scheduler->jump_queue(id); }
     // The toolbar's "打开目录" and the menu's "打开所在位置": the file behind the row in focus,
     // else the output folder.
     void on_open_dir();
-    void _reveal(const QString& path);
-
-    // The footer buttons and the run lock over the settings card.
-    void _sync_start_button();
-    void _set_params_enabled(bool enabled);
-    void _refresh_copy_mode_ui();
-    void _sync_switch_states();
-
-    // How a run shows: the scheduler's events land on these.
-    void run_started();
-    void focus_changed();
-    void update_row(const QString& id);
-    void sync_row_buttons();
-    void apply_row_styles();
-    void sync_run_badges(bool renumber);
-    // Badges, row buttons, row styles, the start button and the status bar, all afresh.
-    void refresh_run_view();
-    QSet<QString> selected_ids() const;
-    // Shows the row a run works on, leaving the user's selection and current row alone.
-    void follow_row(const QString& id);
-    void play_jump_animation(int row);
-    void paint_progress(const QString& id, double value);
-    void set_target(const QString& id, double value);
-    void start_smooth();
-    void forget_rows();
-    // The pre-run commit: a trim still being typed counts, then every control.
-    void commit_panel();
-    void start_shutdown_countdown();
-    // Whether a clear or a close may end the encodes now going: nothing to end, or the user
-    // said yes to `question` (the close's when empty).
-    bool confirm_stop(const QString& question = {});
+    // "自动检测片头片尾": looks for each unfinished file's opening and ending in the background
+    // (never during a run), then lists the results for the user to apply.
+    void detect_segments();
     // A close the user did not ask for (an update's restart, the session ending, the program
     // quitting): running encodes are ended without a question.
     void close_without_asking();
 
-    // settings.json and the typed options read from it.
-    SettingsStore store;
-    RunState run;
-    TaskList tasks;
-    std::atomic<bool> _force_pending{false};
-
-    QPushButton* btn_add = nullptr;
-    QPushButton* btn_add_folder = nullptr;
-    QPushButton* btn_open_out = nullptr;
-    QPushButton* btn_requeue = nullptr;
-    QPushButton* btn_clear = nullptr;
-    TaskTable* table = nullptr;
-    SortableHeader* _hdr = nullptr;
-    QLabel* empty_label = nullptr;
-    SettingsPanel* panel = nullptr;
-    // The panel's card and footer buttons, as the window's own.
-    QFrame* _param_panel = nullptr;
-    QPushButton* btn_start = nullptr;
-    QPushButton* btn_pause = nullptr;
-    QPushButton* btn_stop = nullptr;
-    StatusBar* status = nullptr;
-    QTimer* _sb_timer = nullptr;
-    TableController* tablectl = nullptr;
-    Intake* intake = nullptr;
-    Prober* prober = nullptr;
-    Scheduler* scheduler = nullptr;
-    UpdateFlow* update_flow = nullptr;
-    // Keeps queue.json in step with the list.
-    QueueSaver* queue_saver = nullptr;
-    // Measures the output sizes of the listed files while no run encodes.
-    SizeMeasurer* measurer = nullptr;
-
-    // "自动检测片头片尾": looks for each unfinished file's opening and ending in the background
-    // (never during a run), then lists the results for the user to apply.
-    void detect_segments();
-    // Stops a detection still looking, saying `why` when not empty.
-    void cancel_detection(const QString& why);
-    SegmentDetector* detector() const { return detector_; }
-    // The latest result list, while it is open.
+    // What is open: the info dialog, the shutdown countdown, the detection's result list.
+    QDialog* info_dialog() const { return info_dialog_; }
+    ShutdownCountdown* countdown() const;
     SegmentReviewDialog* review_dialog() const;
 
-    BootSequence* boot() const { return boot_; }
-    FloatToast* float_toaster() const { return float_; }
-    ResourceSampler* sampler() const { return sampler_.get(); }
+    // Test seam: the state the parts share (not QObjects, so not found in the object tree),
+    // for tests that set a case up or read it directly. The program itself never uses it.
+    struct TestSeam {
+        SettingsStore& store;
+        RunState& run;
+        TaskList& tasks;
+        std::atomic<bool>& force_pending;
+        ResourceSampler* sampler;
+    };
+    TestSeam test_seam();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -216,33 +145,75 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void _init_ui();
-    void _apply_style();
-    QWidget* _build_main_area();
-    void _connect_scheduler();
+    // The parts, built before anything is wired, so no connection meets a part not yet made.
+    void build_ui();
+    QWidget* build_main_area();
+    QWidget* build_settings_panel();
+    void build_measurer();
+    void build_update_flow();
+    // The parts' signals to the parts that act on them, in one place.
+    void connect_parts();
+    void connect_scheduler();
     // The background size measurement: what starts, pauses and cancels it, and where its
     // figures and the run's correction show.
-    void _connect_measurer();
-    QWidget* _build_settings_panel();
-    void _restore_window();
-    void _on_boot_update_done();
-    void _on_main_shown();
+    void connect_measurer();
+    void restore_window();
+    void on_main_shown();
     void stop_background_work();
     // The list the last run left (queue.json), before the table is built.
-    void _restore_queue();
+    void restore_queue();
     // After the table: probes for restored rows never probed, and the saves from now on.
-    void _start_queue_keeping();
+    void start_queue_keeping();
+    // Keeps the folder the user added from, where the next add dialog opens.
+    void remember_add_dir(const QString& dir);
+    bool save_settings();
+    // The status bar's figures, then the start and stop buttons.
+    void update_status();
+    // Badges, row buttons, row styles, the start button and the status bar, all afresh.
+    void refresh_run_view();
+    void start_shutdown_countdown();
+    // Whether a clear or a close may end the encodes now going: nothing to end, or the user
+    // said yes to `question` (the close's when empty).
+    bool confirm_stop(const QString& question = {});
+    // Stops a detection still looking, saying `why` when not empty.
+    void cancel_detection(const QString& why);
+    void show_detected(const QStringList& ids, const std::vector<SegmentFinding>& findings,
+                       const QString& ffmpeg);
+    void reveal(const QString& path);
 
     Options options_;
+    // settings.json and the typed options read from it; the run's state; the list.
+    SettingsStore store_;
+    RunState run_;
+    TaskList tasks_;
+    std::atomic<bool> force_pending_{false};
 
     std::unique_ptr<ResourceSampler> sampler_;
+    QPushButton* add_button_ = nullptr;
+    QPushButton* add_folder_button_ = nullptr;
+    QPushButton* open_folder_button_ = nullptr;
+    QPushButton* requeue_button_ = nullptr;
+    QPushButton* clear_button_ = nullptr;
+    TaskTable* table_ = nullptr;
+    QLabel* empty_label_ = nullptr;
+    SettingsPanel* panel_ = nullptr;
+    StatusBar* status_ = nullptr;
+    QTimer* status_timer_ = nullptr;
     FloatToast* float_ = nullptr;
+    TableController* table_ctl_ = nullptr;
+    Intake* intake_ = nullptr;
+    Prober* prober_ = nullptr;
+    Scheduler* scheduler_ = nullptr;
+    // Measures the output sizes of the listed files while no run encodes.
+    SizeMeasurer* measurer_ = nullptr;
     BootSequence* boot_ = nullptr;
-    QStringList open_on_show_;
+    UpdateFlow* update_flow_ = nullptr;
+    // Keeps queue.json in step with the list.
+    QueueSaver* queue_saver_ = nullptr;
     SegmentDetector* detector_ = nullptr;
+
+    QStringList open_on_show_;
     QPointer<QDialog> review_dialog_;
-    void _show_detected(const QStringList& ids, const std::vector<SegmentFinding>& findings,
-                        const QString& ffmpeg);
     bool load_notice_shown_ = false;
     std::optional<QString> queue_notice_;
     std::vector<QString> restored_to_probe_;
@@ -252,12 +223,6 @@ private:
     bool close_without_asking_ = false;
     // The table's marks while a queue jump reorders the list.
     std::optional<TableController::ViewMarks> jump_marks_;
-
-public:
-    // The info dialog while it is open (tests drive it from a timer).
-    QDialog* info_dialog() const { return info_dialog_; }
-    // The shutdown countdown while it is shown.
-    ShutdownCountdown* countdown() const;
 };
 
 }  // namespace torvix

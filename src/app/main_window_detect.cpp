@@ -15,7 +15,7 @@
 namespace torvix {
 
 void MainWindow::detect_segments() {
-    if (tablectl->busy()) {
+    if (table_ctl_->busy()) {
         toast(QStringLiteral("正在压缩，结束后再检测片头片尾"));
         return;
     }
@@ -25,7 +25,7 @@ void MainWindow::detect_segments() {
     }
     std::vector<DetectInput> inputs;
     QStringList ids;
-    for (const Task& t : tasks) {
+    for (const Task& t : tasks_) {
         if (cuts_changeable(t) && t.media && t.media->duration > 0.0) {
             inputs.push_back({t.input_path, t.media->duration});
             ids.append(t.id);
@@ -35,7 +35,7 @@ void MainWindow::detect_segments() {
         toast(QStringLiteral("没有可检测的文件（需要已读出时长、尚未完成的文件）"));
         return;
     }
-    const std::optional<QString> ffmpeg = prober->_ensure_ffmpeg();
+    const std::optional<QString> ffmpeg = prober_->_ensure_ffmpeg();
     if (!ffmpeg) {
         toast(QStringLiteral("未找到 ffmpeg，无法检测片头片尾"));
         return;
@@ -53,7 +53,7 @@ void MainWindow::detect_segments() {
     });
     connect(detector_, &SegmentDetector::finished, this,
             [this, ids, ffmpeg = *ffmpeg](const std::vector<SegmentFinding>& findings) {
-                _show_detected(ids, findings, ffmpeg);
+                show_detected(ids, findings, ffmpeg);
             });
     detector_->start(inputs);
     toast(QStringLiteral("正在检测片头片尾… 0/%1").arg(inputs.size()));
@@ -72,14 +72,14 @@ void MainWindow::cancel_detection(const QString& why) {
     }
 }
 
-void MainWindow::_show_detected(const QStringList& ids, const std::vector<SegmentFinding>& findings,
-                                const QString& ffmpeg) {
+void MainWindow::show_detected(const QStringList& ids, const std::vector<SegmentFinding>& findings,
+                               const QString& ffmpeg) {
     if (findings.empty()) {
         return;  // cancelled: whoever cancelled has said so
     }
     std::vector<ReviewFile> files;
     for (std::size_t i = 0; i < findings.size() && i < static_cast<std::size_t>(ids.size()); ++i) {
-        const Task* t = tasks.find(ids[static_cast<int>(i)]);
+        const Task* t = tasks_.find(ids[static_cast<int>(i)]);
         // A row removed, re-added or finished meanwhile is left out.
         if (t == nullptr || t->input_path != findings[i].path || !cuts_changeable(*t)) {
             continue;
@@ -97,8 +97,9 @@ void MainWindow::_show_detected(const QStringList& ids, const std::vector<Segmen
     toast(QStringLiteral("检测完成：%1 个文件中 %2 个找到片头或片尾").arg(files.size()).arg(found));
     auto* dialog = new SegmentReviewDialog(std::move(files), ffmpeg, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &SegmentReviewDialog::apply_requested, this,
-            [this](const std::vector<CutsChoice>& choices) { tablectl->apply_file_cuts(choices); });
+    connect(
+        dialog, &SegmentReviewDialog::apply_requested, this,
+        [this](const std::vector<CutsChoice>& choices) { table_ctl_->apply_file_cuts(choices); });
     review_dialog_ = dialog;
     dialog->open();
 }

@@ -11,8 +11,8 @@
 
 namespace torvix {
 
-void MainWindow::_restore_queue() {
-    RestoredQueue restored = restore_queue(queue_path());
+void MainWindow::restore_queue() {
+    RestoredQueue restored = torvix::restore_queue(queue_path());
     if (restored.damaged) {
         queue_notice_ =
             QStringLiteral("任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
@@ -29,16 +29,16 @@ void MainWindow::_restore_queue() {
             restored_to_probe_.push_back(t.id);
         }
     }
-    tasks.restore(std::move(restored.tasks), restored.seq);
+    tasks_.restore(std::move(restored.tasks), restored.seq);
 }
 
-void MainWindow::_start_queue_keeping() {
-    queue_saver = new QueueSaver(tasks, queue_path(), this);
-    QueueSaver* saver = queue_saver;
+void MainWindow::start_queue_keeping() {
+    queue_saver_ = new QueueSaver(tasks_, queue_path(), this);
+    QueueSaver* saver = queue_saver_;
     const auto dirty = [saver] { saver->mark_dirty(); };
     // Every change the table shows goes through its model, so the model says when the list
     // changed; a progress bar moving alone does not count (an encode restarts from zero).
-    TaskTableModel* model = tablectl->model();
+    TaskTableModel* model = table_ctl_->model();
     connect(model, &QAbstractItemModel::modelReset, saver, dirty);
     connect(model, &QAbstractItemModel::layoutChanged, saver, dirty);
     connect(model, &QAbstractItemModel::rowsInserted, saver, dirty);
@@ -51,11 +51,11 @@ void MainWindow::_start_queue_keeping() {
                 }
             });
     // A result recorded while no row shows it still counts.
-    connect(scheduler, &Scheduler::tasks_changed, saver, dirty);
-    connect(scheduler, &Scheduler::encode_started, saver, dirty);
-    connect(scheduler, &Scheduler::list_cleared, saver, dirty);
+    connect(scheduler_, &Scheduler::tasks_changed, saver, dirty);
+    connect(scheduler_, &Scheduler::encode_started, saver, dirty);
+    connect(scheduler_, &Scheduler::list_cleared, saver, dirty);
     if (!restored_to_probe_.empty()) {
-        prober->queue_probes(std::exchange(restored_to_probe_, {}));
+        prober_->queue_probes(std::exchange(restored_to_probe_, {}));
     }
 }
 

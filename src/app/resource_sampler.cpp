@@ -11,7 +11,7 @@
 
 namespace torvix {
 
-std::optional<QString> _find_nvidia_smi() {
+std::optional<QString> find_nvidia_smi() {
 #ifdef Q_OS_WIN
     const QString exe = QStringLiteral("nvidia-smi.exe");
     QStringList candidates{
@@ -53,30 +53,30 @@ ResourceSampler::~ResourceSampler() {
     wait();
 }
 
-void ResourceSampler::_res_start() {
+void ResourceSampler::res_start() {
     if (isRunning()) {
         return;
     }
     if (!looked_up_) {
-        _nvidia_smi = _find_nvidia_smi();
+        nvidia_smi_ = find_nvidia_smi();
         looked_up_ = true;
     }
     {
         QMutexLocker lock(&stop_lock_);
-        _res_stop = false;
+        res_stop_ = false;
     }
     start(QThread::LowPriority);
 }
 
 void ResourceSampler::stop() {
     QMutexLocker lock(&stop_lock_);
-    _res_stop = true;
+    res_stop_ = true;
     stop_cv_.wakeAll();
 }
 
 ResourceLoad ResourceSampler::snapshot() const {
-    QMutexLocker lock(&_res_lock);
-    return _res;
+    QMutexLocker lock(&res_lock_);
+    return res_;
 }
 
 ResourceLoad ResourceSampler::take_sample() {
@@ -91,10 +91,10 @@ ResourceLoad ResourceSampler::take_sample() {
         return load;
     }
     load.mem = *mem;
-    if (_nvidia_smi) {
+    if (nvidia_smi_) {
         QProcess query;
         platform::prepare_child(query);
-        if (platform::start_child(query, *_nvidia_smi,
+        if (platform::start_child(query, *nvidia_smi_,
                                   {QStringLiteral("--query-gpu=utilization.gpu"),
                                    QStringLiteral("--format=csv,noheader,nounits")},
                                   NVIDIA_TIMEOUT_MS) &&
@@ -124,17 +124,17 @@ void ResourceSampler::run() {
                 qCWarning(log_app) << "resource sample failed: unknown exception";
             }
             {
-                QMutexLocker lock(&_res_lock);
-                _res = load;
+                QMutexLocker lock(&res_lock_);
+                res_ = load;
             }
             ++samples_;
         }
         QMutexLocker lock(&stop_lock_);
-        if (_res_stop) {
+        if (res_stop_) {
             return;
         }
         stop_cv_.wait(&stop_lock_, SLICE_MS);
-        if (_res_stop) {
+        if (res_stop_) {
             return;
         }
         counter += SLICE_MS / 1000.0;

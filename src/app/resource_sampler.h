@@ -19,7 +19,7 @@ struct ResourceLoad {
 };
 
 // The NVIDIA query tool: the two usual install places on Windows, then every PATH folder.
-std::optional<QString> _find_nvidia_smi();
+std::optional<QString> find_nvidia_smi();
 
 // Reads the first GPU's utilisation from the tool's output (its first line as a number).
 std::optional<double> parse_nvidia_smi_output(const QByteArray& output);
@@ -39,7 +39,7 @@ public:
     ~ResourceSampler() override;
 
     // Starts the thread unless it runs already; looks the NVIDIA tool up once.
-    void _res_start();
+    void res_start();
     // Asks the thread to end; it does within half a second (or after a running query returns).
     void stop();
 
@@ -53,12 +53,12 @@ private:
     ResourceLoad take_sample();
 
     const std::atomic<bool>& running_;
-    mutable QMutex _res_lock;
-    ResourceLoad _res;
+    mutable QMutex res_lock_;
+    ResourceLoad res_;
     QMutex stop_lock_;
     QWaitCondition stop_cv_;
-    bool _res_stop = false;
-    std::optional<QString> _nvidia_smi;
+    bool res_stop_ = false;
+    std::optional<QString> nvidia_smi_;
     bool looked_up_ = false;
     std::atomic<int> samples_{0};
     platform::CpuLoad cpu_load_;  // used on the sampler thread only

@@ -3,6 +3,7 @@
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -29,8 +30,8 @@ constexpr double ENDING_TAIL_ALLOWANCE_S = 3.0;
 namespace {
 
 constexpr int PICTURE_HEIGHT = 90;  // a 16:9 picture 160 px wide
-const char* const GREY = "color:#94a3b8;";
-const char* const NOTE = "color:#475569;";
+const char* const GREY = "color:" PAL_SLATE_400 ";";
+const char* const NOTE = "color:" PAL_SLATE_600 ";";
 
 QString confidence_text(FindingConfidence c) {
     return c == FindingConfidence::High ? QStringLiteral("可信度高") : QStringLiteral("可信度低");
@@ -52,7 +53,8 @@ QLabel* picture_label(QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(BOUNDARY_PICTURE_WIDTH, PICTURE_HEIGHT);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("background:#0f172a;color:#94a3b8;border-radius:4px;"));
+    l->setStyleSheet(
+        QStringLiteral("background:" PAL_SLATE_900 ";color:" PAL_SLATE_400 ";border-radius:4px;"));
     l->setText(QStringLiteral("…"));
     return l;
 }
@@ -201,7 +203,7 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
         for (QLabel* p : pictures) {
             if (!found) {
                 p->setText(QString());
-                p->setStyleSheet(QStringLiteral("background:#f1f5f9;border-radius:4px;"));
+                p->setStyleSheet(QStringLiteral("background:" PAL_SLATE_100 ";border-radius:4px;"));
             }
         }
     };

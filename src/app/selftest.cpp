@@ -54,7 +54,7 @@ Json build_selftest_report() {
     r["app_dir"] = u8(app_dir());
     r["desktop_dir"] = u8(desktop_dir());
     const BatchOptions defaults;
-    r["default_preset"] = u8(defaults.preset);
+    r["default_preset"] = u8(defaults.encode.preset);
     Json keys = Json::array();
     for (const Preset& p : PRESETS()) {
         keys.push_back(p.key);
@@ -91,7 +91,7 @@ Json build_selftest_report() {
     return r;
 }
 
-int _run_selftest() {
+int run_selftest() {
     Json report;
     try {
         report = build_selftest_report();

@@ -29,19 +29,7 @@ class SettingsPanel : public QWidget {
 public:
     static constexpr int WIDTH = 344;
 
-    // What the panel asks of the rest of the window.
-    struct Hooks {
-        std::function<void()> refresh_estimates;  // the table's expected outputs
-        std::function<void()> refresh_trim_badges;
-        std::function<void()> assign_output_paths;  // re-plans queued outputs
-        std::function<void()> start_queue;
-        std::function<void()> stop_queue;
-        std::function<void()> toggle_pause;
-        std::function<void(const QString&)> toast;
-    };
-
-    SettingsPanel(const BatchOptions& options, const RunState& run, Hooks hooks,
-                  QWidget* parent = nullptr);
+    SettingsPanel(const BatchOptions& options, const RunState& run, QWidget* parent = nullptr);
 
     // The options as the controls show them.
     const BatchOptions& options() const { return options_; }
@@ -49,13 +37,18 @@ public:
     // ---- the rules that tie the controls together ----
     // Shows the options; nothing is handed over while the controls are being filled.
     void apply_options_to_controls(const BatchOptions& options);
-    void _refresh_copy_mode_ui();
-    void _sync_start_button();
-    void _sync_output_controls();
+    void refresh_copy_mode_ui();
+    void sync_start_button();
+    void sync_output_controls();
     // The pre-run commit: what the controls show becomes the options (typed trims included).
-    void _sync_switch_states();
+    void sync_switch_states();
     void commit_trim_fields();
-    void _set_params_enabled(bool enabled);
+    // The start button: outside a run a trim still being typed counts and every control goes
+    // into the options, which the start is then asked for with.
+    void request_start();
+    void set_params_enabled(bool enabled);
+    // A run locks the card (the shutdown row aside); its end frees it with the fast-cut rule.
+    void set_run_lock(bool locked);
     // The fast-cut rule, then the start button.
     void reevaluate();
 
@@ -65,11 +58,11 @@ public:
     void on_crf_changed(int value);
     void on_res_changed(int index);
     void on_custom_res_changed(int value);
-    void _sync_custom_res_ui(ResolutionChoice choice);
+    void sync_custom_res_ui(ResolutionChoice choice);
     void on_format_changed(int index);
     void on_trim_rule_changed();
-    void _on_switch_toggled();
-    void _on_trim_toggled(bool on);
+    void on_switch_toggled();
+    void on_trim_toggled(bool on);
     void on_shutdown_changed(int value);
     void on_outdir_edited();
     void on_browse_out();
@@ -78,87 +71,56 @@ public:
     void on_keep_struct_toggled(bool on);
     void on_keep_source_toggled(bool on);
     void on_skip_outputs_toggled(bool on);
-    void _bind_switch_state();
+    void bind_switch_state();
     // "✨ AI 智能压缩": the dialog that sets the target-size mode; its line on the card.
     void show_ai_dialog();
     void on_smart_off();
-    void _sync_smart_line();
+    void sync_smart_line();
 
     // Picks an output folder; tests replace the dialog. Empty: cancelled.
     std::function<QString(const QString& start)> choose_folder;
 
-    // The card and its controls.
-    QFrame* _param_panel = nullptr;
-    QPushButton* btn_ai = nullptr;
-    QLabel* lbl_header = nullptr;
-    QWidget* w_smart = nullptr;
-    QLabel* lbl_smart = nullptr;
-    QPushButton* btn_smart_off = nullptr;
-    QCheckBox* chk_compress = nullptr;
-    QComboBox* cb_preset = nullptr;
-    QLabel* lbl_preset_hint = nullptr;
-    QLabel* lbl_hevc_warn = nullptr;
-    QCheckBox* chk_quality = nullptr;
-    QWidget* w_quality = nullptr;
-    QWidget* detail_quality = nullptr;
-    QLabel* crf_val = nullptr;
-    QSlider* crf_slider = nullptr;
-    QCheckBox* chk_res = nullptr;
-    QWidget* w_res = nullptr;
-    QWidget* detail_res = nullptr;
-    QComboBox* cb_res = nullptr;
-    QWidget* custom_row = nullptr;
-    QLabel* lbl_custom = nullptr;
-    QSpinBox* sp_custom = nullptr;
-    QLabel* lbl_custom_hint = nullptr;
-    QCheckBox* chk_trim = nullptr;
-    QWidget* w_trim = nullptr;
-    QWidget* detail_trim = nullptr;
-    QCheckBox* chk_head = nullptr;
-    TimeCodeSpin* sp_head = nullptr;
-    QCheckBox* chk_tail = nullptr;
-    TimeCodeSpin* sp_tail = nullptr;
-    QLabel* lbl_copy_hint = nullptr;
-    QCheckBox* chk_mute = nullptr;
-    QCheckBox* chk_keep_sound = nullptr;
-    QCheckBox* chk_shutdown = nullptr;
-    QWidget* w_shutdown = nullptr;
-    QWidget* detail_shutdown = nullptr;
-    QSpinBox* sp_cd = nullptr;
-    QCheckBox* chk_gpu = nullptr;
-    QCheckBox* chk_source_dir = nullptr;
-    QLineEdit* ed_out = nullptr;
-    QPushButton* btn_out = nullptr;
-    QPushButton* btn_default_out = nullptr;
-    QCheckBox* chk_keep_struct = nullptr;
-    QCheckBox* chk_keep_source = nullptr;
-    QCheckBox* chk_skip_outputs = nullptr;
-    QLabel* lbl_out_hint = nullptr;
-    QComboBox* cb_format = nullptr;
-    // The footer.
-    QPushButton* btn_start = nullptr;
-    QPushButton* btn_pause = nullptr;
-    QPushButton* btn_stop = nullptr;
-    QLabel* footer_hint = nullptr;
-
-    bool _bound = false;
+    // Test seam: the card and the labels whose object names belong to the style sheet (so a
+    // test cannot find them by name), for tests that read what they say. Every other control
+    // carries its member's name as its object name.
+    struct TestSeam {
+        QFrame* card;
+        QLabel* scope_note;
+        QLabel* smart_line;
+        QLabel* preset_hint;
+        QLabel* copy_hint;
+        QLabel* custom_label;
+        QLabel* custom_hint;
+        QLabel* output_hint;
+        QLabel* footer_hint;
+    };
+    TestSeam test_seam() const;
 
 signals:
     // The options changed through a control (never while the controls are being filled).
     void options_changed(const torvix::BatchOptions& options);
     // "自动检测片头片尾" was asked for in the AI dialog.
     void detect_requested();
+    // The footer's buttons: a start (every control committed), the pause and the stop.
+    void start_requested();
+    void pause_toggle_requested();
+    void stop_requested();
+    // The output format changed (also while the controls are filled): queued files may take
+    // the new extension.
+    void output_format_changed();
+    // Short feedback for the user.
+    void message(const QString& text);
 
 private:
     QWidget* build_card();
     QWidget* build_footer();
-    std::pair<QCheckBox*, QWidget*> _make_switch_row(const QString& title, QWidget* detail);
-    QWidget* _build_quality_detail();
-    QWidget* _build_res_detail();
-    QWidget* _build_trim_detail();
-    QWidget* _build_shutdown_detail();
-    QFrame* _divider();
-    QComboBox* _polish_combo(QComboBox* combo);
+    std::pair<QCheckBox*, QWidget*> make_switch_row(const QString& title, QWidget* detail);
+    QWidget* build_quality_detail();
+    QWidget* build_res_detail();
+    QWidget* build_trim_detail();
+    QWidget* build_shutdown_detail();
+    QFrame* divider();
+    QComboBox* polish_combo(QComboBox* combo);
     void set_preset_texts(const QString& key);
     void show_output_dir();
     void set_output_dir(const QString& chosen);
@@ -168,12 +130,65 @@ private:
     void commit();
     // The footer's line: where the outputs go and in what format.
     void show_footer_hint();
-    void refresh();
 
     BatchOptions options_;
+    // The card and its controls.
+    QFrame* param_panel_ = nullptr;
+    QPushButton* btn_ai_ = nullptr;
+    QLabel* lbl_header_ = nullptr;
+    QWidget* w_smart_ = nullptr;
+    QLabel* lbl_smart_ = nullptr;
+    QPushButton* btn_smart_off_ = nullptr;
+    QCheckBox* chk_compress_ = nullptr;
+    QComboBox* cb_preset_ = nullptr;
+    QLabel* lbl_preset_hint_ = nullptr;
+    QLabel* lbl_hevc_warn_ = nullptr;
+    QCheckBox* chk_quality_ = nullptr;
+    QWidget* w_quality_ = nullptr;
+    QWidget* detail_quality_ = nullptr;
+    QLabel* crf_val_ = nullptr;
+    QSlider* crf_slider_ = nullptr;
+    QCheckBox* chk_res_ = nullptr;
+    QWidget* w_res_ = nullptr;
+    QWidget* detail_res_ = nullptr;
+    QComboBox* cb_res_ = nullptr;
+    QWidget* custom_row_ = nullptr;
+    QLabel* lbl_custom_ = nullptr;
+    QSpinBox* sp_custom_ = nullptr;
+    QLabel* lbl_custom_hint_ = nullptr;
+    QCheckBox* chk_trim_ = nullptr;
+    QWidget* w_trim_ = nullptr;
+    QWidget* detail_trim_ = nullptr;
+    QCheckBox* chk_head_ = nullptr;
+    TimeCodeSpin* sp_head_ = nullptr;
+    QCheckBox* chk_tail_ = nullptr;
+    TimeCodeSpin* sp_tail_ = nullptr;
+    QLabel* lbl_copy_hint_ = nullptr;
+    QCheckBox* chk_mute_ = nullptr;
+    QCheckBox* chk_keep_sound_ = nullptr;
+    QCheckBox* chk_shutdown_ = nullptr;
+    QWidget* w_shutdown_ = nullptr;
+    QWidget* detail_shutdown_ = nullptr;
+    QSpinBox* sp_cd_ = nullptr;
+    QCheckBox* chk_gpu_ = nullptr;
+    QCheckBox* chk_source_dir_ = nullptr;
+    QLineEdit* ed_out_ = nullptr;
+    QPushButton* btn_out_ = nullptr;
+    QPushButton* btn_default_out_ = nullptr;
+    QCheckBox* chk_keep_struct_ = nullptr;
+    QCheckBox* chk_keep_source_ = nullptr;
+    QCheckBox* chk_skip_outputs_ = nullptr;
+    QLabel* lbl_out_hint_ = nullptr;
+    QComboBox* cb_format_ = nullptr;
+    // The footer.
+    QPushButton* btn_start_ = nullptr;
+    QPushButton* btn_pause_ = nullptr;
+    QPushButton* btn_stop_ = nullptr;
+    QLabel* footer_hint_ = nullptr;
+
+    bool bound_ = false;
     const RunState& run_;
-    bool _loading = false;
-    Hooks hooks_;
+    bool loading_ = false;
 };
 
 }  // namespace torvix

@@ -1,5 +1,6 @@
 #include "app/shutdown_countdown.h"
 
+#include "palette/palette.h"
 #include "platform/power_off.h"
 
 #include <QHBoxLayout>
@@ -23,57 +24,63 @@ ShutdownCountdown::ShutdownCountdown(int seconds, QWidget* parent, const QString
     col->setSpacing(10);
     auto* text = new QLabel(QStringLiteral("⏻  即将自动关机\n") + note, this);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color:#334155;font-size:13px;"));
+    text->setStyleSheet(QStringLiteral("color:" PAL_SLATE_700 ";font-size:13px;"));
     col->addWidget(text);
 
-    _sd_remain = seconds;
-    _sd_label = new QLabel(QString::number(_sd_remain), this);
-    _sd_label->setAlignment(Qt::AlignCenter);
-    _sd_label->setStyleSheet(QStringLiteral("font-size:38px;font-weight:800;color:#ef4444;"));
-    col->addWidget(_sd_label);
+    remain_ = seconds;
+    label_ = new QLabel(QString::number(remain_), this);
+    label_->setObjectName(QStringLiteral("seconds"));
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setStyleSheet(
+        QStringLiteral("font-size:38px;font-weight:800;color:" PAL_RED_500 ";"));
+    col->addWidget(label_);
 
     auto* row = new QHBoxLayout();
-    btn_now = new QPushButton(QStringLiteral("立即关机"), this);
-    btn_now->setCursor(Qt::PointingHandCursor);
-    btn_now->setStyleSheet(
-        QStringLiteral("background:#ef4444;color:#fff;border:none;border-radius:10px;padding:8px;"
-                       "font-weight:700;"));
-    btn_cancel = new QPushButton(QStringLiteral("取消"), this);
-    btn_cancel->setCursor(Qt::PointingHandCursor);
-    btn_cancel->setStyleSheet(
-        QStringLiteral("border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#fff;"));
+    now_button_ = new QPushButton(QStringLiteral("立即关机"), this);
+    now_button_->setObjectName(QStringLiteral("shutdown_now_button"));
+    now_button_->setCursor(Qt::PointingHandCursor);
+    now_button_->setStyleSheet(QStringLiteral("background:" PAL_RED_500 ";color:" PAL_WHITE
+                                          ";border:none;border-radius:10px;padding:8px;"
+                                          "font-weight:700;"));
+    cancel_button_ = new QPushButton(QStringLiteral("取消"), this);
+    cancel_button_->setObjectName(QStringLiteral("cancel_button"));
+    cancel_button_->setCursor(Qt::PointingHandCursor);
+    cancel_button_->setStyleSheet(QStringLiteral("border:1px solid " PAL_SLATE_200
+                                             ";border-radius:10px;padding:8px;background:" PAL_WHITE
+                                             ";"));
     // Neither button may be the default one: Return must not power the machine off.
-    btn_now->setAutoDefault(false);
-    btn_cancel->setAutoDefault(false);
-    row->addWidget(btn_now);
-    row->addWidget(btn_cancel);
+    now_button_->setAutoDefault(false);
+    cancel_button_->setAutoDefault(false);
+    row->addWidget(now_button_);
+    row->addWidget(cancel_button_);
     col->addLayout(row);
-    connect(btn_now, &QPushButton::clicked, this, &ShutdownCountdown::do_shutdown);
-    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(now_button_, &QPushButton::clicked, this, &ShutdownCountdown::do_shutdown);
+    connect(cancel_button_, &QPushButton::clicked, this, &QDialog::reject);
 
-    _sd_timer = new QTimer(this);
-    _sd_timer->setInterval(TICK_MS);
-    connect(_sd_timer, &QTimer::timeout, this, &ShutdownCountdown::_sd_tick);
-    _sd_timer->start();
+    timer_ = new QTimer(this);
+    timer_->setObjectName(QStringLiteral("countdown_timer"));
+    timer_->setInterval(TICK_MS);
+    connect(timer_, &QTimer::timeout, this, &ShutdownCountdown::sd_tick);
+    timer_->start();
 }
 
-void ShutdownCountdown::_sd_tick() {
-    --_sd_remain;
-    _sd_label->setText(QString::number(std::max(0, _sd_remain)));
-    if (_sd_remain <= 0) {
-        _sd_timer->stop();
+void ShutdownCountdown::sd_tick() {
+    --remain_;
+    label_->setText(QString::number(std::max(0, remain_)));
+    if (remain_ <= 0) {
+        timer_->stop();
         do_shutdown();
     }
 }
 
 void ShutdownCountdown::do_shutdown() {
-    _sd_timer->stop();
+    timer_->stop();
     accept();
     platform::power_off();
 }
 
 void ShutdownCountdown::done(int result) {
-    _sd_timer->stop();
+    timer_->stop();
     QDialog::done(result);
 }
 

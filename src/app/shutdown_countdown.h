@@ -23,18 +23,22 @@ public:
         int seconds, QWidget* parent,
         const QString& note = QStringLiteral("全部任务已完成。如无需关机，请点击取消。"));
 
-    void _sd_tick();
+    // One second less (the timer's tick; tests step it themselves).
+    void sd_tick();
     void do_shutdown();
-
-    int _sd_remain = 0;
-    QLabel* _sd_label = nullptr;
-    QTimer* _sd_timer = nullptr;
-    QPushButton* btn_now = nullptr;
-    QPushButton* btn_cancel = nullptr;
 
 protected:
     // Escape, "取消" and the close button all end here.
     void done(int result) override;
+
+private:
+    // The number, the two buttons and the timer answer to their object names: "seconds",
+    // "shutdown_now_button", "cancel_button", "countdown_timer".
+    int remain_ = 0;
+    QLabel* label_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QPushButton* now_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
 };
 
 }  // namespace torvix

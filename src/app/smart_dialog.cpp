@@ -2,6 +2,7 @@
 
 #include "core/quality_target.h"
 #include "core/target_size.h"
+#include "palette/palette.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -21,13 +22,16 @@ namespace {
 
 // The buttons look like the rest of the window's: a filled primary one, plain secondary ones.
 const char* OK_QSS =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:10px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:10px;"
     "font-weight:700;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{background:#4338ca;}QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
 const char* PLAIN_QSS =
-    "QPushButton{background:#ffffff;color:#334155;border:1px solid #e2e8f0;border-radius:10px;"
+    "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_700 ";border:1px solid " PAL_SLATE_200
+    ";border-radius:10px;"
     "font-weight:600;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
-    "QPushButton:hover{border-color:#6366f1;color:#4f46e5;}";
+    "QPushButton:hover{border-color:" PAL_INDIGO_500 ";color:" PAL_BRAND ";}";
 
 // Room for the hints to wrap in two or three lines instead of five.
 constexpr int DIALOG_WIDTH = 460;
@@ -42,71 +46,71 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     // The layout sets the dialog's minimum size (below); a strut holds its width.
     col->addStrut(DIALOG_WIDTH - 44);
 
-    chk_target = new QCheckBox(QStringLiteral("目标体积"), this);
-    chk_target->setChecked(options.smart_mode == SmartMode::TargetSize);
-    col->addWidget(chk_target);
+    chk_target_ = new QCheckBox(QStringLiteral("目标体积"), this);
+    chk_target_->setChecked(options.encode.smart_mode == SmartMode::TargetSize);
+    col->addWidget(chk_target_);
     auto* hint =
         new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(hint);
 
     auto* grid = new QGridLayout();
-    rb_mb = new QRadioButton(QStringLiteral("每个文件 ≤"), this);
-    sp_mb = new QDoubleSpinBox(this);
-    sp_mb->setRange(TARGET_MB_MIN, TARGET_MB_MAX);
-    sp_mb->setDecimals(1);
-    sp_mb->setSuffix(QStringLiteral(" MB"));
-    sp_mb->setValue(options.target_mb);
-    rb_percent = new QRadioButton(QStringLiteral("每个文件 ≤ 源文件的"), this);
-    sp_percent = new QSpinBox(this);
-    sp_percent->setRange(TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
-    sp_percent->setSuffix(QStringLiteral(" %"));
-    sp_percent->setValue(options.target_percent);
+    rb_mb_ = new QRadioButton(QStringLiteral("每个文件 ≤"), this);
+    sp_mb_ = new QDoubleSpinBox(this);
+    sp_mb_->setRange(TARGET_MB_MIN, TARGET_MB_MAX);
+    sp_mb_->setDecimals(1);
+    sp_mb_->setSuffix(QStringLiteral(" MB"));
+    sp_mb_->setValue(options.encode.target_mb);
+    rb_percent_ = new QRadioButton(QStringLiteral("每个文件 ≤ 源文件的"), this);
+    sp_percent_ = new QSpinBox(this);
+    sp_percent_->setRange(TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
+    sp_percent_->setSuffix(QStringLiteral(" %"));
+    sp_percent_->setValue(options.encode.target_percent);
     auto* group = new QButtonGroup(this);
-    group->addButton(rb_mb);
-    group->addButton(rb_percent);
-    (options.target_unit == TargetUnit::Percent ? rb_percent : rb_mb)->setChecked(true);
-    grid->addWidget(rb_mb, 0, 0);
-    grid->addWidget(sp_mb, 0, 1);
-    grid->addWidget(rb_percent, 1, 0);
-    grid->addWidget(sp_percent, 1, 1);
+    group->addButton(rb_mb_);
+    group->addButton(rb_percent_);
+    (options.encode.target_unit == TargetUnit::Percent ? rb_percent_ : rb_mb_)->setChecked(true);
+    grid->addWidget(rb_mb_, 0, 0);
+    grid->addWidget(sp_mb_, 0, 1);
+    grid->addWidget(rb_percent_, 1, 0);
+    grid->addWidget(sp_percent_, 1, 1);
     col->addLayout(grid);
 
     col->addSpacing(8);
-    chk_quality = new QCheckBox(QStringLiteral("智能画质"), this);
-    chk_quality->setChecked(options.smart_mode == SmartMode::TargetQuality);
-    col->addWidget(chk_quality);
+    chk_quality_ = new QCheckBox(QStringLiteral("智能画质"), this);
+    chk_quality_->setChecked(options.encode.smart_mode == SmartMode::TargetQuality);
+    col->addWidget(chk_quality_);
     auto* quality_hint = new QLabel(QStringLiteral("选一个画质档位，逐个文件试压缩几个片段、与原片"
                                                    "比对，自动选出达到该画质的最小体积 CRF。"),
                                     this);
     quality_hint->setWordWrap(true);
-    quality_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(quality_hint);
     auto* levels = new QHBoxLayout();
-    rb_high = new QRadioButton(quality_level_name(QualityLevel::High), this);
-    rb_standard = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
-    rb_compact = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
-    rb_high->setToolTip(
+    rb_high_ = new QRadioButton(quality_level_name(QualityLevel::High), this);
+    rb_standard_ = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
+    rb_compact_ = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
+    rb_high_->setToolTip(
         QStringLiteral("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
-    rb_standard->setToolTip(
+    rb_standard_->setToolTip(
         QStringLiteral("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
-    rb_compact->setToolTip(QStringLiteral("细节略有损失，体积更小（不超过「极限压缩」预设）"));
+    rb_compact_->setToolTip(QStringLiteral("细节略有损失，体积更小（不超过「极限压缩」预设）"));
     auto* level_group = new QButtonGroup(this);
-    for (QRadioButton* rb : {rb_high, rb_standard, rb_compact}) {
+    for (QRadioButton* rb : {rb_high_, rb_standard_, rb_compact_}) {
         level_group->addButton(rb);
         levels->addWidget(rb);
     }
     levels->addStretch(1);
-    switch (options.quality_level) {
+    switch (options.encode.quality_level) {
         case QualityLevel::High:
-            rb_high->setChecked(true);
+            rb_high_->setChecked(true);
             break;
         case QualityLevel::Standard:
-            rb_standard->setChecked(true);
+            rb_standard_->setChecked(true);
             break;
         case QualityLevel::Compact:
-            rb_compact->setChecked(true);
+            rb_compact_->setChecked(true);
             break;
     }
     col->addLayout(levels);
@@ -120,19 +124,32 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
                                   "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
                    this);
     detect_hint->setWordWrap(true);
-    detect_hint->setStyleSheet(QStringLiteral("color:#64748b;font-size:11px;"));
+    detect_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(detect_hint);
-    btn_detect = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
-    btn_detect->setCursor(Qt::PointingHandCursor);
-    btn_detect->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
-    btn_detect->setToolTip(
+    btn_detect_ = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
+    for (const auto& [widget, name] :
+         {std::pair<QWidget*, const char*>{chk_target_, "chk_target"},
+          std::pair<QWidget*, const char*>{rb_mb_, "rb_mb"},
+          std::pair<QWidget*, const char*>{sp_mb_, "sp_mb"},
+          std::pair<QWidget*, const char*>{rb_percent_, "rb_percent"},
+          std::pair<QWidget*, const char*>{sp_percent_, "sp_percent"},
+          std::pair<QWidget*, const char*>{chk_quality_, "chk_quality"},
+          std::pair<QWidget*, const char*>{rb_high_, "rb_high"},
+          std::pair<QWidget*, const char*>{rb_standard_, "rb_standard"},
+          std::pair<QWidget*, const char*>{rb_compact_, "rb_compact"},
+          std::pair<QWidget*, const char*>{btn_detect_, "btn_detect"}}) {
+        widget->setObjectName(QString::fromLatin1(name));
+    }
+    btn_detect_->setCursor(Qt::PointingHandCursor);
+    btn_detect_->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
+    btn_detect_->setToolTip(
         QStringLiteral("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
-    connect(btn_detect, &QPushButton::clicked, this, [this] {
+    connect(btn_detect_, &QPushButton::clicked, this, [this] {
         detect_requested_ = true;
         accept();
     });
     auto* detect_row = new QHBoxLayout();
-    detect_row->addWidget(btn_detect);
+    detect_row->addWidget(btn_detect_);
     detect_row->addStretch(1);
     col->addLayout(detect_row);
 
@@ -149,11 +166,11 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     col->addWidget(buttons);
 
-    connect(chk_target, &QCheckBox::toggled, this,
-            [this](bool on) { on_mode_toggled(chk_target, on); });
-    connect(chk_quality, &QCheckBox::toggled, this,
-            [this](bool on) { on_mode_toggled(chk_quality, on); });
-    connect(rb_mb, &QRadioButton::toggled, this, &SmartDialog::sync_enabled);
+    connect(chk_target_, &QCheckBox::toggled, this,
+            [this](bool on) { on_mode_toggled(chk_target_, on); });
+    connect(chk_quality_, &QCheckBox::toggled, this,
+            [this](bool on) { on_mode_toggled(chk_quality_, on); });
+    connect(rb_mb_, &QRadioButton::toggled, this, &SmartDialog::sync_enabled);
     sync_enabled();
     // The whole content at its natural size: nothing cut off at the bottom edge.
     col->setSizeConstraint(QLayout::SetMinimumSize);
@@ -161,34 +178,35 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
 
 void SmartDialog::on_mode_toggled(QCheckBox* box, bool on) {
     if (on) {
-        QCheckBox* other = box == chk_target ? chk_quality : chk_target;
+        QCheckBox* other = box == chk_target_ ? chk_quality_ : chk_target_;
         other->setChecked(false);
     }
     sync_enabled();
 }
 
 void SmartDialog::sync_enabled() {
-    const bool on = chk_target->isChecked();
-    rb_mb->setEnabled(on);
-    rb_percent->setEnabled(on);
-    sp_mb->setEnabled(on && rb_mb->isChecked());
-    sp_percent->setEnabled(on && rb_percent->isChecked());
-    const bool quality = chk_quality->isChecked();
-    for (QRadioButton* rb : {rb_high, rb_standard, rb_compact}) {
+    const bool on = chk_target_->isChecked();
+    rb_mb_->setEnabled(on);
+    rb_percent_->setEnabled(on);
+    sp_mb_->setEnabled(on && rb_mb_->isChecked());
+    sp_percent_->setEnabled(on && rb_percent_->isChecked());
+    const bool quality = chk_quality_->isChecked();
+    for (QRadioButton* rb : {rb_high_, rb_standard_, rb_compact_}) {
         rb->setEnabled(quality);
     }
 }
 
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
-    options.smart_mode = chk_target->isChecked()    ? SmartMode::TargetSize
-                         : chk_quality->isChecked() ? SmartMode::TargetQuality
-                                                    : SmartMode::Off;
-    options.quality_level = rb_high->isChecked()      ? QualityLevel::High
-                            : rb_compact->isChecked() ? QualityLevel::Compact
-                                                      : QualityLevel::Standard;
-    options.target_unit = rb_percent->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
-    options.target_mb = sp_mb->value();
-    options.target_percent = sp_percent->value();
+    options.encode.smart_mode = chk_target_->isChecked()    ? SmartMode::TargetSize
+                                : chk_quality_->isChecked() ? SmartMode::TargetQuality
+                                                           : SmartMode::Off;
+    options.encode.quality_level = rb_high_->isChecked()      ? QualityLevel::High
+                                   : rb_compact_->isChecked() ? QualityLevel::Compact
+                                                             : QualityLevel::Standard;
+    options.encode.target_unit =
+        rb_percent_->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
+    options.encode.target_mb = sp_mb_->value();
+    options.encode.target_percent = sp_percent_->value();
     return options;
 }
 

@@ -23,22 +23,22 @@ public:
     // The options with the dialog's choices in place of the smart mode and target.
     BatchOptions apply_to(BatchOptions options) const;
 
-    QCheckBox* chk_target = nullptr;
-    QRadioButton* rb_mb = nullptr;
-    QDoubleSpinBox* sp_mb = nullptr;
-    QRadioButton* rb_percent = nullptr;
-    QSpinBox* sp_percent = nullptr;
-    QCheckBox* chk_quality = nullptr;
-    QRadioButton* rb_high = nullptr;
-    QRadioButton* rb_standard = nullptr;
-    QRadioButton* rb_compact = nullptr;
-    // "开始检测列表中的文件": closes the dialog, its choices taken, with detect_requested() set.
-    QPushButton* btn_detect = nullptr;
-
     // Whether the dialog was closed to detect the listed files' openings and endings.
     bool detect_requested() const { return detect_requested_; }
 
 private:
+    // The controls; each answers to its member's name without the underscore ("chk_target").
+    QCheckBox* chk_target_ = nullptr;
+    QRadioButton* rb_mb_ = nullptr;
+    QDoubleSpinBox* sp_mb_ = nullptr;
+    QRadioButton* rb_percent_ = nullptr;
+    QSpinBox* sp_percent_ = nullptr;
+    QCheckBox* chk_quality_ = nullptr;
+    QRadioButton* rb_high_ = nullptr;
+    QRadioButton* rb_standard_ = nullptr;
+    QRadioButton* rb_compact_ = nullptr;
+    // "开始检测列表中的文件": closes the dialog, its choices taken, with detect_requested() set.
+    QPushButton* btn_detect_ = nullptr;
     void sync_enabled();
     // Checking one mode unchecks the other.
     void on_mode_toggled(QCheckBox* box, bool on);

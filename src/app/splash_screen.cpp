@@ -1,6 +1,7 @@
 #include "app/splash_screen.h"
 
 #include "core/app_info.h"
+#include "palette/palette.h"
 
 #include <QConicalGradient>
 #include <QDateTime>
@@ -25,14 +26,14 @@ SplashScreen::SplashScreen(const QString& version, QWidget* parent)
     setFixedSize(300, 280);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(FRAME_MS);
-    connect(&timer_, &QTimer::timeout, this, &SplashScreen::_tick);
+    connect(&timer_, &QTimer::timeout, this, &SplashScreen::tick);
 }
 
-void SplashScreen::_tick() {
-    _tick_at(QDateTime::currentMSecsSinceEpoch());
+void SplashScreen::tick() {
+    tick_at(QDateTime::currentMSecsSinceEpoch());
 }
 
-void SplashScreen::_tick_at(qint64 now_ms) {
+void SplashScreen::tick_at(qint64 now_ms) {
     if (last_ms_ < 0) {
         last_ms_ = now_ms;
         return;
@@ -71,17 +72,17 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     const int cy = h / 2 - 34;
     const int r = 40;
     const QRectF ring(cx - r, cy - r, 2 * r, 2 * r);
-    QPen track(QColor(QStringLiteral("#e6ebf3")), 8);
+    QPen track(QColor(QStringLiteral(PAL_SLATE_L93)), 8);
     track.setCapStyle(Qt::RoundCap);
     p.setPen(track);
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(ring);
 
     QConicalGradient gradient(QPointF(cx, cy), angle_ - 40.0);
-    gradient.setColorAt(0.0, QColor(QStringLiteral("#0d9488")));
-    gradient.setColorAt(0.3, QColor(QStringLiteral("#22d3ee")));
-    gradient.setColorAt(0.65, QColor(QStringLiteral("#6366f1")));
-    gradient.setColorAt(1.0, QColor(QStringLiteral("#0d9488")));
+    gradient.setColorAt(0.0, QColor(QStringLiteral(PAL_TEAL_600)));
+    gradient.setColorAt(0.3, QColor(QStringLiteral(PAL_CYAN_400)));
+    gradient.setColorAt(0.65, QColor(QStringLiteral(PAL_INDIGO_500)));
+    gradient.setColorAt(1.0, QColor(QStringLiteral(PAL_TEAL_600)));
     QPen arc(QBrush(gradient), 8);
     arc.setCapStyle(Qt::RoundCap);
     p.setPen(arc);
@@ -90,17 +91,17 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     QFont title_font(QString::fromUtf8(SPLASH_FONT), 15);
     title_font.setBold(true);
     p.setFont(title_font);
-    p.setPen(QColor(QStringLiteral("#1e293b")));
+    p.setPen(QColor(QStringLiteral(PAL_SLATE_800)));
     p.drawText(QRect(0, cy + r + 28, w, 24), Qt::AlignCenter, title_);
 
     QFont small_font(QString::fromUtf8(SPLASH_FONT), 10);
     p.setFont(small_font);
-    p.setPen(QColor(QStringLiteral("#94a3b8")));
+    p.setPen(QColor(QStringLiteral(PAL_SLATE_400)));
     p.drawText(QRect(0, cy + r + 54, w, 18), Qt::AlignCenter,
                QStringLiteral("v") + version_ + QStringLiteral(" · ") + message_);
 }
 
-void _center_on_screen(QWidget* widget) {
+void center_on_screen(QWidget* widget) {
     QRect area(0, 0, 800, 600);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         area = screen->availableGeometry();

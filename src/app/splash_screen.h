@@ -23,7 +23,7 @@ public:
     QString message() const { return message_; }
 
     // One animation step; `now_ms` is the wall clock in milliseconds.
-    void _tick_at(qint64 now_ms);
+    void tick_at(qint64 now_ms);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void _tick();
+    void tick();
 
     QString version_;
     QString title_;
@@ -43,6 +43,6 @@ private:
 };
 
 // Moves a widget to the centre of the primary screen's available area.
-void _center_on_screen(QWidget* widget);
+void center_on_screen(QWidget* widget);
 
 }  // namespace torvix

@@ -3,6 +3,7 @@
 #include "app/log_category.h"
 #include "core/formatting.h"
 #include "core/remaining_time.h"
+#include "palette/palette.h"
 
 #include <QHash>
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace torvix {
 
-QString _fmt_eta(double seconds) {
+QString fmt_eta(double seconds) {
     // A tiny progress early in an encode can make the estimate huge; keep the cast defined.
     const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e12) : 0.0;
     const long long s = static_cast<long long>(bounded);
@@ -31,9 +32,9 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
       run_(run),
       sampler_(sampler),
       clock_(std::move(clock)) {
-    setStyleSheet(QStringLiteral(
-        "QStatusBar{background:#ffffff;color:#7b8798;font-size:12px;border-top:1px solid "
-        "#e8ecf5;} QStatusBar::item{border:none;}"));
+    setStyleSheet(QStringLiteral("QStatusBar{background:" PAL_WHITE ";color:" PAL_SLATE_L54
+                                 ";font-size:12px;border-top:1px solid " PAL_SLATE_L94
+                                 ";} QStatusBar::item{border:none;}"));
     auto make = [this](const QString& text, const QString& style) {
         auto* label = new QLabel(text, this);
         if (!style.isEmpty()) {
@@ -41,49 +42,57 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
         }
         return label;
     };
-    const QString strong = QStringLiteral("color:#334155;font-weight:700;");
-    sb_total = make(QStringLiteral("总进度 0.00%"), strong);
-    sb_speed = make(QStringLiteral("速度：—"), {});
-    sb_eta = make(QStringLiteral("剩余：—"), {});
-    sb_elapsed = make(QStringLiteral("总用时：—"), {});
-    sb_teta = make(QStringLiteral("总剩余：—"), {});
-    sb_res = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
-    sb_state = make(QStringLiteral("状态：空闲"), QStringLiteral("color:#4f46e5;font-weight:700;"));
-    sb_count = make(QStringLiteral("共 0 个"), strong);
-    sb_count->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+    const QString strong = QStringLiteral("color:" PAL_SLATE_700 ";font-weight:700;");
+    sb_total_ = make(QStringLiteral("总进度 0.00%"), strong);
+    sb_speed_ = make(QStringLiteral("速度：—"), {});
+    sb_eta_ = make(QStringLiteral("剩余：—"), {});
+    sb_elapsed_ = make(QStringLiteral("总用时：—"), {});
+    sb_teta_ = make(QStringLiteral("总剩余：—"), {});
+    sb_res_ = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
+    sb_state_ =
+        make(QStringLiteral("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
+    sb_count_ = make(QStringLiteral("共 0 个"), strong);
+    sb_count_->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+    for (const auto& [label, name] :
+         {std::pair{sb_total_, "sb_total"}, std::pair{sb_speed_, "sb_speed"},
+          std::pair{sb_eta_, "sb_eta"}, std::pair{sb_elapsed_, "sb_elapsed"},
+          std::pair{sb_teta_, "sb_teta"}, std::pair{sb_res_, "sb_res"},
+          std::pair{sb_state_, "sb_state"}, std::pair{sb_count_, "sb_count"}}) {
+        label->setObjectName(QString::fromLatin1(name));
+    }
 
-    const QList<QLabel*> left{sb_total, sb_speed, sb_eta, sb_elapsed, sb_teta, sb_res};
+    const QList<QLabel*> left{sb_total_, sb_speed_, sb_eta_, sb_elapsed_, sb_teta_, sb_res_};
     for (qsizetype i = 0; i < left.size(); ++i) {
         if (i > 0) {
-            addWidget(_sb_sep());
+            addWidget(sb_sep());
         }
         addWidget(left[i]);
     }
-    addPermanentWidget(sb_state);
-    addPermanentWidget(_sb_sep());
-    addPermanentWidget(sb_count);
+    addPermanentWidget(sb_state_);
+    addPermanentWidget(sb_sep());
+    addPermanentWidget(sb_count_);
 }
 
-QLabel* StatusBar::_sb_sep() {
+QLabel* StatusBar::sb_sep() {
     auto* sep = new QLabel(QStringLiteral("｜"), this);
-    sep->setStyleSheet(QStringLiteral("color:#e2e8f0;"));
+    sep->setStyleSheet(QStringLiteral("color:" PAL_SLATE_200 ";"));
     return sep;
 }
 
 void StatusBar::show_state_message(const QString& msg) {
-    sb_state->setText(msg);
+    sb_state_->setText(msg);
 }
 
 void StatusBar::reset_run_figures() {
-    _last_elapsed = 0.0;
-    _sb_t = 0.0;
-    _eta_t = 0.0;
+    last_elapsed_ = 0.0;
+    sb_t_ = 0.0;
+    eta_t_ = 0.0;
 }
 
 void StatusBar::update_status() {
     const std::vector<StatusTask> tasks = tasks_();
     update_total(tasks);
-    sb_count->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
+    sb_count_->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
     bool all_done = !tasks.empty();
     bool any_failed = false;
     bool any_stalled = false;
@@ -93,21 +102,21 @@ void StatusBar::update_status() {
         any_stalled = any_stalled || (t.stalled && is_encoding(t.status));
     }
     if (run_.running.load() && run_.paused) {
-        sb_state->setText(QStringLiteral("状态：已暂停"));
+        sb_state_->setText(QStringLiteral("状态：已暂停"));
     } else if (run_.running.load() && any_stalled) {
-        sb_state->setText(QStringLiteral("状态：无响应"));
+        sb_state_->setText(QStringLiteral("状态：无响应"));
     } else if (run_.running.load()) {
-        sb_state->setText(QStringLiteral("状态：运行中"));
+        sb_state_->setText(QStringLiteral("状态：运行中"));
     } else if (all_done) {
-        sb_state->setText(QStringLiteral("状态：全部完成"));
+        sb_state_->setText(QStringLiteral("状态：全部完成"));
     } else if (any_failed) {
-        sb_state->setText(QStringLiteral("状态：有任务失败"));
+        sb_state_->setText(QStringLiteral("状态：有任务失败"));
     } else {
-        sb_state->setText(QStringLiteral("状态：空闲"));
+        sb_state_->setText(QStringLiteral("状态：空闲"));
     }
 }
 
-void StatusBar::_update_total() {
+void StatusBar::update_total() {
     update_total(tasks_());
 }
 
@@ -125,13 +134,13 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     if (!tasks.empty() && sum >= n - 0.000001) {
         pct = 100.0;
     }
-    sb_total->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
+    sb_total_->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
     if (active && run_._run_t0 > 0.0) {
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && t.in_run) {
                 done += t.duration * t.row_progress;
             }
         }
@@ -140,10 +149,10 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         }
     } else if (!active) {
         run_._speed = 0.0;
-        _eta_t = 0.0;
+        eta_t_ = 0.0;
     }
-    sb_speed->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
-                                        : QStringLiteral("速度：—"));
+    sb_speed_->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
+                                         : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
@@ -158,40 +167,40 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
             const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
-            eta = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+            eta = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
-    if (_eta_t <= 0.0 || real_now - _eta_t >= ETA_REFRESH_SECS || silent != eta_silent_) {
-        sb_eta->setText(QStringLiteral("剩余：") + eta);
-        _eta_t = real_now;
+    if (eta_t_ <= 0.0 || real_now - eta_t_ >= ETA_REFRESH_SECS || silent != eta_silent_) {
+        sb_eta_->setText(QStringLiteral("剩余：") + eta);
+        eta_t_ = real_now;
         eta_silent_ = silent;
     }
     update_sb_extra(real_now, tasks);
 }
 
-void StatusBar::_update_sb_extra(double now) {
+void StatusBar::update_sb_extra(double now) {
     update_sb_extra(now, tasks_());
 }
 
 void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& tasks) {
-    if (_sb_t > 0.0 && real_now - _sb_t < SB_EXTRA_THROTTLE_SECS) {
+    if (sb_t_ > 0.0 && real_now - sb_t_ < SB_EXTRA_THROTTLE_SECS) {
         return;
     }
-    _sb_t = real_now;
+    sb_t_ = real_now;
     const double now = run_clock(run_, real_now);
     const bool active = run_.running.load();
     if (active && run_._run_t0 > 0.0) {
-        _last_elapsed = now - run_._run_t0;
+        last_elapsed_ = now - run_._run_t0;
     }
-    sb_elapsed->setText(QStringLiteral("总用时：") +
-                        (_last_elapsed > 0.0 ? _fmt_eta(_last_elapsed) : QStringLiteral("—")));
+    sb_elapsed_->setText(QStringLiteral("总用时：") +
+                         (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
     if (active && run_._run_t0 > 0.0) {
         double total = 0.0;
         double done = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && run_._run_ids.contains(t.id)) {
+            if (t.duration > 0.0 && t.in_run) {
                 total += t.duration;
                 // A failed file leaves no work behind: its unfinished share, or a retry that
                 // started over, would hold the remaining time up until the run ends.
@@ -200,22 +209,22 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
         }
         if (total > 0.0) {
             const std::optional<double> left = remaining_secs(done / total, now - run_._run_t0);
-            remaining = left ? _fmt_eta(*left) : QStringLiteral("估算中…");
+            remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
-    sb_teta->setText(QStringLiteral("总剩余：") + remaining);
+    sb_teta_->setText(QStringLiteral("总剩余：") + remaining);
 
     const ResourceLoad load = sampler_ != nullptr ? sampler_->snapshot() : ResourceLoad{};
     auto pct = [](double v) {
         return v >= 0.0 ? QStringLiteral("%1%").arg(v, 0, 'f', 0) : QStringLiteral("—%");
     };
-    sb_res->setText(
+    sb_res_->setText(
         QStringLiteral("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
 }
 
-void StatusBar::_sb_idle_tick() {
+void StatusBar::sb_idle_tick() {
     try {
-        _update_sb_extra(clock_());
+        update_sb_extra(clock_());
     } catch (const std::exception& e) {
         qCWarning(log_app) << "status bar figures not updated:" << e.what();
     } catch (...) {

@@ -16,7 +16,7 @@ inline constexpr double ETA_REFRESH_SECS = 3.5;
 inline constexpr double SB_EXTRA_THROTTLE_SECS = 1.0;
 
 // "{s} 秒", "{m} 分 {s} 秒" or "{h} 时 {m} 分".
-QString _fmt_eta(double seconds);
+QString fmt_eta(double seconds);
 
 // The window's status bar: overall progress, run speed, remaining time of the file in focus,
 // elapsed and remaining time of the run, machine load; at the right the state and the count.
@@ -30,39 +30,39 @@ public:
               QWidget* parent = nullptr);
 
     void update_status();
-    void _update_total();
-    void _update_sb_extra(double now);
-    void _sb_idle_tick();
+    void update_total();
+    void update_sb_extra(double now);
+    void sb_idle_tick();
     // The toast's half that lands here: the state field shows the message until the next refresh.
     void show_state_message(const QString& msg);
     // A new run starts counting elapsed time from zero.
     void reset_run_figures();
     // The focus file changed or reported its duration: show its remaining time at once.
-    void refresh_eta_now() { _eta_t = 0.0; }
-
-    QLabel* sb_total = nullptr;
-    QLabel* sb_speed = nullptr;
-    QLabel* sb_eta = nullptr;
-    QLabel* sb_elapsed = nullptr;
-    QLabel* sb_teta = nullptr;
-    QLabel* sb_res = nullptr;
-    QLabel* sb_state = nullptr;
-    QLabel* sb_count = nullptr;
+    void refresh_eta_now() { eta_t_ = 0.0; }
 
 private:
-    QLabel* _sb_sep();
+    QLabel* sb_sep();
     // The same steps on a task list fetched once per refresh.
     void update_total(const std::vector<StatusTask>& tasks);
     void update_sb_extra(double now, const std::vector<StatusTask>& tasks);
 
+    // The fields; each answers to its member's name without the underscore ("sb_total").
+    QLabel* sb_total_ = nullptr;
+    QLabel* sb_speed_ = nullptr;
+    QLabel* sb_eta_ = nullptr;
+    QLabel* sb_elapsed_ = nullptr;
+    QLabel* sb_teta_ = nullptr;
+    QLabel* sb_res_ = nullptr;
+    QLabel* sb_state_ = nullptr;
+    QLabel* sb_count_ = nullptr;
     TaskSource tasks_;
     RunState& run_;
     const ResourceSampler* sampler_;
     Clock clock_;
-    double _eta_t = 0.0;
+    double eta_t_ = 0.0;
     bool eta_silent_ = false;  // the remaining time shown is the dash of a silent encode
-    double _sb_t = 0.0;
-    double _last_elapsed = 0.0;
+    double sb_t_ = 0.0;
+    double last_elapsed_ = 0.0;
 };
 
 }  // namespace torvix

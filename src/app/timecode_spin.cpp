@@ -1,6 +1,7 @@
 #include "app/timecode_spin.h"
 
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -20,22 +21,31 @@ constexpr int SPIN_WIDTH = 112;
 // The sides of a triangle are a clear white, not the keyword `transparent`: Qt does not mitre a
 // corner against a `transparent` edge and would draw a bar instead of a triangle.
 const char* const SPIN_STYLE =
-    "QAbstractSpinBox{border:1.5px solid #e2e8f0;border-radius:9px;background:#ffffff;"
+    "QAbstractSpinBox{border:1.5px solid " PAL_SLATE_200 ";border-radius:9px;background:" PAL_WHITE
+    ";"
     "padding:2px 6px 2px 4px;min-height:30px;"
-    "font-size:13px;font-weight:600;color:#1e293b;}"
-    "QAbstractSpinBox:focus{border:1.5px solid #6366f1;}"
-    "QAbstractSpinBox:hover:!focus{border:1.5px solid #c7d2fe;}"
-    "QAbstractSpinBox:disabled{background:#f3f5f9;border:1.5px solid #eef1f7;color:#6b7480;}"
+    "font-size:13px;font-weight:600;color:" PAL_SLATE_800
+    ";}"
+    "QAbstractSpinBox:focus{border:1.5px solid " PAL_INDIGO_500
+    ";}"
+    "QAbstractSpinBox:hover:!focus{border:1.5px solid " PAL_INDIGO_200
+    ";}"
+    "QAbstractSpinBox:disabled{background:" PAL_SLATE_L96_4 ";border:1.5px solid " PAL_SLATE_L95
+    ";color:" PAL_GREY_L46
+    ";}"
     "QAbstractSpinBox::up-button,QAbstractSpinBox::down-button{width:17px;border:none;"
     "background:transparent;}"
     "QAbstractSpinBox::up-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
-    "border-right:4px solid rgba(255,255,255,0);border-bottom:5px solid #64748b;}"
+    "border-right:4px solid rgba(255,255,255,0);border-bottom:5px solid " PAL_SLATE_500
+    ";}"
     "QAbstractSpinBox::down-arrow{width:0px;height:0px;border-left:4px solid rgba(255,255,255,0);"
-    "border-right:4px solid rgba(255,255,255,0);border-top:5px solid #64748b;}"
+    "border-right:4px solid rgba(255,255,255,0);border-top:5px solid " PAL_SLATE_500
+    ";}"
     "QAbstractSpinBox::up-arrow:disabled,QAbstractSpinBox::up-arrow:off{"
-    "border-bottom-color:#cbd5e1;}"
+    "border-bottom-color:" PAL_SLATE_300
+    ";}"
     "QAbstractSpinBox::down-arrow:disabled,QAbstractSpinBox::down-arrow:off{"
-    "border-top-color:#cbd5e1;}";
+    "border-top-color:" PAL_SLATE_300 ";}";
 
 }  // namespace
 
@@ -54,7 +64,7 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
                fmt_timecode(TIMECODE_MAX_SECS) +
                QStringLiteral("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
 
-    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::_live_commit);
+    connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::live_commit);
     edit->installEventFilter(this);
 
     setValue(value);
@@ -63,16 +73,16 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
 
 TimeCodeSpin::~TimeCodeSpin() {
     // The magnifier is a top-level window without a parent: it goes with its control, quietly.
-    QWidget* window = _mag;
-    _mag = nullptr;
-    _mag_edit = nullptr;
+    QWidget* window = mag_;
+    mag_ = nullptr;
+    mag_edit_ = nullptr;
     delete window;
 }
 
 void TimeCodeSpin::setValue(double seconds) {
     const double v = normalised_timecode(seconds);
-    const bool changed = std::abs(v - _value) > 1e-9;
-    _value = v;
+    const bool changed = std::abs(v - value_) > 1e-9;
+    value_ = v;
     QLineEdit* edit = lineEdit();
     const QString text = fmt_timecode(v);
     if (edit->text() != text) {
@@ -82,19 +92,19 @@ void TimeCodeSpin::setValue(double seconds) {
         edit->setCursorPosition(cursor);
     }
     if (changed) {
-        emit valueChanged(_value);
+        emit valueChanged(value_);
     }
 }
 
 void TimeCodeSpin::commit() {
-    _commit_text(lineEdit()->text());
+    commit_text(lineEdit()->text());
 }
 
-void TimeCodeSpin::_commit_text(const QString& text) {
-    setValue(parse_timecode(text).value_or(_value));
+void TimeCodeSpin::commit_text(const QString& text) {
+    setValue(parse_timecode(text).value_or(value_));
 }
 
-void TimeCodeSpin::_live_commit(const QString& text) {
+void TimeCodeSpin::live_commit(const QString& text) {
     const std::optional<double> parsed = parse_timecode(text);
     if (!parsed) {
         return;  // half-typed nonsense keeps the value until it reads again
@@ -108,15 +118,15 @@ void TimeCodeSpin::_live_commit(const QString& text) {
 void TimeCodeSpin::stepBy(int steps) {
     const int cursor = lineEdit()->cursorPosition();
     const double step = cursor <= 2 ? 60.0 : (cursor <= 5 ? 1.0 : 0.1);
-    setValue(_value + steps * step);
+    setValue(value_ + steps * step);
 }
 
 QAbstractSpinBox::StepEnabled TimeCodeSpin::stepEnabled() const {
     StepEnabled enabled = StepNone;
-    if (_value > 0.0) {
+    if (value_ > 0.0) {
         enabled |= StepDownEnabled;
     }
-    if (_value < TIMECODE_MAX_SECS) {
+    if (value_ < TIMECODE_MAX_SECS) {
         enabled |= StepUpEnabled;
     }
     return enabled;
@@ -134,17 +144,17 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
         if (event->type() == QEvent::MouseButtonPress ||
             event->type() == QEvent::MouseButtonDblClick) {
-            _typed.clear();  // typing starts again where the click put the cursor
+            typed_.clear();  // typing starts again where the click put the cursor
         }
         if (event->type() == QEvent::MouseButtonPress && isEnabled()) {
             show_magnifier();  // the press still reaches the field
         }
-    } else if (_mag_edit != nullptr && watched == _mag_edit.data()) {
+    } else if (mag_edit_ != nullptr && watched == mag_edit_.data()) {
         switch (event->type()) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
             case QEvent::FocusIn:
-                _mag_typed.clear();
+                mag_typed_.clear();
                 break;
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
@@ -155,9 +165,9 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
                     hide_magnifier(true);
                     return true;
                 }
-                if (const std::optional<QString> whole = _typed_whole(_mag_typed, key)) {
-                    _mag_edit->setText(*whole);  // shown as typed; Return or closing commits
-                    _mag_edit->setCursorPosition(static_cast<int>(whole->size()));
+                if (const std::optional<QString> whole = typed_whole(mag_typed_, key)) {
+                    mag_edit_->setText(*whole);  // shown as typed; Return or closing commits
+                    mag_edit_->setCursorPosition(static_cast<int>(whole->size()));
                     return true;
                 }
                 break;
@@ -165,7 +175,7 @@ bool TimeCodeSpin::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
-    } else if (_mag != nullptr && watched == _mag.data()) {
+    } else if (mag_ != nullptr && watched == mag_.data()) {
         if (event->type() == QEvent::Hide) {
             // A pop-up hides when the user clicks outside it: that confirms.
             hide_magnifier(true);

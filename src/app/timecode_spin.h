@@ -30,7 +30,7 @@ public:
     ~TimeCodeSpin() override;
 
     // Seconds: a whole number of milliseconds between 0 and TIMECODE_MAX_SECS.
-    double value() const { return _value; }
+    double value() const { return value_; }
     // Clamps to 0..TIMECODE_MAX_SECS and rounds to whole milliseconds; emits valueChanged only
     // when the value changes.
     void setValue(double seconds);
@@ -46,7 +46,7 @@ public:
     // Closes the magnifier, committing its text unless `commit` is false.
     void hide_magnifier(bool commit = true);
     // The open magnifier window and its field, or nullptr.
-    QWidget* magnifier() const { return _mag; }
+    QWidget* magnifier() const { return mag_; }
     QLineEdit* magnifier_edit() const;
 
     // The step follows the field under the text cursor: 1 minute, 1 second or 100 ms.
@@ -61,8 +61,8 @@ public:
     // centred below it, above it when there is no room below, else beside it (right, then
     // left). Only a screen with no room on any side gets the window on the control's roomier
     // side, pushed onto the screen.
-    static QPoint _magnifier_pos(const QRect& control_global, const QSize& window,
-                                 const QRect& screen);
+    static QPoint magnifier_pos(const QRect& control_global, const QSize& window,
+                                const QRect& screen);
 
 signals:
     void valueChanged(double seconds);
@@ -73,17 +73,17 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void _live_commit(const QString& text);
-    void _commit_text(const QString& text);
+    void live_commit(const QString& text);
+    void commit_text(const QString& text);
     // Adds a key to what was typed into a field since it was entered, clicked or left by a
     // cursor key; gives the whole timecode the key completes, and the key is then taken.
-    static std::optional<QString> _typed_whole(QString& typed, const QKeyEvent* key);
+    static std::optional<QString> typed_whole(QString& typed, const QKeyEvent* key);
 
-    double _value = 0.0;
-    QPointer<QWidget> _mag;
-    QPointer<QLineEdit> _mag_edit;
-    QString _typed;      // into the small field
-    QString _mag_typed;  // into the magnifier
+    double value_ = 0.0;
+    QPointer<QWidget> mag_;
+    QPointer<QLineEdit> mag_edit_;
+    QString typed_;      // into the small field
+    QString mag_typed_;  // into the magnifier
 };
 
 }  // namespace torvix

@@ -3,6 +3,7 @@
 
 #include "app/popup_accessibility.h"
 #include "core/timecode.h"
+#include "palette/palette.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -21,19 +22,26 @@ namespace {
 constexpr int MAG_GAP = 8;  // between the control and the window, and to the screen edges
 constexpr double MAG_MIN_POINTS = 11.0;
 
-const char* const MAG_LABEL_STYLE = "color:#8a93a6;font-size:12px;background:transparent;";
+const char* const MAG_LABEL_STYLE =
+    "color:" PAL_SLATE_L60 ";font-size:12px;background:transparent;";
 const char* const MAG_MARK_STYLE =
-    "color:#8a93a6;font-size:12px;font-weight:600;background:transparent;";
+    "color:" PAL_SLATE_L60 ";font-size:12px;font-weight:600;background:transparent;";
 const char* const MAG_BUTTON_STYLE =
-    "QPushButton{background:#4f46e5;color:#ffffff;border:none;border-radius:9px;"
+    "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+    ";border:none;border-radius:9px;"
     "padding:5px 16px;font-weight:700;font-size:12.5px;}"
-    "QPushButton:hover{background:#4338ca;}"
-    "QPushButton:focus{outline:none;border:2px solid #1e1b4b;padding:3px 14px;}"
-    "QPushButton:pressed{background:#3730a3;}";
+    "QPushButton:hover{background:" PAL_INDIGO_700
+    ";}"
+    "QPushButton:focus{outline:none;border:2px solid " PAL_INDIGO_950
+    ";padding:3px 14px;}"
+    "QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
 const char* const MAG_CARD_STYLE =
-    "QFrame#magCard{background:#ffffff;border:1px solid #d9def0;border-radius:14px;}"
-    "QLineEdit{border:2px solid #4f46e5;border-radius:10px;padding:6px 18px;color:#111827;"
-    "background:#f8f9ff;selection-background-color:#4f46e5;}";
+    "QFrame#magCard{background:" PAL_WHITE ";border:1px solid " PAL_SLATE_L90
+    ";border-radius:14px;}"
+    "QLineEdit{border:2px solid " PAL_BRAND
+    ";border-radius:10px;padding:6px 18px;color:" PAL_GRAY_900
+    ";"
+    "background:" PAL_INDIGO_L99_2 ";selection-background-color:" PAL_BRAND ";}";
 
 QLabel* mag_label(const QString& text, Qt::Alignment align, const char* style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -45,16 +53,16 @@ QLabel* mag_label(const QString& text, Qt::Alignment align, const char* style, Q
 }  // namespace
 
 QLineEdit* TimeCodeSpin::magnifier_edit() const {
-    return _mag_edit;
+    return mag_edit_;
 }
 
 void TimeCodeSpin::show_magnifier() {
-    if (_mag != nullptr) {
-        _mag->raise();
-        _mag->activateWindow();
+    if (mag_ != nullptr) {
+        mag_->raise();
+        mag_->activateWindow();
         return;
     }
-    _mag_edit = nullptr;  // a window destroyed behind our back takes its field with it
+    mag_edit_ = nullptr;  // a window destroyed behind our back takes its field with it
 
     double f = font().pointSizeF();
     if (f <= 0.0) {
@@ -73,7 +81,7 @@ void TimeCodeSpin::show_magnifier() {
 
     auto* edit = new QLineEdit(card);
     edit->setInputMask(QString::fromLatin1(TIMECODE_INPUT_MASK));
-    edit->setText(fmt_timecode(_value));
+    edit->setText(fmt_timecode(value_));
     edit->setAlignment(Qt::AlignCenter);
     QFont big = edit->font();
     big.setPointSizeF(f * 5.0);
@@ -123,13 +131,13 @@ void TimeCodeSpin::show_magnifier() {
     const QPointer<QWidget> this_window = window;
     const QPointer<QLineEdit> this_edit = edit;
     connect(edit, &QLineEdit::editingFinished, this, [this, this_window, this_edit] {
-        if (this_window == nullptr || this_edit == nullptr || _mag != this_window ||
-            _mag_edit != this_edit) {
+        if (this_window == nullptr || this_edit == nullptr || mag_ != this_window ||
+            mag_edit_ != this_edit) {
             return;
         }
-        _commit_text(this_edit->text());
+        commit_text(this_edit->text());
         this_edit->selectAll();
-        _mag_typed.clear();
+        mag_typed_.clear();
     });
 
     QScreen* screen = this->screen();
@@ -138,11 +146,11 @@ void TimeCodeSpin::show_magnifier() {
     }
     window->adjustSize();
     const QRect control(mapToGlobal(QPoint(0, 0)), size());
-    window->move(_magnifier_pos(control, window->size(), screen->geometry()));
+    window->move(magnifier_pos(control, window->size(), screen->geometry()));
 
-    _mag = window;
-    _mag_edit = edit;
-    _mag_typed.clear();
+    mag_ = window;
+    mag_edit_ = edit;
+    mag_typed_.clear();
     window->installEventFilter(this);
     edit->installEventFilter(this);
     edit->setFocus();
@@ -154,27 +162,27 @@ void TimeCodeSpin::show_magnifier() {
 void TimeCodeSpin::hide_magnifier(bool commit) {
     // Forget both first: the late hide event of the dying window then matches nothing and
     // cannot commit a second time.
-    const QPointer<QWidget> window = _mag;
-    const QPointer<QLineEdit> edit = _mag_edit;
-    _mag = nullptr;
-    _mag_edit = nullptr;
+    const QPointer<QWidget> window = mag_;
+    const QPointer<QLineEdit> edit = mag_edit_;
+    mag_ = nullptr;
+    mag_edit_ = nullptr;
     if (window == nullptr) {
         return;
     }
     if (commit && edit != nullptr) {
-        _commit_text(edit->text());
+        commit_text(edit->text());
     }
     // The focus comes back to the small field wherever its cursor was left: all selected, what
     // is typed next replaces the length instead of overtyping it from the middle.
     lineEdit()->selectAll();
-    _typed.clear();
+    typed_.clear();
     if (window != nullptr) {
         window->deleteLater();
     }
 }
 
-QPoint TimeCodeSpin::_magnifier_pos(const QRect& control_global, const QSize& window,
-                                    const QRect& screen) {
+QPoint TimeCodeSpin::magnifier_pos(const QRect& control_global, const QSize& window,
+                                   const QRect& screen) {
     const int left = screen.x() + MAG_GAP;
     const int top = screen.y() + MAG_GAP;
     const int right = screen.x() + screen.width() - MAG_GAP;    // one past the last usable x

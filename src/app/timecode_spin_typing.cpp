@@ -30,7 +30,7 @@ bool is_modifier(int key) {
 
 }  // namespace
 
-std::optional<QString> TimeCodeSpin::_typed_whole(QString& typed, const QKeyEvent* key) {
+std::optional<QString> TimeCodeSpin::typed_whole(QString& typed, const QKeyEvent* key) {
     const QString text = key->text();
     if (text.isEmpty() && is_modifier(key->key())) {
         return std::nullopt;  // Shift for the colon, and the like: still the same run
@@ -51,9 +51,9 @@ std::optional<QString> TimeCodeSpin::_typed_whole(QString& typed, const QKeyEven
 
 void TimeCodeSpin::keyPressEvent(QKeyEvent* event) {
     // The field's edit keeps the spin box as its focus proxy: its keys arrive here.
-    if (const std::optional<QString> whole = _typed_whole(_typed, event); whole && isEnabled()) {
+    if (const std::optional<QString> whole = typed_whole(typed_, event); whole && isEnabled()) {
         QLineEdit* edit = lineEdit();
-        setValue(parse_timecode(*whole).value_or(_value));
+        setValue(parse_timecode(*whole).value_or(value_));
         edit->setCursorPosition(static_cast<int>(edit->text().size()));
         event->accept();
         return;
@@ -62,12 +62,12 @@ void TimeCodeSpin::keyPressEvent(QKeyEvent* event) {
 }
 
 void TimeCodeSpin::focusInEvent(QFocusEvent* event) {
-    _typed.clear();
+    typed_.clear();
     QAbstractSpinBox::focusInEvent(event);
 }
 
 void TimeCodeSpin::focusOutEvent(QFocusEvent* event) {
-    _typed.clear();
+    typed_.clear();
     QAbstractSpinBox::focusOutEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "app/tip_filter.h"
 
 #include "app/log_category.h"
+#include "palette/palette.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -16,9 +17,9 @@ namespace torvix {
 TipPopup::TipPopup() : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setTextFormat(Qt::AutoText);
-    setStyleSheet(QStringLiteral(
-        "QLabel{background:#ffffff;color:#1e293b;border:1px solid #cbd5e1;padding:5px 9px;"
-        "font-size:12px;border-radius:0px;}"));
+    setStyleSheet(QStringLiteral("QLabel{background:" PAL_WHITE ";color:" PAL_SLATE_800
+                                 ";border:1px solid " PAL_SLATE_300 ";padding:5px 9px;"
+                                 "font-size:12px;border-radius:0px;}"));
 }
 
 QPoint TipPopup::popup_position(const QPoint& p, const QSize& size, const QRect& area) {
@@ -49,8 +50,8 @@ void TipPopup::show_at(const QString& text, const QPoint& global_pos) {
 
 TipFilter::TipFilter(QObject* parent) : QObject(parent) {}
 
-void TipFilter::_hide() {
-    _target = nullptr;
+void TipFilter::hide_tip() {
+    target_ = nullptr;
     if (popup_.isVisible()) {
         popup_.hide();
     }
@@ -64,16 +65,16 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 return false;
             }
             try {
-                _target = widget;
+                target_ = widget;
                 popup_.show_at(widget->toolTip(), static_cast<QHelpEvent*>(event)->globalPos());
                 return true;
             } catch (const std::exception& e) {
                 qCWarning(log_app) << "tooltip not shown:" << e.what();
-                _hide();
+                hide_tip();
                 return false;
             } catch (...) {
                 qCWarning(log_app) << "tooltip not shown: unknown exception";
-                _hide();
+                hide_tip();
                 return false;
             }
         }
@@ -88,17 +89,17 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::ApplicationDeactivate:
             // The popup's own hide comes through here too; it must not clear a fresh target.
             if (watched != &popup_) {
-                _hide();
+                hide_tip();
             }
             return false;
         case QEvent::MouseMove:
             if (popup_.isVisible()) {
-                if (_target == nullptr) {
-                    _hide();
+                if (target_ == nullptr) {
+                    hide_tip();
                 } else {
-                    const QRect rect(_target->mapToGlobal(QPoint(0, 0)), _target->size());
+                    const QRect rect(target_->mapToGlobal(QPoint(0, 0)), target_->size());
                     if (!rect.contains(QCursor::pos())) {
-                        _hide();
+                        hide_tip();
                     }
                 }
             }

@@ -29,12 +29,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     TipPopup* popup() { return &popup_; }
-    QWidget* target() const { return _target; }
-    void _hide();
+    QWidget* target() const { return target_; }
+    void hide_tip();
 
 private:
     TipPopup popup_;
-    QPointer<QWidget> _target;
+    QPointer<QWidget> target_;
 };
 
 }  // namespace torvix

@@ -8,26 +8,58 @@
 
 namespace torvix {
 
+EncodeOptions encode_in_effect(const EncodeOptions& e) {
+    EncodeOptions k = e;
+    const EncodeOptions d;
+    if (!k.crf_override) {
+        k.crf = d.crf;
+    }
+    if (!k.resize) {
+        k.resolution = d.resolution;
+    }
+    if (!k.resize || (k.resolution != ResolutionChoice::CustomWidth &&
+                      k.resolution != ResolutionChoice::CustomHeight)) {
+        k.custom_px = d.custom_px;
+    }
+    // The target reaches only the target-size mode, the level only the quality mode.
+    if (k.smart_mode != SmartMode::TargetSize) {
+        k.target_unit = d.target_unit;
+        k.target_mb = d.target_mb;
+        k.target_percent = d.target_percent;
+    }
+    if (k.smart_mode != SmartMode::TargetQuality) {
+        k.quality_level = d.quality_level;
+    }
+    if (!k.trim) {
+        k.trim_head = d.trim_head;
+        k.head_seconds = d.head_seconds;
+        k.trim_tail = d.trim_tail;
+        k.tail_seconds = d.tail_seconds;
+    }
+    return k;
+}
+
 RunMode run_mode(const BatchOptions& o) {
-    if (o.compress) {
+    if (o.encode.compress) {
         return RunMode::Encode;
     }
     // A stream copy cannot scale, and WebM's codecs are not what the sources carry. A file's
     // own cuts are cut by it as the batch's are, except an opening in the middle, which a stream
     // copy cannot take out: a file with only that would be copied whole.
     const auto [head, tail] = trim_offsets(o);
-    const std::optional<FileCuts> own = o.own_cuts ? sane_cuts(*o.own_cuts) : std::nullopt;
+    const std::optional<FileCuts> own =
+        o.encode.own_cuts ? sane_cuts(*o.encode.own_cuts) : std::nullopt;
     const bool own_cut = own && (own->ending || (own->opening && opening_is_head(*own->opening)));
     const bool cut = head > 0.0 || tail > 0.0 || own_cut;
-    if (cut && !o.resize && o.format != u"webm") {
+    if (cut && !o.encode.resize && o.encode.format != u"webm") {
         return RunMode::FastCut;
     }
     return RunMode::Nothing;
 }
 
 const Preset& selected_preset(const BatchOptions& o) {
-    const Preset* p = find_preset(o.preset);
-    return p != nullptr ? *p : *find_preset(BatchOptions{}.preset);
+    const Preset* p = find_preset(o.encode.preset);
+    return p != nullptr ? *p : *find_preset(BatchOptions{}.encode.preset);
 }
 
 VideoParams video_params(const BatchOptions& o) {
@@ -36,10 +68,10 @@ VideoParams video_params(const BatchOptions& o) {
     v.codec = QString::fromUtf8(p.codec);
     // "智能画质" picks each file's CRF when it encodes it (and hands the encode its choice as
     // the override, the mode off); until then the level's typical CRF stands for it.
-    if (o.smart_mode == SmartMode::TargetQuality) {
-        v.crf = typical_crf(o.quality_level);
+    if (o.encode.smart_mode == SmartMode::TargetQuality) {
+        v.crf = typical_crf(o.encode.quality_level);
     } else {
-        v.crf = o.crf_override ? o.crf : p.crf;
+        v.crf = o.encode.crf_override ? o.encode.crf : p.crf;
     }
     v.preset = QString::fromUtf8(p.preset).toLower();
     if (p.profile != nullptr) {
@@ -53,30 +85,30 @@ VideoParams video_params(const BatchOptions& o) {
 }
 
 QString effective_video_codec(const BatchOptions& o) {
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         return QStringLiteral("libvpx-vp9");
     }
-    return o.format == u"avi" ? QStringLiteral("mpeg4") : video_params(o).codec;
+    return o.encode.format == u"avi" ? QStringLiteral("mpeg4") : video_params(o).codec;
 }
 
 PictureRule picture_rule(const BatchOptions& o) {
-    if (!o.resize) {
+    if (!o.encode.resize) {
         return {};
     }
-    switch (o.resolution) {
+    switch (o.encode.resolution) {
         case ResolutionChoice::Original:
             return {};
         case ResolutionChoice::CustomWidth:
-            return {PictureRule::Kind::Width, o.custom_px};
+            return {PictureRule::Kind::Width, o.encode.custom_px};
         case ResolutionChoice::CustomHeight:
-            return {PictureRule::Kind::Height, o.custom_px};
+            return {PictureRule::Kind::Height, o.encode.custom_px};
         case ResolutionChoice::R1080:
         case ResolutionChoice::R720:
         case ResolutionChoice::R480:
             break;
     }
     // The table's landscape frame: its height is the short side.
-    return {PictureRule::Kind::ShortSide, resolution_entry(o.resolution).h};
+    return {PictureRule::Kind::ShortSide, resolution_entry(o.encode.resolution).h};
 }
 
 int even_side(double px) {
@@ -84,7 +116,7 @@ int even_side(double px) {
 }
 
 bool even_sides(const BatchOptions& o) {
-    return o.format != u"webm";
+    return o.encode.format != u"webm";
 }
 
 int proportional_even_side(int fixed, int along, int across) {
@@ -123,16 +155,16 @@ std::pair<int, int> scaled_resolution(int w, int h, const BatchOptions& o) {
 }
 
 std::pair<double, double> trim_offsets(const BatchOptions& o) {
-    if (!o.trim) {
+    if (!o.encode.trim) {
         return {0.0, 0.0};
     }
-    const double head = o.trim_head ? o.head_seconds : 0.0;
-    const double tail = o.trim_tail ? o.tail_seconds : 0.0;
+    const double head = o.encode.trim_head ? o.encode.head_seconds : 0.0;
+    const double tail = o.encode.trim_tail ? o.encode.tail_seconds : 0.0;
     return {std::max(0.0, head), std::max(0.0, tail)};
 }
 
 std::optional<double> trimmed_length(const BatchOptions& o, double duration) {
-    if (o.own_cuts) {
+    if (o.encode.own_cuts) {
         const std::vector<Segment> spans = kept_spans(o, duration);
         if (spans.empty() || (spans.size() == 1 && spans.front() == Segment{0.0, duration})) {
             return std::nullopt;
@@ -155,8 +187,8 @@ double effective_duration(double duration, const BatchOptions& o) {
 }
 
 const Format& selected_format(const BatchOptions& o) {
-    const Format* f = find_format(o.format);
-    return f != nullptr ? *f : *find_format(BatchOptions{}.format);
+    const Format* f = find_format(o.encode.format);
+    return f != nullptr ? *f : *find_format(BatchOptions{}.encode.format);
 }
 
 QString output_ext(const BatchOptions& o) {

@@ -37,10 +37,10 @@ enum class QualityLevel { High, Standard, Compact };
 // How the target size is given: megabytes per file, or a percentage of each source.
 enum class TargetUnit { Megabytes, Percent };
 
-// Every option of a batch, as the settings column shows it. The member initialisers are the
-// defaults of a new installation; the settings store is the only code that reads or writes them
-// as JSON.
-struct BatchOptions {
+// The options that decide what an encode writes: two sets that compare equal give the same
+// bytes (after encode_in_effect()). The member initialisers are the defaults of a new
+// installation.
+struct EncodeOptions {
     bool compress = true;
     QString preset = QStringLiteral("compact");  // a key of PRESETS()
     bool crf_override = false;                   // "画质": the CRF below instead of the preset's
@@ -58,15 +58,8 @@ struct BatchOptions {
     // "保留原音轨": a sound track whose codec the container holds as it is (AAC in MP4, Opus in
     // WebM) is copied untouched instead of encoded again (see plan_streams()).
     bool keep_sound = false;
-    bool shutdown = false;
-    int countdown_secs = 60;
     bool gpu = false;
     QString format = QStringLiteral("mp4");  // a key of FORMATS(), lower case
-    std::optional<QString> output_dir;       // nothing: the desktop
-    bool keep_structure = true;
-    bool output_to_source = false;
-    bool skip_compressed = true;  // the intake leaves out this program's outputs beside sources
-    bool keep_source_if_larger = false;  // "输出更大时保留原文件": such an output is deleted
     SmartMode smart_mode = SmartMode::Off;
     TargetUnit target_unit = TargetUnit::Megabytes;
     double target_mb = 64.0;  // MB of 1024 x 1024 bytes, as the table shows sizes
@@ -75,6 +68,29 @@ struct BatchOptions {
     // The cuts of the one file these options are applied to, in place of the batch's head and
     // tail (see options_for()); never part of the saved settings.
     std::optional<FileCuts> own_cuts;
+
+    bool operator==(const EncodeOptions&) const = default;
+};
+
+// The encode options with the values of a choice that is switched off put back to their
+// defaults (the CRF without its override, the size without resizing, the cut lengths without
+// the cut, the target outside its mode): they do not reach the encode, so they do not tell two
+// encodes apart. The estimate cache keys on this.
+EncodeOptions encode_in_effect(const EncodeOptions& e);
+
+// Every option of a batch, as the settings column shows it: the encode's own options, and what
+// happens around the encode (where the outputs go, what is taken in, the shutdown). The member
+// initialisers are the defaults of a new installation; the settings store is the only code that
+// reads or writes them as JSON.
+struct BatchOptions {
+    EncodeOptions encode;
+    bool shutdown = false;
+    int countdown_secs = 60;
+    std::optional<QString> output_dir;  // nothing: the desktop
+    bool keep_structure = true;
+    bool output_to_source = false;
+    bool skip_compressed = true;  // the intake leaves out this program's outputs beside sources
+    bool keep_source_if_larger = false;  // "输出更大时保留原文件": such an output is deleted
 
     bool operator==(const BatchOptions&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/estimator.h"
 
 #include "core/profiles.h"
+#include "core/sound_rate.h"
 #include "core/stream_plan.h"
 #include "core/target_size.h"
 
@@ -13,7 +14,6 @@ namespace torvix {
 
 namespace {
 
-constexpr double AUDIO_OUT_BPS = 128000.0;
 constexpr double REENCODE_INFLATE = 1.03;
 constexpr double FALLBACK_FPS = 25.0;
 constexpr double MAX_FPS = 120.0;
@@ -48,10 +48,10 @@ double codec_factor(const QString& codec) {
 
 // How much smaller the output gets, as a share of the size, when no picture size is known.
 double resolution_factor(const BatchOptions& o) {
-    if (!o.resize) {
+    if (!o.encode.resize) {
         return 1.0;
     }
-    switch (o.resolution) {
+    switch (o.encode.resolution) {
         case ResolutionChoice::R720:
         case ResolutionChoice::CustomWidth:
         case ResolutionChoice::CustomHeight:
@@ -82,7 +82,7 @@ std::span<const CurvePoint> RATIO_POINTS() {
     return RATIO;
 }
 
-double _log_interp(std::span<const CurvePoint> points, double x) {
+double log_interp(std::span<const CurvePoint> points, double x) {
     std::size_t i = 0;
     if (x <= points.front().first) {
         i = 0;
@@ -99,10 +99,10 @@ double _log_interp(std::span<const CurvePoint> points, double x) {
     return std::exp(std::log(y0) + (std::log(y1) - std::log(y0)) * t);
 }
 
-long long _estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                               int h, double fps, double src_audio_bps, double out_audio_bps) {
+long long estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
+                              int h, double fps, double src_audio_bps, double out_audio_bps) {
     const double bpp =
-        _log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
+        log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
     const auto [ow, oh] = scaled_resolution(w, h, o);
     double rate = fps > 0.0 ? fps : FALLBACK_FPS;
     rate = std::min(rate, MAX_FPS);
@@ -116,17 +116,17 @@ long long _estimate_from_media(long long source_size, const BatchOptions& o, dou
     if (kept == 0.0) {
         kept = dur;
     }
-    const double audio_out = o.mute ? 0.0 : out_audio_bps;
+    const double audio_out = o.encode.mute ? 0.0 : out_audio_bps;
     const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
     return std::max(1LL, whole(estimate));
 }
 
-long long _estimate_by_ratio(long long source_size, const BatchOptions& o) {
+long long estimate_by_ratio(long long source_size, const BatchOptions& o) {
     const VideoParams vp = video_params(o);
-    double ratio = _log_interp(RATIO, vp.crf) * resolution_factor(o);
-    if (o.mute) {
+    double ratio = log_interp(RATIO, vp.crf) * resolution_factor(o);
+    if (o.encode.mute) {
         ratio *= MUTE_SCALE;
     }
     if (vp.codec == u"libx265") {
@@ -170,16 +170,15 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
         const double audio = static_cast<double>(std::max(0LL, sound_bps(*media)));
         // Every sound track the output carries, encoded or copied ("保留原音轨"); a file
         // without sound is reckoned with one encoded track, as ever.
-        const long long out_sound =
-            output_sound_bps(o, *media, static_cast<long long>(AUDIO_OUT_BPS));
-        const double out_audio = out_sound > 0 ? static_cast<double>(out_sound) : AUDIO_OUT_BPS;
+        const long long out_sound = output_sound_bps(o, *media, ENCODE_AUDIO_BPS);
+        const double out_audio = static_cast<double>(out_sound > 0 ? out_sound : ENCODE_AUDIO_BPS);
         const long long by_media =
-            _estimate_from_media(size, o, dur, media->width, media->height, fps, audio, out_audio);
+            estimate_from_media(size, o, dur, media->width, media->height, fps, audio, out_audio);
         if (by_media > 0) {
             return held(by_media);
         }
     }
-    return held(_estimate_by_ratio(size, o));
+    return held(estimate_by_ratio(size, o));
 }
 
 }  // namespace torvix

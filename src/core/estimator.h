@@ -18,7 +18,7 @@ std::span<const CurvePoint> RATIO_POINTS();
 
 // Straight line through the logarithm of y between the enclosing points; beyond either end the
 // end segment is extended.
-double _log_interp(std::span<const CurvePoint> points, double x);
+double log_interp(std::span<const CurvePoint> points, double x);
 
 // The output size in bytes the options are expected to produce; 0 when the source size is not a
 // positive number. Without a media record (or without duration and picture size) a plain size
@@ -26,9 +26,9 @@ double _log_interp(std::span<const CurvePoint> points, double x);
 long long estimate_output_size(std::optional<double> source_size, const BatchOptions& o,
                                const MediaInfo* media);
 
-long long _estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                               int h, double fps, double src_audio_bps,
-                               double out_audio_bps = 128000.0);
-long long _estimate_by_ratio(long long source_size, const BatchOptions& o);
+long long estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
+                              int h, double fps, double src_audio_bps,
+                              double out_audio_bps = 128000.0);  // every output track together
+long long estimate_by_ratio(long long source_size, const BatchOptions& o);
 
 }  // namespace torvix

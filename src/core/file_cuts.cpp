@@ -47,15 +47,16 @@ std::optional<FileCuts> sane_cuts(const FileCuts& cuts) {
 }
 
 bool fast_cut_keeps_opening(const BatchOptions& o) {
-    return run_mode(o) == RunMode::FastCut && o.own_cuts && o.own_cuts->opening &&
-           !opening_is_head(*o.own_cuts->opening);
+    return run_mode(o) == RunMode::FastCut && o.encode.own_cuts && o.encode.own_cuts->opening &&
+           !opening_is_head(*o.encode.own_cuts->opening);
 }
 
 std::vector<Segment> kept_spans(const BatchOptions& o, double duration) {
     if (!(duration > 0.0) || !std::isfinite(duration)) {
         return {};
     }
-    const std::optional<FileCuts> own = o.own_cuts ? sane_cuts(*o.own_cuts) : std::nullopt;
+    const std::optional<FileCuts> own =
+        o.encode.own_cuts ? sane_cuts(*o.encode.own_cuts) : std::nullopt;
     if (!own) {
         return {batch_span(o, duration)};
     }
@@ -102,14 +103,15 @@ double kept_total(const std::vector<Segment>& spans) {
 }
 
 QString fmt_cut_time(double seconds) {
-    const long long tenths = std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) * 10.0);
+    const long long tenths =
+        std::llround(std::max(0.0, std::isfinite(seconds) ? seconds : 0.0) * 10.0);
     const long long whole = tenths / 10;
-    QString text = whole >= 3600 ? QStringLiteral("%1:%2:%3")
-                                       .arg(whole / 3600)
-                                       .arg(whole / 60 % 60, 2, 10, QChar(u'0'))
-                                       .arg(whole % 60, 2, 10, QChar(u'0'))
-                                 : QStringLiteral("%1:%2").arg(whole / 60).arg(
-                                       whole % 60, 2, 10, QChar(u'0'));
+    QString text =
+        whole >= 3600 ? QStringLiteral("%1:%2:%3")
+                            .arg(whole / 3600)
+                            .arg(whole / 60 % 60, 2, 10, QChar(u'0'))
+                            .arg(whole % 60, 2, 10, QChar(u'0'))
+                      : QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar(u'0'));
     if (tenths % 10 != 0) {
         text += u'.' + QString::number(tenths % 10);
     }
@@ -119,8 +121,8 @@ QString fmt_cut_time(double seconds) {
 QString cuts_text(const FileCuts& cuts) {
     QStringList parts;
     if (cuts.opening) {
-        parts << QStringLiteral("片头 %1–%2").arg(fmt_cut_time(cuts.opening->start),
-                                                 fmt_cut_time(cuts.opening->end));
+        parts << QStringLiteral("片头 %1–%2")
+                     .arg(fmt_cut_time(cuts.opening->start), fmt_cut_time(cuts.opening->end));
     }
     if (cuts.ending) {
         parts << QStringLiteral("片尾 %1 起").arg(fmt_cut_time(*cuts.ending));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "detect/segment_finding.h"
+#include "core/segment.h"
 
 #include <QString>
 

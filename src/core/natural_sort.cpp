@@ -100,11 +100,11 @@ std::strong_ordering NaturalKeyPart::operator<=>(const NaturalKeyPart& other) co
     return collated(QString::fromStdU32String(text), QString::fromStdU32String(other.text));
 }
 
-CollatedName _collated_name(const QString& name) {
+CollatedName collated_name(const QString& name) {
     return {name.toLower()};
 }
 
-NaturalKey _natural_key(const QString& name) {
+NaturalKey natural_key(const QString& name) {
     NaturalKey key;
     const std::u32string all = name.toStdU32String();
     std::u32string piece;

@@ -22,7 +22,7 @@ struct NaturalKeyPart {
 using NaturalKey = std::vector<NaturalKeyPart>;
 
 // Splits at runs of decimal digits (Unicode digits such as full-width ones count).
-NaturalKey _natural_key(const QString& name);
+NaturalKey natural_key(const QString& name);
 
 // A whole name in the same Chinese order, with digits taken as characters (第10课 before 第2课).
 struct CollatedName {
@@ -30,6 +30,6 @@ struct CollatedName {
     std::strong_ordering operator<=>(const CollatedName& other) const;
     bool operator==(const CollatedName& other) const = default;
 };
-CollatedName _collated_name(const QString& name);
+CollatedName collated_name(const QString& name);
 
 }  // namespace torvix

@@ -1,6 +1,7 @@
 #include "core/output_paths.h"
 
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/profiles.h"
 
 #include <QDir>
@@ -24,25 +25,12 @@ QString output_stem(const QString& input_path) {
     return name.left(dot);
 }
 
-namespace {
-
-// A file stem as the file system compares names: Windows ignores case.
-QString stem_key(const QString& stem) {
-#ifdef Q_OS_WIN
-    return stem.toCaseFolded();
-#else
-    return stem;
-#endif
-}
-
-}  // namespace
-
 QSet<QString> own_outputs_among(const QStringList& names) {
     static const QRegularExpression numbered(QStringLiteral("^(.+)~[0-9]+$"));
     QSet<QString> video_stems;
     for (const QString& name : names) {
         if (is_video_file(name)) {
-            video_stems.insert(stem_key(output_stem(name)));
+            video_stems.insert(file_name_key(output_stem(name)));
         }
     }
     QSet<QString> own;
@@ -51,7 +39,7 @@ QSet<QString> own_outputs_among(const QStringList& names) {
             continue;
         }
         const QRegularExpressionMatch m = numbered.match(output_stem(name));
-        if (m.hasMatch() && video_stems.contains(stem_key(m.captured(1)))) {
+        if (m.hasMatch() && video_stems.contains(file_name_key(m.captured(1)))) {
             own.insert(name);
         }
     }
@@ -67,7 +55,7 @@ QString unique_output_path(const QString& out_dir, const QString& stem, const QS
         if (info.exists() || info.isSymLink()) {
             continue;  // a dangling link still occupies the name
         }
-        const QString key = _norm_path(candidate);
+        const QString key = normal_path(candidate);
         if (used != nullptr) {
             if (used->contains(key)) {
                 continue;
@@ -82,7 +70,7 @@ QString avoid_source_overlap(const QString& base, const QString& out_dir,
                              const QString& input_path) {
     const QFileInfo input(input_path);
     const QString src = input.absolutePath();
-    if (src.isEmpty() || !_is_same_or_inside(out_dir, src)) {
+    if (src.isEmpty() || !is_same_or_inside(out_dir, src)) {
         return out_dir;
     }
     const QString base_abs = QFileInfo(base).absoluteFilePath();
@@ -111,7 +99,7 @@ QString avoid_source_overlap(const QString& base, const QString& out_dir,
     for (const QString& piece : pieces) {
         candidate = QDir(candidate).filePath(piece);
     }
-    if (_is_same_or_inside(candidate, src)) {
+    if (is_same_or_inside(candidate, src)) {
         candidate = head_dir;
     }
     return candidate;

@@ -47,14 +47,4 @@ QString output_stem(const QString& input_path);
 // to "clip.mov"). Names compare as the platform's file system compares them.
 QSet<QString> own_outputs_among(const QStringList& names);
 
-// Path comparison as the platform's file system does it: on Windows case-insensitive with both
-// separators the same, on Linux exact. Both take relative paths against the current folder.
-QString _norm_path(const QString& path);
-bool _is_same_or_inside(const QString& child, const QString& parent);
-
-// The Windows rule as a pure function of the path and a current folder, so it is the same on
-// every system: absolute, "." and ".." resolved, case-folded, backslashes only.
-QString _norm_path_windows(const QString& path, const QString& cwd);
-bool _is_same_or_inside_windows(const QString& child, const QString& parent, const QString& cwd);
-
 }  // namespace torvix

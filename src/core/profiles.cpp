@@ -75,6 +75,14 @@ std::span<const Format> FORMATS() {
 std::span<const char* const> VIDEO_EXT() {
     return VIDEO_EXT_TABLE;
 }
+QStringList video_name_patterns() {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(VIDEO_EXT_TABLE.size()));
+    for (const char* ext : VIDEO_EXT_TABLE) {
+        out << QStringLiteral("*.") + QLatin1String(ext);
+    }
+    return out;
+}
 
 const Preset* find_preset(const QString& key) {
     return find_in(PRESET_TABLE, key);
@@ -97,7 +105,7 @@ const Resolution& resolution_entry(ResolutionChoice choice) {
 
 ResolutionChoice resolution_choice(const QString& key) {
     const Resolution* r = find_resolution(key);
-    return r != nullptr ? r->choice : BatchOptions{}.resolution;
+    return r != nullptr ? r->choice : BatchOptions{}.encode.resolution;
 }
 
 bool is_video_file(const QString& file_name) {

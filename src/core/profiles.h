@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <span>
 #include <utility>
@@ -40,8 +41,11 @@ struct Format {
 std::span<const Preset> PRESETS();
 std::span<const Resolution> RESOLUTIONS();
 std::span<const Format> FORMATS();
-// Accepted input extensions, lower case, without the dot.
+// Accepted input extensions, lower case, without the dot. The one list behind intake, drops and
+// the add-files dialog.
 std::span<const char* const> VIDEO_EXT();
+// The accepted extensions as file-name patterns ("*.mp4"), in the order of VIDEO_EXT().
+QStringList video_name_patterns();
 
 // Table look-ups by key; nullptr when the key is unknown.
 const Preset* find_preset(const QString& key);

@@ -54,7 +54,7 @@ QualityLevel quality_level_of(const QString& name) {
             return r.level;
         }
     }
-    return BatchOptions{}.quality_level;
+    return BatchOptions{}.encode.quality_level;
 }
 
 double quality_target(QualityLevel level, QualityMetric metric) {
@@ -71,13 +71,13 @@ double quality_tolerance(QualityMetric metric) {
 }
 
 bool target_quality_applies(const BatchOptions& o) {
-    return o.smart_mode == SmartMode::TargetQuality && run_mode(o) == RunMode::Encode;
+    return o.encode.smart_mode == SmartMode::TargetQuality && run_mode(o) == RunMode::Encode;
 }
 
 BatchOptions with_crf(BatchOptions o, int crf) {
-    o.smart_mode = SmartMode::Off;
-    o.crf_override = true;
-    o.crf = crf;
+    o.encode.smart_mode = SmartMode::Off;
+    o.encode.crf_override = true;
+    o.encode.crf = crf;
     return o;
 }
 
@@ -141,7 +141,7 @@ QString quality_choice_text(const QualityChoice& c) {
 }
 
 QString quality_summary(const BatchOptions& o) {
-    return QStringLiteral("智能画质：%1").arg(quality_level_name(o.quality_level));
+    return QStringLiteral("智能画质：%1").arg(quality_level_name(o.encode.quality_level));
 }
 
 }  // namespace torvix

@@ -19,6 +19,44 @@ namespace torvix {
 
 namespace {
 
+// The document's keys, each named once for reading and writing (dotted: a member of an object).
+constexpr std::string_view KEY_VERSION = "version";
+constexpr std::string_view KEY_COMPRESS_ENABLED = "compress_enabled";
+constexpr std::string_view KEY_PRESET = "preset";
+constexpr std::string_view KEY_QUALITY_OVERRIDE_ENABLED = "quality.override_enabled";
+constexpr std::string_view KEY_QUALITY_CRF = "quality.crf";
+constexpr std::string_view KEY_RESOLUTION_ENABLED = "resolution.enabled";
+constexpr std::string_view KEY_RESOLUTION_VALUE = "resolution.value";
+constexpr std::string_view KEY_RESOLUTION_CUSTOM = "resolution.custom";
+constexpr std::string_view KEY_TRIM_ENABLED = "trim.enabled";
+constexpr std::string_view KEY_TRIM_HEAD_ENABLED = "trim.head_enabled";
+constexpr std::string_view KEY_TRIM_HEAD_SECONDS = "trim.head_seconds";
+constexpr std::string_view KEY_TRIM_TAIL_ENABLED = "trim.tail_enabled";
+constexpr std::string_view KEY_TRIM_TAIL_SECONDS = "trim.tail_seconds";
+constexpr std::string_view KEY_MUTE = "mute";
+constexpr std::string_view KEY_KEEP_SOUND = "keep_sound";
+constexpr std::string_view KEY_SHUTDOWN_ENABLED = "shutdown.enabled";
+constexpr std::string_view KEY_SHUTDOWN_COUNTDOWN_SECS = "shutdown.countdown_secs";
+constexpr std::string_view KEY_GPU_ENABLED = "gpu_enabled";
+constexpr std::string_view KEY_FORMAT = "format";
+constexpr std::string_view KEY_OUTPUT_DIR = "output_dir";  // {"enabled", "path"}
+constexpr const char* OUTPUT_DIR_ENABLED = "enabled";
+constexpr const char* OUTPUT_DIR_PATH = "path";
+constexpr std::string_view KEY_KEEP_STRUCTURE = "keep_structure";
+constexpr std::string_view KEY_OUTPUT_TO_SOURCE = "output_to_source";
+constexpr std::string_view KEY_SKIP_COMPRESSED = "skip_compressed";
+constexpr std::string_view KEY_KEEP_SOURCE_IF_LARGER = "keep_source_if_larger";
+constexpr std::string_view KEY_SMART_MODE = "smart.mode";
+constexpr std::string_view KEY_SMART_TARGET_UNIT = "smart.target_unit";
+constexpr std::string_view KEY_SMART_TARGET_MB = "smart.target_mb";
+constexpr std::string_view KEY_SMART_TARGET_PERCENT = "smart.target_percent";
+constexpr std::string_view KEY_SMART_QUALITY_LEVEL = "smart.quality_level";
+constexpr std::string_view KEY_WINDOW_W = "window.w";
+constexpr std::string_view KEY_WINDOW_H = "window.h";
+constexpr std::string_view KEY_UPDATE_CHECK_LAST = "update_check.last";
+constexpr std::string_view KEY_UPDATE_CHECK_INTERVAL = "update_check.interval";
+constexpr std::string_view KEY_LAST_ADD_DIR = "last_add_dir";
+
 const char* resolution_key(ResolutionChoice choice) {
     return resolution_entry(choice).key;
 }
@@ -45,44 +83,45 @@ SmartMode smart_mode_of(const QString& key) {
 }
 
 Settings output_dir_record(const std::optional<QString>& dir) {
-    return dir ? Settings{{"enabled", true}, {"path", u8(*dir)}}
-               : Settings{{"enabled", false}, {"path", nullptr}};
+    return dir ? Settings{{OUTPUT_DIR_ENABLED, true}, {OUTPUT_DIR_PATH, u8(*dir)}}
+               : Settings{{OUTPUT_DIR_ENABLED, false}, {OUTPUT_DIR_PATH, nullptr}};
 }
 
 // Every key in the order a new file lists them. `every_key` off leaves the keys the controls do
 // not normalise (the output folder, the skip switch) alone unless their value changes.
 void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     const BatchOptions stored = every_key ? BatchOptions{} : read_options(doc);
-    settings_set(doc, "compress_enabled", o.compress);
-    settings_set(doc, "preset", u8(o.preset));
-    settings_set(doc, "quality.override_enabled", o.crf_override);
-    settings_set(doc, "quality.crf", o.crf);
-    settings_set(doc, "resolution.enabled", o.resize);
-    settings_set(doc, "resolution.value", resolution_key(o.resolution));
-    settings_set(doc, "resolution.custom", o.custom_px);
-    settings_set(doc, "trim.enabled", o.trim);
-    settings_set(doc, "trim.head_enabled", o.trim_head);
-    settings_set(doc, "trim.head_seconds", o.head_seconds);
-    settings_set(doc, "trim.tail_enabled", o.trim_tail);
-    settings_set(doc, "trim.tail_seconds", o.tail_seconds);
-    settings_set(doc, "mute", o.mute);
-    settings_set(doc, "keep_sound", o.keep_sound);
-    settings_set(doc, "shutdown.enabled", o.shutdown);
-    settings_set(doc, "shutdown.countdown_secs", o.countdown_secs);
-    settings_set(doc, "gpu_enabled", o.gpu);
-    settings_set(doc, "format", u8(o.format));
+    settings_set(doc, KEY_COMPRESS_ENABLED, o.encode.compress);
+    settings_set(doc, KEY_PRESET, u8(o.encode.preset));
+    settings_set(doc, KEY_QUALITY_OVERRIDE_ENABLED, o.encode.crf_override);
+    settings_set(doc, KEY_QUALITY_CRF, o.encode.crf);
+    settings_set(doc, KEY_RESOLUTION_ENABLED, o.encode.resize);
+    settings_set(doc, KEY_RESOLUTION_VALUE, resolution_key(o.encode.resolution));
+    settings_set(doc, KEY_RESOLUTION_CUSTOM, o.encode.custom_px);
+    settings_set(doc, KEY_TRIM_ENABLED, o.encode.trim);
+    settings_set(doc, KEY_TRIM_HEAD_ENABLED, o.encode.trim_head);
+    settings_set(doc, KEY_TRIM_HEAD_SECONDS, o.encode.head_seconds);
+    settings_set(doc, KEY_TRIM_TAIL_ENABLED, o.encode.trim_tail);
+    settings_set(doc, KEY_TRIM_TAIL_SECONDS, o.encode.tail_seconds);
+    settings_set(doc, KEY_MUTE, o.encode.mute);
+    settings_set(doc, KEY_KEEP_SOUND, o.encode.keep_sound);
+    settings_set(doc, KEY_SHUTDOWN_ENABLED, o.shutdown);
+    settings_set(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, o.countdown_secs);
+    settings_set(doc, KEY_GPU_ENABLED, o.encode.gpu);
+    settings_set(doc, KEY_FORMAT, u8(o.encode.format));
     if (every_key || stored.output_dir != o.output_dir) {
-        settings_set(doc, "output_dir", output_dir_record(o.output_dir));
+        settings_set(doc, KEY_OUTPUT_DIR, output_dir_record(o.output_dir));
     }
-    settings_set(doc, "keep_structure", o.keep_structure);
-    settings_set(doc, "output_to_source", o.output_to_source);
-    settings_set(doc, "skip_compressed", o.skip_compressed);
-    settings_set(doc, "keep_source_if_larger", o.keep_source_if_larger);
-    settings_set(doc, "smart.mode", smart_mode_key(o.smart_mode));
-    settings_set(doc, "smart.target_unit", o.target_unit == TargetUnit::Percent ? "percent" : "mb");
-    settings_set(doc, "smart.target_mb", o.target_mb);
-    settings_set(doc, "smart.target_percent", o.target_percent);
-    settings_set(doc, "smart.quality_level", u8(quality_level_name(o.quality_level)));
+    settings_set(doc, KEY_KEEP_STRUCTURE, o.keep_structure);
+    settings_set(doc, KEY_OUTPUT_TO_SOURCE, o.output_to_source);
+    settings_set(doc, KEY_SKIP_COMPRESSED, o.skip_compressed);
+    settings_set(doc, KEY_KEEP_SOURCE_IF_LARGER, o.keep_source_if_larger);
+    settings_set(doc, KEY_SMART_MODE, smart_mode_key(o.encode.smart_mode));
+    settings_set(doc, KEY_SMART_TARGET_UNIT,
+                 o.encode.target_unit == TargetUnit::Percent ? "percent" : "mb");
+    settings_set(doc, KEY_SMART_TARGET_MB, o.encode.target_mb);
+    settings_set(doc, KEY_SMART_TARGET_PERCENT, o.encode.target_percent);
+    settings_set(doc, KEY_SMART_QUALITY_LEVEL, u8(quality_level_name(o.encode.quality_level)));
 }
 
 // A numeric entry as its control shows it: a number (or numeric text) limited to the control's
@@ -114,10 +153,11 @@ int window_side(const Settings& doc, std::string_view key, int fallback) {
 const Settings& default_settings() {
     static const Settings defaults = [] {
         Settings d = Settings::object();
-        d["version"] = SETTINGS_VERSION;
+        settings_set(d, KEY_VERSION, SETTINGS_VERSION);
         write_keys(d, BatchOptions{}, /*every_key=*/true);
         const WindowSize window;
-        d["window"] = {{"w", window.w}, {"h", window.h}};
+        settings_set(d, KEY_WINDOW_W, window.w);
+        settings_set(d, KEY_WINDOW_H, window.h);
         return d;
     }();
     return defaults;
@@ -126,51 +166,55 @@ const Settings& default_settings() {
 BatchOptions read_options(const Settings& doc) {
     const BatchOptions d;
     BatchOptions o;
-    o.compress = settings_bool(doc, "compress_enabled", d.compress);
-    o.preset = settings_text(doc, "preset", d.preset);
-    if (find_preset(o.preset) == nullptr) {
-        o.preset = d.preset;
+    o.encode.compress = settings_bool(doc, KEY_COMPRESS_ENABLED, d.encode.compress);
+    o.encode.preset = settings_text(doc, KEY_PRESET, d.encode.preset);
+    if (find_preset(o.encode.preset) == nullptr) {
+        o.encode.preset = d.encode.preset;
     }
-    o.crf_override = settings_bool(doc, "quality.override_enabled", d.crf_override);
-    o.crf = number_or(doc, "quality.crf", d.crf, CRF_MIN, CRF_MAX);
-    o.resize = settings_bool(doc, "resolution.enabled", d.resize);
-    o.resolution = resolution_choice(settings_text(doc, "resolution.value", QString()));
-    o.custom_px = number_or(doc, "resolution.custom", d.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
-    o.trim = settings_bool(doc, "trim.enabled", d.trim);
-    o.trim_head = settings_bool(doc, "trim.head_enabled", d.trim_head);
-    o.trim_tail = settings_bool(doc, "trim.tail_enabled", d.trim_tail);
-    o.head_seconds = normalised_timecode(settings_number(doc, "trim.head_seconds", 0.0));
-    o.tail_seconds = normalised_timecode(settings_number(doc, "trim.tail_seconds", 0.0));
-    o.mute = settings_bool(doc, "mute", d.mute);
-    o.keep_sound = settings_bool(doc, "keep_sound", d.keep_sound);
-    o.gpu = settings_bool(doc, "gpu_enabled", d.gpu);
-    o.shutdown = settings_bool(doc, "shutdown.enabled", d.shutdown);
+    o.encode.crf_override = settings_bool(doc, KEY_QUALITY_OVERRIDE_ENABLED, d.encode.crf_override);
+    o.encode.crf = number_or(doc, KEY_QUALITY_CRF, d.encode.crf, CRF_MIN, CRF_MAX);
+    o.encode.resize = settings_bool(doc, KEY_RESOLUTION_ENABLED, d.encode.resize);
+    o.encode.resolution = resolution_choice(settings_text(doc, KEY_RESOLUTION_VALUE, QString()));
+    o.encode.custom_px =
+        number_or(doc, KEY_RESOLUTION_CUSTOM, d.encode.custom_px, CUSTOM_MIN_PX, CUSTOM_MAX_PX);
+    o.encode.trim = settings_bool(doc, KEY_TRIM_ENABLED, d.encode.trim);
+    o.encode.trim_head = settings_bool(doc, KEY_TRIM_HEAD_ENABLED, d.encode.trim_head);
+    o.encode.trim_tail = settings_bool(doc, KEY_TRIM_TAIL_ENABLED, d.encode.trim_tail);
+    o.encode.head_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_HEAD_SECONDS, 0.0));
+    o.encode.tail_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_TAIL_SECONDS, 0.0));
+    o.encode.mute = settings_bool(doc, KEY_MUTE, d.encode.mute);
+    o.encode.keep_sound = settings_bool(doc, KEY_KEEP_SOUND, d.encode.keep_sound);
+    o.encode.gpu = settings_bool(doc, KEY_GPU_ENABLED, d.encode.gpu);
+    o.shutdown = settings_bool(doc, KEY_SHUTDOWN_ENABLED, d.shutdown);
     o.countdown_secs =
-        number_or(doc, "shutdown.countdown_secs", d.countdown_secs, COUNTDOWN_MIN, COUNTDOWN_MAX);
-    o.format = settings_text(doc, "format", d.format).toLower();
-    if (find_format(o.format) == nullptr) {
-        o.format = d.format;
+        number_or(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, d.countdown_secs, COUNTDOWN_MIN, COUNTDOWN_MAX);
+    o.encode.format = settings_text(doc, KEY_FORMAT, d.encode.format).toLower();
+    if (find_format(o.encode.format) == nullptr) {
+        o.encode.format = d.encode.format;
     }
-    if (settings_bool(doc, "output_dir.enabled", false)) {
-        const QString path = settings_text(doc, "output_dir.path", QString());
+    if (const Settings* dir = settings_find(doc, KEY_OUTPUT_DIR);
+        dir != nullptr && settings_bool(*dir, OUTPUT_DIR_ENABLED, false)) {
+        const QString path = settings_text(*dir, OUTPUT_DIR_PATH, QString());
         if (!path.isEmpty()) {
             o.output_dir = path;
         }
     }
-    o.keep_structure = settings_bool(doc, "keep_structure", d.keep_structure);
-    o.output_to_source = settings_bool(doc, "output_to_source", d.output_to_source);
-    o.skip_compressed = settings_bool(doc, "skip_compressed", d.skip_compressed);
-    o.keep_source_if_larger = settings_bool(doc, "keep_source_if_larger", d.keep_source_if_larger);
-    o.smart_mode = smart_mode_of(settings_text(doc, "smart.mode", QString()));
-    o.target_unit = settings_text(doc, "smart.target_unit", QString()) == u"percent"
-                        ? TargetUnit::Percent
-                        : TargetUnit::Megabytes;
-    const double mb = settings_number(doc, "smart.target_mb", d.target_mb);
-    o.target_mb =
-        std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX) : d.target_mb;
-    o.target_percent = number_or(doc, "smart.target_percent", d.target_percent, TARGET_PERCENT_MIN,
-                                 TARGET_PERCENT_MAX);
-    o.quality_level = quality_level_of(settings_text(doc, "smart.quality_level", QString()));
+    o.keep_structure = settings_bool(doc, KEY_KEEP_STRUCTURE, d.keep_structure);
+    o.output_to_source = settings_bool(doc, KEY_OUTPUT_TO_SOURCE, d.output_to_source);
+    o.skip_compressed = settings_bool(doc, KEY_SKIP_COMPRESSED, d.skip_compressed);
+    o.keep_source_if_larger =
+        settings_bool(doc, KEY_KEEP_SOURCE_IF_LARGER, d.keep_source_if_larger);
+    o.encode.smart_mode = smart_mode_of(settings_text(doc, KEY_SMART_MODE, QString()));
+    o.encode.target_unit = settings_text(doc, KEY_SMART_TARGET_UNIT, QString()) == u"percent"
+                               ? TargetUnit::Percent
+                               : TargetUnit::Megabytes;
+    const double mb = settings_number(doc, KEY_SMART_TARGET_MB, d.encode.target_mb);
+    o.encode.target_mb = std::isfinite(mb) && mb > 0 ? std::clamp(mb, TARGET_MB_MIN, TARGET_MB_MAX)
+                                                     : d.encode.target_mb;
+    o.encode.target_percent = number_or(doc, KEY_SMART_TARGET_PERCENT, d.encode.target_percent,
+                                        TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
+    o.encode.quality_level =
+        quality_level_of(settings_text(doc, KEY_SMART_QUALITY_LEVEL, QString()));
     return o;
 }
 
@@ -180,7 +224,7 @@ void write_options(Settings& doc, const BatchOptions& o) {
 
 WindowSize read_window_size(const Settings& doc) {
     const WindowSize d;
-    return {window_side(doc, "window.w", d.w), window_side(doc, "window.h", d.h)};
+    return {window_side(doc, KEY_WINDOW_W, d.w), window_side(doc, KEY_WINDOW_H, d.h)};
 }
 
 SettingsStore::SettingsStore() : SettingsStore(default_settings()) {}
@@ -227,14 +271,14 @@ WindowSize SettingsStore::window_size() const {
 }
 
 void SettingsStore::set_window_size(WindowSize size) {
-    settings_set(doc_, "window.w", size.w);
-    settings_set(doc_, "window.h", size.h);
+    settings_set(doc_, KEY_WINDOW_W, size.w);
+    settings_set(doc_, KEY_WINDOW_H, size.h);
 }
 
 UpdateCheckRecord SettingsStore::update_check() const {
     UpdateCheckRecord r;
-    r.last = settings_number(doc_, "update_check.last", 0.0);
-    const Settings* v = settings_find(doc_, "update_check.interval");
+    r.last = settings_number(doc_, KEY_UPDATE_CHECK_LAST, 0.0);
+    const Settings* v = settings_find(doc_, KEY_UPDATE_CHECK_INTERVAL);
     if (v != nullptr && v->is_number_integer()) {
         if (const auto n = to_integer(*v); n && *n >= 0) {
             r.interval = *n;
@@ -244,15 +288,15 @@ UpdateCheckRecord SettingsStore::update_check() const {
 }
 
 void SettingsStore::set_update_check_last(double epoch_secs) {
-    settings_set(doc_, "update_check.last", epoch_secs);
+    settings_set(doc_, KEY_UPDATE_CHECK_LAST, epoch_secs);
 }
 
 void SettingsStore::set_update_check_interval(long long secs) {
-    settings_set(doc_, "update_check.interval", std::max(0LL, secs));
+    settings_set(doc_, KEY_UPDATE_CHECK_INTERVAL, std::max(0LL, secs));
 }
 
 QString SettingsStore::add_dialog_dir() const {
-    const Settings* v = settings_find(doc_, "last_add_dir");
+    const Settings* v = settings_find(doc_, KEY_LAST_ADD_DIR);
     if (v != nullptr && v->is_string()) {
         const QString dir = qstr(*v);
         if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
@@ -263,14 +307,14 @@ QString SettingsStore::add_dialog_dir() const {
 }
 
 void SettingsStore::set_add_dialog_dir(const QString& dir) {
-    settings_set(doc_, "last_add_dir", dir.toStdString());
+    settings_set(doc_, KEY_LAST_ADD_DIR, dir.toStdString());
 }
 
 bool SettingsStore::save() const {
     return save_settings(doc_);
 }
 
-Settings _deep_merge(const Settings& defaults, const Settings& user) {
+Settings deep_merge(const Settings& defaults, const Settings& user) {
     if (!defaults.is_object()) {
         return user;  // a copy: whatever the user stored, whatever its type
     }
@@ -281,7 +325,7 @@ Settings _deep_merge(const Settings& defaults, const Settings& user) {
     for (auto it = user.begin(); it != user.end(); ++it) {
         auto existing = merged.find(it.key());
         if (existing != merged.end()) {
-            *existing = _deep_merge(*existing, it.value());
+            *existing = deep_merge(*existing, it.value());
         } else {
             merged[it.key()] = it.value();
         }
@@ -326,7 +370,7 @@ std::optional<Settings> parse_json_file(const QString& path, bool* repaired) {
     return parsed;
 }
 
-std::optional<Settings> _read_legacy_settings() {
+std::optional<Settings> read_legacy_settings() {
     if (current_layout() != Layout::Installed) {
         return std::nullopt;
     }
@@ -346,8 +390,8 @@ Settings load_settings(SettingsRepair* repair) {
         *repair = SettingsRepair::None;
     }
     if (!QFileInfo(settings_path()).isFile()) {
-        if (auto legacy = _read_legacy_settings()) {
-            Settings merged = _deep_merge(default_settings(), *legacy);
+        if (auto legacy = read_legacy_settings()) {
+            Settings merged = deep_merge(default_settings(), *legacy);
             save_settings(merged);
             return merged;
         }
@@ -358,7 +402,7 @@ Settings load_settings(SettingsRepair* repair) {
         if (repaired && repair != nullptr) {
             *repair = SettingsRepair::Repaired;
         }
-        return _deep_merge(default_settings(), *parsed);
+        return deep_merge(default_settings(), *parsed);
     }
     if (repair != nullptr) {
         *repair = SettingsRepair::Replaced;

@@ -35,11 +35,11 @@ const Settings& default_settings();
 // Recursive merge of the user's values over the defaults. Records merge key by key (keys unknown
 // to the defaults survive, after the default keys); a non-record user value never replaces a
 // record default; elsewhere the user's value wins whatever its type. Shares nothing with inputs.
-Settings _deep_merge(const Settings& defaults, const Settings& user);
+Settings deep_merge(const Settings& defaults, const Settings& user);
 
 // The settings file of versions up to 2.6.11 (beside the executable), parsed; nothing when it is
 // missing or unreadable, and always nothing in a development run. The file is never changed.
-std::optional<Settings> _read_legacy_settings();
+std::optional<Settings> read_legacy_settings();
 
 // What reading settings.json took: nothing special, text that was not valid UTF-8 (a path in a
 // legacy encoding) read with those bytes replaced by U+FFFD, or a document that could not be read

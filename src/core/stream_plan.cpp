@@ -61,10 +61,10 @@ bool sound_fits(const QString& format, const std::string& codec) {
 }  // namespace
 
 QString sound_encoder(const BatchOptions& o, long long channels) {
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         return QStringLiteral("libopus");
     }
-    if (o.format == u"avi") {
+    if (o.encode.format == u"avi") {
         // MP3 carries at most two channels; a surround track stays surround as AC-3.
         return channels > 2 ? QStringLiteral("ac3") : QStringLiteral("libmp3lame");
     }
@@ -86,23 +86,23 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
                 plan.video.push_back({s, QString()});
             }
         } else if (s.kind == "audio") {
-            if (!o.mute) {
+            if (!o.encode.mute) {
                 // Held to a size the sound is encoded at the planned rate: a copy could not
                 // give room.
-                const bool keep =
-                    o.keep_sound && !target_size_applies(o) && sound_fits(o.format, s.codec);
+                const bool keep = o.encode.keep_sound && !target_size_applies(o) &&
+                                  sound_fits(o.encode.format, s.codec);
                 plan.audio.push_back({s, stream_copy || keep ? QStringLiteral("copy")
                                                              : sound_encoder(o, s.channels)});
             }
         } else if (s.kind == "subtitle") {
-            const QString codec = subtitle_codec(o.format, s.codec);
+            const QString codec = subtitle_codec(o.encode.format, s.codec);
             if (codec.isEmpty()) {
                 plan.dropped.push_back(s);
             } else {
                 plan.subtitles.push_back({s, codec});
             }
         } else if (s.kind == "attachment") {
-            if (o.format == u"mkv") {
+            if (o.encode.format == u"mkv") {
                 plan.attachments.push_back({s, QStringLiteral("copy")});
             } else {
                 plan.dropped.push_back(s);
@@ -120,12 +120,12 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
             }
         }
     }
-    plan.chapters = has_chapters && o.format != u"avi";
+    plan.chapters = has_chapters && o.encode.format != u"avi";
     return plan;
 }
 
 long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long long encode_bps) {
-    if (o.mute) {
+    if (o.encode.mute) {
         return 0;
     }
     if (media.streams.empty()) {
@@ -145,7 +145,7 @@ long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long l
 
 QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan) {
     QStringList out;
-    const QString container = o.format.toUpper();
+    const QString container = o.encode.format.toUpper();
     for (const MediaStream& s : plan.dropped) {
         const QString what =
             s.kind == "attachment"
@@ -160,7 +160,7 @@ QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan) 
         QString why;
         if (s.kind == "attachment") {
             why = QStringLiteral("只有 MKV 能带附件，已去掉");
-        } else if (o.format == u"avi") {
+        } else if (o.encode.format == u"avi") {
             why = QStringLiteral("AVI 不能带字幕，已去掉");
         } else {
             why = container + QStringLiteral(" 容纳不了这种字幕，也无法转成文字，已去掉");

@@ -28,22 +28,23 @@ QString number_text(double v) {
 }  // namespace
 
 bool target_size_applies(const BatchOptions& o) {
-    return o.smart_mode == SmartMode::TargetSize && run_mode(o) == RunMode::Encode;
+    return o.encode.smart_mode == SmartMode::TargetSize && run_mode(o) == RunMode::Encode;
 }
 
 std::optional<long long> target_bytes(const BatchOptions& o, long long source_size) {
     if (!target_size_applies(o)) {
         return std::nullopt;
     }
-    if (o.target_unit == TargetUnit::Percent) {
+    if (o.encode.target_unit == TargetUnit::Percent) {
         if (source_size <= 0) {
             return std::nullopt;
         }
-        return std::clamp(
-            static_cast<long long>(static_cast<double>(source_size) * o.target_percent / 100.0),
-            1LL, source_size);
+        return std::clamp(static_cast<long long>(static_cast<double>(source_size) *
+                                                 o.encode.target_percent / 100.0),
+                          1LL, source_size);
     }
-    const auto bytes = static_cast<long long>(o.target_mb * static_cast<double>(TARGET_MB_BYTES));
+    const auto bytes =
+        static_cast<long long>(o.encode.target_mb * static_cast<double>(TARGET_MB_BYTES));
     // A source already under the target is held to its own size: a rate worked out from a
     // larger target would make the "compressed" file bigger than the original.
     return source_size > 0 ? std::min(bytes, source_size) : bytes;
@@ -60,8 +61,10 @@ long long container_overhead_bytes(double seconds, double fps, bool audio, int a
 }
 
 bool source_under_target(const BatchOptions& o, long long source_size) {
-    return target_size_applies(o) && o.target_unit == TargetUnit::Megabytes && source_size > 0 &&
-           static_cast<double>(source_size) <= o.target_mb * static_cast<double>(TARGET_MB_BYTES);
+    return target_size_applies(o) && o.encode.target_unit == TargetUnit::Megabytes &&
+           source_size > 0 &&
+           static_cast<double>(source_size) <=
+               o.encode.target_mb * static_cast<double>(TARGET_MB_BYTES);
 }
 
 namespace {
@@ -82,7 +85,7 @@ TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, doubl
         p.refusal = QStringLiteral("无法按目标体积压缩：视频时长未知");
         return p;
     }
-    const bool audio = src.has_audio && !o.mute;
+    const bool audio = src.has_audio && !o.encode.mute;
     const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
     p.fps = fps;
     p.audio_bps = audio ? audio_bps : 0;
@@ -207,10 +210,10 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
 }
 
 QString target_summary(const BatchOptions& o) {
-    if (o.target_unit == TargetUnit::Percent) {
-        return QStringLiteral("目标体积：每个文件 ≤ 源文件的 %1%").arg(o.target_percent);
+    if (o.encode.target_unit == TargetUnit::Percent) {
+        return QStringLiteral("目标体积：每个文件 ≤ 源文件的 %1%").arg(o.encode.target_percent);
     }
-    return QStringLiteral("目标体积：每个文件 ≤ %1 MB").arg(number_text(o.target_mb));
+    return QStringLiteral("目标体积：每个文件 ≤ %1 MB").arg(number_text(o.encode.target_mb));
 }
 
 }  // namespace torvix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/sound_rate.h"
 
 #include <QString>
 #include <optional>
@@ -21,8 +22,6 @@ inline constexpr int TARGET_MAX_REDOS = 2;
 // An output this far under its target or closer is kept; one further under has its second pass
 // redone once at a higher rate (an encoder that spends less than asked, on a plain or short clip).
 inline constexpr double TARGET_CLOSE_ENOUGH = 0.03;
-// The audio bit rate of an encode (what the command builder asks for).
-inline constexpr long long ENCODE_AUDIO_BPS = 128000;
 // The lowest audio bit rate an output's sound is encoded again at to make room under its target
 // (AAC and Opus stay clean there); an output that needs more goes back to its picture.
 inline constexpr long long TARGET_MIN_AUDIO_BPS = 96000;

@@ -1,18 +1,11 @@
 #pragma once
 
+#include "core/segment.h"
+
 #include <QString>
 #include <optional>
 
 namespace torvix {
-
-// A stretch of a file, in seconds from its start.
-struct Segment {
-    double start = 0.0;
-    double end = 0.0;
-
-    double length() const { return end - start; }
-    bool operator==(const Segment&) const = default;
-};
 
 // How sure the detection is of one boundary pair. Only High is applied without asking.
 enum class FindingConfidence { Low, High };

@@ -37,7 +37,7 @@ QStringList kept_metadata(const BatchOptions& o, bool faststart) {
     for (const char* brand : {"major_brand", "minor_version", "compatible_brands"}) {
         out << "-metadata" << QString::fromLatin1(brand) + '=';
     }
-    if (o.format == u"mp4" || o.format == u"mov") {
+    if (o.encode.format == u"mp4" || o.encode.format == u"mov") {
         out << "-movflags"
             << (faststart ? QStringLiteral("+faststart+use_metadata_tags")
                           : QStringLiteral("+use_metadata_tags"));
@@ -68,7 +68,7 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
         cmd << mapped_streams(o, plan_streams(o, media->streams, !media->chapters.empty(), true), 0,
                               {}, true);
     }
-    if (o.mute) {
+    if (o.encode.mute) {
         cmd << "-an";
     }
     cmd << kept_metadata(o, false) << output_path;
@@ -141,7 +141,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                           const RateControl& rate) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
-    if (o.format == u"avi") {
+    if (o.encode.format == u"avi") {
         // What the players that need AVI read: MPEG-4 Part 2 under the Xvid tag, at the quality
         // scale that matches the preset's CRF (mpeg4_quality()), with rate-distortion decisions.
         // A keyframe every 250 frames, as x264 places them: on a 4 s moving fractal at q 7,
@@ -158,7 +158,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
             << "1" << pass_args(rate);
         return out;
     }
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         QStringList out{"-c:v", "libvpx-vp9"};
         if (by_rate) {
             out << "-b:v" << bps;
@@ -280,10 +280,10 @@ QString rate_text(long long bps) {
 
 QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
     const QString rate = rate_text(audio_bps);
-    if (o.format == u"webm") {
+    if (o.encode.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
     }
-    if (o.format == u"avi") {
+    if (o.encode.format == u"avi") {
         return {"-c:a", "libmp3lame", "-b:a", rate};
     }
     // No rate is set: the sound keeps its own (a camera's or a phone's 48 kHz). ffmpeg resamples
@@ -292,7 +292,7 @@ QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
 }
 
 QStringList audio_group(const BatchOptions& o, long long audio_bps) {
-    if (o.mute) {
+    if (o.encode.mute) {
         return {"-an"};
     }
     return audio_codec(o, audio_bps > 0 ? audio_bps : ENCODE_AUDIO_BPS);
@@ -325,7 +325,7 @@ QStringList mapped_streams(const BatchOptions& o, const StreamPlan& plan, long l
             map(k);
         }
     }
-    const bool mov = o.format == u"mp4" || o.format == u"mov";
+    const bool mov = o.encode.format == u"mp4" || o.encode.format == u"mov";
     const auto titled = [&out, mov](const char* kind, int n, const KeptStream& k) {
         if (mov && !k.source.title.empty()) {
             out << QStringLiteral("-metadata:s:%1:%2").arg(QLatin1String(kind)).arg(n)
@@ -429,7 +429,7 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }  // namespace
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
-    return o.format == u"webm" || o.format == u"avi" || !choice.hw;
+    return o.encode.format == u"webm" || o.encode.format == u"avi" || !choice.hw;
 }
 
 namespace {
@@ -440,7 +440,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     BuildResult r;
     const VideoParams vp = video_params(o);
     // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
-    const bool software = o.format == u"webm" || o.format == u"avi";
+    const bool software = o.encode.format == u"webm" || o.encode.format == u"avi";
     HwChoice c = software ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
@@ -509,7 +509,8 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // one with duplicated frames. AVI has one constant rate and no presentation times (with
     // reordered frames its reader even loses the last ones' timing), so there the frames are
     // repeated to that rate, which keeps the length and the sound in step.
-    cmd << "-fps_mode" << (o.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
+    cmd << "-fps_mode"
+        << (o.encode.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
     if (rate.pass == 1) {
         // The first pass only gathers statistics: no sound, no file.
         if (listed && !plan.video.empty()) {
@@ -536,7 +537,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
                     << "1";
         }
         cmd << kept_metadata(o, true) << streams;
-        if (o.mute) {
+        if (o.encode.mute) {
             cmd << "-an";
         }
         cmd << "-sn"
@@ -545,7 +546,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         // Subtitles, data and chapters would keep the removed stretch's times: they are left out.
         cmd << kept_metadata(o, true) << "-map_chapters"
             << "-1" << audio_group(o, rate.audio_bps);
-        if (!o.mute) {
+        if (!o.encode.mute) {
             cmd << "-af" << joined_spans_filter(cut.kept, true);
         }
         cmd << "-sn"
@@ -553,7 +554,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (listed) {
         // A single kept span is cut after the input: ffmpeg moves the chapters with it.
         cmd << kept_metadata(o, true) << mapped_streams(o, plan, rate.audio_bps, {}, true);
-        if (o.mute) {
+        if (o.encode.mute) {
             cmd << "-an";
         }
         cmd << output_path;
@@ -610,7 +611,7 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = o.format == u"webm" || o.format == u"avi"
+    const HwChoice c = o.encode.format == u"webm" || o.encode.format == u"avi"
                            ? HwChoice{}
                            : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
@@ -661,7 +662,8 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
 }
 
 bool audio_redo_keeps_timing(const BatchOptions& o) {
-    return !o.mute && (o.format == u"mp4" || o.format == u"mov" || o.format == u"webm");
+    return !o.encode.mute &&
+           (o.encode.format == u"mp4" || o.encode.format == u"mov" || o.encode.format == u"webm");
 }
 
 QStringList build_audio_redo_args(const QString& encoded_path, const QString& output_path,

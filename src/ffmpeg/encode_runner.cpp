@@ -334,7 +334,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
             if (a.stream_refused && !a.wrote_media && !drop_extra_streams) {
                 drop_extra_streams = true;
                 if (log_cb) {
-                    log_cb(o.format.toUpper() +
+                    log_cb(o.encode.format.toUpper() +
                            QStringLiteral(" 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"));
                 }
                 continue;

@@ -1,6 +1,7 @@
 #include "ffmpeg/sample_measure.h"
 
 #include "core/container_overhead.h"
+#include "core/sound_rate.h"
 #include "core/stream_plan.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
@@ -22,8 +23,6 @@ namespace torvix {
 
 namespace {
 
-// The sound the encode writes (its -b:a), in bits a second.
-constexpr double SOUND_BPS = 128000.0;
 // The encoders' longest distance between keyframes, in frames: x264's and x265's default, which
 // the hardware encoders share; libvpx's for VP9.
 constexpr double KEYINT_FRAMES = 250.0;
@@ -271,16 +270,15 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         video += key_extra / keys * std::ceil(frames / keyint);
     }
 
-    const double sound_seconds = !o.mute && media.has_audio ? kept.length : 0.0;
+    const double sound_seconds = !o.encode.mute && media.has_audio ? kept.length : 0.0;
     MeasuredSize m;
     m.video_bytes = std::llround(video);
     // Every sound track the output carries (encoded, or copied by "保留原音轨"), each indexed
     // on its own.
     const int tracks = std::max(1, sound_tracks(media));
-    const double sound_bps =
-        static_cast<double>(output_sound_bps(o, media, static_cast<long long>(SOUND_BPS)));
+    const double sound_bps = static_cast<double>(output_sound_bps(o, media, ENCODE_AUDIO_BPS));
     m.other_bytes = std::llround(sound_bps / 8.0 * sound_seconds) +
-                    container_overhead(o.format, frames, sound_seconds * tracks);
+                    container_overhead(o.encode.format, frames, sound_seconds * tracks);
     m.total_bytes = m.video_bytes + m.other_bytes;
     m.samples = static_cast<int>(plan.spans.size());
     for (const SampleSpan& s : plan.spans) {

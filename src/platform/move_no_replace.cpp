@@ -55,6 +55,8 @@ MoveResult result_of(int code) {
 
 // Whether a file system refused the operation itself rather than this particular file.
 bool unsupported(int code) {
+    // ENOTSUP and EOPNOTSUPP are one value on Linux and two elsewhere.
+    // NOLINTNEXTLINE(misc-redundant-expression)
     return code == EINVAL || code == ENOSYS || code == EPERM || code == ENOTSUP ||
            code == EOPNOTSUPP;
 }
@@ -95,11 +97,11 @@ int rename_over_placeholder(const QString& from, const QString& to) {
 
 }  // namespace
 
-MoveResult _move_by_link(const QString& from, const QString& to) {
+MoveResult move_by_link(const QString& from, const QString& to) {
     return result_of(link_then_unlink(from, to));
 }
 
-MoveResult _move_over_placeholder(const QString& from, const QString& to) {
+MoveResult move_over_placeholder(const QString& from, const QString& to) {
     return result_of(rename_over_placeholder(from, to));
 }
 

@@ -27,8 +27,8 @@ MoveResult move_no_replace(const QString& from, const QString& to);
 
 #ifndef Q_OS_WIN
 // The two Linux fallbacks on their own, for file systems that refuse renameat2's flag.
-MoveResult _move_by_link(const QString& from, const QString& to);
-MoveResult _move_over_placeholder(const QString& from, const QString& to);
+MoveResult move_by_link(const QString& from, const QString& to);
+MoveResult move_over_placeholder(const QString& from, const QString& to);
 #endif
 
 }  // namespace torvix::platform

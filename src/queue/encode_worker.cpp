@@ -163,7 +163,7 @@ EncodeResult EncodeWorker::encode() {
         }
         if (plan->source_under) {
             pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
-                              .arg(options_.target_mb));
+                              .arg(options_.encode.target_mb));
         }
     }
 
@@ -196,10 +196,10 @@ EncodeResult EncodeWorker::encode() {
         } else {
             // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
             // it could not cut): the file is still compressed, at the level's usual CRF.
-            const int crf = typical_crf(options_.quality_level);
+            const int crf = typical_crf(options_.encode.quality_level);
             pass_log_line(found.error);
             pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
-                              .arg(quality_level_name(options_.quality_level))
+                              .arg(quality_level_name(options_.encode.quality_level))
                               .arg(crf));
             encode_options = with_crf(options_, crf);
         }

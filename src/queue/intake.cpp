@@ -1,5 +1,6 @@
 #include "queue/intake.h"
 
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
 #include "platform/file_names.h"
@@ -34,20 +35,6 @@ bool is_dir_link(const QFileInfo& fi) {
 
 bool _is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
-}
-
-QString _path_key(const QString& path) {
-    if (path.isEmpty()) {
-        return {};
-    }
-    return _norm_path(path);
-}
-
-QString _path_key_windows(const QString& path, const QString& cwd) {
-    if (path.isEmpty()) {
-        return {};
-    }
-    return _norm_path_windows(path, cwd);
 }
 
 long long _safe_size(const QString& path) {
@@ -110,8 +97,7 @@ QString folder_message(int added, int dup, int irregular, int unreadable, int ow
 
 QString request_message(const IntakeCounts& c) {
     if (c.folders == 0) {
-        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable,
-                             c.own_outputs);
+        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable, c.own_outputs);
     }
     if (c.file_parts == 0) {
         if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable + c.own_outputs == 0) {
@@ -248,10 +234,11 @@ QStringList local_paths(const QList<QUrl>& urls) {
     return paths;
 }
 
-Intake::Intake(TaskList& tasks, Hooks hooks, QObject* parent)
+Intake::Intake(TaskList& tasks, const RunState& run, const BatchOptions& options, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
-      hooks_(std::move(hooks)),
+      run_(run),
+      options_(options),
       abort_(std::make_shared<std::atomic<bool>>(false)) {
     // One reader thread: requests are read and delivered strictly in the order they came.
     reader_.setMaxThreadCount(1);
@@ -315,7 +302,7 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
 }  // namespace
 
 bool Intake::skip_own_outputs() const {
-    return hooks_.skip_own_outputs && hooks_.skip_own_outputs();
+    return options_.skip_compressed;
 }
 
 void Intake::add_files(const QStringList& paths) {
@@ -415,7 +402,9 @@ void Intake::pump() {
         if (received_.empty()) {
             return;
         }
-        applying_.emplace();
+        // Assigned, not emplaced: clang cannot default-construct a nested aggregate through
+        // optional<> inside its enclosing class.
+        applying_ = Applying{};
         applying_->batch = std::move(received_.front());
         received_.pop_front();
         tasks_.reserve(tasks_.size() + static_cast<int>(applying_->batch.entries.size()));
@@ -447,8 +436,8 @@ void Intake::pump() {
         Applying done = std::move(a);
         applying_.reset();
         finish(done);
-    } else if (hooks_.list_grew) {
-        hooks_.list_grew(false);  // show the rows so far; the sort comes at the end
+    } else {
+        Q_EMIT list_grew(false);  // show the rows so far; the sort comes at the end
     }
     if (applying_ || !received_.empty()) {
         schedule_pump();
@@ -459,7 +448,7 @@ QSet<QString> Intake::_existing_keys() const {
     QSet<QString> keys;
     keys.reserve(tasks_.size());
     for (const Task& t : tasks_) {
-        const QString key = _path_key(t.input_path);
+        const QString key = normal_path(t.input_path);
         if (!key.isEmpty()) {
             keys.insert(key);
         }
@@ -469,7 +458,7 @@ QSet<QString> Intake::_existing_keys() const {
 
 bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vector<Task>& made) {
     try {
-        const QString key = _path_key(entry.path);
+        const QString key = normal_path(entry.path);
         if (key.isEmpty() || known.contains(key)) {
             return false;
         }
@@ -490,25 +479,19 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
 
 void Intake::finish(Applying& done) {
     if (done.batch.kind == Kind::Nothing) {
-        if (hooks_.toast) {
-            hooks_.toast(nothing_dropped_message());
-        }
+        Q_EMIT message(nothing_dropped_message());
         if (pending() == 0) {
             Q_EMIT idle();
         }
         return;
     }
     const std::vector<QString>& new_ids = done.new_ids;
-    const bool running = hooks_.running && hooks_.running();
-    if (hooks_.list_grew) {
-        hooks_.list_grew(done.added > 0 && tasks_.size() >= 2 && !running);
-    }
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    const bool running = run_.running.load();
+    Q_EMIT list_grew(done.added > 0 && tasks_.size() >= 2 && !running);
+    Q_EMIT counts_changed();
     // Probes start after the rows are in place, in the order the files came.
-    if (!new_ids.empty() && hooks_.queue_probes) {
-        hooks_.queue_probes(new_ids);
+    if (!new_ids.empty()) {
+        Q_EMIT probes_wanted(new_ids);
     }
     IntakeCounts& c = request_;
     const bool folder = done.batch.kind == Kind::Folder;
@@ -523,8 +506,8 @@ void Intake::finish(Applying& done) {
     if (done.batch.ends_request) {
         const QString msg = request_message(c);
         request_ = {};
-        if (!msg.isEmpty() && hooks_.toast) {
-            hooks_.toast(msg);
+        if (!msg.isEmpty()) {
+            Q_EMIT message(msg);
         }
     }
     if (pending() == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/batch_options.h"
+#include "queue/run_state.h"
 #include "queue/task_list.h"
 
 #include <QFileInfo>
@@ -21,11 +23,6 @@ namespace torvix {
 
 // Whether the file name's extension (after the last dot, any case) is an accepted video type.
 bool _is_video(const QString& path);
-// The comparison key of a path: absolute, in the platform's normal form (on Windows
-// case-insensitive with backslashes); "" when the path cannot be made absolute.
-QString _path_key(const QString& path);
-// The Windows form of the key as a pure function of the path and a current folder.
-QString _path_key_windows(const QString& path, const QString& cwd);
 // The size of a regular file in bytes; 0 for anything else or when it cannot be read.
 long long _safe_size(const QString& path);
 // Whether an existing path is something other than a regular file (after links): a pipe, a
@@ -63,9 +60,9 @@ struct IntakeEntry {
     QString rel_dir;
     long long size = 0;
     bool video = true;
-    bool regular = true;   // false: a pipe, device or socket, skipped with its count
-    bool readable = true;  // false: a name that lost bytes on the way in, skipped with its count
-    qint64 mtime_ms = 0;   // the modification time read with `size` (ms since 1970)
+    bool regular = true;      // false: a pipe, device or socket, skipped with its count
+    bool readable = true;     // false: a name that lost bytes on the way in, skipped with its count
+    qint64 mtime_ms = 0;      // the modification time read with `size` (ms since 1970)
     bool own_output = false;  // this program's output beside its source, skipped with its count
 };
 
@@ -102,19 +99,11 @@ public:
     // of videos never holds the window up for long.
     static constexpr size_t APPLY_CHUNK = 1000;
 
-    struct Hooks {
-        std::function<bool()> running;  // a batch is running: no automatic sort
-        // This program's outputs beside their sources ("clip~1.mp4") are left out; read when a
-        // request is made.
-        std::function<bool()> skip_own_outputs;
-        // Rows joined the list: sort by name (at the end of a batch), or just rebuild the table.
-        std::function<void(bool sort)> list_grew;
-        std::function<void(const std::vector<QString>& ids)> queue_probes;
-        std::function<void()> update_status;
-        std::function<void(const QString&)> toast;
-    };
-
-    Intake(TaskList& tasks, Hooks hooks, QObject* parent = nullptr);
+    // `run`: while a batch runs the list is not sorted by name. `options`: its
+    // skip_compressed leaves this program's outputs beside their sources ("clip~1.mp4") out,
+    // read when a request is made.
+    Intake(TaskList& tasks, const RunState& run, const BatchOptions& options,
+           QObject* parent = nullptr);
     ~Intake() override;
 
     void add_files(const QStringList& paths);
@@ -133,6 +122,14 @@ public:
 Q_SIGNALS:
     // Every request so far has been added.
     void idle();
+    // Rows joined the list: sort it by name (`sort`), or just show the rows.
+    void list_grew(bool sort);
+    // New records whose files want probing, in the order they came.
+    void probes_wanted(const std::vector<QString>& ids);
+    // A part of a request was added: the counts the status bar shows changed.
+    void counts_changed();
+    // What a request did, for the user.
+    void message(const QString& text);
 
 private:
     enum class Kind { Files, Folder, Nothing };
@@ -165,7 +162,8 @@ private:
     void finish(Applying& done);
 
     TaskList& tasks_;
-    Hooks hooks_;
+    const RunState& run_;
+    const BatchOptions& options_;
     QThreadPool reader_;
     std::shared_ptr<std::atomic<bool>> abort_;
     std::deque<Batch> received_;

@@ -1,5 +1,6 @@
 #include "queue/output_commit.h"
 
+#include "core/normal_path.h"
 #include "platform/move_no_replace.h"
 
 namespace torvix {
@@ -14,7 +15,7 @@ constexpr int COMMIT_TRIES = 100;
 
 CommitResult commit_output(const QString& partial, const QString& planned,
                            const QString& input_path, const BatchOptions& o, UsedPaths reserved) {
-    reserved.insert(_norm_path(planned));
+    reserved.insert(normal_path(planned));
     QString target = planned;
     for (int i = 0; i < COMMIT_TRIES; ++i) {
         const platform::MoveResult moved = platform::move_no_replace(partial, target);

@@ -20,7 +20,7 @@ CutsApplied apply_cuts(TaskList& tasks, const std::vector<CutsChoice>& choices, 
         }
         std::optional<FileCuts> cuts = c.cuts ? sane_cuts(*c.cuts) : std::nullopt;
         if (t->cuts != cuts) {
-            t->cuts = std::move(cuts);
+            t->cuts = cuts;
             out.changed << t->id;
         }
     }

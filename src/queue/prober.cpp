@@ -11,10 +11,9 @@
 
 namespace torvix {
 
-Prober::Prober(TaskList& tasks, std::function<void(const QString&)> media_changed, QObject* parent)
+Prober::Prober(TaskList& tasks, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
-      media_changed_(std::move(media_changed)),
       finder_([] { return find_ffmpeg(); }),
       _probe_sig(new ProbeSignals(this)) {
     _probe_pool.setMaxThreadCount(PROBE_THREADS);
@@ -122,9 +121,7 @@ void Prober::apply(const ProbeResult& result) {
             return;  // removed while it was probed
         }
         t->media = result.info;
-        if (media_changed_) {
-            media_changed_(result.task_id);
-        }
+        emit media_changed(result.task_id);
     } catch (const std::exception& e) {
         qCWarning(log_queue).noquote()
             << "probe result of task" << result.task_id << "not applied:" << e.what();

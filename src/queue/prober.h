@@ -22,9 +22,7 @@ class Prober : public QObject {
 public:
     using Finder = std::function<QString()>;  // throws when there is no ffmpeg
 
-    // `media_changed` is told the id of every task whose media record was stored.
-    Prober(TaskList& tasks, std::function<void(const QString& id)> media_changed,
-           QObject* parent = nullptr);
+    explicit Prober(TaskList& tasks, QObject* parent = nullptr);
     ~Prober() override;
 
     // Replaces how ffmpeg is searched for; the next request searches anew.
@@ -61,11 +59,14 @@ public:
     QThreadPool* pool() { return &_probe_pool; }
     ProbeSignals* carrier() { return _probe_sig; }
 
+signals:
+    // The media record of a task was stored.
+    void media_changed(const QString& id);
+
 private:
     void apply(const ProbeResult& result);
 
     TaskList& tasks_;
-    std::function<void(const QString&)> media_changed_;
     Finder finder_;
     QThreadPool _probe_pool;
     ProbeSignals* _probe_sig;

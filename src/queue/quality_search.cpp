@@ -59,13 +59,13 @@ QString cache_key(const QualitySearchJob& job, QualityMetric metric) {
     return QStringList{info.absoluteFilePath(),
                        QString::number(info.size()),
                        QString::number(info.lastModified().toMSecsSinceEpoch()),
-                       o.preset,
-                       o.format,
-                       QString::number(o.gpu),
+                       o.encode.preset,
+                       o.encode.format,
+                       QString::number(o.encode.gpu),
                        QString::number(static_cast<int>(rule.kind)),
                        QString::number(rule.px),
                        kept.join(QLatin1Char(',')),
-                       quality_level_name(o.quality_level),
+                       quality_level_name(o.encode.quality_level),
                        metric_name(metric),
                        job.ffmpeg}
         .join(QChar(0x1f));
@@ -118,9 +118,9 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     probe.pause = job.pause;
 
     CrfSearchGoal goal;
-    goal.target = quality_target(job.options.quality_level, metric);
+    goal.target = quality_target(job.options.encode.quality_level, metric);
     goal.tolerance = quality_tolerance(metric);
-    goal.start = typical_crf(job.options.quality_level);
+    goal.start = typical_crf(job.options.encode.quality_level);
     goal.lo = goal.start;
     goal.full_score = metric == QualityMetric::Vmaf ? 100.0 : 1.0;
     const auto note = [&](const QString& line) {
@@ -142,7 +142,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     }
     // What each measured CRF scored and what its samples say the whole output would weigh.
     const double seconds = effective_duration(job.media.duration, job.options);
-    const bool sound = job.media.has_audio && !job.options.mute;
+    const bool sound = job.media.has_audio && !job.options.encode.mute;
     const int tracks = sound_tracks(job.media);
     const double other_bytes =
         (sound ? static_cast<double>(output_sound_bps(job.options, job.media, ENCODE_AUDIO_BPS)) /

@@ -1,5 +1,6 @@
 #include "queue/queue_file.h"
 
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/own_file.h"
 #include "core/partial_output.h"
@@ -31,10 +32,10 @@ bool interrupted(TaskStatus s) {
 bool remove_listed_partial(const Task& t, const QString& listed) {
     const QFileInfo info(listed);
     const bool expected = t.output_path && !t.output_path->isEmpty() &&
-                          _norm_path(partial_output_path(*t.output_path)) == _norm_path(listed) &&
-                          _norm_path(*t.output_path) != _norm_path(listed);
+                          normal_path(partial_output_path(*t.output_path)) == normal_path(listed) &&
+                          normal_path(*t.output_path) != normal_path(listed);
     const bool is_source =
-        _norm_path(info.absoluteFilePath()) == _norm_path(t.input_path) ||
+        normal_path(info.absoluteFilePath()) == normal_path(t.input_path) ||
         (info.exists() && info.canonicalFilePath() == QFileInfo(t.input_path).canonicalFilePath());
     if (!expected || is_source || !is_partial_output_name(info.fileName())) {
         qCWarning(log_queue).noquote()
@@ -215,7 +216,7 @@ RestoredQueue restore_queue(const QString& path) {
             }
             // The list holds a source once, as the intake keeps it; a second row of it (its
             // temporary file gone above) would encode the same file again.
-            const QString source = _path_key(t->input_path);
+            const QString source = normal_path(t->input_path);
             if (sources.contains(source)) {
                 ++out.rows_dropped;
                 continue;

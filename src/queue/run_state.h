@@ -46,6 +46,7 @@ struct StatusTask {
     double row_progress = 0.0;  // 1.0 for a completed task, else its displayed progress
     double duration = 0.0;      // media duration in seconds, 0 while unknown
     bool stalled = false;       // its encode makes no progress
+    bool in_run = false;        // one of the files the run in progress may encode
 };
 
 }  // namespace torvix

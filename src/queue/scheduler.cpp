@@ -1,6 +1,7 @@
 #include "queue/scheduler.h"
 
 #include "core/formatting.h"
+#include "core/normal_path.h"
 #include "core/partial_output.h"
 #include "core/profiles.h"
 #include "queue/encode_worker.h"
@@ -13,9 +14,8 @@
 
 namespace torvix {
 
-Scheduler::Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run,
-                     WorkerFactory factory, QObject* parent)
-    : QObject(parent), tasks_(tasks), options_(options), run_(run), factory_(std::move(factory)) {
+Scheduler::Scheduler(TaskList& tasks, RunState& run, WorkerFactory factory, QObject* parent)
+    : QObject(parent), tasks_(tasks), run_(run), factory_(std::move(factory)) {
     if (!factory_) {
         factory_ = [](const Task& t, const BatchOptions& o) { return new EncodeWorker(t, o); };
     }
@@ -34,17 +34,17 @@ Scheduler::~Scheduler() {
 
 // ---- starting -------------------------------------------------------------------------------
 
-void Scheduler::start_queue() {
+void Scheduler::start_queue(const BatchOptions& options) {
     if (run_.running.load()) {
         emit message(QStringLiteral("正在压缩中…"));
         return;
     }
+    options_ = options;
     if (run_mode(options_) == RunMode::Nothing) {
         emit message(
             QStringLiteral("请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切"));
         return;
     }
-    emit about_to_start();
     QSet<QString> pool;
     for (const Task& t : tasks_) {
         if (is_pending(t.status)) {
@@ -69,7 +69,7 @@ void Scheduler::start_queue() {
     _number_run(tasks_, run_);
     emit run_started();
     emit run_lock_changed(true);
-    _concurrency = _effective_concurrency();
+    _concurrency = _effective_concurrency(options_);
     process_next();
 }
 
@@ -80,8 +80,8 @@ void Scheduler::keep_folder_list(const QString& path) {
     }
 }
 
-int Scheduler::_effective_concurrency() const {
-    if (!options_.gpu) {
+int Scheduler::_effective_concurrency(const BatchOptions& options) const {
+    if (!options.encode.gpu) {
         return 1;
     }
     int n = processor_count ? processor_count() : QThread::idealThreadCount();
@@ -89,6 +89,18 @@ int Scheduler::_effective_concurrency() const {
         n = 4;
     }
     return std::clamp(n, 2, 4);
+}
+
+void Scheduler::plan_queued_outputs(const BatchOptions& options) {
+    if (run_.running.load()) {
+        return;
+    }
+    options_ = options;
+    _assign_output_paths();
+}
+
+void Scheduler::set_shutdown_when_done(bool on) {
+    options_.shutdown = on;
 }
 
 void Scheduler::_assign_output_paths() {
@@ -272,7 +284,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             _delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
-            if (t->output_path && _norm_path(*t->output_path) != _norm_path(result.output_path)) {
+            if (t->output_path && normal_path(*t->output_path) != normal_path(result.output_path)) {
                 t->taken_path = t->output_path;  // the info dialog still says why, after the log
             }
             t->output_path = result.output_path;  // a later number when the planned one was taken
@@ -366,15 +378,15 @@ void Scheduler::forget_worker(EncodeWorker* w) {
 
 void Scheduler::sweep_output_folder(const QString& output_path) {
     const QString dir = QFileInfo(output_path).absolutePath();
-    const QString key = _norm_path(dir);
+    const QString key = normal_path(dir);
     if (_swept.contains(key)) {
         return;
     }
     _swept.insert(key);
     remove_leftover_partials(dir, [this](const QString& path) {
-        const QString candidate = _norm_path(path);
+        const QString candidate = normal_path(path);
         return std::any_of(tasks_.begin(), tasks_.end(), [&candidate](const Task& t) {
-            return _norm_path(t.input_path) == candidate;
+            return normal_path(t.input_path) == candidate;
         });
     });
 }

@@ -40,12 +40,13 @@ public:
     static constexpr int PARTIAL_DELETE_TRIES = 6;
     static constexpr int PARTIAL_DELETE_PAUSE_MS = 150;
 
-    Scheduler(TaskList& tasks, const BatchOptions& options, RunState& run,
-              WorkerFactory factory = {}, QObject* parent = nullptr);
+    Scheduler(TaskList& tasks, RunState& run, WorkerFactory factory = {},
+              QObject* parent = nullptr);
     ~Scheduler() override;
 
-    // Run commands.
-    void start_queue();
+    // Run commands. A start takes the options the run goes by; they are read once, here (what
+    // the user may change during a run reaches it through set_shutdown_when_done).
+    void start_queue(const BatchOptions& options);
     void stop_queue();
     void cancel_task(const QString& tid);
     // Re-queues the `selected` tasks, or every task when nothing is selected.
@@ -60,8 +61,13 @@ public:
     void toggle_pause();
     bool paused() const { return run_.paused; }
 
-    int _effective_concurrency() const;
-    void _assign_output_paths();
+    // How many encodes `options` let run at once.
+    int _effective_concurrency(const BatchOptions& options) const;
+    // Outside a run the queued files take the names these options give them (a new format, a
+    // new extension); a running batch keeps the names it planned.
+    void plan_queued_outputs(const BatchOptions& options);
+    // The automatic shutdown switch, which stays usable during a run: read at the run's end.
+    void set_shutdown_when_done(bool on);
     void process_next();
     int concurrency() const { return _concurrency; }
 
@@ -101,9 +107,6 @@ public:
 signals:
     // A short message for the user.
     void message(const QString& text);
-    // A start is about to fix its run set: what the user is still typing must count. Emitted
-    // only when the start goes ahead.
-    void about_to_start();
     // The run began: its set is fixed, its outputs planned, its waiting tasks numbered.
     void run_started();
     // While a run lasts the batch options are locked; they are free again when it ends, or as
@@ -138,6 +141,7 @@ signals:
     void shutdown_due();
 
 private:
+    void _assign_output_paths();
     void start_worker(Task& t);
     void record_result_of(const QString& tid, const EncodeResult& result);
     void _requeue_one(Task& t, TaskStatus status, bool mark);
@@ -162,7 +166,8 @@ private:
     void remove_empty_folders();
 
     TaskList& tasks_;
-    const BatchOptions& options_;
+    // The options of the run in progress (or of the last plan of the queued outputs).
+    BatchOptions options_;
     RunState& run_;
     WorkerFactory factory_;
 

@@ -2,6 +2,7 @@
 // never a file under the final name and never the source.
 #include "queue/scheduler.h"
 
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/partial_output.h"
 #include "queue/log_category.h"
@@ -22,7 +23,7 @@ void _delete_partial(const Task& t, int tries, int pause_ms) {
     const QFileInfo out_info(out);
     const QFileInfo in_info(t.input_path);
     // Never the source: not by name in the platform's own comparison, and not through a link.
-    if (_norm_path(out_info.absoluteFilePath()) == _norm_path(in_info.absoluteFilePath())) {
+    if (normal_path(out_info.absoluteFilePath()) == normal_path(in_info.absoluteFilePath())) {
         return;
     }
     if (out_info.exists() && in_info.exists() &&

@@ -21,50 +21,15 @@ bool done(const Task& t) {
 
 }  // namespace
 
-BatchOptions encode_options(const BatchOptions& o) {
-    BatchOptions k = o;
-    const BatchOptions d;
-    k.shutdown = d.shutdown;
-    k.countdown_secs = d.countdown_secs;
-    k.output_dir = d.output_dir;
-    k.keep_structure = d.keep_structure;
-    k.output_to_source = d.output_to_source;
-    k.skip_compressed = d.skip_compressed;
-    k.keep_source_if_larger = d.keep_source_if_larger;
-    // The settings of a choice that is switched off do not reach the encode.
-    if (!k.crf_override) {
-        k.crf = d.crf;
-    }
-    if (!k.resize) {
-        k.resolution = d.resolution;
-    }
-    if (!k.resize || (k.resolution != ResolutionChoice::CustomWidth &&
-                      k.resolution != ResolutionChoice::CustomHeight)) {
-        k.custom_px = d.custom_px;
-    }
-    // The target reaches only the target-size mode, the level only the quality mode.
-    if (k.smart_mode != SmartMode::TargetSize) {
-        k.target_unit = d.target_unit;
-        k.target_mb = d.target_mb;
-        k.target_percent = d.target_percent;
-    }
-    if (k.smart_mode != SmartMode::TargetQuality) {
-        k.quality_level = d.quality_level;
-    }
-    if (!k.trim) {
-        k.trim_head = d.trim_head;
-        k.head_seconds = d.head_seconds;
-        k.trim_tail = d.trim_tail;
-        k.tail_seconds = d.tail_seconds;
-    }
-    return k;
+EncodeOptions encode_options(const BatchOptions& o) {
+    return encode_in_effect(o.encode);
 }
 
 namespace {
 
 // The run's correction holds for the batch's encode settings, whatever each file's own cuts.
-BatchOptions run_key(const BatchOptions& o) {
-    BatchOptions k = encode_options(o);
+EncodeOptions run_key(const BatchOptions& o) {
+    EncodeOptions k = encode_options(o);
     k.own_cuts.reset();
     return k;
 }
@@ -94,7 +59,7 @@ const MeasuredSize* SizeEstimates::measured(const Task& t, const BatchOptions& o
     if (it == files_.cend() || it->stamp.size != t.source_size) {
         return nullptr;
     }
-    const BatchOptions key = encode_options(options_for(o, t));
+    const EncodeOptions key = encode_options(options_for(o, t));
     for (const Entry& e : it->entries) {
         if (e.options == key) {
             return &e.size;
@@ -114,7 +79,7 @@ void SizeEstimates::note_file(const FileStamp& file) {
 void SizeEstimates::store(const FileStamp& file, const BatchOptions& o, const MeasuredSize& m) {
     note_file(file);
     FileEntry& f = files_[file.path];
-    const BatchOptions key = encode_options(o);
+    const EncodeOptions key = encode_options(o);
     std::erase_if(f.entries, [&key](const Entry& e) { return e.options == key; });
     if (f.entries.size() >= MAX_ENTRIES_PER_FILE) {
         f.entries.erase(f.entries.begin());
@@ -171,7 +136,7 @@ void SizeEstimates::start_run() {
 }
 
 void SizeEstimates::encode_started(const Task& t, const BatchOptions& o) {
-    const BatchOptions key = run_key(o);
+    const EncodeOptions key = run_key(o);
     if (!run_options_ || !(*run_options_ == key)) {
         // Options that changed mid-run (they cannot while the run holds them) start afresh.
         start_run();

@@ -19,10 +19,10 @@ struct OutputEstimate {
     bool corrected = false;  // scaled by what this run's finished files came out at
 };
 
-// The options with everything that does not change the encoded bytes (output folder, shutdown,
-// what happens to a larger output, ...) put back to its default: two option sets that encode
-// alike compare equal.
-BatchOptions encode_options(const BatchOptions& o);
+// The key a measurement is cached under: the encode's own options in effect. Nothing outside
+// BatchOptions::encode reaches it, so the output folder, the shutdown or a later option of that
+// kind can never tell two keys apart.
+EncodeOptions encode_options(const BatchOptions& o);
 
 // The identity of a file's contents as far as a cached measurement goes.
 struct FileStamp {
@@ -73,7 +73,7 @@ public:
 
 private:
     struct Entry {
-        BatchOptions options;
+        EncodeOptions options;
         MeasuredSize size;
     };
     struct FileEntry {
@@ -82,7 +82,7 @@ private:
     };
     QHash<QString, FileEntry> files_;  // by path
 
-    std::optional<BatchOptions> run_options_;
+    std::optional<EncodeOptions> run_options_;
     QHash<QString, long long> predicted_;  // task id -> estimate at its encode's start
     std::vector<double> ratios_;
     std::optional<double> factor_;

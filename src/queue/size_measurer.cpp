@@ -13,7 +13,7 @@ namespace torvix {
 struct SizeMeasurer::Job {
     QString id;
     FileStamp file;
-    BatchOptions options;  // as the encode sees them (encode_options)
+    BatchOptions options;  // as the measure runs them, the file's own cuts in
     std::atomic<bool> cancel{false};
     // Written by the thread before it ends, read after.
     std::optional<MeasuredSize> result;
@@ -44,7 +44,7 @@ bool SizeMeasurer::wanted(const Task& t) const {
     if (estimates_.measured(t, options_) != nullptr) {
         return false;
     }
-    const BatchOptions key = encode_options(options_for(options_, t));
+    const EncodeOptions key = encode_options(options_for(options_, t));
     return std::none_of(failed_.begin(), failed_.end(), [&](const auto& f) {
         return f.first.path == t.input_path && f.first.size == t.source_size && f.second == key;
     });
@@ -80,9 +80,8 @@ void SizeMeasurer::start(const Task& t) {
         // a figure measured now would never match the row, which would ask for it again and
         // again. The formula stands in.
         qCInfo(log_queue).noquote() << "not measured, changed since it was added:" << t.input_path;
-        failed_.push_back(
-            {FileStamp{t.input_path, t.source_size, file->mtime_ms},
-             encode_options(options_for(options_, t))});
+        failed_.push_back({FileStamp{t.input_path, t.source_size, file->mtime_ms},
+                           encode_options(options_for(options_, t))});
         QMetaObject::invokeMethod(this, &SizeMeasurer::kick, Qt::QueuedConnection);
         return;
     }
@@ -92,7 +91,7 @@ void SizeMeasurer::start(const Task& t) {
     job->file = *file;
     // The file's own cuts are part of what is measured.
     const BatchOptions options = options_for(options_, t);
-    job->options = encode_options(options);
+    job->options = options;
     job_ = job;
     // The thread works on copies: the list and the options may change while it runs.
     thread_ = QThread::create([job, measure = measure_, path = t.input_path, media = *t.media,
@@ -129,7 +128,7 @@ void SizeMeasurer::on_thread_done() {
         } else {
             qCWarning(log_queue).noquote()
                 << "no size measurement for" << job->file.path << "-" << job->error;
-            failed_.push_back({job->file, job->options});
+            failed_.push_back({job->file, encode_options(job->options)});
         }
     }
     emit finished(job->id);
@@ -162,7 +161,8 @@ void SizeMeasurer::pause_for_run() {
 
 void SizeMeasurer::options_changed() {
     const Task* t = job_ ? tasks_.find(job_->id) : nullptr;
-    if (job_ && (t == nullptr || !(job_->options == encode_options(options_for(options_, *t))))) {
+    if (job_ && (t == nullptr ||
+                 !(encode_options(job_->options) == encode_options(options_for(options_, *t))))) {
         cancel_job();
     }
     kick();

@@ -92,7 +92,7 @@ private:
     bool closed_ = false;
     QThread::Priority priority_ = QThread::IdlePriority;
     // Files that could not be measured under these options are not tried again.
-    std::vector<std::pair<FileStamp, BatchOptions>> failed_;
+    std::vector<std::pair<FileStamp, EncodeOptions>> failed_;
 };
 
 }  // namespace torvix

@@ -97,7 +97,7 @@ void append_log(Task& t, const QString& line) {
 
 BatchOptions options_for(const BatchOptions& o, const Task& t) {
     BatchOptions own = o;
-    own.own_cuts = t.cuts;
+    own.encode.own_cuts = t.cuts;
     return own;
 }
 

@@ -1,5 +1,7 @@
 #include "queue/task_status.h"
 
+#include "palette/palette.h"
+
 #include <array>
 #include <cstddef>
 
@@ -12,14 +14,14 @@ using enum TaskStatus;
 // Rows in declaration order, so a status is its own index. "Retrying" has no rank of its own
 // and sorts after everything else.
 constexpr std::array<TaskStatusInfo, 8> STATUS_TABLE{{
-    {Queued, "Queued", "排队", 0, true, "#94a3b8"},
-    {Probing, "Probing", "探测中", 1, false, "#a78bfa"},
-    {Paused, "Paused", "已暂停", 2, true, "#f59e0b"},
-    {Cancelled, "Cancelled", "已取消", 3, true, "#f97316"},
-    {Encoding, "Encoding", "压缩中", 4, false, "#6366f1"},
-    {Failed, "Failed", "失败", 5, false, "#ef4444"},
-    {Completed, "Completed", "完成", 6, false, "#10b981"},
-    {Retrying, "Retrying", "重试中", 9, false, "#f59e0b"},
+    {Queued, "Queued", "排队", 0, true, PAL_SLATE_400},
+    {Probing, "Probing", "探测中", 1, false, PAL_VIOLET_400},
+    {Paused, "Paused", "已暂停", 2, true, PAL_AMBER_500},
+    {Cancelled, "Cancelled", "已取消", 3, true, PAL_ORANGE_500},
+    {Encoding, "Encoding", "压缩中", 4, false, PAL_INDIGO_500},
+    {Failed, "Failed", "失败", 5, false, PAL_RED_500},
+    {Completed, "Completed", "完成", 6, false, PAL_EMERALD_500},
+    {Retrying, "Retrying", "重试中", 9, false, PAL_AMBER_500},
 }};
 
 constexpr bool rows_in_order() {

@@ -6,6 +6,7 @@
 #include "core/target_size.h"
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
+#include "palette/palette.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -46,10 +47,10 @@ std::pair<QString, QString> distinct_sizes(double a, double b) {
 
 // An encode that shows no progress: an alarm colour of its own, apart from a failure's red
 // and a cancel's orange.
-constexpr const char* STALLED_COLOR = "#e11d48";
+constexpr const char* STALLED_COLOR = PAL_ROSE_600;
 
 QString badge_qss(const QString& color) {
-    return QStringLiteral("color:#fff;background:") + color +
+    return QStringLiteral("color:" PAL_WHITE ";background:") + color +
            QStringLiteral(";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
 }
 
@@ -59,7 +60,7 @@ QString status_color(TaskStatus status) {
     return QString::fromLatin1(status_info(status).badge_color);
 }
 
-QString _status_qss(TaskStatus status) {
+QString status_qss(TaskStatus status) {
     return badge_qss(status_color(status));
 }
 
@@ -67,9 +68,9 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
     if (_is_run_member(t, run)) {
         b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
-        b.fg = QStringLiteral("#6366f1");
-        b.bg = QStringLiteral("#e8eafc");
-        b.border = QStringLiteral("#d6d9f8");
+        b.fg = QStringLiteral(PAL_INDIGO_500);
+        b.bg = QStringLiteral(PAL_INDIGO_L95_2);
+        b.border = QStringLiteral(PAL_INDIGO_L91);
         b.weight = 700;
         b.pad_y = 2;
         b.qss = QString::fromLatin1(RUN_BADGE_QSS);
@@ -78,20 +79,20 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     if (is_encoding(t.status) && run.paused && run.running.load()) {
         // The whole run holds still: its encodes are not compressing.
         b.text = status_label(TaskStatus::Paused);
-        b.fg = QStringLiteral("#ffffff");
+        b.fg = QStringLiteral(PAL_WHITE);
         b.bg = status_color(TaskStatus::Paused);
-        b.qss = _status_qss(TaskStatus::Paused);
+        b.qss = status_qss(TaskStatus::Paused);
         return b;
     }
     if (is_encoding(t.status) && t.stalled) {
         // The encode runs but ffmpeg shows no progress: the row says so in its own colour.
         b.text = QString::fromUtf8(MSG_STALLED);
-        b.fg = QStringLiteral("#ffffff");
+        b.fg = QStringLiteral(PAL_WHITE);
         b.bg = QString::fromLatin1(STALLED_COLOR);
         b.qss = badge_qss(b.bg);
         return b;
     }
-    b.fg = QStringLiteral("#ffffff");
+    b.fg = QStringLiteral(PAL_WHITE);
     if (output_dropped(t)) {
         // The column is too narrow for the whole label; the tooltip and the info dialog say why.
         b.text = QString::fromUtf8(LARGER_DROPPED_BADGE);
@@ -101,7 +102,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     }
     b.text = status_label(t.status);
     b.bg = status_color(t.status);
-    b.qss = _status_qss(t.status);
+    b.qss = status_qss(t.status);
     return b;
 }
 
@@ -109,26 +110,26 @@ BadgeLook jump_flash_badge(const QString& text, double alpha) {
     const int b = static_cast<int>(std::clamp(alpha, 0.0, 1.0) * 255);
     BadgeLook look;
     look.text = text;
-    look.fg = QStringLiteral("#ffffff");
+    look.fg = QStringLiteral(PAL_WHITE);
     look.bg = QStringLiteral("#%1f59e0b").arg(b, 2, 16, QLatin1Char('0'));
     look.weight = 700;
     look.pad_y = 2;
-    look.qss = QStringLiteral(
-                   "background:rgba(245,158,11,%1);color:#fff;border-radius:12px;padding:2px 8px;"
-                   "font-weight:700;font-size:12px;")
+    look.qss = QStringLiteral("background:rgba(245,158,11,%1);color:" PAL_WHITE
+                              ";border-radius:12px;padding:2px 8px;"
+                              "font-weight:700;font-size:12px;")
                    .arg(b);
     return look;
 }
 
-QString _status_label(const Task& t, const RunState& run) {
+QString status_label(const Task& t, const RunState& run) {
     return status_badge(t, run).text;
 }
 
 QString status_name(const Task& t, const RunState& run) {
-    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : _status_label(t, run);
+    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : status_label(t, run);
 }
 
-QString _status_style(const Task& t, const RunState& run) {
+QString status_style(const Task& t, const RunState& run) {
     return status_badge(t, run).qss;
 }
 
@@ -184,7 +185,7 @@ std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
 
 }  // namespace
 
-QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+QString out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return fmt_size(static_cast<double>(*t.output_size), 2);
     }
@@ -198,7 +199,7 @@ QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est
     return estimate_text(output_estimate(t, o, est));
 }
 
-QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (output_larger(t)) {
         return larger_text(t);
     }
@@ -249,7 +250,7 @@ QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est)
     return tip;
 }
 
-long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
+long long out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
     if (has_real_output(t)) {
         return *t.output_size;
     }
@@ -259,23 +260,23 @@ long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* 
     return output_estimate(t, o, est).bytes;
 }
 
-double _ratio_value(const Task& t) {
+double ratio_value(const Task& t) {
     if (has_real_output(t) && t.source_size != 0) {
         return 1.0 - static_cast<double>(*t.output_size) / static_cast<double>(t.source_size);
     }
     return -999.0;
 }
 
-QString _ratio_text(const Task& t) {
+QString ratio_text(const Task& t) {
     if (!(has_real_output(t) && t.source_size != 0)) {
         return QString::fromUtf8(PLACEHOLDER);
     }
-    const double pct = _ratio_value(t) * 100.0;
+    const double pct = ratio_value(t) * 100.0;
     return QString::number(pct, 'f', 1) + u'%';
 }
 
-QString _ratio_color(const Task& t) {
-    const double v = _ratio_value(t);
+QString ratio_color(const Task& t) {
+    const double v = ratio_value(t);
     if (v <= -900.0) {
         return QString::fromLatin1(RATIO_GREY);
     }
@@ -293,7 +294,7 @@ QString source_text(const Task& t) {
     return fmt_mb(static_cast<double>(t.source_size));
 }
 
-std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o) {
+std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o) {
     if (t.cuts) {
         return std::nullopt;  // its own cuts stand in for the batch's
     }
@@ -379,7 +380,7 @@ QString status_tooltip(const Task& t) {
            QStringLiteral("（双击查看详细信息）");
 }
 
-double _row_progress(const Task& t, const ProgressMap& disp) {
+double row_progress(const Task& t, const ProgressMap& disp) {
     if (completed(t)) {
         return 1.0;
     }

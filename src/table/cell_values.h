@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "ffmpeg/failure_reason.h"
+#include "palette/palette.h"
 #include "queue/run_members.h"
 #include "queue/run_state.h"
 #include "queue/size_estimates.h"
@@ -17,13 +18,14 @@ namespace torvix {
 // Displayed progress per task id (the smoothed value the bar shows).
 using ProgressMap = QHash<QString, double>;
 
-inline constexpr const char* RATIO_GREY = "#7b8798";
-inline constexpr const char* RATIO_GREEN = "#10b981";
-inline constexpr const char* RATIO_RED = "#ef4444";
-inline constexpr const char* TRIM_WARN_COLOR = "#b45309";
-inline constexpr const char* NAME_COLOR = "#1f2937";
+inline constexpr const char* RATIO_GREY = PAL_SLATE_L54;
+inline constexpr const char* RATIO_GREEN = PAL_EMERALD_500;
+inline constexpr const char* RATIO_RED = PAL_RED_500;
+inline constexpr const char* TRIM_WARN_COLOR = PAL_AMBER_700;
+inline constexpr const char* NAME_COLOR = PAL_GRAY_800;
 inline constexpr const char* RUN_BADGE_QSS =
-    "color:#6366f1;background:#e8eafc;border:1px solid #d6d9f8;border-radius:12px;"
+    "color:" PAL_INDIGO_500 ";background:" PAL_INDIGO_L95_2 ";border:1px solid " PAL_INDIGO_L91
+    ";border-radius:12px;"
     "padding:2px 8px;font-weight:700;font-size:12px;";
 
 // How a status badge looks; the painter draws it from these figures and the style sheet text
@@ -39,12 +41,12 @@ struct BadgeLook {
 };
 
 QString status_color(TaskStatus status);
-QString _status_qss(TaskStatus status);
-QString _status_label(const Task& t, const RunState& run);
+QString status_qss(TaskStatus status);
+QString status_label(const Task& t, const RunState& run);
 // The status as the info dialog names it: the badge's label, written out where the badge is
 // short ("已跳过：压缩后更大").
 QString status_name(const Task& t, const RunState& run);
-QString _status_style(const Task& t, const RunState& run);
+QString status_style(const Task& t, const RunState& run);
 BadgeLook status_badge(const Task& t, const RunState& run);
 // The badge during a queue jump's pulse: amber with the intensity as its opacity (0 to 1).
 BadgeLook jump_flash_badge(const QString& text, double alpha);
@@ -61,13 +63,13 @@ QString estimate_text(const OutputEstimate& e);
 QString estimate_method(const OutputEstimate& e);
 
 // The output column: real size once completed, else the estimate.
-QString _out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
-QString _out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
-long long _out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+QString out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
+long long out_bytes(const Task& t, const BatchOptions& o, const SizeEstimates* est = nullptr);
 
-double _ratio_value(const Task& t);
-QString _ratio_text(const Task& t);
-QString _ratio_color(const Task& t);
+double ratio_value(const Task& t);
+QString ratio_text(const Task& t);
+QString ratio_color(const Task& t);
 
 // The source column: one decimal, "—" for an empty or unreadable file.
 QString source_text(const Task& t);
@@ -77,7 +79,7 @@ QString source_text(const Task& t);
 QString folder_text(const Task& t);
 
 // Why the head and tail cut cannot apply to this file, or nothing.
-std::optional<QString> _trim_skip_reason(const Task& t, const BatchOptions& o);
+std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o);
 // The file's own cuts as its row and info dialog name them, with a note when the fast cut keeps
 // the opening in the middle; nothing without cuts of its own.
 std::optional<QString> cuts_note(const Task& t, const BatchOptions& o);
@@ -99,11 +101,11 @@ bool output_larger(const Task& t);
 QString larger_text(const Task& t);
 
 // What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
-double _row_progress(const Task& t, const ProgressMap& disp);
+double row_progress(const Task& t, const ProgressMap& disp);
 
 inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
 inline constexpr const char* LARGER_DROPPED_BADGE = "已跳过";
-inline constexpr const char* LARGER_DROPPED_COLOR = "#64748b";
+inline constexpr const char* LARGER_DROPPED_COLOR = PAL_SLATE_500;
 inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
 inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
 inline constexpr const char* CORRECTED_NOTE = "已按本批完成文件校正";

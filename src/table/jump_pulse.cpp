@@ -10,45 +10,45 @@
 namespace torvix {
 
 void TableController::drop_jump_timer() {
-    if (_jump_timer != nullptr) {
-        _jump_timer->stop();
-        _jump_timer->deleteLater();
-        _jump_timer = nullptr;
+    if (jump_timer_ != nullptr) {
+        jump_timer_->stop();
+        jump_timer_->deleteLater();
+        jump_timer_ = nullptr;
     }
 }
 
-void TableController::_play_jump_animation(int row) {
+void TableController::play_jump_animation(int row) {
     if (!tasks_.valid_row(row)) {
         return;
     }
-    if (_jump_timer != nullptr) {
+    if (jump_timer_ != nullptr) {
         // A new jump ends the pulse of the previous one where it stands.
         drop_jump_timer();
-        _set_row_flash(_jump_row, 0.0);
+        set_row_flash(jump_row_, 0.0);
     }
-    _jump_row = row;
-    _jump_step = 0;
-    _jump_steps = JUMP_STEPS;
-    _jump_timer = new QTimer(this);
-    _jump_timer->setInterval(std::max(1, JUMP_PULSE_MS / _jump_steps));
-    connect(_jump_timer, &QTimer::timeout, this, &TableController::_jump_tick);
-    _jump_timer->start();
+    jump_row_ = row;
+    jump_step_ = 0;
+    jump_steps_ = JUMP_STEPS;
+    jump_timer_ = new QTimer(this);
+    jump_timer_->setInterval(std::max(1, JUMP_PULSE_MS / jump_steps_));
+    connect(jump_timer_, &QTimer::timeout, this, &TableController::jump_tick);
+    jump_timer_->start();
 }
 
-void TableController::_jump_tick() {
-    if (_jump_step > _jump_steps) {
+void TableController::jump_tick() {
+    if (jump_step_ > jump_steps_) {
         drop_jump_timer();
-        _set_row_flash(_jump_row, 0.0);
-        _sync_status_badges();
-        _apply_row_styles(true);
+        set_row_flash(jump_row_, 0.0);
+        sync_status_badges();
+        apply_row_styles(true);
         return;
     }
-    const double phase = static_cast<double>(_jump_step) / _jump_steps * 4.0 * std::numbers::pi;
-    _set_row_flash(_jump_row, (1.0 - std::cos(phase)) / 2.0);
-    ++_jump_step;
+    const double phase = static_cast<double>(jump_step_) / jump_steps_ * 4.0 * std::numbers::pi;
+    set_row_flash(jump_row_, (1.0 - std::cos(phase)) / 2.0);
+    ++jump_step_;
 }
 
-void TableController::_set_row_flash(int row, double alpha) {
+void TableController::set_row_flash(int row, double alpha) {
     if (!tasks_.valid_row(row)) {
         table_->set_row_flash(-1, 0.0);
         return;

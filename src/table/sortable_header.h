@@ -1,12 +1,14 @@
 #pragma once
 
+#include "palette/palette.h"
+
 #include <QHeaderView>
 #include <QSet>
 
 namespace torvix {
 
-inline constexpr const char* HDR_GLYPH_ON = "#1f2937";
-inline constexpr const char* HDR_GLYPH_OFF = "#c3cbd9";
+inline constexpr const char* HDR_GLYPH_ON = PAL_GRAY_800;
+inline constexpr const char* HDR_GLYPH_OFF = PAL_SLATE_L81_2;
 
 // A header that marks every sortable column with a glyph at its right end: "⇅" where a click
 // would sort, "▲"/"▼" on the column the list is sorted by.

@@ -17,38 +17,31 @@
 namespace torvix {
 
 TableController::TableController(TaskList& tasks, const BatchOptions& options, RunState& run,
-                                 TaskTable* table, QLabel* empty_label, Hooks hooks,
-                                 QObject* parent)
+                                 TaskTable* table, QLabel* empty_label, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
       options_(options),
       run_(run),
       table_(table),
-      empty_label_(empty_label),
-      hooks_(std::move(hooks)) {
-    model_ = new TaskTableModel(tasks_, options_, run_, _disp, this);
-    _hdr = setup_task_table(table_, model_);
+      empty_label_(empty_label) {
+    model_ = new TaskTableModel(tasks_, options_, run_, disp_, this);
+    header_ = setup_task_table(table_, model_);
     model_->set_selection(table_->selectionModel());
     activity_ = new UserActivity(table_);
 
-    connect(table_, &QWidget::customContextMenuRequested, this, &TableController::_on_table_menu);
+    connect(table_, &QWidget::customContextMenuRequested, this, &TableController::on_table_menu);
     connect(table_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        _on_cell_double_clicked(index.row(), index.column());
+        on_cell_double_clicked(index.row(), index.column());
     });
     connect(table_, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { _on_cell_clicked(index.row(), index.column()); });
-    connect(table_, &QAbstractItemView::pressed, this, &TableController::_on_table_pressed);
+            [this](const QModelIndex& index) { on_cell_clicked(index.row(), index.column()); });
+    connect(table_, &QAbstractItemView::pressed, this, &TableController::on_table_pressed);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TableController::_on_selection_changed);
-    connect(_hdr, &QHeaderView::sectionClicked, this, &TableController::on_header_clicked);
-    connect(table_, &TaskTable::rowButtonClicked, this, &TableController::_on_row_button);
-    connect(table_, &TaskTable::jumpClicked, this, [this](const QString& id) {
-        if (hooks_.jump_queue) {
-            hooks_.jump_queue(id);
-        }
-    });
-    table_->set_blank_click(
-        [this](int row, Qt::KeyboardModifiers mods) { _select_row(row, mods); });
+            &TableController::on_selection_changed);
+    connect(header_, &QHeaderView::sectionClicked, this, &TableController::on_header_clicked);
+    connect(table_, &TaskTable::rowButtonClicked, this, &TableController::on_row_button);
+    connect(table_, &TaskTable::jumpClicked, this, &TableController::jump_requested);
+    table_->set_blank_click([this](int row, Qt::KeyboardModifiers mods) { select_row(row, mods); });
     table_->set_drop_handler(
         [this](const QList<int>& sources, int target) { return handle_drop(sources, target); });
 
@@ -63,17 +56,23 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
     shortcut(QKeySequence(QStringLiteral("Ctrl+I")), &TableController::invert_selection);
     shortcut(QKeySequence(Qt::Key_Return), &TableController::show_current_task_info);
 
-    _smooth_timer = new QTimer(this);
-    _smooth_timer->setInterval(SMOOTH_MS);
-    connect(_smooth_timer, &QTimer::timeout, this, &TableController::_smooth_tick);
+    smooth_timer_ = new QTimer(this);
+    smooth_timer_->setInterval(SMOOTH_MS);
+    connect(smooth_timer_, &QTimer::timeout, this, &TableController::smooth_tick);
 }
 
 TableController::~TableController() = default;
 
-void TableController::toast(const QString& msg) const {
-    if (hooks_.toast) {
-        hooks_.toast(msg);
-    }
+TableController::TestSeam TableController::test_seam() {
+    return {disp_, target_, ctx_row_, anchor_row_, sort_col_, smooth_timer_, jump_timer_};
+}
+
+void TableController::set_encodes_alive_probe(std::function<bool()> probe) {
+    encodes_alive_ = std::move(probe);
+}
+
+void TableController::toast(const QString& msg) {
+    emit message(msg);
 }
 
 bool TableController::valid_row(std::optional<int> row) const {
@@ -86,31 +85,27 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     if (table_ == nullptr) {
         return;
     }
-    const QSet<QString> reselect = keep_ids ? *keep_ids : _selected_ids();
+    const QSet<QString> keep = keep_ids ? *keep_ids : selected_ids();
     model_->reset();
     const bool has_tasks = !tasks_.empty();
     table_->setVisible(has_tasks);
     empty_label_->setVisible(!has_tasks);
-    if (hooks_.list_buttons) {
-        hooks_.list_buttons(has_tasks);
-    }
+    emit list_shown(has_tasks);
     // A rebuild in the middle of an encode keeps the bar where it was.
     for (const Task& t : tasks_) {
-        if (!_disp.contains(t.id)) {
-            _disp.insert(t.id, t.progress);
+        if (!disp_.contains(t.id)) {
+            disp_.insert(t.id, t.progress);
         }
-        if (!_target.contains(t.id)) {
-            _target.insert(t.id, t.progress);
+        if (!target_.contains(t.id)) {
+            target_.insert(t.id, t.progress);
         }
     }
-    _sync_all_row_buttons();
-    _apply_row_styles(true);
-    if (!reselect.isEmpty()) {
-        _reselect(reselect);
+    sync_all_row_buttons();
+    apply_row_styles(true);
+    if (!keep.isEmpty()) {
+        reselect(keep);
     }
-    if (hooks_.sync_start_button) {
-        hooks_.sync_start_button();
-    }
+    emit rows_or_selection_changed();
 }
 
 void TableController::update_row(const QString& tid) {
@@ -119,32 +114,36 @@ void TableController::update_row(const QString& tid) {
 
 void TableController::refresh_estimates() {
     model_->column_changed(COL_OUTPUT);
+    emit estimates_refreshed();
 }
 
-void TableController::_refresh_trim_badges() {
+void TableController::options_changed() {
+    refresh_estimates();
+    refresh_trim_badges();
+}
+
+void TableController::refresh_trim_badges() {
     model_->column_changed(COL_NAME);
 }
 
-void TableController::_apply_row_styles(bool force) {
+void TableController::apply_row_styles(bool force) {
     // Selection, re-queued and jump looks are painted from the row's state, so a restyle is a
     // repaint of what is on screen.
     Q_UNUSED(force);
     table_->viewport()->update();
 }
 
-void TableController::_sync_all_row_buttons() {
+void TableController::sync_all_row_buttons() {
     model_->column_changed(COL_ACTIONS);
 }
 
-void TableController::_on_row_button(const QString& tid) {
+void TableController::on_row_button(const QString& tid) {
     const Task* t = tasks_.find(tid);
     if (t == nullptr) {
         return;
     }
     if (t->status == TaskStatus::Encoding) {
-        if (hooks_.cancel_task) {
-            hooks_.cancel_task(tid);
-        }
+        emit cancel_requested(tid);
     } else {
         remove_task(tid);
     }
@@ -160,18 +159,16 @@ void TableController::remove_task(const QString& tid) {
         return;
     }
     tasks_.remove_if([&tid](const Task& t) { return t.id == tid; });
-    _disp.remove(tid);
-    _target.remove(tid);
-    if (_ctx_row == row) {
-        _ctx_row.reset();
-    } else if (_ctx_row && *_ctx_row > row) {
-        _ctx_row = *_ctx_row - 1;
+    disp_.remove(tid);
+    target_.remove(tid);
+    if (ctx_row_ == row) {
+        ctx_row_.reset();
+    } else if (ctx_row_ && *ctx_row_ > row) {
+        ctx_row_ = *ctx_row_ - 1;
     }
-    _anchor_row.reset();
+    anchor_row_.reset();
     refresh_table(QSet<QString>{});
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    emit rows_removed();
 }
 
 void TableController::media_changed(const QString& tid) {
@@ -189,7 +186,7 @@ void TableController::media_changed(const QString& tid) {
 
 // ---- selection ------------------------------------------------------------------------------
 
-QList<int> TableController::_selected_rows() const {
+QList<int> TableController::selected_rows() const {
     QList<int> rows;
     try {
         for (int row : selected_rows_of(table_->selectionModel())) {
@@ -207,9 +204,9 @@ QList<int> TableController::_selected_rows() const {
     return rows;
 }
 
-QSet<QString> TableController::_selected_ids() const {
+QSet<QString> TableController::selected_ids() const {
     QSet<QString> ids;
-    for (int row : _selected_rows()) {
+    for (int row : selected_rows()) {
         ids.insert(tasks_.at(row).id);
     }
     return ids;
@@ -236,7 +233,7 @@ void TableController::select_rows(const QList<int>& rows) {
     table_->selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 
-void TableController::_reselect(const QSet<QString>& ids) {
+void TableController::reselect(const QSet<QString>& ids) {
     if (ids.isEmpty()) {
         return;
     }
@@ -249,7 +246,7 @@ void TableController::_reselect(const QSet<QString>& ids) {
     select_rows(rows);
 }
 
-void TableController::_select_row(int row, Qt::KeyboardModifiers mods) {
+void TableController::select_row(int row, Qt::KeyboardModifiers mods) {
     if (!tasks_.valid_row(row)) {
         return;
     }
@@ -257,14 +254,14 @@ void TableController::_select_row(int row, Qt::KeyboardModifiers mods) {
     const QModelIndex index = model_->index(row, 0);
     if (mods.testFlag(Qt::ControlModifier)) {
         sm->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
-    } else if (mods.testFlag(Qt::ShiftModifier) && valid_row(_anchor_row)) {
-        const int a = std::min(*_anchor_row, row);
-        const int b = std::max(*_anchor_row, row);
+    } else if (mods.testFlag(Qt::ShiftModifier) && valid_row(anchor_row_)) {
+        const int a = std::min(*anchor_row_, row);
+        const int b = std::max(*anchor_row_, row);
         sm->select(QItemSelection(model_->index(a, 0), model_->index(b, COLUMN_COUNT - 1)),
                    QItemSelectionModel::ClearAndSelect);
     } else {
         sm->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        _anchor_row = row;
+        anchor_row_ = row;
     }
     sm->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
 }
@@ -277,7 +274,7 @@ void TableController::invert_selection() {
     if (tasks_.empty()) {
         return;
     }
-    const QList<int> selected = _selected_rows();
+    const QList<int> selected = selected_rows();
     QList<int> rows;
     int k = 0;
     for (int i = 0; i < tasks_.size(); ++i) {
@@ -294,47 +291,43 @@ void TableController::invert_selection() {
     }
 }
 
-void TableController::_on_table_pressed(const QModelIndex& index) {
+void TableController::on_table_pressed(const QModelIndex& index) {
     const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
     if (index.isValid() && !mods.testFlag(Qt::ShiftModifier) &&
         !mods.testFlag(Qt::ControlModifier)) {
-        _anchor_row = index.row();
+        anchor_row_ = index.row();
     }
 }
 
-void TableController::_on_selection_changed() {
-    _apply_row_styles(false);
+void TableController::on_selection_changed() {
+    apply_row_styles(false);
     if (run_._run_scope) {
         // A selected waiting row's status reads as its jump button.
         model_->column_changed(COL_STATUS);
     }
-    if (hooks_.sync_start_button) {
-        hooks_.sync_start_button();
-    }
+    emit rows_or_selection_changed();
 }
 
-void TableController::_on_cell_clicked(int row, int col) {
+void TableController::on_cell_clicked(int row, int col) {
     Q_UNUSED(col);
     if (tasks_.valid_row(row)) {
-        _ctx_row = row;
+        ctx_row_ = row;
     }
 }
 
-void TableController::_on_cell_double_clicked(int row, int col) {
+void TableController::on_cell_double_clicked(int row, int col) {
     if (col == COL_ACTIONS || !tasks_.valid_row(row)) {
         return;
     }
-    _ctx_row = row;
-    if (hooks_.show_task_path) {
-        hooks_.show_task_path(tasks_.at(row).id);
-    }
+    ctx_row_ = row;
+    emit info_requested(tasks_.at(row).id);
 }
 
-const Task* TableController::_ctx_task() const {
-    const QList<int> selected = _selected_rows();
+const Task* TableController::ctx_task() const {
+    const QList<int> selected = selected_rows();
     const int current = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
-    if (valid_row(_ctx_row) && (selected.contains(*_ctx_row) || *_ctx_row == current)) {
-        return &tasks_.at(*_ctx_row);
+    if (valid_row(ctx_row_) && (selected.contains(*ctx_row_) || *ctx_row_ == current)) {
+        return &tasks_.at(*ctx_row_);
     }
     if (tasks_.valid_row(current)) {
         return &tasks_.at(current);
@@ -342,8 +335,8 @@ const Task* TableController::_ctx_task() const {
     if (!selected.isEmpty()) {
         return &tasks_.at(selected.back());
     }
-    if (valid_row(_ctx_row)) {
-        return &tasks_.at(*_ctx_row);
+    if (valid_row(ctx_row_)) {
+        return &tasks_.at(*ctx_row_);
     }
     return nullptr;
 }
@@ -353,9 +346,9 @@ TableController::ViewMarks TableController::view_marks() const {
         return valid_row(row) ? tasks_.at(*row).id : QString();
     };
     const QModelIndex current = table_->currentIndex();
-    return {_selected_ids(),
+    return {selected_ids(),
             id_at(current.isValid() ? std::optional<int>(current.row()) : std::nullopt),
-            id_at(_ctx_row), id_at(_anchor_row)};
+            id_at(ctx_row_), id_at(anchor_row_)};
 }
 
 void TableController::restore_view_marks(const ViewMarks& marks) {
@@ -368,8 +361,8 @@ void TableController::restore_view_marks(const ViewMarks& marks) {
         table_->selectionModel()->setCurrentIndex(model_->index(*current, 0),
                                                   QItemSelectionModel::NoUpdate);
     }
-    _ctx_row = row_of(marks.ctx);
-    _anchor_row = row_of(marks.anchor);
+    ctx_row_ = row_of(marks.ctx);
+    anchor_row_ = row_of(marks.anchor);
 }
 
 void TableController::follow_row(int row) {
@@ -386,20 +379,18 @@ void TableController::follow_row(int row) {
 void TableController::show_current_task_info() {
     int row = table_->currentIndex().isValid() ? table_->currentIndex().row() : -1;
     if (!tasks_.valid_row(row)) {
-        const QList<int> selected = _selected_rows();
+        const QList<int> selected = selected_rows();
         row = selected.isEmpty() ? -1 : selected.front();
     }
     if (!tasks_.valid_row(row)) {
         return;
     }
-    _ctx_row = row;
-    if (hooks_.show_task_path) {
-        hooks_.show_task_path(tasks_.at(row).id);
-    }
+    ctx_row_ = row;
+    emit info_requested(tasks_.at(row).id);
 }
 
 void TableController::remove_selected() {
-    const QSet<QString> ids = _selected_ids();
+    const QSet<QString> ids = selected_ids();
     if (ids.isEmpty()) {
         toast(QStringLiteral("请先选中要删除的文件"));
         return;
@@ -413,16 +404,14 @@ void TableController::remove_selected() {
             ++kept;
             return false;
         }
-        _disp.remove(t.id);
-        _target.remove(t.id);
+        disp_.remove(t.id);
+        target_.remove(t.id);
         return true;
     });
-    _ctx_row.reset();
-    _anchor_row.reset();
+    ctx_row_.reset();
+    anchor_row_.reset();
     refresh_table(QSet<QString>{});
-    if (hooks_.update_status) {
-        hooks_.update_status();
-    }
+    emit rows_removed();
     QStringList parts;
     if (removed > 0) {
         parts << QStringLiteral("已从列表移除 %1 个（未删除磁盘文件）").arg(removed);

@@ -39,52 +39,43 @@ public:
     static constexpr double SMOOTH_STEP = 0.22;
     static constexpr double SMOOTH_SNAP = 0.0004;
 
-    struct Hooks {
-        std::function<void(const QString&)> toast;
-        std::function<void()> update_status;
-        std::function<void()> update_total;  // the status bar's run figures
-        std::function<void()> sync_start_button;
-        std::function<void(bool has_tasks)> list_buttons;  // leaves a button in its state alone
-        std::function<bool()> workers_alive;               // any encode thread still alive
-        std::function<void(const QString& id)> show_task_path;  // the info dialog
-        std::function<void()> on_open_dir;
-        std::function<void(const QString& id)> jump_queue;
-        std::function<void(const QString& id)> cancel_task;
-    };
-
     TableController(TaskList& tasks, const BatchOptions& options, RunState& run, TaskTable* table,
-                    QLabel* empty_label, Hooks hooks, QObject* parent = nullptr);
+                    QLabel* empty_label, QObject* parent = nullptr);
     ~TableController() override;
 
     TaskTable* table() const { return table_; }
     TaskTableModel* model() const { return model_; }
-    SortableHeader* header() const { return _hdr; }
-    Hooks& hooks() { return hooks_; }
+    SortableHeader* header() const { return header_; }
+    // Whether encode threads are still alive (a stopped run winds down): the table stays locked
+    // as during the run. None: only the run flag counts.
+    void set_encodes_alive_probe(std::function<bool()> probe);
 
     // Rows and cells.
     void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
     void update_row(const QString& tid);
     void refresh_estimates();
-    void _refresh_trim_badges();
-    void _apply_row_styles(bool force = false);
-    void _sync_all_row_buttons();
-    void _on_row_button(const QString& tid);
+    // The batch options changed: the expected outputs and the trim marks, repainted once.
+    void options_changed();
+    void refresh_trim_badges();
+    void apply_row_styles(bool force = false);
+    void sync_all_row_buttons();
+    void on_row_button(const QString& tid);
     void remove_task(const QString& tid);
     // A probe result arrived: the output estimate and the trim warning of that row.
     void media_changed(const QString& tid);
 
     // Selection.
-    QList<int> _selected_rows() const;
-    QSet<QString> _selected_ids() const;
-    void _reselect(const QSet<QString>& ids);
-    void _select_row(int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
+    QList<int> selected_rows() const;
+    QSet<QString> selected_ids() const;
+    void reselect(const QSet<QString>& ids);
+    void select_row(int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void select_all();
     void invert_selection();
-    void _on_table_pressed(const QModelIndex& index);
-    void _on_selection_changed();
-    void _on_cell_clicked(int row, int col);
-    void _on_cell_double_clicked(int row, int col);
-    const Task* _ctx_task() const;
+    void on_table_pressed(const QModelIndex& index);
+    void on_selection_changed();
+    void on_cell_clicked(int row, int col);
+    void on_cell_double_clicked(int row, int col);
+    const Task* ctx_task() const;
 
     // What the user has picked in the table, by task id, so that it survives a reorder that the
     // user did not make (a queue jump): the selection, the current row, the context row and the
@@ -112,57 +103,86 @@ public:
     void apply_file_cuts(const std::vector<CutsChoice>& choices);
     void clear_selected_cuts();
 
-    // Context menu: built for the current selection; `_on_table_menu` shows it.
-    std::unique_ptr<QMenu> _build_menu();
-    void _on_table_menu(const QPoint& pos);
+    // Context menu: built for the current selection; `on_table_menu` shows it.
+    std::unique_ptr<QMenu> build_menu();
+    void on_table_menu(const QPoint& pos);
     bool busy() const;
 
     // Ordering.
     void move_selected(MoveWhere where);
     void sort_tasks(const QString& key);
     void on_header_clicked(int col);
-    void _apply_header_sort(bool quiet = false);
+    void apply_header_sort(bool quiet = false);
     void default_sort_by_name();
-    void _reorder_by_indices(const std::vector<int>& order);
+    void reorder_by_indices(const std::vector<int>& order);
     // A drop of dragged rows before `target`; false when nothing changed.
     bool handle_drop(const QList<int>& sources, int target);
-    std::optional<QStringList> _reorder(const QList<int>& sources, int target);
+    std::optional<QStringList> reorder(const QList<int>& sources, int target);
     void clear_sort_state();
 
+    // How a run shows: a row's progress at once or a target to glide to, an encode that
+    // started (the row followed when it is the only one), badges, buttons and looks afresh,
+    // and the rows' marks forgotten when the list is emptied.
+    void show_progress(const QString& id, double fraction);
+    void glide_progress(const QString& id, double fraction);
+    void encode_started(const QString& id, bool first);
+    void refresh_run_view();
+    void forget_rows();
+
     // Badges and progress.
-    void _sync_run_badges(bool renumber = true);
-    void _sync_status_badges();
-    void _start_smooth();
-    void _smooth_tick();
-    void _paint_row(const QString& tid, double disp);
+    void sync_run_badges(bool renumber = true);
+    void sync_status_badges();
+    void start_smooth();
+    void smooth_tick();
+    void paint_row(const QString& tid, double disp);
     std::vector<StatusTask> status_tasks() const;
 
     // The amber pulse that confirms a queue jump: two breaths over 1.2 s, then a restyle.
     static constexpr int JUMP_STEPS = 8;
     static constexpr int JUMP_PULSE_MS = 1200;
-    void _play_jump_animation(int row);
-    void _jump_tick();
-    void _set_row_flash(int row, double alpha);
+    void play_jump_animation(int row);
+    void jump_tick();
+    void set_row_flash(int row, double alpha);
     void drop_jump_timer();  // stops and releases the pulse's timer, if any
-    int _jump_row = -1;
-    int _jump_step = 0;
-    int _jump_steps = JUMP_STEPS;
-    QTimer* _jump_timer = nullptr;
 
-    ProgressMap _disp;
-    ProgressMap _target;
-    QTimer* _smooth_timer = nullptr;
-    std::optional<int> _anchor_row;
-    std::optional<int> _ctx_row;
-    int _sort_col = -1;
-    bool _sort_desc = false;
+    // Test seam: the progress each row shows and glides to, the rows the user's marks point at
+    // (the context row, the anchor of a shift-click), the sorted column and the two timers, for
+    // tests that set a case up or read it. The program itself never uses it.
+    struct TestSeam {
+        ProgressMap& disp;
+        ProgressMap& target;
+        std::optional<int>& ctx_row;
+        std::optional<int>& anchor_row;
+        int sort_col;
+        QTimer* smooth_timer;
+        QTimer* jump_timer;
+    };
+    TestSeam test_seam();
 
 signals:
     // Files' own cuts were set or dropped: what they keep, and so their estimates, changed.
     void cuts_changed();
+    // Short feedback for the user.
+    void message(const QString& text);
+    // The user removed rows: the list's counts changed.
+    void rows_removed();
+    // The smoothed progress moved: the run's figures follow.
+    void progress_moved();
+    // The rows were rebuilt or the selection changed: what the run buttons offer may differ.
+    void rows_or_selection_changed();
+    // The rows were rebuilt; `has_tasks`: the list holds any.
+    void list_shown(bool has_tasks);
+    // The user asked, from a row or the menu, for a task's info dialog, for the folder of the
+    // row in focus, for a queue jump, for the cancel of an encode.
+    void info_requested(const QString& id);
+    void open_folder_requested();
+    void jump_requested(const QString& id);
+    void cancel_requested(const QString& id);
+    // The output column was repainted for new estimates (once per change of what they depend on).
+    void estimates_refreshed();
 
 private:
-    void toast(const QString& msg) const;
+    void toast(const QString& msg);
     bool valid_row(std::optional<int> row) const;
     void select_rows(const QList<int>& rows);
 
@@ -171,9 +191,20 @@ private:
     RunState& run_;
     TaskTable* table_;
     QLabel* empty_label_;
-    Hooks hooks_;
+    std::function<bool()> encodes_alive_;
     TaskTableModel* model_;
-    SortableHeader* _hdr;
+    SortableHeader* header_;
+    int jump_row_ = -1;
+    int jump_step_ = 0;
+    int jump_steps_ = JUMP_STEPS;
+    QTimer* jump_timer_ = nullptr;
+    ProgressMap disp_;
+    ProgressMap target_;
+    QTimer* smooth_timer_ = nullptr;
+    std::optional<int> anchor_row_;
+    std::optional<int> ctx_row_;
+    int sort_col_ = -1;
+    bool sort_desc_ = false;
     UserActivity* activity_;
 };
 

@@ -26,7 +26,7 @@ void TableController::apply_file_cuts(const std::vector<CutsChoice>& choices) {
 void TableController::clear_selected_cuts() {
     std::vector<CutsChoice> choices;
     for (const Task& t : tasks_) {
-        if (t.cuts && _selected_ids().contains(t.id)) {
+        if (t.cuts && selected_ids().contains(t.id)) {
             choices.push_back({t.id, std::nullopt});
         }
     }

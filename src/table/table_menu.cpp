@@ -9,11 +9,11 @@
 namespace torvix {
 
 bool TableController::busy() const {
-    return run_.running.load() || (hooks_.workers_alive && hooks_.workers_alive());
+    return run_.running.load() || (encodes_alive_ && encodes_alive_());
 }
 
-std::unique_ptr<QMenu> TableController::_build_menu() {
-    const bool has_selection = !_selected_rows().isEmpty();
+std::unique_ptr<QMenu> TableController::build_menu() {
+    const bool has_selection = !selected_rows().isEmpty();
     const bool idle = !busy();
     const bool several = tasks_.size() > 1;
     auto menu = std::make_unique<QMenu>(table_);
@@ -46,7 +46,7 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
     add(QStringLiteral("恢复添加顺序"), idle && several,
         [this] { sort_tasks(QStringLiteral("seq")); });
     menu->addSeparator();
-    const QSet<QString> ids = _selected_ids();
+    const QSet<QString> ids = selected_ids();
     const bool any_cuts = std::any_of(tasks_.begin(), tasks_.end(), [&ids](const Task& t) {
         return t.cuts && ids.contains(t.id) && cuts_changeable(t);
     });
@@ -54,23 +54,20 @@ std::unique_ptr<QMenu> TableController::_build_menu() {
         [this] { clear_selected_cuts(); });
     add(QStringLiteral("查看文件信息"), has_selection && idle,
         [this] { show_current_task_info(); });
-    add(QStringLiteral("打开所在位置"), has_selection && idle, [this] {
-        if (hooks_.on_open_dir) {
-            hooks_.on_open_dir();
-        }
-    });
+    add(QStringLiteral("打开所在位置"), has_selection && idle,
+        [this] { emit open_folder_requested(); });
     return menu;
 }
 
-void TableController::_on_table_menu(const QPoint& pos) {
+void TableController::on_table_menu(const QPoint& pos) {
     if (tasks_.empty()) {
         return;
     }
     const int row = table_->rowAt(pos.y());
     if (tasks_.valid_row(row) && !table_->selectionModel()->isRowSelected(row, QModelIndex())) {
-        _select_row(row);
+        select_row(row);
     }
-    std::unique_ptr<QMenu> menu = _build_menu();
+    std::unique_ptr<QMenu> menu = build_menu();
     menu->exec(table_->viewport()->mapToGlobal(pos));
 }
 

@@ -47,12 +47,12 @@ std::vector<int> order_by(const TaskList& tasks, KeyFn key, bool descending = fa
 }  // namespace
 
 void TableController::clear_sort_state() {
-    _sort_col = -1;
-    _sort_desc = false;
-    _hdr->clear_sort_state();
+    sort_col_ = -1;
+    sort_desc_ = false;
+    header_->clear_sort_state();
 }
 
-std::optional<QStringList> TableController::_reorder(const QList<int>& sources, int target) {
+std::optional<QStringList> TableController::reorder(const QList<int>& sources, int target) {
     const std::optional<std::vector<int>> order =
         reorder_insert(tasks_.size(), to_vector(sources), target);
     if (!order) {
@@ -73,42 +73,42 @@ bool TableController::handle_drop(const QList<int>& sources, int target) {
             return false;
         }
     }
-    const QSet<QString> selected = _selected_ids();
-    const std::optional<QStringList> moved = _reorder(sources, target);
+    const QSet<QString> selected = selected_ids();
+    const std::optional<QStringList> moved = reorder(sources, target);
     if (!moved) {
         return false;
     }
     clear_sort_state();
-    _anchor_row.reset();
-    _ctx_row.reset();
+    anchor_row_.reset();
+    ctx_row_.reset();
     const QSet<QString> keep =
         selected.isEmpty() ? QSet<QString>(moved->begin(), moved->end()) : selected;
     refresh_table(keep);
     for (int i = 0; i < tasks_.size(); ++i) {
         if (keep.contains(tasks_.at(i).id)) {
-            _anchor_row = i;
+            anchor_row_ = i;
             break;
         }
     }
-    table_->_play_drop_animation(*moved);
+    table_->play_drop_animation(*moved);
     toast(QStringLiteral("已调整压缩顺序（下一条按新顺序压）"));
     return true;
 }
 
-void TableController::_reorder_by_indices(const std::vector<int>& order) {
-    const QSet<QString> selected = _selected_ids();
+void TableController::reorder_by_indices(const std::vector<int>& order) {
+    const QSet<QString> selected = selected_ids();
     tasks_.reorder_by_indices(order);
     clear_sort_state();
     refresh_table(selected);
 }
 
 void TableController::move_selected(MoveWhere where) {
-    const QList<int> selected = _selected_rows();
+    const QList<int> selected = selected_rows();
     if (selected.isEmpty()) {
         toast(QStringLiteral("请先选中要调整顺序的文件"));
         return;
     }
-    _reorder_by_indices(move_order(tasks_.size(), to_vector(selected), where));
+    reorder_by_indices(move_order(tasks_.size(), to_vector(selected), where));
     toast(QStringLiteral("已调整压缩顺序（压缩按列表自上而下进行）"));
 }
 
@@ -120,7 +120,7 @@ void TableController::sort_tasks(const QString& key) {
     QString label;
     if (key == u"name") {
         // Character order: 第10课 comes before 第2课 here, unlike the header sort.
-        order = order_by(tasks_, [](const Task& t) { return _collated_name(t.input_name); });
+        order = order_by(tasks_, [](const Task& t) { return collated_name(t.input_name); });
         label = QStringLiteral("文件名");
     } else if (key == u"size") {
         order = order_by(tasks_, size_key);
@@ -132,7 +132,7 @@ void TableController::sort_tasks(const QString& key) {
         order = order_by(tasks_, [](const Task& t) { return t.seq; });
         label = QStringLiteral("添加顺序");
     }
-    _reorder_by_indices(order);
+    reorder_by_indices(order);
     toast(QStringLiteral("已按「") + label + QStringLiteral("」排序（压缩按此顺序进行）"));
 }
 
@@ -140,27 +140,27 @@ void TableController::on_header_clicked(int col) {
     if (!SORTABLE_COLS().contains(col) || tasks_.size() < 2) {
         return;
     }
-    if (col == _sort_col) {
-        _sort_desc = !_sort_desc;
+    if (col == sort_col_) {
+        sort_desc_ = !sort_desc_;
     } else {
-        _sort_col = col;
-        _sort_desc = false;
+        sort_col_ = col;
+        sort_desc_ = false;
     }
-    _apply_header_sort();
+    apply_header_sort();
 }
 
-void TableController::_apply_header_sort(bool quiet) {
-    if (!SORTABLE_COLS().contains(_sort_col)) {
+void TableController::apply_header_sort(bool quiet) {
+    if (!SORTABLE_COLS().contains(sort_col_)) {
         return;
     }
-    const QSet<QString> selected = _selected_ids();
-    const bool desc = _sort_desc;
+    const QSet<QString> selected = selected_ids();
+    const bool desc = sort_desc_;
     std::vector<int> order;
     try {
-        switch (_sort_col) {
+        switch (sort_col_) {
             case COL_NAME:
                 order = order_by(
-                    tasks_, [](const Task& t) { return _natural_key(t.input_name); }, desc);
+                    tasks_, [](const Task& t) { return natural_key(t.input_name); }, desc);
                 break;
             case COL_STATUS:
                 order = order_by(tasks_, status_key, desc);
@@ -172,43 +172,43 @@ void TableController::_apply_header_sort(bool quiet) {
                 order = order_by(
                     tasks_,
                     [this, est = model_->estimates()](const Task& t) {
-                        return _out_bytes(t, options_, est);
+                        return out_bytes(t, options_, est);
                     },
                     desc);
                 break;
             case COL_RATIO:
-                order = order_by(tasks_, _ratio_value, desc);
+                order = order_by(tasks_, ratio_value, desc);
                 break;
             case COL_PROGRESS:
                 order = order_by(
-                    tasks_, [this](const Task& t) { return _row_progress(t, _disp); }, desc);
+                    tasks_, [this](const Task& t) { return row_progress(t, disp_); }, desc);
                 break;
             default:
                 return;
         }
     } catch (const std::exception& e) {
-        qCWarning(log_table) << "sorting by column" << _sort_col << "failed:" << e.what();
+        qCWarning(log_table) << "sorting by column" << sort_col_ << "failed:" << e.what();
         toast(QStringLiteral("该列暂不支持排序"));
         return;
     } catch (...) {
-        qCWarning(log_table) << "sorting by column" << _sort_col << "failed: unknown exception";
+        qCWarning(log_table) << "sorting by column" << sort_col_ << "failed: unknown exception";
         toast(QStringLiteral("该列暂不支持排序"));
         return;
     }
     tasks_.reorder_by_indices(order);
-    _hdr->set_sort_state(_sort_col, _sort_desc);
+    header_->set_sort_state(sort_col_, sort_desc_);
     refresh_table(selected);
     if (!quiet) {
-        toast(QStringLiteral("已按「") + header_label(_sort_col) + QStringLiteral("」") +
-              (_sort_desc ? QStringLiteral("降序") : QStringLiteral("升序")) +
+        toast(QStringLiteral("已按「") + header_label(sort_col_) + QStringLiteral("」") +
+              (sort_desc_ ? QStringLiteral("降序") : QStringLiteral("升序")) +
               QStringLiteral("排序（压缩按列表自上而下进行）"));
     }
 }
 
 void TableController::default_sort_by_name() {
-    _sort_col = COL_NAME;
-    _sort_desc = false;
-    _apply_header_sort(true);
+    sort_col_ = COL_NAME;
+    sort_desc_ = false;
+    apply_header_sort(true);
 }
 
 }  // namespace torvix

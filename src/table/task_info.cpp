@@ -43,7 +43,7 @@ QString crf_text(const Task& t, const BatchOptions& o) {
     }
     if (target_quality_applies(o)) {
         return QStringLiteral("按「智能画质」（%1）分析后选定")
-            .arg(quality_level_name(o.quality_level));
+            .arg(quality_level_name(o.encode.quality_level));
     }
     if (target_size_applies(o)) {
         // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.
@@ -78,10 +78,10 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
         codec += QStringLiteral(" · Level ") + qstr(m.vlevel);
     }
     // The size as the picture is shown, so a phone's portrait clip reads as portrait.
-    QString size = m.width != 0 && m.height != 0
-                       ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) +
-                             _aspect_text(m.width, m.height)
-                       : dash();
+    QString size =
+        m.width != 0 && m.height != 0
+            ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) + aspect_text(m.width, m.height)
+            : dash();
     if (m.rotation != 0) {
         size += QStringLiteral(" · 旋转 %1°").arg(m.rotation);
     }
@@ -115,7 +115,7 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
         {QStringLiteral("音频编码"), codec},
         {QStringLiteral("采样率"),
          m.sample_rate != 0 ? QString::number(m.sample_rate) + QStringLiteral(" Hz") : dash()},
-        {QStringLiteral("声道"), _channel_text(m.channels)},
+        {QStringLiteral("声道"), channel_text(m.channels)},
         {QStringLiteral("音频码率"), fmt_bps(static_cast<double>(m.audio_bps))},
     };
     return sec;
@@ -145,7 +145,7 @@ QString stream_text(const MediaStream& s) {
             parts << QString::number(s.sample_rate) + QStringLiteral(" Hz");
         }
         if (s.channels > 0) {
-            parts << _channel_text(s.channels);
+            parts << channel_text(s.channels);
         }
     }
     if (s.cover) {
@@ -337,7 +337,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
 
 }  // namespace
 
-QString _aspect_text(long long w, long long h) {
+QString aspect_text(long long w, long long h) {
     if (w <= 0 || h <= 0) {
         return {};
     }
@@ -345,7 +345,7 @@ QString _aspect_text(long long w, long long h) {
     return QStringLiteral("（%1:%2）").arg(w / g).arg(h / g);
 }
 
-QString _channel_text(std::optional<long long> n) {
+QString channel_text(std::optional<long long> n) {
     switch (n.value_or(0)) {
         case 0:
             return dash();
@@ -395,7 +395,7 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     return dump;
 }
 
-QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
+QString full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
     QStringList lines{QStringLiteral("文件信息 · ") + or_dash(t.input_name),
                       QStringLiteral("导出时间：") + stamp(now),
                       QStringLiteral("工具：") + QString::fromUtf8(APP_NAME) +

@@ -23,9 +23,9 @@ struct InfoSection {
 using InfoDump = std::vector<InfoSection>;
 
 // "（16:9）" for positive sizes, "" otherwise.
-QString _aspect_text(long long w, long long h);
+QString aspect_text(long long w, long long h);
 // "—", "单声道", "立体声", "5.1 声道", "7.1 声道" or "{n} 声道".
-QString _channel_text(std::optional<long long> n);
+QString channel_text(std::optional<long long> n);
 
 // Every section the dialog shows for the task, the path card included; a failed task's cause and
 // ffmpeg's last lines come right after the file section. `exists` and `mtime`
@@ -36,6 +36,6 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
 
 // The copy text: three header lines, an empty line, then one block per section; exactly one
 // line break at the end.
-QString _full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now);
+QString full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now);
 
 }  // namespace torvix

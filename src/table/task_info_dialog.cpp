@@ -1,6 +1,7 @@
 #include "table/task_info_dialog.h"
 
 #include "core/formatting.h"
+#include "palette/palette.h"
 #include "platform/reveal.h"
 #include "table/cell_values.h"
 
@@ -48,8 +49,8 @@ QLabel* section_title(const QString& text) {
 }  // namespace
 
 TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
-                               Hooks hooks, QWidget* parent, const SizeEstimates* est)
-    : QDialog(parent), task_(std::move(task)), hooks_(std::move(hooks)) {
+                               QWidget* parent, const SizeEstimates* est)
+    : QDialog(parent), task_(std::move(task)) {
     // Whether the file is there is decided once, now, and holds until the dialog closes.
     const QFileInfo file(task_.input_path);
     exists_ = !task_.input_path.isEmpty() && file.isFile();
@@ -66,20 +67,24 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* head = new QHBoxLayout();
     head->setSpacing(10);
-    name_label = new QLabel(
+    name_label_ = new QLabel(
         task_.input_name.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : task_.input_name, this);
-    name_label->setStyleSheet(QStringLiteral("color:#1e2a44;font-size:15px;font-weight:800;"));
-    name_label->setWordWrap(false);
-    head->addWidget(name_label, 1);
-    status_badge = new QLabel(status_name(task_, run), this);
-    status_badge->setStyleSheet(_status_style(task_, run));
-    head->addWidget(status_badge);
+    name_label_->setObjectName(QStringLiteral("name_label"));
+    name_label_->setStyleSheet(
+        QStringLiteral("color:" PAL_SLATE_L19 ";font-size:15px;font-weight:800;"));
+    name_label_->setWordWrap(false);
+    head->addWidget(name_label_, 1);
+    status_badge_ = new QLabel(status_name(task_, run), this);
+    status_badge_->setObjectName(QStringLiteral("status_badge"));
+    status_badge_->setStyleSheet(status_style(task_, run));
+    head->addWidget(status_badge_);
     if (!exists_) {
-        missing_badge = new QLabel(QStringLiteral("文件不存在"), this);
-        missing_badge->setStyleSheet(QStringLiteral(
-            "color:#b91c1c;background:#fef2f2;border:1px solid #fecaca;border-radius:12px;"
-            "padding:3px 10px;font-size:12px;font-weight:700;"));
-        head->addWidget(missing_badge);
+        missing_badge_ = new QLabel(QStringLiteral("文件不存在"), this);
+        missing_badge_->setObjectName(QStringLiteral("missing_badge"));
+        missing_badge_->setStyleSheet(
+            QStringLiteral(PAL_ERROR_NOTE_QSS "border-radius:12px;"
+                                              "padding:3px 10px;font-size:12px;font-weight:700;"));
+        head->addWidget(missing_badge_);
     }
     outer->addLayout(head);
 
@@ -91,10 +96,10 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 6, 0);
     column->setSpacing(10);
-    _info_dump = info_sections(task_, options, run, exists_, mtime, est);
-    for (const InfoSection& section : _info_dump) {
+    info_dump_ = info_sections(task_, options, run, exists_, mtime, est);
+    for (const InfoSection& section : info_dump_) {
         column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
-                                                       : _info_section(section));
+                                                       : info_section(section));
     }
     column->addStretch(1);
     scroll->setWidget(inner);
@@ -105,45 +110,64 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
 
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
-    btn_copy = button(QStringLiteral("复制完整信息"),
-                      "QPushButton{background:#4f46e5;color:#fff;border:none;border-radius:11px;"
-                      "font-weight:700;font-size:13.5px;}QPushButton:hover{background:#4338ca;}"
-                      "QPushButton:pressed{background:#3730a3;}",
-                      this);
-    btn_open = button(QStringLiteral("打开所在文件夹"),
-                      "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
+    btn_copy_ =
+        button(QStringLiteral("复制完整信息"),
+               "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
+               ";border:none;border-radius:11px;"
+               "font-weight:700;font-size:13.5px;}QPushButton:hover{background:" PAL_INDIGO_700
+               ";}"
+               "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
+               this);
+    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+                      "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
+                      ";border:none;"
                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                      "QPushButton:hover{background:#e3e6ff;}",
+                      "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
                       this);
-    btn_close = button(QStringLiteral("关闭"),
-                       "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
+    btn_close_ = button(QStringLiteral("关闭"),
+                       "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
+                       ";border:1px solid " PAL_SLATE_L93_2
+                       ";"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                       "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+                       "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
                        this);
-    for (QPushButton* b : {btn_copy, btn_open, btn_close}) {
+    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+                       "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
+                       "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                       "QPushButton:hover{background:#e3e6ff;}",
+                       this);
+    btn_close_ = button(QStringLiteral("关闭"),
+                        "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
+                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                        "QPushButton:hover{background:#f6f8fd;color:#334155;}",
+                        this);
+    btn_copy_->setObjectName(QStringLiteral("copy_button"));
+    btn_open_->setObjectName(QStringLiteral("open_button"));
+    btn_close_->setObjectName(QStringLiteral("close_button"));
+    for (QPushButton* b : {btn_copy_, btn_open_, btn_close_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b, 1);
     }
     outer->addLayout(buttons);
-    connect(btn_copy, &QPushButton::clicked, this, &TaskInfoDialog::copy_to_clipboard);
-    connect(btn_open, &QPushButton::clicked, this, &TaskInfoDialog::open_folder);
-    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_copy_, &QPushButton::clicked, this, &TaskInfoDialog::copy_to_clipboard);
+    connect(btn_open_, &QPushButton::clicked, this, &TaskInfoDialog::open_folder);
+    connect(btn_close_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-QLabel* TaskInfoDialog::_info_key(const QString& text) {
+QLabel* TaskInfoDialog::info_key(const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("infoKey"));
     return label;
 }
 
-QLabel* TaskInfoDialog::_info_val(const QString& text) {
+QLabel* TaskInfoDialog::info_val(const QString& text) {
     auto* label = new QLabel(text.isEmpty() ? QString::fromUtf8(PLACEHOLDER) : text);
     label->setObjectName(QStringLiteral("infoVal"));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
 
-QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
+QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(&layout);
     layout->addWidget(section_title(section.title));
@@ -154,15 +178,15 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         // One pair a line, the value wrapped across the card; ffmpeg's lines as it printed them.
         for (size_t i = 0; i < section.rows.size(); ++i) {
             const auto& [key, value] = section.rows[i];
-            QLabel* val = _info_val(value);
+            QLabel* val = info_val(value);
             val->setWordWrap(true);
             if (i == 0) {
-                val->setStyleSheet(QStringLiteral("color:#b91c1c;"));  // the cause itself
+                val->setStyleSheet(QStringLiteral("color:" PAL_RED_700 ";"));  // the cause itself
             } else if (value.contains(u'\n')) {
                 val->setObjectName(QStringLiteral("infoLog"));
                 val->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             }
-            grid->addWidget(_info_key(key), static_cast<int>(i), 0, Qt::AlignTop);
+            grid->addWidget(info_key(key), static_cast<int>(i), 0, Qt::AlignTop);
             grid->addWidget(val, static_cast<int>(i), 1);
         }
         grid->setColumnStretch(1, 1);
@@ -180,21 +204,21 @@ QWidget* TaskInfoDialog::_info_section(const InfoSection& section) {
         }
         const int row = placed / 2;
         const int col = 2 * (placed % 2);
-        grid->addWidget(_info_key(key), row, col);
-        grid->addWidget(_info_val(value), row, col + 1);
+        grid->addWidget(info_key(key), row, col);
+        grid->addWidget(info_val(value), row, col + 1);
         ++placed;
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     if (path) {
         const int row = (placed + 1) / 2;
-        output_field = new QLineEdit(*path);
-        output_field->setObjectName(QStringLiteral("flatfield"));
-        output_field->setReadOnly(true);
-        output_field->setCursorPosition(0);
-        output_field->setToolTip(*path);
-        grid->addWidget(_info_key(QStringLiteral("输出路径")), row, 0);
-        grid->addWidget(output_field, row, 1, 1, 3);
+        output_field_ = new QLineEdit(*path);
+        output_field_->setObjectName(QStringLiteral("flatfield"));
+        output_field_->setReadOnly(true);
+        output_field_->setCursorPosition(0);
+        output_field_->setToolTip(*path);
+        grid->addWidget(info_key(QStringLiteral("输出路径")), row, 0);
+        grid->addWidget(output_field_, row, 1, 1, 3);
     }
     layout->addLayout(grid);
     return frame;
@@ -204,24 +228,22 @@ QWidget* TaskInfoDialog::path_card(const QString& path) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(&layout);
     layout->addWidget(section_title(QStringLiteral("完整路径")));
-    path_field = new QLineEdit(path);
-    path_field->setObjectName(QStringLiteral("flatfield"));
-    path_field->setReadOnly(true);
-    path_field->setCursorPosition(0);
-    path_field->setToolTip(path);
-    layout->addWidget(path_field);
+    path_field_ = new QLineEdit(path);
+    path_field_->setObjectName(QStringLiteral("flatfield"));
+    path_field_->setReadOnly(true);
+    path_field_->setCursorPosition(0);
+    path_field_->setToolTip(path);
+    layout->addWidget(path_field_);
     return frame;
 }
 
 QString TaskInfoDialog::copy_text() const {
-    return _full_info_text(task_, _info_dump, QDateTime::currentDateTime());
+    return full_info_text(task_, info_dump_, QDateTime::currentDateTime());
 }
 
 void TaskInfoDialog::copy_to_clipboard() {
     QApplication::clipboard()->setText(copy_text());
-    if (hooks_.toast) {
-        hooks_.toast(QStringLiteral("完整信息已复制到剪贴板"));
-    }
+    emit message(QStringLiteral("完整信息已复制到剪贴板"));
 }
 
 void TaskInfoDialog::open_folder() {
@@ -230,14 +252,12 @@ void TaskInfoDialog::open_folder() {
     const bool done = task_.status == TaskStatus::Completed && !task_.larger_dropped;
     const QString path = done ? task_.output_path.value_or(QString()) : task_.input_path;
     if (done ? path.isEmpty() || !QFileInfo(path).isFile() : !exists_) {
-        if (hooks_.float_toast) {
-            hooks_.float_toast(QStringLiteral("被压缩文件不存在"));
-        }
+        emit float_message(QStringLiteral("被压缩文件不存在"));
         return;
     }
     const QString error = platform::reveal_file(path);
-    if (!error.isEmpty() && hooks_.toast) {
-        hooks_.toast(QStringLiteral("打开失败：") + error);
+    if (!error.isEmpty()) {
+        emit message(QStringLiteral("打开失败：") + error);
     }
 }
 

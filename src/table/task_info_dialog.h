@@ -3,7 +3,6 @@
 #include "table/task_info.h"
 
 #include <QDialog>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -17,39 +16,45 @@ namespace torvix {
 class TaskInfoDialog : public QDialog {
     Q_OBJECT
 public:
-    struct Hooks {
-        std::function<void(const QString&)> toast;
-        std::function<void(const QString&)> float_toast;
-    };
-
     // `est`: the measured estimates, read once while the dialog is built (none: the formula's).
-    TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run, Hooks hooks,
+    TaskInfoDialog(Task task, const BatchOptions& options, const RunState& run,
                    QWidget* parent = nullptr, const SizeEstimates* est = nullptr);
 
-    const InfoDump& dump() const { return _info_dump; }
+    const InfoDump& dump() const { return info_dump_; }
     QString copy_text() const;
     void copy_to_clipboard();
     void open_folder();
 
-    QLabel* name_label = nullptr;
-    QLabel* status_badge = nullptr;
-    QLabel* missing_badge = nullptr;  // only when the file is gone
-    QLineEdit* path_field = nullptr;
-    QLineEdit* output_field = nullptr;  // only when the task has an output path
-    QPushButton* btn_copy = nullptr;
-    QPushButton* btn_open = nullptr;
-    QPushButton* btn_close = nullptr;
+    // Test seam: the two path fields, whose object name belongs to the style sheet (so a test
+    // cannot find them by name). The labels and buttons answer to their names.
+    struct TestSeam {
+        QLineEdit* path_field;
+        QLineEdit* output_field;  // only when the task has an output path
+    };
+    TestSeam test_seam() const { return {path_field_, output_field_}; }
+
+signals:
+    // Feedback for the user: in the status line and floating, or floating only.
+    void message(const QString& text);
+    void float_message(const QString& text);
 
 private:
-    QWidget* _info_section(const InfoSection& section);
+    QWidget* info_section(const InfoSection& section);
     QWidget* path_card(const QString& path);
-    static QLabel* _info_key(const QString& text);
-    static QLabel* _info_val(const QString& text);
+    static QLabel* info_key(const QString& text);
+    static QLabel* info_val(const QString& text);
 
+    QLabel* name_label_ = nullptr;
+    QLabel* status_badge_ = nullptr;
+    QLabel* missing_badge_ = nullptr;  // only when the file is gone
+    QLineEdit* path_field_ = nullptr;
+    QLineEdit* output_field_ = nullptr;
+    QPushButton* btn_copy_ = nullptr;
+    QPushButton* btn_open_ = nullptr;
+    QPushButton* btn_close_ = nullptr;
     Task task_;
-    Hooks hooks_;
     bool exists_ = false;
-    InfoDump _info_dump;
+    InfoDump info_dump_;
 };
 
 }  // namespace torvix

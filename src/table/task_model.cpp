@@ -1,6 +1,7 @@
 #include "table/task_model.h"
 
 #include "core/formatting.h"
+#include "palette/palette.h"
 #include "table/task_delegate.h"
 #include "table/task_table.h"
 
@@ -56,15 +57,15 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                     if (shows_jump(index.row(), *t)) {
                         return TaskDelegate::jump_text();
                     }
-                    return _status_label(*t, run_);
+                    return status_label(*t, run_);
                 case COL_SOURCE:
                     return source_text(*t);
                 case COL_OUTPUT:
-                    return _out_text(*t, options_, estimates_);
+                    return out_text(*t, options_, estimates_);
                 case COL_RATIO:
-                    return _ratio_text(*t);
+                    return ratio_text(*t);
                 case COL_PROGRESS:
-                    return fmt_pct(_row_progress(*t, disp_));
+                    return fmt_pct(row_progress(*t, disp_));
                 case COL_ACTIONS:
                     return row_button_text(*t);
                 default:
@@ -77,14 +78,14 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
                         return QStringLiteral("✂ ") + *cuts + u'\n' +
                                name_tooltip(*t, std::nullopt);
                     }
-                    return name_tooltip(*t, _trim_skip_reason(*t, options_));
+                    return name_tooltip(*t, trim_skip_reason(*t, options_));
                 case COL_STATUS:
                     if (const QString tip = status_tooltip(*t); !tip.isEmpty()) {
                         return tip;
                     }
                     return {};
                 case COL_OUTPUT:
-                    return _out_tip(*t, options_, estimates_);
+                    return out_tip(*t, options_, estimates_);
                 case COL_RATIO:
                     return ratio_tooltip(*t);
                 case COL_ACTIONS:
@@ -104,18 +105,18 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
             switch (col) {
                 case COL_NAME:
                     return QColor(QString::fromLatin1(
-                        _trim_skip_reason(*t, options_) ? TRIM_WARN_COLOR : NAME_COLOR));
+                        trim_skip_reason(*t, options_) ? TRIM_WARN_COLOR : NAME_COLOR));
                 case COL_OUTPUT:
-                    return QColor(QStringLiteral("#334155"));
+                    return QColor(QStringLiteral(PAL_SLATE_700));
                 case COL_RATIO:
-                    return QColor(_ratio_color(*t));
+                    return QColor(ratio_color(*t));
                 case COL_PROGRESS:
-                    return QColor(QStringLiteral("#4f46e5"));
+                    return QColor(QStringLiteral(PAL_BRAND));
                 default:
                     return QColor(QString::fromLatin1(NAME_COLOR));
             }
         case Qt::DecorationRole:
-            if (col == COL_NAME && _trim_skip_reason(*t, options_)) {
+            if (col == COL_NAME && trim_skip_reason(*t, options_)) {
                 return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
             }
             if (col == COL_NAME && t->cuts) {
@@ -126,7 +127,7 @@ QVariant TaskTableModel::data(const QModelIndex& index, int role) const {
         case TaskIdRole:
             return t->id;
         case ProgressRole:
-            return _row_progress(*t, disp_);
+            return row_progress(*t, disp_);
         case RequeuedRole:
             return t->requeued;
         case FolderRole:

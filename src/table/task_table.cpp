@@ -1,5 +1,6 @@
 #include "table/task_table.h"
 
+#include "palette/palette.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_delegate.h"
@@ -258,7 +259,7 @@ int TaskTable::drop_target(const QPoint& pos) const {
     return pos.y() > top + rowHeight(row) / 2 ? row + 1 : row;
 }
 
-std::optional<QPixmap> TaskTable::_make_drag_pixmap(const QList<int>& rows) {
+std::optional<QPixmap> TaskTable::make_drag_pixmap(const QList<int>& rows) {
     try {
         if (rows.isEmpty()) {
             return std::nullopt;
@@ -292,7 +293,7 @@ void TaskTable::startDrag(Qt::DropActions supported) {
         QTableView::startDrag(supported);
         return;
     }
-    const std::optional<QPixmap> image = _make_drag_pixmap(rows);
+    const std::optional<QPixmap> image = make_drag_pixmap(rows);
     auto* mime = new QMimeData();
     mime->setText(QString::fromLatin1(REORDER_PAYLOAD));
     auto* drag = new QDrag(this);
@@ -342,7 +343,7 @@ void TaskTable::dropEvent(QDropEvent* event) {
     }
 }
 
-void TaskTable::_play_drop_animation(const QStringList& moved_ids) {
+void TaskTable::play_drop_animation(const QStringList& moved_ids) {
     try {
         if (fade_anim_ != nullptr) {
             fade_anim_->stop();
@@ -432,7 +433,7 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
 QLabel* make_empty_label(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color:#9aa6b8;font-size:14.5px;padding:50px;"));
+    label->setStyleSheet(QStringLiteral("color:" PAL_SLATE_L66 ";font-size:14.5px;padding:50px;"));
     label->setText(
         QStringLiteral("📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
                        "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"

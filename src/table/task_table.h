@@ -63,9 +63,9 @@ public:
     int drop_target(const QPoint& pos) const;
     // The drag image: the band of the viewport from the first to the last dragged row. The drag
     // holds it at the pressed point, so it starts exactly over the rows it shows.
-    std::optional<QPixmap> _make_drag_pixmap(const QList<int>& rows);
+    std::optional<QPixmap> make_drag_pixmap(const QList<int>& rows);
     // Fades the moved rows' cells in and lights their name and size cells for a moment.
-    void _play_drop_animation(const QStringList& moved_ids);
+    void play_drop_animation(const QStringList& moved_ids);
 
     // What the delegate paints from.
     int hover_row() const { return hover_row_; }

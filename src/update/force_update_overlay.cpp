@@ -1,6 +1,7 @@
 #include "update/force_update_overlay.h"
 
 #include "core/settings_store.h"
+#include "palette/palette.h"
 #include "update/log_category.h"
 
 #include <QCloseEvent>
@@ -24,24 +25,33 @@ namespace torvix {
 namespace {
 
 const char* OVERLAY_QSS =
-    "QFrame#foCard{background:#ffffff;border-radius:16px;border:1px solid rgba(15,23,42,0.06);}"
+    "QFrame#foCard{background:" PAL_WHITE
+    ";border-radius:16px;border:1px solid rgba(15,23,42,0.06);}"
     "QFrame#foCard QLabel, QFrame#foCard QPushButton{font-family:'Microsoft YaHei UI';}"
-    "QProgressBar{background:#e2e8f0;border:none;border-radius:5px;}"
+    "QProgressBar{background:" PAL_SLATE_200
+    ";border:none;border-radius:5px;}"
     "QProgressBar::chunk{border-radius:5px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
-    "stop:0 #4f46e5,stop:1 #06b6d4);}";
+    "stop:0 " PAL_BRAND ",stop:1 " PAL_CYAN_500 ");}";
 
 const char* QUIT_QSS =
-    "QPushButton{background:#f1f5f9;color:#334155;border:none;border-radius:10px;font-size:14px;"
+    "QPushButton{background:" PAL_SLATE_100 ";color:" PAL_SLATE_700
+    ";border:none;border-radius:10px;font-size:14px;"
     "font-weight:600;}"
-    "QPushButton:hover{background:#e2e8f0;}"
-    "QPushButton:disabled{color:#94a3b8;background:#f1f5f9;}";
+    "QPushButton:hover{background:" PAL_SLATE_200
+    ";}"
+    "QPushButton:disabled{color:" PAL_SLATE_400 ";background:" PAL_SLATE_100 ";}";
 
 const char* UPGRADE_QSS =
-    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4f46e5,stop:1 #06b6d4);"
-    "color:#ffffff;border:none;border-radius:10px;font-size:14px;font-weight:700;}"
-    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #4338ca,"
-    "stop:1 #0891b2);}"
-    "QPushButton:disabled{background:#cbd5e1;}";
+    "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_BRAND
+    ",stop:1 " PAL_CYAN_500
+    ");"
+    "color:" PAL_WHITE
+    ";border:none;border-radius:10px;font-size:14px;font-weight:700;}"
+    "QPushButton:hover{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_INDIGO_700
+    ","
+    "stop:1 " PAL_CYAN_600
+    ");}"
+    "QPushButton:disabled{background:" PAL_SLATE_300 ";}";
 
 }  // namespace
 
@@ -114,7 +124,8 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
         QStringLiteral("需要更新到 v%1").arg(latest.isEmpty() ? QStringLiteral("最新版") : latest),
         card);
     title_label->setAlignment(Qt::AlignCenter);
-    title_label->setStyleSheet(QStringLiteral("font-size:20px;font-weight:700;color:#0f172a;"));
+    title_label->setStyleSheet(
+        QStringLiteral("font-size:20px;font-weight:700;color:" PAL_SLATE_900 ";"));
     col->addWidget(title_label);
     const QString notes = info.release_notes.trimmed();
     notes_label =
@@ -123,7 +134,8 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
                    card);
     notes_label->setWordWrap(true);
     notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notes_label->setStyleSheet(QStringLiteral("font-size:13px;color:#475569;line-height:1.6;"));
+    notes_label->setStyleSheet(
+        QStringLiteral("font-size:13px;color:" PAL_SLATE_600 ";line-height:1.6;"));
     notes_label->setMinimumHeight(56);
     notes_label->setMaximumHeight(170);
     col->addWidget(notes_label);
@@ -135,7 +147,7 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     col->addWidget(bar);
     percent_label = new QLabel(card);
     percent_label->setAlignment(Qt::AlignCenter);
-    percent_label->setStyleSheet(QStringLiteral("font-size:12px;color:#64748b;"));
+    percent_label->setStyleSheet(QStringLiteral("font-size:12px;color:" PAL_SLATE_500 ";"));
     percent_label->hide();
     col->addWidget(percent_label);
     col->addStretch(1);

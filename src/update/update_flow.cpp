@@ -75,14 +75,14 @@ void UpdateFlow::post(const std::shared_ptr<Link>& link, F&& emit_on_flow) {
     }
 }
 
-UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks,
+UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, QWidget* window,
                        Options options, QObject* parent)
     : QObject(parent),
       link_(std::make_shared<Link>()),
       _upd_cancel(link_->cancel),
       store_(store),
       force_pending_(force_pending),
-      hooks_(std::move(hooks)),
+      window_(window),
       options_(std::move(options)) {
     qRegisterMetaType<torvix::UpdateInfo>("torvix::UpdateInfo");
     link_->flow = this;
@@ -119,10 +119,8 @@ UpdateFlow::~UpdateFlow() {
     }
 }
 
-void UpdateFlow::toast(const QString& msg) const {
-    if (hooks_.toast) {
-        hooks_.toast(msg);
-    }
+void UpdateFlow::toast(const QString& msg) {
+    Q_EMIT message(msg);
 }
 
 QString UpdateFlow::temp_root() const {
@@ -140,11 +138,7 @@ long long UpdateFlow::_get_check_interval() const {
 }
 
 void UpdateFlow::_start_update_check(bool force_check) {
-    const auto checked = [this](bool done) {
-        if (hooks_.set_update_checked) {
-            hooks_.set_update_checked(done);
-        }
-    };
+    const auto checked = [this](bool done) { Q_EMIT check_state_changed(done); };
     checked(false);
     const double last = store_.update_check().last;
     const long long interval = _get_check_interval();
@@ -155,9 +149,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
         return;
     }
     store_.set_update_check_last(now);
-    if (hooks_.save_settings) {
-        hooks_.save_settings();
-    }
+    Q_EMIT settings_changed();
     UpdateChecker checker = options_.checker;
     if (!checker) {
         checker = [](const QString& url, const QString& version) {
@@ -204,9 +196,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
 void UpdateFlow::_on_update_ready(const UpdateInfo& info) {
     if (info.check_interval) {
         store_.set_update_check_interval(*info.check_interval);
-        if (hooks_.save_settings) {
-            hooks_.save_settings();
-        }
+        Q_EMIT settings_changed();
     }
     const QString mode = mode_of(info);
     if (mode == u"force") {
@@ -238,7 +228,7 @@ QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
 void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
     try {
         QMessageBox box(QMessageBox::Information, QStringLiteral("发现新版本"), notice_text(info),
-                        QMessageBox::NoButton, hooks_.window);
+                        QMessageBox::NoButton, window_);
         box.setInformativeText(notice_informative_text(info));
         QPushButton* now = box.addButton(QStringLiteral("立即升级"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
@@ -254,7 +244,7 @@ void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
 }
 
 void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
-    if (hooks_.development_run && hooks_.development_run()) {
+    if (options_.development_run) {
         _show_update_dialog(info);
         return;
     }
@@ -321,7 +311,7 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("升级包已就绪"),
                         QStringLiteral("新版本 %1 已下载完成，是否立即安装？")
                             .arg(info.latest.value_or(QString())),
-                        QMessageBox::NoButton, hooks_.window);
+                        QMessageBox::NoButton, window_);
         box.setInformativeText(QStringLiteral("安装时程序会自动重启，你的设置会保留。"));
         QPushButton* now = box.addButton(QStringLiteral("立即安装"), QMessageBox::AcceptRole);
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
@@ -343,8 +333,8 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
 // ---- force mode -----------------------------------------------------------------------------
 
 void UpdateFlow::_limit_app_for_force(bool on) {
-    if (hooks_.window != nullptr) {
-        hooks_.window->setEnabled(!on);
+    if (window_ != nullptr) {
+        window_->setEnabled(!on);
     }
 }
 
@@ -352,9 +342,7 @@ void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
     _limit_app_for_force(true);
     _force_mode = true;
     _force_info = info;
-    if (hooks_.close_splash) {
-        hooks_.close_splash();
-    }
+    Q_EMIT force_screen_shown();
     if (_force_overlay == nullptr || !_force_overlay->isVisible()) {
         if (_force_overlay != nullptr) {
             _force_overlay->allow_close();
@@ -362,7 +350,7 @@ void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
         }
         _force_overlay = new ForceUpdateOverlay(
             info, [this, info] { _force_begin_upgrade(info); }, [this] { _force_quit(); },
-            [this] { _force_later(); }, hooks_.window);
+            [this] { _force_later(); }, window_);
         if (force_later_offered_) {
             _force_overlay->offer_later();
         }
@@ -394,32 +382,26 @@ void UpdateFlow::leave_force_mode() {
 void UpdateFlow::_force_later() {
     leave_force_mode();
     force_pending_.store(false);
-    if (hooks_.show_window) {
-        hooks_.show_window();
-    }
+    Q_EMIT window_released();
 }
 
 void UpdateFlow::_force_quit() {
     try {
         leave_force_mode();
-        if (hooks_.close_window) {
-            hooks_.close_window();
-        }
+        Q_EMIT window_close_wanted();
     } catch (const std::exception& e) {
         // The program quits all the same.
         qCWarning(log_update) << "window not closed before quitting:" << e.what();
     } catch (...) {
         qCWarning(log_update) << "window not closed before quitting: unknown exception";
     }
-    if (hooks_.quit) {
-        hooks_.quit();
-    }
+    Q_EMIT quit_wanted();
 }
 
 // ---- the upgrade ----------------------------------------------------------------------------
 
 void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
-    if (hooks_.development_run && hooks_.development_run()) {
+    if (options_.development_run) {
         _on_update_failed(QStringLiteral("开发模式不支持自动升级"));
         return;
     }
@@ -430,7 +412,7 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
     _upd_cancel.store(false);
     if (!_force_mode) {
         auto* dlg = new QProgressDialog(QStringLiteral("正在下载升级包… 0%"),
-                                        QStringLiteral("取消"), 0, 100, hooks_.window);
+                                        QStringLiteral("取消"), 0, 100, window_);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setWindowTitle(QStringLiteral("正在升级"));
         dlg->setWindowModality(Qt::WindowModal);
@@ -584,12 +566,8 @@ void UpdateFlow::_on_request_quit() {
         _upd_dlg = nullptr;
     }
     leave_force_mode();
-    if (hooks_.close_window) {
-        hooks_.close_window();
-    }
-    if (hooks_.quit) {
-        hooks_.quit();
-    }
+    Q_EMIT window_close_wanted();
+    Q_EMIT quit_wanted();
 }
 
 }  // namespace torvix

@@ -29,17 +29,6 @@ struct InstallerCommand;
 class UpdateFlow : public QObject {
     Q_OBJECT
 public:
-    struct Hooks {
-        QWidget* window = nullptr;  // owner of the dialogs, the overlay's target
-        std::function<void(const QString&)> toast;
-        std::function<bool()> save_settings;
-        std::function<void()> close_splash;  // the boot splash goes when the overlay comes
-        std::function<void()> show_window;   // the window the overlay held back, if it did
-        std::function<void()> close_window;  // the window's own close (saves, stops encodes)
-        std::function<void()> quit;
-        std::function<bool()> development_run;
-        std::function<void(bool)> set_update_checked;  // the boot sequence waits for the check
-    };
     // The version request for an address; the default asks the real service.
     using UpdateChecker = std::function<UpdateInfo(const QString& url, const QString& version)>;
     // What tests replace; the defaults are the program's own.
@@ -51,11 +40,14 @@ public:
         qint64 pid = 0;    // 0: this process
         QString temp_dir;  // empty: the system's temporary folder
         UpdateChecker checker;
+        // A run from the build tree: no upgrade replaces it.
+        bool development_run = false;
     };
     static constexpr int CHECK_WAIT_MS = 3000;
 
-    UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Hooks hooks, Options options,
-               QObject* parent = nullptr);
+    // `window`: the owner of the dialogs and the overlay's target.
+    UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, QWidget* window,
+               Options options, QObject* parent = nullptr);
     ~UpdateFlow() override;
 
     // The replaceable parts, for tests: set before an upgrade starts.
@@ -118,6 +110,19 @@ Q_SIGNALS:
     // The downloaded package failed its check (before `update_failed` says so).
     void package_rejected();
     void request_quit();
+    // Short feedback for the user.
+    void message(const QString& text);
+    // The stored check times or interval changed: the settings want saving.
+    void settings_changed();
+    // A check began (false) or ended (true); the boot sequence waits for it.
+    void check_state_changed(bool checked);
+    // The forced-update screen comes: the boot splash goes.
+    void force_screen_shown();
+    // The forced screen let go of the window it held back.
+    void window_released();
+    // The window closes (saving, stopping encodes), then the program quits.
+    void window_close_wanted();
+    void quit_wanted();
 
 private:
     // Seconds between two update checks when the settings name no interval of their own.
@@ -126,11 +131,11 @@ private:
     template <typename F>
     static void post(const std::shared_ptr<Link>& link, F&& emit_on_flow);
     QString temp_root() const;
-    void toast(const QString& msg) const;
+    void toast(const QString& msg);
 
     SettingsStore& store_;
     std::atomic<bool>& force_pending_;
-    Hooks hooks_;
+    QWidget* window_;
     Options options_;
     bool auto_offered_ = false;
     bool force_later_offered_ = false;  // a package failed its check in this force mode

@@ -26,9 +26,9 @@ TEST(BootSequence, AnEarlyReportWaitsForTheMinimumTime) {
     b.boot.start_boot();
     ASSERT_NE(b.boot.splash(), nullptr);
     EXPECT_TRUE(b.boot.splash()->isVisible());
-    b.boot._on_boot_update_done();
+    b.boot.on_boot_update_done();
     EXPECT_EQ(b.shown, 0) << "shown before the minimum time";
-    b.boot._on_boot_min();
+    b.boot.on_boot_min();
     EXPECT_EQ(b.shown, 1);
     EXPECT_TRUE(b.boot.finished());
     EXPECT_EQ(b.boot.splash(), nullptr);
@@ -37,22 +37,22 @@ TEST(BootSequence, AnEarlyReportWaitsForTheMinimumTime) {
 TEST(BootSequence, ALateReportIsWaitedFor) {
     Boot b;
     b.boot.start_boot();
-    b.boot._on_boot_min();
+    b.boot.on_boot_min();
     EXPECT_EQ(b.shown, 0) << "shown before the update check reported";
-    b.boot._on_boot_update_done();
+    b.boot.on_boot_update_done();
     EXPECT_EQ(b.shown, 1);
 }
 
 TEST(BootSequence, TheCeilingReleasesACheckThatNeverReports) {
     Boot b;
     b.boot.start_boot();
-    b.boot._on_boot_min();
-    b.boot._on_boot_hard();
+    b.boot.on_boot_min();
+    b.boot.on_boot_hard();
     EXPECT_EQ(b.shown, 1);
     EXPECT_TRUE(b.boot.ceiling_released());
     // A report after the boot changes nothing.
-    b.boot._on_boot_update_done();
-    b.boot._on_boot_min();
+    b.boot.on_boot_update_done();
+    b.boot.on_boot_min();
     EXPECT_EQ(b.shown, 1);
 }
 
@@ -60,8 +60,8 @@ TEST(BootSequence, AForcedUpdateKeepsTheWindowHidden) {
     Boot b;
     b.boot.start_boot();
     b.force = true;
-    b.boot._on_boot_update_done();
-    b.boot._on_boot_min();
+    b.boot.on_boot_update_done();
+    b.boot.on_boot_min();
     EXPECT_TRUE(b.boot.finished());
     EXPECT_EQ(b.shown, 0);
     // The splash stays until the forced-update screen takes it away.
@@ -76,8 +76,8 @@ TEST(BootSequence, TheWindowHeldForAForcedUpdateComesWhenTheScreenLetsGo) {
     Boot held;
     held.boot.start_boot();
     held.force = true;
-    held.boot._on_boot_update_done();
-    held.boot._on_boot_min();
+    held.boot.on_boot_update_done();
+    held.boot.on_boot_min();
     held.boot.close_splash();
     ASSERT_EQ(held.shown, 0);
     held.force = false;
@@ -92,14 +92,14 @@ TEST(BootSequence, TheWindowHeldForAForcedUpdateComesWhenTheScreenLetsGo) {
     early.boot.show_held_main();
     EXPECT_EQ(early.shown, 1);
     EXPECT_TRUE(early.boot.finished());
-    early.boot._on_boot_update_done();
-    early.boot._on_boot_hard();
+    early.boot.on_boot_update_done();
+    early.boot.on_boot_hard();
     EXPECT_EQ(early.shown, 1);
 
     Boot shown;
     shown.boot.start_boot();
-    shown.boot._on_boot_update_done();
-    shown.boot._on_boot_min();
+    shown.boot.on_boot_update_done();
+    shown.boot.on_boot_min();
     ASSERT_EQ(shown.shown, 1);
     shown.boot.show_held_main();
     EXPECT_EQ(shown.shown, 1);
@@ -109,8 +109,8 @@ TEST(BootSequence, ASplashClosedByTheOverlayEndsTheBootForGood) {
     Boot b;
     b.boot.start_boot();
     b.boot.close_splash();
-    b.boot._on_boot_update_done();
-    b.boot._on_boot_hard();
+    b.boot.on_boot_update_done();
+    b.boot.on_boot_hard();
     EXPECT_EQ(b.shown, 0);
     EXPECT_FALSE(b.boot.finished());
 }
@@ -131,7 +131,7 @@ TEST(BootSequence, RealTimersFinishTheBootInEveryCase) {
         BootSequence boot([&] { ++shown; }, force, BootSequence::Times{30, 120});
         boot.start_boot();
         if (reports) {
-            QTimer::singleShot(5, &boot, [&] { boot._on_boot_update_done(); });
+            QTimer::singleShot(5, &boot, [&] { boot.on_boot_update_done(); });
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 5000)) << reports;
         EXPECT_EQ(boot.ceiling_released(), !reports);
@@ -142,15 +142,15 @@ TEST(SplashScreen, TurnsOnceEverySpinPeriodWhateverTheFrameRate) {
     SplashScreen splash("2.10");
     EXPECT_EQ(splash.size(), QSize(300, 280));
     EXPECT_EQ(splash.title(), "托维视频压缩器");
-    splash._tick_at(1000);  // the first tick only records the time
+    splash.tick_at(1000);  // the first tick only records the time
     EXPECT_DOUBLE_EQ(splash.angle(), 0.0);
-    splash._tick_at(1400);  // a stall longer than 200 ms counts as one frame
+    splash.tick_at(1400);  // a stall longer than 200 ms counts as one frame
     EXPECT_DOUBLE_EQ(splash.angle(), -8.0 / 1600.0 * 360.0);
     for (qint64 t = 1408; t <= 1400 + 1592; t += 8) {
-        splash._tick_at(t);
+        splash.tick_at(t);
     }
     EXPECT_NEAR(splash.angle(), -360.0, 1e-9);
-    splash._tick_at(500);  // the clock went back: one frame again
+    splash.tick_at(500);  // the clock went back: one frame again
     EXPECT_NEAR(splash.angle(), -(1608.0 / 1600.0) * 360.0, 1e-9);
 
     splash.show();

@@ -289,7 +289,7 @@ pid_t fork_crashing_child(Crash crash) {
         setrlimit(RLIMIT_CORE, &no_core);
         const int devnull = ::open("/dev/null", O_WRONLY);
         dup2(devnull, STDERR_FILENO);
-        _install_crash_handler();
+        install_crash_handler();
         crash();
         _exit(10);
     }

@@ -109,8 +109,8 @@ TEST(HighDpi, TheScreenIsScaled) {
 
 TEST(HighDpi, TheSplashIsDrawnForTheScreensPixels) {
     SplashScreen splash(QStringLiteral("2.10"));
-    splash._tick_at(0);
-    splash._tick_at(150);
+    splash.tick_at(0);
+    splash.tick_at(150);
     expect_drawn_for_the_screen(splash, QStringLiteral("splash"));
 }
 
@@ -136,20 +136,20 @@ TEST_F(ScaledTable, EveryKindOfCellIsDrawnForTheScreensPixels) {
     run.running = true;
     run._run_ids.insert(task("旅行_海边日落").id);
     task("wedding_highlights").status = TaskStatus::Encoding;
-    ctl->_disp[task("wedding_highlights").id] = 0.4;
+    ctl->test_seam().disp[task("wedding_highlights").id] = 0.4;
     task("滑雪 GoPro 原片").status = TaskStatus::Completed;
     task("滑雪 GoPro 原片").output_size = 61 * 1048576LL;
     task("会议录屏_0315").status = TaskStatus::Failed;
-    ctl->_disp[task("会议录屏_0315").id] = 0.63;
+    ctl->test_seam().disp[task("会议录屏_0315").id] = 0.63;
     task("第10课 递归").cuts = FileCuts{Segment{0, 90}, 1330.0};
-    settings.trim = true;
-    settings.head_seconds = 5;
-    settings.tail_seconds = 5;
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 5;
+    settings.encode.tail_seconds = 5;
     task("短片_片头测试").media = MediaInfo{};
     task("短片_片头测试").media->duration = 8.0;
-    ctl->_sync_run_badges(true);
-    ctl->_select_row(6);
-    ctl->_refresh_trim_badges();
+    ctl->sync_run_badges(true);
+    ctl->select_row(6);
+    ctl->refresh_trim_badges();
     QCoreApplication::processEvents();
 
     // The marks in the name cells (own cuts, a trim that cannot apply) have pictures for the

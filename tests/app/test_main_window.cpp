@@ -5,6 +5,7 @@
 #include "app/settings_panel.h"
 #include "app/status_bar.h"
 #include "app/window_fit.h"
+#include "app/window_parts.h"
 #include "core/app_paths.h"
 #include "core/created_folders.h"
 #include "core/partial_output.h"
@@ -46,39 +47,40 @@ TEST(MainWindow, BuildsTheWindowTheToolbarAndTheEmptyTable) {
     EXPECT_EQ(w.minimumSize(), QSize(1120, 620));
     EXPECT_FALSE(w.isVisible()) << "construction never shows the window";
 
-    const std::pair<QPushButton*, const char*> buttons[] = {{w.btn_add, "➕  添加文件"},
-                                                            {w.btn_add_folder, "📁  添加文件夹"},
-                                                            {w.btn_open_out, "📂  打开目录"},
-                                                            {w.btn_requeue, "🔄  重新列队"},
-                                                            {w.btn_clear, "🗑  清空"}};
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {test::named(w, "add_files_button"), "➕  添加文件"},
+        {test::named(w, "add_folder_button"), "📁  添加文件夹"},
+        {test::named(w, "open_folder_button"), "📂  打开目录"},
+        {test::named(w, "requeue_button"), "🔄  重新列队"},
+        {test::named(w, "clear_button"), "🗑  清空"}};
     for (const auto& [button, text] : buttons) {
         EXPECT_EQ(button->text(), QString::fromUtf8(text));
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     }
-    EXPECT_EQ(w.btn_requeue->toolTip().split('\n').size(), 2);
-    EXPECT_EQ(w.btn_open_out->toolTip().split('\n').value(1),
+    EXPECT_EQ(test::named(w, "requeue_button")->toolTip().split('\n').size(), 2);
+    EXPECT_EQ(test::named(w, "open_folder_button")->toolTip().split('\n').value(1),
               "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件");
     // With nothing in the list the list commands are off.
-    EXPECT_FALSE(w.btn_clear->isEnabled());
-    EXPECT_FALSE(w.btn_requeue->isEnabled());
-    EXPECT_FALSE(w.btn_open_out->isEnabled());
-    EXPECT_TRUE(w.btn_add->isEnabled());
+    EXPECT_FALSE(test::named(w, "clear_button")->isEnabled());
+    EXPECT_FALSE(test::named(w, "requeue_button")->isEnabled());
+    EXPECT_FALSE(test::named(w, "open_folder_button")->isEnabled());
+    EXPECT_TRUE(test::named(w, "add_files_button")->isEnabled());
 
-    ASSERT_EQ(w.table->model()->columnCount(), 7);
+    ASSERT_EQ(test::part<TaskTable>(w)->model()->columnCount(), 7);
     QStringList headers;
     for (int c = 0; c < 7; ++c) {
-        headers << w.table->model()->headerData(c, Qt::Horizontal).toString();
+        headers << test::part<TaskTable>(w)->model()->headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(headers, task_table_headers());
-    EXPECT_EQ(w.table->horizontalHeader(), w._hdr);
-    EXPECT_EQ(w._hdr->sectionSize(5), 140);
-    EXPECT_EQ(w._hdr->sectionResizeMode(0), QHeaderView::Stretch);
-    EXPECT_EQ(w._hdr->minimumSectionSize(), 60);
-    EXPECT_TRUE(w.empty_label->text().startsWith("📥  把视频拖到这里"));
+    EXPECT_EQ(test::part<TaskTable>(w)->horizontalHeader(), test::part<SortableHeader>(w));
+    EXPECT_EQ(test::part<SortableHeader>(w)->sectionSize(5), 140);
+    EXPECT_EQ(test::part<SortableHeader>(w)->sectionResizeMode(0), QHeaderView::Stretch);
+    EXPECT_EQ(test::part<SortableHeader>(w)->minimumSectionSize(), 60);
+    EXPECT_TRUE(test::named<QLabel>(w, "empty_list_label")->text().startsWith("📥  把视频拖到这里"));
 
     w.show();
-    EXPECT_TRUE(w.empty_label->isVisible());
-    EXPECT_FALSE(w.table->isVisible());
+    EXPECT_TRUE(test::named<QLabel>(w, "empty_list_label")->isVisible());
+    EXPECT_FALSE(test::part<TaskTable>(w)->isVisible());
     QDir().mkpath(TORVIX_BUILD_DIR "/screens");
     EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_empty.png"));
 }
@@ -88,14 +90,17 @@ TEST(MainWindow, AtTheSizeANewWindowOpensWithTheFileNameHasTheWidestColumn) {
     MainWindow w(quiet_options());
     const WindowSize first_start;
     w.resize(first_start.w, first_start.h);
-    Task t = w.tasks.make_task(QStringLiteral("/videos/abcdefghijklmnopqrstuvwxyz.avi"), {}, 1);
-    w.tasks.append(std::move(t));
-    w.refresh_table();
+    Task t = w.test_seam().tasks.make_task(QStringLiteral("/videos/abcdefghijklmnopqrstuvwxyz.avi"),
+                                           {}, 1);
+    w.test_seam().tasks.append(std::move(t));
+    test::part<TableController>(w)->refresh_table();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     QCoreApplication::processEvents();
     for (int c = 1; c < 7; ++c) {
-        EXPECT_GT(w._hdr->sectionSize(0), w._hdr->sectionSize(c)) << "column " << c;
+        EXPECT_GT(test::part<SortableHeader>(w)->sectionSize(0),
+                  test::part<SortableHeader>(w)->sectionSize(c))
+            << "column " << c;
     }
     EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_first_size.png"));
 }
@@ -187,25 +192,27 @@ TEST(MainWindow, ClosingDuringAnEncodeCancelsItWaitsAndLeavesNoPartialFile) {
     QString partial;
     {
         MainWindow w(quiet_options());
-        BatchOptions o = w.store.options();
+        BatchOptions o = w.test_seam().store.options();
         o.output_dir = out.path();
         w.set_batch_options(o);
-        Task task = w.tasks.make_task(test::clips().long_clip, QString(), 1);
+        Task task = w.test_seam().tasks.make_task(test::clips().long_clip, QString(), 1);
         MediaInfo media;
         media.duration = 60.0;
         task.media = media;
         const QString id = task.id;
-        w.tasks.append(task);
-        w.refresh_table();
+        w.test_seam().tasks.append(task);
+        test::part<TableController>(w)->refresh_table();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();  // the window has settled on the screen
         w.resize(1300, 700);
         w.start_queue();
-        ASSERT_EQ(w.scheduler->workers().size(), 1);
-        worker = w.scheduler->workers().first();
-        partial = partial_output_path(w.tasks.find(id)->output_path.value_or(QString()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.find(id)->progress > 0; }, 30000));
+        ASSERT_EQ(test::part<Scheduler>(w)->workers().size(), 1);
+        worker = test::part<Scheduler>(w)->workers().first();
+        partial =
+            partial_output_path(w.test_seam().tasks.find(id)->output_path.value_or(QString()));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w.test_seam().tasks.find(id)->progress > 0; }, 30000));
         ASSERT_TRUE(QFileInfo::exists(partial)) << "ffmpeg writes the temporary name";
         // The user confirms the question that a close during a run asks.
         set_question_answerer([](QMessageBox&) { return QMessageBox::Yes; });
@@ -252,16 +259,16 @@ TEST(MainWindow, ClosingDoesNotWaitForAStuckUpdateCheckAndItsLateAnswerLandsNowh
 TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     TempApp app;
     MainWindow w(quiet_options());
-    QSignalSpy changed(w.panel, &SettingsPanel::options_changed);
-    BatchOptions hevc = w.store.options();
-    hevc.preset = QStringLiteral("hevc");
-    w.panel->apply_options_to_controls(hevc);
+    QSignalSpy changed(test::part<SettingsPanel>(w), &SettingsPanel::options_changed);
+    BatchOptions hevc = w.test_seam().store.options();
+    hevc.encode.preset = QStringLiteral("hevc");
+    test::part<SettingsPanel>(w)->apply_options_to_controls(hevc);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
-    EXPECT_EQ(w.store.options().preset, "compact");
-    w.panel->cb_preset->setCurrentIndex(w.panel->cb_preset->findData("high"));
+    EXPECT_EQ(w.test_seam().store.options().encode.preset, "compact");
+    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->setCurrentIndex(test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(w.store.options().preset, "high");
+    EXPECT_EQ(w.test_seam().store.options().encode.preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");
 }
 
@@ -272,13 +279,18 @@ TEST(MainWindow, ADamagedSettingsFileIsReportedWhenTheWindowShows) {
     MainWindow::Options o = quiet_options();
     o.boot_times = {50, 5000};
     MainWindow w(o);
-    EXPECT_FALSE(w.status->sb_state->text().contains("设置文件"));
+    EXPECT_FALSE(
+        test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().contains("设置文件"));
     w.start_boot();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return w.status->sb_state->text().startsWith("设置文件已损坏，已恢复默认设置"); },
+        [&] {
+            return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")
+                ->text()
+                .startsWith("设置文件已损坏，已恢复默认设置");
+        },
         5000))
-        << w.status->sb_state->text().toStdString();
+        << test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().toStdString();
     EXPECT_EQ(read_file(settings_backup_path()), "{\"preset\": oops");
 }
 
@@ -287,8 +299,9 @@ TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
     MainWindow w(quiet_options());
     w.show();
     w.toast("输出目录已恢复为默认（桌面）");
-    EXPECT_EQ(w.status->sb_state->text(), "输出目录已恢复为默认（桌面）");
-    QLabel* label = w.float_toaster()->label();
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "输出目录已恢复为默认（桌面）");
+    QLabel* label = test::part<FloatToast>(w)->label();
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->objectName(), "floatToast");
@@ -296,7 +309,7 @@ TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
     const QWidget* host = label->parentWidget();
     EXPECT_EQ(label->x(), (host->width() - label->width()) / 2);
     EXPECT_EQ(label->y(), host->height() - label->height() - 30);
-    EXPECT_EQ(w.float_toaster()->timer()->interval(), FLOAT_TOAST_MS);
+    EXPECT_EQ(test::part<FloatToast>(w)->timer()->interval(), FLOAT_TOAST_MS);
 
     w.resize(1500, 900);
     QApplication::processEvents();
@@ -304,20 +317,20 @@ TEST(Toast, WritesTheStateFieldAndFloatsAtTheBottomCentre) {
     EXPECT_EQ(label->y(), host->height() - label->height() - 30);
     EXPECT_TRUE(w.grab().save(TORVIX_BUILD_DIR "/screens/main_window_toast.png"));
     // The next status refresh takes the state field back.
-    w.update_status();
-    EXPECT_EQ(w.status->sb_state->text(), "状态：空闲");
+    test::part<StatusBar>(w)->update_status();
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(), "状态：空闲");
 }
 
 TEST(Toast, ShortRequestsGetTheFloorAndANewToastInterruptsAFade) {
     TempApp app;
     MainWindow w(quiet_options());
     w.show();
-    FloatToast* t = w.float_toaster();
+    FloatToast* t = test::part<FloatToast>(w);
     w.float_toast("快", 100);
     EXPECT_EQ(t->timer()->interval(), FLOAT_TOAST_MIN_MS);
     EXPECT_TRUE(t->timer()->isActive());
 
-    t->_fade_float();
+    t->fade_float();
     EXPECT_EQ(t->animation()->state(), QAbstractAnimation::Running);
     w.float_toast("第二条");
     EXPECT_NE(t->animation()->state(), QAbstractAnimation::Running);
@@ -343,19 +356,20 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     // The forced-update screen takes over from the splash; the window itself is never shown.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return w.update_flow->_force_overlay != nullptr &&
-                   w.update_flow->_force_overlay->isVisible();
+            return test::part<UpdateFlow>(w)->_force_overlay != nullptr &&
+                   test::part<UpdateFlow>(w)->_force_overlay->isVisible();
         },
         5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.boot()->update_checked(); }, 5000));
-    EXPECT_TRUE(w._force_pending.load());
-    EXPECT_EQ(w.boot()->splash(), nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return test::part<BootSequence>(w)->update_checked(); }, 5000));
+    EXPECT_TRUE(w.test_seam().force_pending.load());
+    EXPECT_EQ(test::part<BootSequence>(w)->splash(), nullptr);
     QTest::qWait(100);  // past the boot's floor
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.isEnabled());
-    EXPECT_FALSE(w.boot()->ceiling_released());
+    EXPECT_FALSE(test::part<BootSequence>(w)->ceiling_released());
     // "退出软件" closes the window and quits.
-    w.update_flow->_force_overlay->btn_quit->click();
+    test::part<UpdateFlow>(w)->_force_overlay->btn_quit->click();
     EXPECT_TRUE(w.isEnabled());
     const Settings saved = load_settings();
     EXPECT_EQ(saved["update_check"]["interval"], 7200);
@@ -371,8 +385,8 @@ TEST(UpdateCheck, NoUpdateShowsTheWindowOnceTheCheckReported) {
     w.start_boot();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isVisible(); }, 5000));
     EXPECT_EQ(calls.load(), 1);
-    EXPECT_FALSE(w._force_pending.load());
-    EXPECT_EQ(w.boot()->splash(), nullptr);
+    EXPECT_FALSE(w.test_seam().force_pending.load());
+    EXPECT_EQ(test::part<BootSequence>(w)->splash(), nullptr);
 }
 
 TEST(UpdateCheck, AnUnforcedCheckRespectsTheStoredInterval) {
@@ -381,13 +395,14 @@ TEST(UpdateCheck, AnUnforcedCheckRespectsTheStoredInterval) {
               R"({"update_check": {"last": 4102444800, "interval": 3600}})");
     std::atomic<int> calls{0};
     MainWindow w(quiet_options(UpdateInfo{}, &calls));
-    EXPECT_EQ(w._get_check_interval(), 3600);
+    EXPECT_EQ(test::part<UpdateFlow>(w)->_get_check_interval(), 3600);
     // The forced check at start-up asks the service whatever the interval says.
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.boot()->update_checked(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return test::part<BootSequence>(w)->update_checked(); }, 5000));
     // An unforced check inside the interval reports at once, without a request.
-    w._start_update_check(false);
-    EXPECT_TRUE(w.boot()->update_checked());
+    test::part<UpdateFlow>(w)->_start_update_check(false);
+    EXPECT_TRUE(test::part<BootSequence>(w)->update_checked());
     QTest::qWait(100);
     EXPECT_EQ(calls.load(), 1) << "a throttled check still asked the service";
 }
@@ -404,6 +419,6 @@ TEST(UpdateCheck, IntervalFallsBackToSixHours) {
         TempApp app;
         app.write("torvix/settings.json", file);
         MainWindow w(quiet_options());
-        EXPECT_EQ(w._get_check_interval(), expected) << file;
+        EXPECT_EQ(test::part<UpdateFlow>(w)->_get_check_interval(), expected) << file;
     }
 }

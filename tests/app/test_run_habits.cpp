@@ -64,7 +64,7 @@ TEST_P(CleanRun, KeepsAwakeShowsProgressAndTellsOnlyAnAbsentUser) {
     window.show();
     bring_forward(GetParam().in_front ? window : other);
     add(clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     settle();
 
@@ -116,7 +116,7 @@ TEST_F(RunHabitsTest, AFailureTurnsTheButtonRedUntilTheWindowIsSeen) {
     bring_forward(other);
     const QString bad = add(clips().corrupt, "bad.mp4");
     const QString good = add(clips().clip, "good.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     settle();
     ASSERT_EQ(task(bad).status, TaskStatus::Failed);
@@ -153,7 +153,7 @@ TEST_F(RunHabitsTest, PauseAndStopLetTheMachineSleep) {
     window.show();
     bring_forward(other);
     const QString lng = add(clips().long_clip, "long.mp4", 60.0);
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.0); }));
     ASSERT_TRUE(wait_for([&] { return bus.logind.calls.size() == 1; }));
     settle();

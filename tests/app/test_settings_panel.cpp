@@ -7,7 +7,9 @@
 #include "app/settings_panel.h"
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
+#include "app/window_parts.h"
 #include "core/app_paths.h"
+#include "core/normal_path.h"
 #include "core/settings_store.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 using namespace torvix;
 using torvix::test::quiet_options;
@@ -65,7 +68,7 @@ struct PanelTest : ::testing::Test {
         w = std::make_unique<MainWindow>(quiet_options());
         w->resize(1180, 740);
         w->show();
-        return *w->panel;
+        return *test::part<SettingsPanel>(*w);
     }
     static Settings on_disk() { return load_settings(); }
     QString desktop() const { return QDir(home.path()).filePath("Desktop"); }
@@ -78,23 +81,25 @@ struct PanelTest : ::testing::Test {
 
 TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     SettingsPanel& p = open();
-    EXPECT_TRUE(p.chk_compress->isChecked());
-    EXPECT_EQ(p.cb_preset->currentData().toString(), "compact");
-    EXPECT_EQ(p.crf_slider->value(), 28);
-    EXPECT_EQ(p.crf_val->text(), "28");
-    EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
-    EXPECT_EQ(p.cb_format->currentText(), "mp4（推荐）");
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_compress")->isChecked());
+    EXPECT_EQ(test::named<QComboBox>(p, "cb_preset")->currentData().toString(), "compact");
+    EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 28);
+    EXPECT_EQ(test::named<QLabel>(p, "crf_val")->text(), "28");
+    EXPECT_EQ(test::named<QComboBox>(p, "cb_res")->currentData().toString(), "Original");
+    EXPECT_EQ(test::named<QComboBox>(p, "cb_format")->currentText(), "mp4（推荐）");
     // Nothing is cut until the user gives a length: the first switch-on shows 00:00:000.
-    EXPECT_DOUBLE_EQ(p.sp_head->value(), 0.0);
-    EXPECT_DOUBLE_EQ(p.sp_tail->value(), 0.0);
-    EXPECT_EQ(p.sp_cd->value(), 60);
-    EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
-    EXPECT_FALSE(p.detail_quality->isVisible()) << "a switch that is off shows no detail";
-    EXPECT_FALSE(p.chk_keep_source->isChecked());
-    EXPECT_EQ(p.chk_keep_source->text(), "输出更大时保留原文件");
-    EXPECT_TRUE(p.chk_skip_outputs->isChecked()) << "the program's own outputs are left out";
+    EXPECT_DOUBLE_EQ(test::named<TimeCodeSpin>(p, "sp_head")->value(), 0.0);
+    EXPECT_DOUBLE_EQ(test::named<TimeCodeSpin>(p, "sp_tail")->value(), 0.0);
+    EXPECT_EQ(test::named<QSpinBox>(p, "sp_cd")->value(), 60);
+    EXPECT_EQ(QDir(test::named<QLineEdit>(p, "ed_out")->text()), QDir(desktop()));
+    EXPECT_FALSE(test::named<QWidget>(p, "detail_quality")->isVisible())
+        << "a switch that is off shows no detail";
+    EXPECT_FALSE(test::named<QCheckBox>(p, "chk_keep_source")->isChecked());
+    EXPECT_EQ(test::named<QCheckBox>(p, "chk_keep_source")->text(), "输出更大时保留原文件");
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_skip_outputs")->isChecked())
+        << "the program's own outputs are left out";
     EXPECT_EQ(on_disk()["skip_compressed"], true);
-    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  开始压缩");
     save_shot(*w, "panel_defaults.png");
 
     struct Change {
@@ -104,19 +109,30 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
         Settings expected;
     };
     const QList<Change> changes{
-        {"mute", [&] { p.chk_mute->click(); }, "mute", true},
-        {"original sound", [&] { p.chk_keep_sound->click(); }, "keep_sound", true},
-        {"acceleration", [&] { p.chk_gpu->click(); }, "gpu_enabled", true},
-        {"quality switch", [&] { p.chk_quality->click(); }, "quality.override_enabled", true},
-        {"slider", [&] { p.crf_slider->setValue(20); }, "quality.crf", 20},
-        {"resolution", [&] { p.cb_res->setCurrentIndex(2); }, "resolution.value", "R720"},
-        {"container", [&] { p.cb_format->setCurrentIndex(2); }, "format", "mkv"},
-        {"countdown", [&] { p.sp_cd->setValue(120); }, "shutdown.countdown_secs", 120},
-        {"tail box", [&] { p.chk_tail->click(); }, "trim.tail_enabled", false},
-        {"structure", [&] { p.chk_keep_struct->click(); }, "keep_structure", false},
-        {"larger outputs", [&] { p.chk_keep_source->click(); }, "keep_source_if_larger", true},
-        {"own outputs", [&] { p.chk_skip_outputs->click(); }, "skip_compressed", false},
-        {"compression", [&] { p.chk_compress->click(); }, "compress_enabled", false},
+        {"mute", [&] { test::named<QCheckBox>(p, "chk_mute")->click(); }, "mute", true},
+        {"original sound", [&] { test::named<QCheckBox>(p, "chk_keep_sound")->click(); },
+         "keep_sound", true},
+        {"acceleration", [&] { test::named<QCheckBox>(p, "chk_gpu")->click(); }, "gpu_enabled",
+         true},
+        {"quality switch", [&] { test::named<QCheckBox>(p, "chk_quality")->click(); },
+         "quality.override_enabled", true},
+        {"slider", [&] { test::named<QSlider>(p, "crf_slider")->setValue(20); }, "quality.crf", 20},
+        {"resolution", [&] { test::named<QComboBox>(p, "cb_res")->setCurrentIndex(2); },
+         "resolution.value", "R720"},
+        {"container", [&] { test::named<QComboBox>(p, "cb_format")->setCurrentIndex(2); }, "format",
+         "mkv"},
+        {"countdown", [&] { test::named<QSpinBox>(p, "sp_cd")->setValue(120); },
+         "shutdown.countdown_secs", 120},
+        {"tail box", [&] { test::named<QCheckBox>(p, "chk_tail")->click(); }, "trim.tail_enabled",
+         false},
+        {"structure", [&] { test::named<QCheckBox>(p, "chk_keep_struct")->click(); },
+         "keep_structure", false},
+        {"larger outputs", [&] { test::named<QCheckBox>(p, "chk_keep_source")->click(); },
+         "keep_source_if_larger", true},
+        {"own outputs", [&] { test::named<QCheckBox>(p, "chk_skip_outputs")->click(); },
+         "skip_compressed", false},
+        {"compression", [&] { test::named<QCheckBox>(p, "chk_compress")->click(); },
+         "compress_enabled", false},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
@@ -126,12 +142,13 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
         ASSERT_NE(stored, nullptr);
         EXPECT_EQ(*stored, c.expected);
     }
-    EXPECT_TRUE(p.detail_quality->isVisible());
-    EXPECT_EQ(p.crf_val->text(), "20");
+    EXPECT_TRUE(test::named<QWidget>(p, "detail_quality")->isVisible());
+    EXPECT_EQ(test::named<QLabel>(p, "crf_val")->text(), "20");
     EXPECT_TRUE(p.options().keep_source_if_larger);
-    EXPECT_TRUE(w->store.options().keep_source_if_larger) << "the run reads the stored options";
-    p.chk_keep_source->click();
-    EXPECT_FALSE(w->store.options().keep_source_if_larger);
+    EXPECT_TRUE(w->test_seam().store.options().keep_source_if_larger)
+        << "the run reads the stored options";
+    test::named<QCheckBox>(p, "chk_keep_source")->click();
+    EXPECT_FALSE(w->test_seam().store.options().keep_source_if_larger);
     EXPECT_EQ(on_disk()["keep_source_if_larger"], false);
 }
 
@@ -156,7 +173,7 @@ TEST_F(PanelTest, CheckedBoxesShowATickEnabledOrNot) {
         }
         return static_cast<double>(white) / std::max(1, img.width() * img.height());
     };
-    QCheckBox* box = p.chk_mute;
+    QCheckBox* box = test::named<QCheckBox>(p, "chk_mute");
     const double unchecked_enabled = tick_share(box);
     box->setChecked(true);
     const double checked_enabled = tick_share(box);
@@ -172,26 +189,30 @@ TEST_F(PanelTest, CheckedBoxesShowATickEnabledOrNot) {
     EXPECT_GT(unchecked_disabled, 0.5) << "an empty pale box";
     box->setEnabled(true);
     box->setChecked(true);
-    save_shot(*p.w_quality->parentWidget(), "panel_checked_boxes.png");
+    save_shot(*test::named<QWidget>(p, "w_quality")->parentWidget(), "panel_checked_boxes.png");
 }
 
 TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
     SettingsPanel& p = open();
-    p.cb_preset->setCurrentIndex(p.cb_preset->findData("extreme"));
-    EXPECT_EQ(p.crf_slider->value(), 30);
+    test::named<QComboBox>(p, "cb_preset")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_preset")->findData("extreme"));
+    EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 30);
     EXPECT_EQ(on_disk()["quality"]["crf"], 30);
     EXPECT_EQ(on_disk()["preset"], "extreme");
-    EXPECT_FALSE(p.lbl_preset_hint->text().isEmpty());
-    EXPECT_TRUE(p.lbl_preset_hint->text().startsWith("参考："));
+    EXPECT_FALSE(p.test_seam().preset_hint->text().isEmpty());
+    EXPECT_TRUE(p.test_seam().preset_hint->text().startsWith("参考："));
 
-    p.chk_quality->click();
-    p.crf_slider->setValue(24);
-    p.cb_preset->setCurrentIndex(p.cb_preset->findData("hevc"));
-    EXPECT_EQ(p.crf_slider->value(), 24) << "the user's own quality stays";
+    test::named<QCheckBox>(p, "chk_quality")->click();
+    test::named<QSlider>(p, "crf_slider")->setValue(24);
+    test::named<QComboBox>(p, "cb_preset")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_preset")->findData("hevc"));
+    EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 24) << "the user's own quality stays";
     EXPECT_EQ(on_disk()["quality"]["crf"], 24);
-    EXPECT_TRUE(p.lbl_hevc_warn->isVisibleTo(&p)) << "the H.265 warning shows";
-    p.cb_preset->setCurrentIndex(p.cb_preset->findData("compat"));
-    EXPECT_FALSE(p.lbl_hevc_warn->isVisibleTo(&p));
+    EXPECT_TRUE(test::named<QLabel>(p, "lbl_hevc_warn")->isVisibleTo(&p))
+        << "the H.265 warning shows";
+    test::named<QComboBox>(p, "cb_preset")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_preset")->findData("compat"));
+    EXPECT_FALSE(test::named<QLabel>(p, "lbl_hevc_warn")->isVisibleTo(&p));
 }
 
 TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
@@ -199,32 +220,36 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     QTemporaryDir custom;
     struct Typed {
         QString text;
-        bool enabled;
+        std::optional<QString> folder;  // the custom folder stored; none: the desktop
     };
     QString upper = desktop();
     upper.replace("Desktop", "DESKTOP");
     QString slashes = desktop() + "/./";
-    const QList<Typed> cases{{custom.path(), true},
-                             {upper, false},
-                             {slashes, false},
-                             {"  ", false},
-                             {custom.path() + "  ", true}};
+    // Another spelling of the letters is the desktop only where the file system ignores case.
+    const std::optional<QString> upper_folder =
+        FILE_NAMES_IGNORE_CASE ? std::nullopt : std::optional<QString>(upper);
+    const QList<Typed> cases{{custom.path(), custom.path()},
+                             {upper, upper_folder},
+                             {slashes, std::nullopt},
+                             {"  ", std::nullopt},
+                             {custom.path() + "  ", custom.path()}};
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        p.ed_out->setText(c.text);
+        test::named<QLineEdit>(p, "ed_out")->setText(c.text);
         p.on_outdir_edited();
         const Settings stored = on_disk()["output_dir"];
-        EXPECT_EQ(stored["enabled"], c.enabled);
+        EXPECT_EQ(stored["enabled"], c.folder.has_value());
         // The hint under the field names the folder in use, never the desktop for another one.
-        if (c.enabled) {
-            EXPECT_EQ(stored["path"], u8(custom.path()));
-            EXPECT_EQ(QDir(p.ed_out->text()), QDir(custom.path()));
-            EXPECT_EQ(p.lbl_out_hint->text(),
+        if (c.folder) {
+            EXPECT_EQ(stored["path"], u8(*c.folder));
+            EXPECT_EQ(QDir(test::named<QLineEdit>(p, "ed_out")->text()), QDir(*c.folder));
+            EXPECT_EQ(p.test_seam().output_hint->text(),
                       "自定义：输出到上面的文件夹（「默认」改回桌面）· 保留原目录结构");
         } else {
             EXPECT_TRUE(stored["path"].is_null());
-            EXPECT_EQ(QDir(p.ed_out->text()), QDir(desktop()));
-            EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
+            EXPECT_EQ(QDir(test::named<QLineEdit>(p, "ed_out")->text()), QDir(desktop()));
+            EXPECT_EQ(p.test_seam().output_hint->text(),
+                      "默认：桌面（自动识别本机路径）· 保留原目录结构");
         }
     }
     // The chooser: the desktop again gives no folder; cancelling changes nothing.
@@ -234,114 +259,127 @@ TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     p.choose_folder = [](const QString&) { return QString(); };
     p.on_browse_out();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], true);
-    p.chk_keep_struct->click();
-    EXPECT_EQ(p.lbl_out_hint->text(), "自定义：输出到上面的文件夹（「默认」改回桌面）");
-    p.btn_default_out->click();
+    test::named<QCheckBox>(p, "chk_keep_struct")->click();
+    EXPECT_EQ(p.test_seam().output_hint->text(), "自定义：输出到上面的文件夹（「默认」改回桌面）");
+    test::named<QPushButton>(p, "btn_default_out")->click();
     EXPECT_EQ(on_disk()["output_dir"]["enabled"], false);
-    EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）");
-    EXPECT_EQ(w->float_toaster()->label()->text(), "输出目录已恢复为默认（桌面）");
+    EXPECT_EQ(p.test_seam().output_hint->text(), "默认：桌面（自动识别本机路径）");
+    EXPECT_EQ(test::part<FloatToast>(*w)->label()->text(), "输出目录已恢复为默认（桌面）");
 }
 
 TEST_F(PanelTest, CustomSizesShowTheirLabelAndHint) {
     SettingsPanel& p = open();
-    p.chk_res->click();
-    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
-    EXPECT_TRUE(p.custom_row->isVisible());
-    EXPECT_EQ(p.lbl_custom->text(), "固定高度");
-    EXPECT_TRUE(p.lbl_custom_hint->text().contains("2160×3840 会输出 608×1080"));
-    p.sp_custom->setValue(720);
+    test::named<QCheckBox>(p, "chk_res")->click();
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("CustomH"));
+    EXPECT_TRUE(test::named<QWidget>(p, "custom_row")->isVisible());
+    EXPECT_EQ(p.test_seam().custom_label->text(), "固定高度");
+    EXPECT_TRUE(p.test_seam().custom_hint->text().contains("2160×3840 会输出 608×1080"));
+    test::named<QSpinBox>(p, "sp_custom")->setValue(720);
     EXPECT_EQ(on_disk()["resolution"]["custom"], 720);
-    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomW"));
-    EXPECT_EQ(p.lbl_custom->text(), "固定宽度");
-    p.cb_res->setCurrentIndex(p.cb_res->findData("R720"));
-    EXPECT_FALSE(p.custom_row->isVisible());
-    EXPECT_TRUE(p.lbl_custom_hint->isVisible()) << "the choice says it means the short side";
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("CustomW"));
+    EXPECT_EQ(p.test_seam().custom_label->text(), "固定宽度");
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("R720"));
+    EXPECT_FALSE(test::named<QWidget>(p, "custom_row")->isVisible());
+    EXPECT_TRUE(p.test_seam().custom_hint->isVisible())
+        << "the choice says it means the short side";
     EXPECT_EQ(
-        p.lbl_custom_hint->text(),
+        p.test_seam().custom_hint->text(),
         "短边缩到 720，长边按比例：横拍 1280×720，竖拍 720×1280。短边不到 720 的视频保持原样，"
         "不会放大。");
     EXPECT_EQ(on_disk()["resolution"]["custom"], 720) << "the custom size is kept";
     EXPECT_EQ(on_disk()["resolution"]["value"], "R720");
-    save_shot(*p.detail_res, "panel_resolution_short_side.png");
-    p.cb_res->setCurrentIndex(p.cb_res->findData("Original"));
-    EXPECT_FALSE(p.lbl_custom_hint->isVisible());
+    save_shot(*test::named<QWidget>(p, "detail_res"), "panel_resolution_short_side.png");
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("Original"));
+    EXPECT_FALSE(p.test_seam().custom_hint->isVisible());
 }
 
 TEST_F(PanelTest, TheFastCutRuleAndTheStartButton) {
     SettingsPanel& p = open();
-    p.chk_res->click();  // on before the cut mode is armed
-    p.chk_compress->click();
-    EXPECT_FALSE(p.btn_start->isEnabled()) << "compression off and no cut";
-    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
+    test::named<QCheckBox>(p, "chk_res")->click();  // on before the cut mode is armed
+    test::named<QCheckBox>(p, "chk_compress")->click();
+    EXPECT_FALSE(test::named(p, "start_button")->isEnabled()) << "compression off and no cut";
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  开始压缩");
 
-    p.chk_trim->click();  // head and tail at their defaults (nothing to cut), container mp4
-    EXPECT_EQ(p.lbl_copy_hint->text(),
+    test::named<QCheckBox>(p, "chk_trim")
+        ->click();  // head and tail at their defaults (nothing to cut), container mp4
+    EXPECT_EQ(p.test_seam().copy_hint->text(),
               "极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。");
-    EXPECT_FALSE(p.btn_start->isEnabled()) << "no length given yet";
-    p.sp_head->setValue(0.32);
-    p.sp_tail->setValue(0.56);
-    EXPECT_FALSE(p.chk_res->isChecked()) << "the cut switches the resolution off";
+    EXPECT_FALSE(test::named(p, "start_button")->isEnabled()) << "no length given yet";
+    test::named<TimeCodeSpin>(p, "sp_head")->setValue(0.32);
+    test::named<TimeCodeSpin>(p, "sp_tail")->setValue(0.56);
+    EXPECT_FALSE(test::named<QCheckBox>(p, "chk_res")->isChecked())
+        << "the cut switches the resolution off";
     EXPECT_EQ(on_disk()["resolution"]["enabled"], false);
-    for (QWidget* off : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
-                         static_cast<QWidget*>(p.cb_preset)}) {
+    for (QWidget* off : {static_cast<QWidget*>(test::named<QCheckBox>(p, "chk_res")),
+                         static_cast<QWidget*>(test::named<QCheckBox>(p, "chk_quality")),
+                         static_cast<QWidget*>(test::named<QComboBox>(p, "cb_preset"))}) {
         EXPECT_FALSE(off->isEnabled());
     }
-    EXPECT_TRUE(p.lbl_copy_hint->isVisible());
-    EXPECT_TRUE(p.lbl_copy_hint->text().startsWith("极速剪切已就绪"));
-    EXPECT_TRUE(p.btn_start->isEnabled());
-    EXPECT_EQ(p.btn_start->text(), "▶  极速剪切");
+    EXPECT_TRUE(p.test_seam().copy_hint->isVisible());
+    EXPECT_TRUE(p.test_seam().copy_hint->text().startsWith("极速剪切已就绪"));
+    EXPECT_TRUE(test::named(p, "start_button")->isEnabled());
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  极速剪切");
     save_shot(*w, "panel_fast_cut.png");
 
-    p.cb_format->setCurrentIndex(p.cb_format->findData("webm"));
-    EXPECT_EQ(p.lbl_copy_hint->text(),
+    test::named<QComboBox>(p, "cb_format")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("webm"));
+    EXPECT_EQ(p.test_seam().copy_hint->text(),
               "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。");
-    EXPECT_FALSE(p.btn_start->isEnabled());
-    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
-    p.cb_format->setCurrentIndex(p.cb_format->findData("mp4"));
-    EXPECT_TRUE(p.lbl_copy_hint->text().startsWith("极速剪切已就绪"));
-    EXPECT_EQ(p.btn_start->text(), "▶  极速剪切");
+    EXPECT_FALSE(test::named(p, "start_button")->isEnabled());
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  开始压缩");
+    test::named<QComboBox>(p, "cb_format")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("mp4"));
+    EXPECT_TRUE(p.test_seam().copy_hint->text().startsWith("极速剪切已就绪"));
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  极速剪切");
 
     // No cut in effect: both boxes off.
-    p.chk_head->click();
-    p.chk_tail->click();
-    EXPECT_FALSE(p.btn_start->isEnabled());
-    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
-    p.chk_head->click();
+    test::named<QCheckBox>(p, "chk_head")->click();
+    test::named<QCheckBox>(p, "chk_tail")->click();
+    EXPECT_FALSE(test::named(p, "start_button")->isEnabled());
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  开始压缩");
+    test::named<QCheckBox>(p, "chk_head")->click();
 
-    p.chk_compress->click();  // compression on again
-    for (QWidget* on : {static_cast<QWidget*>(p.chk_res), static_cast<QWidget*>(p.chk_quality),
-                        static_cast<QWidget*>(p.cb_preset)}) {
+    test::named<QCheckBox>(p, "chk_compress")->click();  // compression on again
+    for (QWidget* on : {static_cast<QWidget*>(test::named<QCheckBox>(p, "chk_res")),
+                        static_cast<QWidget*>(test::named<QCheckBox>(p, "chk_quality")),
+                        static_cast<QWidget*>(test::named<QComboBox>(p, "cb_preset"))}) {
         EXPECT_TRUE(on->isEnabled());
     }
-    EXPECT_FALSE(p.chk_res->isChecked()) << "a switch the rule turned off stays off";
-    EXPECT_FALSE(p.lbl_copy_hint->isVisible());
-    EXPECT_EQ(p.btn_start->text(), "▶  开始压缩");
-    EXPECT_TRUE(p.btn_start->isEnabled());
+    EXPECT_FALSE(test::named<QCheckBox>(p, "chk_res")->isChecked())
+        << "a switch the rule turned off stays off";
+    EXPECT_FALSE(p.test_seam().copy_hint->isVisible());
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  开始压缩");
+    EXPECT_TRUE(test::named(p, "start_button")->isEnabled());
 }
 
 TEST_F(PanelTest, TheSourceFolderModeDisablesTheFolderControls) {
     SettingsPanel& p = open();
-    EXPECT_EQ(p.lbl_out_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
-    p.chk_source_dir->click();
+    EXPECT_EQ(p.test_seam().output_hint->text(), "默认：桌面（自动识别本机路径）· 保留原目录结构");
+    test::named<QCheckBox>(p, "chk_source_dir")->click();
     EXPECT_EQ(on_disk()["output_to_source"], true);
-    for (QWidget* off :
-         {static_cast<QWidget*>(p.ed_out), static_cast<QWidget*>(p.btn_out),
-          static_cast<QWidget*>(p.btn_default_out), static_cast<QWidget*>(p.chk_keep_struct)}) {
+    for (QWidget* off : {static_cast<QWidget*>(test::named<QLineEdit>(p, "ed_out")),
+                         static_cast<QWidget*>(test::named<QPushButton>(p, "btn_out")),
+                         static_cast<QWidget*>(test::named<QPushButton>(p, "btn_default_out")),
+                         static_cast<QWidget*>(test::named<QCheckBox>(p, "chk_keep_struct"))}) {
         EXPECT_FALSE(off->isEnabled());
     }
-    EXPECT_EQ(p.lbl_out_hint->objectName(), "hintmuted");
-    EXPECT_EQ(p.lbl_out_hint->text(),
+    EXPECT_EQ(p.test_seam().output_hint->objectName(), "hintmuted");
+    EXPECT_EQ(p.test_seam().output_hint->text(),
               "源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
     save_shot(*w, "panel_source_folder.png");
 
     // A run locks and unlocks the card; the source-folder rule still holds afterwards.
-    p._set_params_enabled(false);
-    p._set_params_enabled(true);
-    EXPECT_FALSE(p.ed_out->isEnabled());
-    EXPECT_FALSE(p.chk_keep_struct->isEnabled());
-    p.chk_source_dir->click();
-    EXPECT_TRUE(p.ed_out->isEnabled());
-    EXPECT_EQ(p.lbl_out_hint->objectName(), "hint");
+    p.set_params_enabled(false);
+    p.set_params_enabled(true);
+    EXPECT_FALSE(test::named<QLineEdit>(p, "ed_out")->isEnabled());
+    EXPECT_FALSE(test::named<QCheckBox>(p, "chk_keep_struct")->isEnabled());
+    test::named<QCheckBox>(p, "chk_source_dir")->click();
+    EXPECT_TRUE(test::named<QLineEdit>(p, "ed_out")->isEnabled());
+    EXPECT_EQ(p.test_seam().output_hint->objectName(), "hint");
 }
 
 TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
@@ -352,13 +390,15 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
     };
     const QList<Case> cases{
         {"the defaults", [](BatchOptions&) {}, "默认输出到桌面 · H.264 全设备可播"},
-        {"WebM", [](BatchOptions& o) { o.format = "webm"; }, "默认输出到桌面 · VP9 · WebM"},
-        {"H.265", [](BatchOptions& o) { o.preset = "hevc"; }, "默认输出到桌面 · H.265 · MP4"},
-        {"H.264 in MKV", [](BatchOptions& o) { o.format = "mkv"; }, "默认输出到桌面 · H.264 · MKV"},
+        {"WebM", [](BatchOptions& o) { o.encode.format = "webm"; }, "默认输出到桌面 · VP9 · WebM"},
+        {"H.265", [](BatchOptions& o) { o.encode.preset = "hevc"; },
+         "默认输出到桌面 · H.265 · MP4"},
+        {"H.264 in MKV", [](BatchOptions& o) { o.encode.format = "mkv"; },
+         "默认输出到桌面 · H.264 · MKV"},
         {"H.265 asked for, WebM chosen",
          [](BatchOptions& o) {
-             o.preset = "hevc";
-             o.format = "webm";
+             o.encode.preset = "hevc";
+             o.encode.format = "webm";
          },
          "默认输出到桌面 · VP9 · WebM"},
         {"the source folder", [](BatchOptions& o) { o.output_to_source = true; },
@@ -378,13 +418,13 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
          "输出到「/」 · H.264 全设备可播"},
         {"a cut only",
          [](BatchOptions& o) {
-             o.compress = false;
-             o.trim = true;
-             o.head_seconds = 0.32;
-             o.format = "mov";
+             o.encode.compress = false;
+             o.encode.trim = true;
+             o.encode.head_seconds = 0.32;
+             o.encode.format = "mov";
          },
          "默认输出到桌面 · 只剪切不重新编码 · MOV"},
-        {"nothing to do", [](BatchOptions& o) { o.compress = false; },
+        {"nothing to do", [](BatchOptions& o) { o.encode.compress = false; },
          "默认输出到桌面 · 未开启压缩"},
     };
     for (const Case& c : cases) {
@@ -397,74 +437,76 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
 
 TEST_F(PanelTest, TheFooterFollowsTheOptionsAsTheyChange) {
     SettingsPanel& p = open();
-    EXPECT_EQ(p.footer_hint->text(), "默认输出到桌面 · H.264 全设备可播");
-    p.cb_format->setFocus();
-    QTest::keyClick(p.cb_format, Qt::Key_Down);  // mov
-    QTest::keyClick(p.cb_format, Qt::Key_Down);  // mkv
-    QTest::keyClick(p.cb_format, Qt::Key_Down);  // webm
-    ASSERT_EQ(p.options().format, "webm");
-    EXPECT_EQ(p.footer_hint->text(), "默认输出到桌面 · VP9 · WebM");
-    QTest::mouseClick(p.chk_source_dir, Qt::LeftButton);
-    EXPECT_EQ(p.footer_hint->text(), "输出到源目录 · VP9 · WebM");
-    EXPECT_EQ(p.footer_hint->toolTip(), "每个文件输出到它自己的源文件旁边");
-    QTest::mouseClick(p.chk_source_dir, Qt::LeftButton);
+    EXPECT_EQ(p.test_seam().footer_hint->text(), "默认输出到桌面 · H.264 全设备可播");
+    test::named<QComboBox>(p, "cb_format")->setFocus();
+    QTest::keyClick(test::named<QComboBox>(p, "cb_format"), Qt::Key_Down);  // mov
+    QTest::keyClick(test::named<QComboBox>(p, "cb_format"), Qt::Key_Down);  // mkv
+    QTest::keyClick(test::named<QComboBox>(p, "cb_format"), Qt::Key_Down);  // webm
+    ASSERT_EQ(p.options().encode.format, "webm");
+    EXPECT_EQ(p.test_seam().footer_hint->text(), "默认输出到桌面 · VP9 · WebM");
+    QTest::mouseClick(test::named<QCheckBox>(p, "chk_source_dir"), Qt::LeftButton);
+    EXPECT_EQ(p.test_seam().footer_hint->text(), "输出到源目录 · VP9 · WebM");
+    EXPECT_EQ(p.test_seam().footer_hint->toolTip(), "每个文件输出到它自己的源文件旁边");
+    QTest::mouseClick(test::named<QCheckBox>(p, "chk_source_dir"), Qt::LeftButton);
     QTemporaryDir out;
     const QString folder = QDir(out.path()).filePath("成品");
     ASSERT_TRUE(QDir().mkpath(folder));
     p.choose_folder = [&](const QString&) { return folder; };
-    QTest::mouseClick(p.btn_out, Qt::LeftButton);
-    EXPECT_EQ(p.footer_hint->text(), "输出到「成品」 · VP9 · WebM");
-    EXPECT_EQ(p.footer_hint->toolTip(), "输出目录：" + QDir::toNativeSeparators(folder));
+    QTest::mouseClick(test::named<QPushButton>(p, "btn_out"), Qt::LeftButton);
+    EXPECT_EQ(p.test_seam().footer_hint->text(), "输出到「成品」 · VP9 · WebM");
+    EXPECT_EQ(p.test_seam().footer_hint->toolTip(),
+              "输出目录：" + QDir::toNativeSeparators(folder));
     save_shot(*w, "panel_footer_hint.png");
 
     // A restart shows the stored options' line at once.
     w.reset();
     SettingsPanel& again = open();
-    EXPECT_EQ(again.footer_hint->text(), "输出到「成品」 · VP9 · WebM");
+    EXPECT_EQ(again.test_seam().footer_hint->text(), "输出到「成品」 · VP9 · WebM");
 }
 
 TEST_F(PanelTest, TheRunLockLeavesOnlyTheShutdownSwitchAndItsSeconds) {
     SettingsPanel& p = open();
-    w->run.running.store(true);
-    p._set_params_enabled(false);
-    p._sync_start_button();
+    w->test_seam().run.running.store(true);
+    p.set_params_enabled(false);
+    p.sync_start_button();
     QStringList usable;
-    for (QWidget* c : p._param_panel->findChildren<QWidget*>()) {
+    for (QWidget* c : p.test_seam().card->findChildren<QWidget*>()) {
         if (c->isEnabled() && (qobject_cast<QAbstractButton*>(c) != nullptr ||
                                qobject_cast<QAbstractSpinBox*>(c) != nullptr ||
                                qobject_cast<QComboBox*>(c) != nullptr ||
                                qobject_cast<QAbstractSlider*>(c) != nullptr ||
                                qobject_cast<QLineEdit*>(c) != nullptr)) {
-            if (qobject_cast<QLineEdit*>(c) != nullptr && c->parentWidget() == p.sp_cd) {
+            if (qobject_cast<QLineEdit*>(c) != nullptr &&
+                c->parentWidget() == test::named<QSpinBox>(p, "sp_cd")) {
                 continue;  // the countdown box's own edit field
             }
             usable << c->objectName() + "/" + c->metaObject()->className();
         }
     }
     EXPECT_EQ(usable.size(), 2) << usable.join(", ").toStdString();
-    EXPECT_TRUE(p.chk_shutdown->isEnabled());
-    EXPECT_TRUE(p.sp_cd->isEnabled());
-    EXPECT_TRUE(p._param_panel->isEnabled()) << "the card still scrolls";
-    EXPECT_FALSE(p.sp_head->isEnabled());
-    EXPECT_FALSE(p.btn_ai->isEnabled());
-    EXPECT_EQ(p.btn_start->text(), "▶  压缩中…");
-    EXPECT_FALSE(p.btn_start->isEnabled());
-    EXPECT_TRUE(p.btn_stop->isEnabled());
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_shutdown")->isEnabled());
+    EXPECT_TRUE(test::named<QSpinBox>(p, "sp_cd")->isEnabled());
+    EXPECT_TRUE(p.test_seam().card->isEnabled()) << "the card still scrolls";
+    EXPECT_FALSE(test::named<TimeCodeSpin>(p, "sp_head")->isEnabled());
+    EXPECT_FALSE(test::named<QPushButton>(p, "btn_ai")->isEnabled());
+    EXPECT_EQ(test::named(p, "start_button")->text(), "▶  压缩中…");
+    EXPECT_FALSE(test::named(p, "start_button")->isEnabled());
+    EXPECT_TRUE(test::named(p, "stop_button")->isEnabled());
 
     // The shutdown switch still saves at once, and its seconds too.
-    p.chk_shutdown->click();
+    test::named<QCheckBox>(p, "chk_shutdown")->click();
     EXPECT_EQ(on_disk()["shutdown"]["enabled"], true);
-    p.sp_cd->setValue(30);
+    test::named<QSpinBox>(p, "sp_cd")->setValue(30);
     EXPECT_EQ(on_disk()["shutdown"]["countdown_secs"], 30);
     save_shot(*w, "panel_locked.png");
 
     // A press on a locked timecode box opens no magnifier.
-    QTest::mousePress(p.sp_head->lineEdit(), Qt::LeftButton);
-    EXPECT_EQ(p.sp_head->magnifier(), nullptr);
-    w->run.running.store(false);
-    p._set_params_enabled(true);
-    EXPECT_TRUE(p.sp_head->isEnabled());
-    EXPECT_TRUE(p.chk_mute->isEnabled());
+    QTest::mousePress(test::named<TimeCodeSpin>(p, "sp_head")->lineEdit(), Qt::LeftButton);
+    EXPECT_EQ(test::named<TimeCodeSpin>(p, "sp_head")->magnifier(), nullptr);
+    w->test_seam().run.running.store(false);
+    p.set_params_enabled(true);
+    EXPECT_TRUE(test::named<TimeCodeSpin>(p, "sp_head")->isEnabled());
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_mute")->isEnabled());
 }
 
 TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
@@ -476,25 +518,25 @@ TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
     const QList<Doc> docs{
         {"countdown 1000", R"({"shutdown":{"enabled":false,"countdown_secs":1000}})",
          [](SettingsPanel& p, const Settings& saved) {
-             EXPECT_EQ(p.sp_cd->value(), 600);
+             EXPECT_EQ(test::named<QSpinBox>(p, "sp_cd")->value(), 600);
              EXPECT_EQ(saved["shutdown"]["countdown_secs"], 600);
          }},
         {"hevc with its own quality",
          R"({"preset":"hevc","quality":{"override_enabled":true,"crf":22}})",
          [](SettingsPanel& p, const Settings& saved) {
-             EXPECT_EQ(p.crf_slider->value(), 22);
-             EXPECT_EQ(p.crf_val->text(), "22");
-             EXPECT_TRUE(p.lbl_hevc_warn->isVisibleTo(&p));
-             EXPECT_TRUE(p.chk_quality->isChecked());
+             EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 22);
+             EXPECT_EQ(test::named<QLabel>(p, "crf_val")->text(), "22");
+             EXPECT_TRUE(test::named<QLabel>(p, "lbl_hevc_warn")->isVisibleTo(&p));
+             EXPECT_TRUE(test::named<QCheckBox>(p, "chk_quality")->isChecked());
              EXPECT_EQ(saved["quality"]["crf"], 22);
          }},
         {"nulls and texts in numbers",
          R"({"quality":{"crf":null},"resolution":{"custom":"abc"},"shutdown":{"countdown_secs":"90"},
              "trim":{"head_seconds":"x","tail_seconds":null}})",
          [](SettingsPanel& p, const Settings& saved) {
-             EXPECT_EQ(p.crf_slider->value(), 28);
-             EXPECT_EQ(p.sp_custom->value(), 1080);
-             EXPECT_EQ(p.sp_cd->value(), 90);
+             EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 28);
+             EXPECT_EQ(test::named<QSpinBox>(p, "sp_custom")->value(), 1080);
+             EXPECT_EQ(test::named<QSpinBox>(p, "sp_cd")->value(), 90);
              EXPECT_EQ(saved["quality"]["crf"], 28);
              EXPECT_EQ(saved["resolution"]["custom"], 1080);
              EXPECT_EQ(saved["shutdown"]["countdown_secs"], 90);
@@ -504,30 +546,31 @@ TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
          R"({"preset":"turbo","format":"MOV","quality":{"crf":99},"resolution":{"value":"8K",
              "custom":5},"trim":{"head_seconds":1e9}})",
          [](SettingsPanel& p, const Settings& saved) {
-             EXPECT_EQ(p.cb_preset->currentData().toString(), "compact");
-             EXPECT_EQ(p.crf_slider->value(), 34);
-             EXPECT_EQ(p.cb_res->currentData().toString(), "Original");
-             EXPECT_EQ(p.sp_custom->value(), 16);
-             EXPECT_DOUBLE_EQ(p.sp_head->value(), 5999.999);
+             EXPECT_EQ(test::named<QComboBox>(p, "cb_preset")->currentData().toString(), "compact");
+             EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 34);
+             EXPECT_EQ(test::named<QComboBox>(p, "cb_res")->currentData().toString(), "Original");
+             EXPECT_EQ(test::named<QSpinBox>(p, "sp_custom")->value(), 16);
+             EXPECT_DOUBLE_EQ(test::named<TimeCodeSpin>(p, "sp_head")->value(), 5999.999);
              EXPECT_EQ(saved["preset"], "compact");
              EXPECT_EQ(saved["quality"]["crf"], 34);
              EXPECT_EQ(saved["resolution"]["custom"], 16);
-             EXPECT_EQ(saved["format"], u8(p.cb_format->currentData().toString()));
+             EXPECT_EQ(saved["format"],
+                       u8(test::named<QComboBox>(p, "cb_format")->currentData().toString()));
          }},
         {"wrong types everywhere",
          R"({"compress_enabled":"yes","mute":[1],"quality":"high","trim":7,"shutdown":null})",
          [](SettingsPanel& p, const Settings& saved) {
-             EXPECT_TRUE(p.chk_compress->isChecked());
-             EXPECT_FALSE(p.chk_mute->isChecked());
+             EXPECT_TRUE(test::named<QCheckBox>(p, "chk_compress")->isChecked());
+             EXPECT_FALSE(test::named<QCheckBox>(p, "chk_mute")->isChecked());
              EXPECT_EQ(saved["mute"], false);
              EXPECT_EQ(saved["quality"]["crf"], 28);
-             EXPECT_EQ(p.sp_cd->value(), 60);
+             EXPECT_EQ(test::named<QSpinBox>(p, "sp_cd")->value(), 60);
          }},
     };
     for (const Doc& d : docs) {
         SCOPED_TRACE(d.name);
         SettingsPanel& p = open(d.json);
-        ASSERT_TRUE(w->save_settings());
+        ASSERT_TRUE(w->test_seam().store.save());
         d.check(p, on_disk());
         w.reset();
     }
@@ -536,75 +579,136 @@ TEST_F(PanelTest, HandEditedDocumentsAreLimitedAndWrittenBack) {
 TEST_F(PanelTest, SettingsSurviveARestartExactlyAsShown) {
     {
         SettingsPanel& p = open();
-        p.chk_quality->click();
-        p.crf_slider->setValue(21);
-        p.chk_res->click();
-        p.cb_res->setCurrentIndex(p.cb_res->findData("CustomW"));
-        p.sp_custom->setValue(1280);
-        p.chk_trim->click();
-        p.sp_head->setValue(12.5);
-        p.chk_shutdown->click();
-        p.sp_cd->setValue(45);
-        p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
-        p.chk_keep_source->click();
+        test::named<QCheckBox>(p, "chk_quality")->click();
+        test::named<QSlider>(p, "crf_slider")->setValue(21);
+        test::named<QCheckBox>(p, "chk_res")->click();
+        test::named<QComboBox>(p, "cb_res")
+            ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("CustomW"));
+        test::named<QSpinBox>(p, "sp_custom")->setValue(1280);
+        test::named<QCheckBox>(p, "chk_trim")->click();
+        test::named<TimeCodeSpin>(p, "sp_head")->setValue(12.5);
+        test::named<QCheckBox>(p, "chk_shutdown")->click();
+        test::named<QSpinBox>(p, "sp_cd")->setValue(45);
+        test::named<QComboBox>(p, "cb_format")
+            ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("mkv"));
+        test::named<QCheckBox>(p, "chk_keep_source")->click();
         w->close();
         w.reset();
     }
     SettingsPanel& p = open();
-    EXPECT_TRUE(p.chk_quality->isChecked());
-    EXPECT_EQ(p.crf_slider->value(), 21);
-    EXPECT_TRUE(p.chk_res->isChecked());
-    EXPECT_EQ(p.cb_res->currentData().toString(), "CustomW");
-    EXPECT_TRUE(p.custom_row->isVisible());
-    EXPECT_EQ(p.sp_custom->value(), 1280);
-    EXPECT_TRUE(p.chk_trim->isChecked());
-    EXPECT_DOUBLE_EQ(p.sp_head->value(), 12.5);
-    EXPECT_TRUE(p.chk_shutdown->isChecked());
-    EXPECT_EQ(p.sp_cd->value(), 45);
-    EXPECT_EQ(p.cb_format->currentData().toString(), "mkv");
-    EXPECT_TRUE(p.chk_keep_source->isChecked());
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_quality")->isChecked());
+    EXPECT_EQ(test::named<QSlider>(p, "crf_slider")->value(), 21);
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_res")->isChecked());
+    EXPECT_EQ(test::named<QComboBox>(p, "cb_res")->currentData().toString(), "CustomW");
+    EXPECT_TRUE(test::named<QWidget>(p, "custom_row")->isVisible());
+    EXPECT_EQ(test::named<QSpinBox>(p, "sp_custom")->value(), 1280);
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_trim")->isChecked());
+    EXPECT_DOUBLE_EQ(test::named<TimeCodeSpin>(p, "sp_head")->value(), 12.5);
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_shutdown")->isChecked());
+    EXPECT_EQ(test::named<QSpinBox>(p, "sp_cd")->value(), 45);
+    EXPECT_EQ(test::named<QComboBox>(p, "cb_format")->currentData().toString(), "mkv");
+    EXPECT_TRUE(test::named<QCheckBox>(p, "chk_keep_source")->isChecked());
     EXPECT_TRUE(p.options().keep_source_if_larger);
+}
+
+// Each change through a control reaches the table once: the expected outputs are repainted one
+// time, whichever control it was and however many rules it touches.
+TEST_F(PanelTest, EveryControlChangeRefreshesTheEstimatesOnce) {
+    SettingsPanel& p = open();
+    auto* table = w->findChild<TableController*>();
+    ASSERT_NE(table, nullptr);
+    int refreshes = 0;
+    QObject::connect(table, &TableController::estimates_refreshed, table, [&] { ++refreshes; });
+    const struct {
+        const char* control;
+        std::function<void()> change;
+    } cases[] = {
+        {"compress", [&] { test::named<QCheckBox>(p, "chk_compress")->click(); }},
+        {"compress back", [&] { test::named<QCheckBox>(p, "chk_compress")->click(); }},
+        {"quality switch", [&] { test::named<QCheckBox>(p, "chk_quality")->click(); }},
+        {"quality slider",
+         [&] {
+             test::named<QSlider>(p, "crf_slider")
+                 ->setValue(test::named<QSlider>(p, "crf_slider")->value() + 3);
+         }},
+        {"preset",
+         [&] {
+             test::named<QComboBox>(p, "cb_preset")
+                 ->setCurrentIndex((test::named<QComboBox>(p, "cb_preset")->currentIndex() + 1) %
+                                   test::named<QComboBox>(p, "cb_preset")->count());
+         }},
+        {"resolution switch", [&] { test::named<QCheckBox>(p, "chk_res")->click(); }},
+        {"resolution",
+         [&] {
+             test::named<QComboBox>(p, "cb_res")
+                 ->setCurrentIndex((test::named<QComboBox>(p, "cb_res")->currentIndex() + 1) %
+                                   test::named<QComboBox>(p, "cb_res")->count());
+         }},
+        {"trim switch", [&] { test::named<QCheckBox>(p, "chk_trim")->click(); }},
+        {"head", [&] { test::named<QCheckBox>(p, "chk_head")->click(); }},
+        {"mute", [&] { test::named<QCheckBox>(p, "chk_mute")->click(); }},
+        {"acceleration", [&] { test::named<QCheckBox>(p, "chk_gpu")->click(); }},
+        {"format",
+         [&] {
+             test::named<QComboBox>(p, "cb_format")
+                 ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("mkv"));
+         }},
+        {"keep source", [&] { test::named<QCheckBox>(p, "chk_keep_source")->click(); }},
+    };
+    for (const auto& c : cases) {
+        const BatchOptions before = w->test_seam().store.options();
+        refreshes = 0;
+        c.change();
+        EXPECT_FALSE(w->test_seam().store.options() == before)
+            << c.control << ": the change was stored";
+        EXPECT_EQ(refreshes, 1) << c.control;
+    }
 }
 
 TEST_F(PanelTest, TheContainerReplansQueuedOutputsOnlyWhenIdle) {
     SettingsPanel& p = open();
-    Task t = w->tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
-    w->tasks.append(t);
-    w->scheduler->_assign_output_paths();
-    ASSERT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mp4"));
-    p.cb_format->setCurrentIndex(p.cb_format->findData("mkv"));
-    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"));
-    w->run.running.store(true);
-    p.cb_format->setCurrentIndex(p.cb_format->findData("mov"));
-    EXPECT_TRUE(w->tasks.at(0).output_path.value_or("").endsWith(".mkv"))
+    Task t = w->test_seam().tasks.make_task(QDir(home.path()).filePath("v.mov"), QString(), 1);
+    w->test_seam().tasks.append(t);
+    test::part<Scheduler>(*w)->plan_queued_outputs(w->test_seam().store.options());
+    ASSERT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mp4"));
+    test::named<QComboBox>(p, "cb_format")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("mkv"));
+    EXPECT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mkv"));
+    w->test_seam().run.running.store(true);
+    test::named<QComboBox>(p, "cb_format")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_format")->findData("mov"));
+    EXPECT_TRUE(w->test_seam().tasks.at(0).output_path.value_or("").endsWith(".mkv"))
         << "a running batch keeps the names it planned";
-    w->run.running.store(false);
+    w->test_seam().run.running.store(false);
 }
 
 TEST_F(PanelTest, ATypedTrimCountsWhenTheBatchStarts) {
     SettingsPanel& p = open();
     // Text in the field that has not been committed yet (no edit signal): the pre-run commit
     // takes it.
-    p.sp_head->lineEdit()->setText("00:02:250");
-    w->commit_panel();
-    EXPECT_DOUBLE_EQ(w->store.options().head_seconds, 2.25);
+    test::named<TimeCodeSpin>(p, "sp_head")->lineEdit()->setText("00:02:250");
+    w->start_queue();
+    EXPECT_DOUBLE_EQ(w->test_seam().store.options().encode.head_seconds, 2.25);
 }
 
 TEST_F(PanelTest, TheColumnFitsWithoutAHorizontalScrollBar) {
     SettingsPanel& p = open();
-    for (QCheckBox* sw : {p.chk_quality, p.chk_res, p.chk_trim, p.chk_shutdown}) {
+    for (QCheckBox* sw :
+         {test::named<QCheckBox>(p, "chk_quality"), test::named<QCheckBox>(p, "chk_res"),
+          test::named<QCheckBox>(p, "chk_trim"), test::named<QCheckBox>(p, "chk_shutdown")}) {
         sw->click();
     }
-    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
-    p.chk_compress->click();  // the fast-cut hint too
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("CustomH"));
+    test::named<QCheckBox>(p, "chk_compress")->click();  // the fast-cut hint too
     QCoreApplication::processEvents();
     EXPECT_EQ(p.width(), SettingsPanel::WIDTH);
     auto* scroll = p.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
-    EXPECT_LE(p._param_panel->minimumSizeHint().width(), scroll->viewport()->width());
-    EXPECT_EQ(p._param_panel->width(), scroll->viewport()->width());
+    EXPECT_LE(p.test_seam().card->minimumSizeHint().width(), scroll->viewport()->width());
+    EXPECT_EQ(p.test_seam().card->width(), scroll->viewport()->width());
     // No text is cut: every label and box gets at least the width its text needs.
-    for (QWidget* c : p._param_panel->findChildren<QWidget*>()) {
+    for (QWidget* c : p.test_seam().card->findChildren<QWidget*>()) {
         auto* l = qobject_cast<QLabel*>(c);
         auto* b = qobject_cast<QAbstractButton*>(c);
         if ((l != nullptr && !l->wordWrap() && l->isVisible()) ||
@@ -662,10 +766,12 @@ QRect arrow_area(QWidget* w, QStyle::SubControl which) {
 
 TEST_F(PanelTest, SpinBoxesAndListsDrawTheirArrows) {
     SettingsPanel& p = open();
-    p.chk_res->click();
-    p.cb_res->setCurrentIndex(p.cb_res->findData("CustomH"));
-    p.chk_shutdown->click();
-    p.sp_custom->setValue(720);  // both ways open: neither arrow is the faded one
+    test::named<QCheckBox>(p, "chk_res")->click();
+    test::named<QComboBox>(p, "cb_res")
+        ->setCurrentIndex(test::named<QComboBox>(p, "cb_res")->findData("CustomH"));
+    test::named<QCheckBox>(p, "chk_shutdown")->click();
+    test::named<QSpinBox>(p, "sp_custom")
+        ->setValue(720);  // both ways open: neither arrow is the faded one
     QCoreApplication::processEvents();
     const QColor arrow("#64748b");
     const QColor faded("#cbd5e1");
@@ -677,13 +783,17 @@ TEST_F(PanelTest, SpinBoxesAndListsDrawTheirArrows) {
         Points points;
     };
     const Case cases[] = {
-        {"countdown up", p.sp_cd, QStyle::SC_SpinBoxUp, Points::Up},
-        {"countdown down", p.sp_cd, QStyle::SC_SpinBoxDown, Points::Down},
-        {"custom size up", p.sp_custom, QStyle::SC_SpinBoxUp, Points::Up},
-        {"custom size down", p.sp_custom, QStyle::SC_SpinBoxDown, Points::Down},
-        {"preset list", p.cb_preset, QStyle::SC_ComboBoxArrow, Points::Down},
-        {"resolution list", p.cb_res, QStyle::SC_ComboBoxArrow, Points::Down},
-        {"container list", p.cb_format, QStyle::SC_ComboBoxArrow, Points::Down},
+        {"countdown up", test::named<QSpinBox>(p, "sp_cd"), QStyle::SC_SpinBoxUp, Points::Up},
+        {"countdown down", test::named<QSpinBox>(p, "sp_cd"), QStyle::SC_SpinBoxDown, Points::Down},
+        {"custom size up", test::named<QSpinBox>(p, "sp_custom"), QStyle::SC_SpinBoxUp, Points::Up},
+        {"custom size down", test::named<QSpinBox>(p, "sp_custom"), QStyle::SC_SpinBoxDown,
+         Points::Down},
+        {"preset list", test::named<QComboBox>(p, "cb_preset"), QStyle::SC_ComboBoxArrow,
+         Points::Down},
+        {"resolution list", test::named<QComboBox>(p, "cb_res"), QStyle::SC_ComboBoxArrow,
+         Points::Down},
+        {"container list", test::named<QComboBox>(p, "cb_format"), QStyle::SC_ComboBoxArrow,
+         Points::Down},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -709,11 +819,19 @@ TEST_F(PanelTest, SpinBoxesAndListsDrawTheirArrows) {
         EXPECT_GE(arrow_pixels(locked, area, faded).rows.size(), 3);
     }
     // A countdown at its least cannot step down: that arrow fades, the other does not.
-    p.sp_cd->setValue(p.sp_cd->minimum());
-    const QImage at_min = p.sp_cd->grab().toImage();
-    EXPECT_EQ(arrow_pixels(at_min, arrow_area(p.sp_cd, QStyle::SC_SpinBoxDown), arrow).total, 0);
-    EXPECT_GE(arrow_pixels(at_min, arrow_area(p.sp_cd, QStyle::SC_SpinBoxUp), arrow).total, 10);
-    save_shot(*p._param_panel, "panel_arrows.png");
+    test::named<QSpinBox>(p, "sp_cd")->setValue(test::named<QSpinBox>(p, "sp_cd")->minimum());
+    const QImage at_min = test::named<QSpinBox>(p, "sp_cd")->grab().toImage();
+    EXPECT_EQ(
+        arrow_pixels(at_min, arrow_area(test::named<QSpinBox>(p, "sp_cd"), QStyle::SC_SpinBoxDown),
+                     arrow)
+            .total,
+        0);
+    EXPECT_GE(
+        arrow_pixels(at_min, arrow_area(test::named<QSpinBox>(p, "sp_cd"), QStyle::SC_SpinBoxUp),
+                     arrow)
+            .total,
+        10);
+    save_shot(*p.test_seam().card, "panel_arrows.png");
 }
 
 }  // namespace
@@ -735,7 +853,7 @@ bool with_ai_dialog(SettingsPanel& p, const std::function<void(SmartDialog&)>& a
         answer(*d);
     });
     poll.start(20);
-    QTest::mouseClick(p.btn_ai, Qt::LeftButton);
+    QTest::mouseClick(test::named<QPushButton>(p, "btn_ai"), Qt::LeftButton);
     return seen;
 }
 
@@ -754,56 +872,57 @@ QAbstractButton* dialog_button(SmartDialog& d, QDialogButtonBox::StandardButton 
 TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
     {
         SettingsPanel& p = open();
-        EXPECT_FALSE(p.w_smart->isVisible()) << "off by default";
+        EXPECT_FALSE(test::named<QWidget>(p, "w_smart")->isVisible()) << "off by default";
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
             EXPECT_EQ(d.windowTitle(), "AI 智能压缩");
-            EXPECT_FALSE(d.chk_target->isChecked());
-            EXPECT_FALSE(d.sp_mb->isEnabled()) << "nothing to set while the mode is off";
-            click_box(d.chk_target);
-            EXPECT_TRUE(d.sp_mb->isEnabled());
-            d.sp_mb->setValue(10);
+            EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+            EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled())
+                << "nothing to set while the mode is off";
+            click_box(test::named<QCheckBox>(d, "chk_target"));
+            EXPECT_TRUE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+            test::named<QDoubleSpinBox>(d, "sp_mb")->setValue(10);
             save_shot(d, "ai_dialog.png");
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
         }));
-        EXPECT_TRUE(p.w_smart->isVisible());
-        EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 10 MB");
+        EXPECT_TRUE(test::named<QWidget>(p, "w_smart")->isVisible());
+        EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 10 MB");
         EXPECT_EQ(on_disk()["smart"]["mode"], "target_size");
         EXPECT_EQ(on_disk()["smart"]["target_mb"], 10.0);
         save_shot(*w, "panel_target_size.png");
 
         // Cancel keeps what was there.
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-            EXPECT_TRUE(d.chk_target->isChecked());
-            EXPECT_DOUBLE_EQ(d.sp_mb->value(), 10.0);
-            click_box(d.rb_percent);
-            d.sp_percent->setValue(30);
+            EXPECT_TRUE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+            EXPECT_DOUBLE_EQ(test::named<QDoubleSpinBox>(d, "sp_mb")->value(), 10.0);
+            click_box(test::named<QRadioButton>(d, "rb_percent"));
+            test::named<QSpinBox>(d, "sp_percent")->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Cancel), Qt::LeftButton);
         }));
-        EXPECT_EQ(p.options().target_unit, TargetUnit::Megabytes);
+        EXPECT_EQ(p.options().encode.target_unit, TargetUnit::Megabytes);
         EXPECT_EQ(on_disk()["smart"]["target_unit"], "mb");
 
         ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-            click_box(d.rb_percent);
-            EXPECT_FALSE(d.sp_mb->isEnabled());
-            d.sp_percent->setValue(30);
+            click_box(test::named<QRadioButton>(d, "rb_percent"));
+            EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+            test::named<QSpinBox>(d, "sp_percent")->setValue(30);
             QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
         }));
-        EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 源文件的 30%");
+        EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 源文件的 30%");
         w->close();
         w.reset();
     }
     SettingsPanel& p = open();
-    EXPECT_TRUE(p.w_smart->isVisible());
-    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 源文件的 30%");
-    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetSize);
-    EXPECT_EQ(p.options().target_percent, 30);
-    EXPECT_DOUBLE_EQ(p.options().target_mb, 10.0);
+    EXPECT_TRUE(test::named<QWidget>(p, "w_smart")->isVisible());
+    EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 源文件的 30%");
+    EXPECT_EQ(p.options().encode.smart_mode, SmartMode::TargetSize);
+    EXPECT_EQ(p.options().encode.target_percent, 30);
+    EXPECT_DOUBLE_EQ(p.options().encode.target_mb, 10.0);
 
     // The panel's own switch turns it off, and that is saved too.
-    QTest::mouseClick(p.btn_smart_off, Qt::LeftButton);
-    EXPECT_FALSE(p.w_smart->isVisible());
+    QTest::mouseClick(test::named<QPushButton>(p, "btn_smart_off"), Qt::LeftButton);
+    EXPECT_FALSE(test::named<QWidget>(p, "w_smart")->isVisible());
     EXPECT_EQ(on_disk()["smart"]["mode"], "off");
-    EXPECT_EQ(p.options().target_percent, 30) << "the target stays for the next time";
+    EXPECT_EQ(p.options().encode.target_percent, 30) << "the target stays for the next time";
 }
 
 // "智能画质" beside "目标体积": checking one unchecks the other, the level is kept, and the panel
@@ -811,16 +930,18 @@ TEST_F(PanelTest, TheAiDialogSetsATargetThatSurvivesARestart) {
 TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
     SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
     ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-        EXPECT_TRUE(d.chk_target->isChecked());
-        EXPECT_FALSE(d.chk_quality->isChecked());
-        EXPECT_TRUE(d.rb_standard->isChecked()) << "the default level";
-        EXPECT_FALSE(d.rb_high->isEnabled()) << "no level to pick while the mode is off";
-        click_box(d.chk_quality);
-        EXPECT_TRUE(d.chk_quality->isChecked());
-        EXPECT_FALSE(d.chk_target->isChecked());
-        EXPECT_FALSE(d.sp_mb->isEnabled());
-        EXPECT_TRUE(d.rb_high->isEnabled());
-        click_box(d.rb_high);
+        EXPECT_TRUE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_quality")->isChecked());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_standard")->isChecked())
+            << "the default level";
+        EXPECT_FALSE(test::named<QRadioButton>(d, "rb_high")->isEnabled())
+            << "no level to pick while the mode is off";
+        click_box(test::named<QCheckBox>(d, "chk_quality"));
+        EXPECT_TRUE(test::named<QCheckBox>(d, "chk_quality")->isChecked());
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
+        EXPECT_FALSE(test::named<QDoubleSpinBox>(d, "sp_mb")->isEnabled());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_high")->isEnabled());
+        click_box(test::named<QRadioButton>(d, "rb_high"));
         // Nothing is cut off at the bottom: the buttons lie inside the dialog.
         const QWidget* buttons = d.findChild<QDialogButtonBox*>();
         EXPECT_LE(buttons->geometry().bottom(), d.height());
@@ -836,40 +957,41 @@ TEST_F(PanelTest, TheAiDialogChoosesAtMostOneMode) {
         save_shot(d, "ai_dialog_quality.png");
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
-    EXPECT_EQ(p.options().smart_mode, SmartMode::TargetQuality);
-    EXPECT_EQ(p.lbl_smart->text(), "智能画质：高");
+    EXPECT_EQ(p.options().encode.smart_mode, SmartMode::TargetQuality);
+    EXPECT_EQ(p.test_seam().smart_line->text(), "智能画质：高");
     EXPECT_EQ(on_disk()["smart"]["mode"], "target_quality");
     EXPECT_EQ(on_disk()["smart"]["quality_level"], "高");
     EXPECT_EQ(on_disk()["smart"]["target_mb"], 64.0) << "the target stays for the next time";
     save_shot(*w, "panel_target_quality.png");
 
-    p.chk_compress->click();
-    p.chk_trim->click();
-    p.sp_tail->setValue(0.56);
+    test::named<QCheckBox>(p, "chk_compress")->click();
+    test::named<QCheckBox>(p, "chk_trim")->click();
+    test::named<TimeCodeSpin>(p, "sp_tail")->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
-    EXPECT_EQ(p.lbl_smart->text(), "智能画质：高\n快速剪切时不按智能画质");
-    p.chk_compress->click();
+    EXPECT_EQ(p.test_seam().smart_line->text(), "智能画质：高\n快速剪切时不按智能画质");
+    test::named<QCheckBox>(p, "chk_compress")->click();
 
     // Unchecking both is off.
     ASSERT_TRUE(with_ai_dialog(p, [](SmartDialog& d) {
-        EXPECT_TRUE(d.rb_high->isChecked());
-        click_box(d.chk_quality);
-        EXPECT_FALSE(d.chk_target->isChecked());
+        EXPECT_TRUE(test::named<QRadioButton>(d, "rb_high")->isChecked());
+        click_box(test::named<QCheckBox>(d, "chk_quality"));
+        EXPECT_FALSE(test::named<QCheckBox>(d, "chk_target")->isChecked());
         QTest::mouseClick(dialog_button(d, QDialogButtonBox::Ok), Qt::LeftButton);
     }));
-    EXPECT_FALSE(p.w_smart->isVisible());
+    EXPECT_FALSE(test::named<QWidget>(p, "w_smart")->isVisible());
     EXPECT_EQ(on_disk()["smart"]["mode"], "off");
     EXPECT_EQ(on_disk()["smart"]["quality_level"], "高");
 }
 
 TEST_F(PanelTest, TheFastCutSaysItDoesNotHoldTheTarget) {
     SettingsPanel& p = open(R"({"smart":{"mode":"target_size","target_mb":64}})");
-    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
-    p.chk_compress->click();
-    p.chk_trim->click();
-    p.sp_tail->setValue(0.56);
+    EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 64 MB");
+    test::named<QCheckBox>(p, "chk_compress")->click();
+    test::named<QCheckBox>(p, "chk_trim")->click();
+    test::named<TimeCodeSpin>(p, "sp_tail")->setValue(0.56);
     ASSERT_EQ(run_mode(p.options()), RunMode::FastCut);
-    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB\n快速剪切时不按目标体积");
-    p.chk_compress->click();
-    EXPECT_EQ(p.lbl_smart->text(), "目标体积：每个文件 ≤ 64 MB");
+    EXPECT_EQ(p.test_seam().smart_line->text(),
+              "目标体积：每个文件 ≤ 64 MB\n快速剪切时不按目标体积");
+    test::named<QCheckBox>(p, "chk_compress")->click();
+    EXPECT_EQ(p.test_seam().smart_line->text(), "目标体积：每个文件 ≤ 64 MB");
 }

@@ -8,6 +8,7 @@
 #include "app/quiet_window.h"
 #include "app/single_instance.h"
 #include "app/status_bar.h"
+#include "app/window_parts.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "support/temp_app.h"
@@ -202,16 +203,18 @@ TEST(SingleInstance, ALaterStartHandsItsPathsToTheRunningWindowAndEnds) {
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(),
               (QStringList{media.filePath("第1课.mp4"), media.filePath("b.mp4")}));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return w.tasks.size() == 2 && w.intake->pending() == 0; }, 20000));
-    EXPECT_EQ(w.status->sb_state->text(), "已加入 2 个视频");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0; },
+        20000));
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text(),
+              "已加入 2 个视频");
     EXPECT_FALSE(w.isMinimized()) << "the window comes back to the front";
 
     // A start without paths only brings the window forward.
     EXPECT_EQ(later.run(name, {}), 0);
     ASSERT_EQ(received.size(), 2);
     EXPECT_TRUE(received.at(1).at(0).toStringList().isEmpty());
-    EXPECT_EQ(w.tasks.size(), 2);
+    EXPECT_EQ(w.test_seam().tasks.size(), 2);
 }
 
 TEST(SingleInstance, PathsSentBeforeTheWindowIsShownArriveWhenItIs) {
@@ -221,10 +224,10 @@ TEST(SingleInstance, PathsSentBeforeTheWindowIsShownArriveWhenItIs) {
     MainWindow w(quiet_options());
     w.open_from_other_start({clip});
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.tasks.size(), 0) << "nothing while the start-up cover is up";
+    EXPECT_EQ(w.test_seam().tasks.size(), 0) << "nothing while the start-up cover is up";
     w.start_boot();
-    w.boot()->_on_boot_hard();  // the cover's ceiling: the window shows
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.tasks.size() == 1; }, 20000));
+    test::part<BootSequence>(w)->on_boot_hard();  // the cover's ceiling: the window shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.test_seam().tasks.size() == 1; }, 20000));
 }
 
 #ifndef Q_OS_WIN

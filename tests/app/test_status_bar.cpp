@@ -1,5 +1,6 @@
 #include "app/resource_sampler.h"
 #include "app/status_bar.h"
+#include "app/window_parts.h"
 #include "support/qt_print.h"
 #include "support/temp_app.h"
 
@@ -21,7 +22,7 @@ TEST(StatusBar, FormatsRemainingTime) {
                                                     {86400.0 * 2, "48 时 0 分"},
                                                     {1e300, "277777777 时 46 分"}};
     for (const auto& [secs, text] : cases) {
-        EXPECT_EQ(_fmt_eta(secs), QString::fromUtf8(text)) << secs;
+        EXPECT_EQ(fmt_eta(secs), QString::fromUtf8(text)) << secs;
     }
     EXPECT_EQ(fmt_mb(16777216.0), "16.0 MB");
 }
@@ -29,9 +30,18 @@ TEST(StatusBar, FormatsRemainingTime) {
 class StatusBarFixture : public ::testing::Test {
 protected:
     std::vector<StatusTask> tasks;
+    // The files of the run in progress, as the table marks them.
+    QSet<QString> members;
     RunState run;
     double now = 1000.0;
-    StatusBar bar{[this] { return tasks; }, run, nullptr, [this] { return now; }};
+    StatusBar bar{[this] {
+                      std::vector<StatusTask> out = tasks;
+                      for (StatusTask& t : out) {
+                          t.in_run = members.contains(t.id);
+                      }
+                      return out;
+                  },
+                  run, nullptr, [this] { return now; }};
 
     // Moves the clock past both throttles so the next refresh rewrites every field.
     void tick(double secs = 5.0) { now += secs; }
@@ -39,37 +49,38 @@ protected:
 
 TEST_F(StatusBarFixture, AnEmptyListIsIdle) {
     bar.update_status();
-    EXPECT_EQ(bar.sb_total->text(), "总进度 0.00%");
-    EXPECT_EQ(bar.sb_count->text(), "共 0 个");
-    EXPECT_EQ(bar.sb_state->text(), "状态：空闲");
-    EXPECT_EQ(bar.sb_speed->text(), "速度：—");
-    EXPECT_EQ(bar.sb_eta->text(), "剩余：—");
-    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：—");
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—");
-    EXPECT_EQ(bar.sb_res->text(), "CPU —%  GPU —%  内存 —%");
-    EXPECT_EQ(bar.sb_count->toolTip(), "当前列表里的视频文件总数");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_total")->text(), "总进度 0.00%");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_count")->text(), "共 0 个");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：空闲");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), "剩余：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_elapsed")->text(), "总用时：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_res")->text(), "CPU —%  GPU —%  内存 —%");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_count")->toolTip(), "当前列表里的视频文件总数");
 }
 
 TEST_F(StatusBarFixture, StateFollowsTheTasks) {
     tasks = {{"t1", TaskStatus::Completed, 0.9999995, 10}, {"t2", TaskStatus::Completed, 1.0, 10}};
     bar.update_status();
-    EXPECT_EQ(bar.sb_total->text(), "总进度 100.00%");
-    EXPECT_EQ(bar.sb_state->text(), "状态：全部完成");
-    EXPECT_EQ(bar.sb_count->text(), "共 2 个");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_total")->text(), "总进度 100.00%");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：全部完成");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_count")->text(), "共 2 个");
 
     tasks = {{"t1", TaskStatus::Completed, 1.0, 10},
              {"t2", TaskStatus::Failed, 0.0, 10},
              {"t3", TaskStatus::Queued, 0.5, 10}};
     bar.update_status();
-    EXPECT_EQ(bar.sb_total->text(), "总进度 83.33%") << "a failed file is over";
-    EXPECT_EQ(bar.sb_state->text(), "状态：有任务失败");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_total")->text(), "总进度 83.33%")
+        << "a failed file is over";
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：有任务失败");
 
     run.running = true;
     bar.update_status();
-    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：运行中");
 
     bar.show_state_message("已停止压缩");
-    EXPECT_EQ(bar.sb_state->text(), "已停止压缩");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "已停止压缩");
 }
 
 TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
@@ -77,20 +88,21 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
              {"t2", TaskStatus::Queued, 0.0, 0},
              {"t3", TaskStatus::Completed, 1.0, 50}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_scope = true;
     run._run_t0 = now;
     bar.reset_run_figures();
     tick(1);
     bar.update_status();
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—") << "no duration is known yet";
-    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：1 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：—")
+        << "no duration is known yet";
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_elapsed")->text(), "总用时：1 秒");
 
     tasks[0].duration = 100;
     tasks[1].duration = 100;
     tick();
     bar.update_status();
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：估算中…");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：估算中…");
 
     // 50 media seconds done in 10 s of wall time: speed 5x; 150 s left at that rate: 30 s.
     tasks[0].row_progress = 0.5;
@@ -100,31 +112,33 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     now = run._run_t0 + 10;
     bar.refresh_eta_now();
     bar.update_status();
-    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：30 秒");
-    EXPECT_EQ(bar.sb_eta->text(), "剩余：10 秒");  // 50 s of media left at 5x
-    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：10 秒");
-    EXPECT_EQ(bar.sb_total->text(), "总进度 50.00%");  // the finished file of an earlier run counts
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：5.00x");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：30 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(),
+              "剩余：10 秒");  // 50 s of media left at 5x
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_elapsed")->text(), "总用时：10 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_total")->text(),
+              "总进度 50.00%");  // the finished file of an earlier run counts
 
     // The focus remaining time changes at most every 3.5 s.
     tasks[0].row_progress = 0.9;
     now += 1.0;
     bar.update_status();
-    EXPECT_EQ(bar.sb_eta->text(), "剩余：10 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), "剩余：10 秒");
 
     // The run ends: speed and remaining times go blank, elapsed keeps its last value.
     run.running = false;
     tick();
     bar.update_status();
-    EXPECT_EQ(bar.sb_speed->text(), "速度：—");
-    EXPECT_EQ(bar.sb_eta->text(), "剩余：—");
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：—");
-    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：11 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), "剩余：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：—");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_elapsed")->text(), "总用时：11 秒");
 
     // A second run counts only its own files for the speed.
     tasks = {{"t1", TaskStatus::Completed, 1.0, 100}, {"t4", TaskStatus::Encoding, 0.25, 40}};
     run.running = true;
-    run._run_ids = {"t4"};
+    members = {"t4"};
     run._run_t0 = now;
     run._cur_tid = "t4";
     run._cur_duration = 40;
@@ -132,7 +146,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     bar.reset_run_figures();
     now += 2;
     bar.update_status();
-    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：5.00x");
 }
 
 // A pause freezes every figure where it found them; after it the run goes on as if the pause
@@ -140,7 +154,7 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
 TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Queued, 0.0, 100}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_scope = true;
     run._run_t0 = now;
     run._job_t0 = now;
@@ -149,20 +163,24 @@ TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     bar.reset_run_figures();
     now += 10;  // 50 media seconds in 10 s: 5x
     bar.update_status();
-    const QStringList before{bar.sb_speed->text(), bar.sb_eta->text(), bar.sb_elapsed->text(),
-                             bar.sb_teta->text()};
+    const QStringList before{test::named<QLabel>(bar, "sb_speed")->text(),
+                             test::named<QLabel>(bar, "sb_eta")->text(),
+                             test::named<QLabel>(bar, "sb_elapsed")->text(),
+                             test::named<QLabel>(bar, "sb_teta")->text()};
     EXPECT_EQ(before,
               QStringList({"速度：5.00x", "剩余：10 秒", "总用时：10 秒", "总剩余：30 秒"}));
-    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：运行中");
 
     pause_clock(run, now);
     for (int i = 0; i < 3; ++i) {
         now += 600;  // ten minutes at a time, past every throttle
         bar.refresh_eta_now();
         bar.update_status();
-        EXPECT_EQ(bar.sb_state->text(), "状态：已暂停");
-        EXPECT_EQ(QStringList({bar.sb_speed->text(), bar.sb_eta->text(), bar.sb_elapsed->text(),
-                               bar.sb_teta->text()}),
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：已暂停");
+        EXPECT_EQ(QStringList({test::named<QLabel>(bar, "sb_speed")->text(),
+                               test::named<QLabel>(bar, "sb_eta")->text(),
+                               test::named<QLabel>(bar, "sb_elapsed")->text(),
+                               test::named<QLabel>(bar, "sb_teta")->text()}),
                   before);
     }
     // A second pause call changes nothing; the pause began at the first.
@@ -174,11 +192,11 @@ TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     now += 5;
     bar.refresh_eta_now();
     bar.update_status();
-    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
-    EXPECT_EQ(bar.sb_speed->text(), "速度：5.00x");
-    EXPECT_EQ(bar.sb_elapsed->text(), "总用时：15 秒");
-    EXPECT_EQ(bar.sb_eta->text(), "剩余：5 秒");
-    EXPECT_EQ(bar.sb_teta->text(), "总剩余：25 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：运行中");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：5.00x");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_elapsed")->text(), "总用时：15 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), "剩余：5 秒");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：25 秒");
 }
 
 // A file that failed during the run is over: the run's remaining time and its overall progress
@@ -196,13 +214,13 @@ TEST_F(StatusBarFixture, AFailedFileOfTheRunLeavesNoWorkBehind) {
         SCOPED_TRACE(c.progress);
         tasks = {{"t1", c.first, c.progress, 10}, {"t2", TaskStatus::Encoding, 0.5, 10}};
         run.running = true;
-        run._run_ids = {"t1", "t2"};
+        members = {"t1", "t2"};
         run._run_scope = true;
         run._run_t0 = now - 10;  // 15 of 20 media seconds over in 10 s
         bar.reset_run_figures();
         bar.update_status();
-        EXPECT_EQ(bar.sb_teta->text(), "总剩余：3 秒");
-        EXPECT_EQ(bar.sb_total->text(), "总进度 75.00%");
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：3 秒");
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_total")->text(), "总进度 75.00%");
     }
 }
 
@@ -210,14 +228,14 @@ TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {
     tasks = {{"t1", TaskStatus::Encoding, 0.2, 10, true}, {"t2", TaskStatus::Queued, 0.0, 10}};
     run.running = true;
     bar.update_status();
-    EXPECT_EQ(bar.sb_state->text(), "状态：无响应");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：无响应");
     pause_clock(run, now);
     bar.update_status();
-    EXPECT_EQ(bar.sb_state->text(), "状态：已暂停");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：已暂停");
     resume_clock(run, now);
     tasks[0].stalled = false;
     bar.update_status();
-    EXPECT_EQ(bar.sb_state->text(), "状态：运行中");
+    EXPECT_EQ(test::named<QLabel>(bar, "sb_state")->text(), "状态：运行中");
 }
 
 // A silent ffmpeg gives no pace to go by: the file's remaining time reads "—" at once, whatever
@@ -226,7 +244,7 @@ TEST_F(StatusBarFixture, ASilentEncodeShowsUnlessTheRunIsPaused) {
 TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Encoding, 0.5, 100}};
     run.running = true;
-    run._run_ids = {"t1", "t2"};
+    members = {"t1", "t2"};
     run._run_t0 = now;
     run._job_t0 = now;
     run._cur_tid = "t1";
@@ -234,7 +252,7 @@ TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
     bar.reset_run_figures();
     now += 10;
     bar.update_status();
-    ASSERT_EQ(bar.sb_eta->text(), "剩余：10 秒");
+    ASSERT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), "剩余：10 秒");
 
     struct Step {
         const char* name;
@@ -255,7 +273,7 @@ TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
         tasks[0].stalled = s.focus_stalled;
         tasks[1].stalled = s.other_stalled;
         bar.update_status();
-        EXPECT_EQ(bar.sb_eta->text(), QString::fromUtf8(s.eta));
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), QString::fromUtf8(s.eta));
     }
 }
 
@@ -265,7 +283,7 @@ TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
              {"t2", TaskStatus::Queued, 0.0, 16},
              {"t3", TaskStatus::Queued, 0.0, 32}};
     run.running = true;
-    run._run_ids = {"t1", "t2", "t3"};
+    members = {"t1", "t2", "t3"};
     run._run_t0 = now;
     run._cur_tid = "t1";
     run._cur_duration = 16;
@@ -292,8 +310,8 @@ TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
         tasks[0].row_progress = s.progress;
         bar.refresh_eta_now();
         bar.update_status();
-        EXPECT_EQ(bar.sb_eta->text(), QString::fromUtf8(s.eta));
-        EXPECT_EQ(bar.sb_teta->text(), QString::fromUtf8(s.total));
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_eta")->text(), QString::fromUtf8(s.eta));
+        EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), QString::fromUtf8(s.total));
     }
 }
 
@@ -325,11 +343,11 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
         "[ \"$1\" = --query-gpu=utilization.gpu ] && [ \"$2\" = --format=csv,noheader,nounits ] "
         "&& printf '37\\n5\\n'\n");
     test::ScopedEnv path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
-    EXPECT_EQ(_find_nvidia_smi(), tool);
+    EXPECT_EQ(find_nvidia_smi(), tool);
 
     std::atomic<bool> running{false};
     ResourceSampler sampler(running);
-    sampler._res_start();
+    sampler.res_start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
     const ResourceLoad load = sampler.snapshot();
     EXPECT_EQ(load.gpu, 37.0);
@@ -343,10 +361,10 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
 TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
     QTemporaryDir empty;
     test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
-    EXPECT_EQ(_find_nvidia_smi(), std::nullopt);
+    EXPECT_EQ(find_nvidia_smi(), std::nullopt);
     std::atomic<bool> running{true};
     ResourceSampler sampler(running);
-    sampler._res_start();
+    sampler.res_start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sampler.samples_taken() > 0; }, 10000));
     EXPECT_EQ(sampler.snapshot().gpu, -1.0);
     EXPECT_GE(sampler.snapshot().cpu, 0.0);
@@ -354,8 +372,8 @@ TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
     RunState run;
     std::vector<StatusTask> none;
     StatusBar bar([&] { return none; }, run, &sampler, [] { return 5000.0; });
-    bar._sb_idle_tick();
-    EXPECT_TRUE(bar.sb_res->text().startsWith("CPU "));
-    EXPECT_TRUE(bar.sb_res->text().contains("  GPU —%  内存 "));
-    EXPECT_FALSE(bar.sb_res->text().contains("内存 —%"));
+    bar.sb_idle_tick();
+    EXPECT_TRUE(test::named<QLabel>(bar, "sb_res")->text().startsWith("CPU "));
+    EXPECT_TRUE(test::named<QLabel>(bar, "sb_res")->text().contains("  GPU —%  内存 "));
+    EXPECT_FALSE(test::named<QLabel>(bar, "sb_res")->text().contains("内存 —%"));
 }

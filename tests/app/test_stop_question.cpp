@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "app/question_box.h"
 #include "app/quiet_window.h"
+#include "app/window_parts.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/encode_worker.h"
 #include "support/temp_app.h"
@@ -60,21 +61,21 @@ struct StopQuestion : ::testing::TestWithParam<StopCase> {
 
     // A window with one long file in the list, its encode going when `running`.
     void prepare(MainWindow& w, bool running) {
-        BatchOptions o = w.store.options();
+        BatchOptions o = w.test_seam().store.options();
         o.output_dir = out.path();
         w.set_batch_options(o);
-        Task task = w.tasks.make_task(test::clips().long_clip, QString(), 1);
+        Task task = w.test_seam().tasks.make_task(test::clips().long_clip, QString(), 1);
         MediaInfo media;
         media.duration = 60.0;
         task.media = media;
-        w.tasks.append(task);
-        w.refresh_table();
+        w.test_seam().tasks.append(task);
+        test::part<TableController>(w)->refresh_table();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         if (running) {
             w.start_queue();
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return w.scheduler->encodes_in_progress() == 1; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return test::part<Scheduler>(w)->encodes_in_progress() == 1; }, 30000));
         }
     }
 };
@@ -87,11 +88,11 @@ TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
         return;
     }
     QPointer<EncodeWorker> worker =
-        c.running ? w.scheduler->workers().first() : QPointer<EncodeWorker>();
+        c.running ? test::part<Scheduler>(w)->workers().first() : QPointer<EncodeWorker>();
     {
         Answerer answerer(c.answer);
         if (c.action == Action::Clear) {
-            QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+            QTest::mouseClick(test::named(w, "clear_button"), Qt::LeftButton);
         } else {
             w.close();
         }
@@ -106,7 +107,7 @@ TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
     }
     const bool stopped = !c.running || c.answer == QMessageBox::Yes;
     if (c.action == Action::Clear) {
-        EXPECT_EQ(w.tasks.size(), stopped ? 0 : 1);
+        EXPECT_EQ(w.test_seam().tasks.size(), stopped ? 0 : 1);
     } else {
         EXPECT_EQ(w.isVisible(), !stopped);
     }
@@ -114,8 +115,8 @@ TEST_P(StopQuestion, AsksOnlyDuringARunAndNoLeavesEverythingRunning) {
         ASSERT_NE(worker, nullptr);
         EXPECT_EQ(worker->cancelled(), stopped);
         if (!stopped) {
-            EXPECT_TRUE(w.run.running.load()) << "the run goes on after a no";
-            EXPECT_EQ(w.tasks.at(0).status, TaskStatus::Encoding);
+            EXPECT_TRUE(w.test_seam().run.running.load()) << "the run goes on after a no";
+            EXPECT_EQ(w.test_seam().tasks.at(0).status, TaskStatus::Encoding);
         }
     }
     w.close_without_asking();  // no encode outlives the test
@@ -154,12 +155,12 @@ TEST_F(StopQuestion, TheRealBoxDefaultsToNo) {
         QTest::keyClick(box, Qt::Key_Return);
     });
     poll.start(20);
-    QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+    QTest::mouseClick(test::named(w, "clear_button"), Qt::LeftButton);
     EXPECT_EQ(seen, clear_question(1));
     buttons.sort();
     EXPECT_EQ(buttons, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
-    EXPECT_EQ(w.tasks.size(), 1);
-    EXPECT_TRUE(w.run.running.load());
+    EXPECT_EQ(w.test_seam().tasks.size(), 1);
+    EXPECT_TRUE(w.test_seam().run.running.load());
     w.close_without_asking();
 }
 
@@ -168,23 +169,23 @@ TEST_F(StopQuestion, TheRealBoxDefaultsToNo) {
 TEST_F(StopQuestion, TheClearQuestionCountsEveryRowItRemoves) {
     MainWindow w(quiet_options());
     for (int i = 0; i < 5; ++i) {
-        Task t = w.tasks.make_task(test::clips().clip, QString(), 1);
+        Task t = w.test_seam().tasks.make_task(test::clips().clip, QString(), 1);
         t.input_path = out.filePath(QStringLiteral("done%1.mp4").arg(i));
         t.status = i < 3 ? TaskStatus::Completed : TaskStatus::Failed;
-        w.tasks.append(t);
+        w.test_seam().tasks.append(t);
     }
     prepare(w, true);
     if (HasFatalFailure()) {
         return;
     }
-    ASSERT_EQ(w.tasks.size(), 6);
+    ASSERT_EQ(w.test_seam().tasks.size(), 6);
     {
         Answerer answerer(QMessageBox::Yes);
-        QTest::mouseClick(w.btn_clear, Qt::LeftButton);
+        QTest::mouseClick(test::named(w, "clear_button"), Qt::LeftButton);
         EXPECT_EQ(answerer.asked, QStringList{clear_question(6)});
     }
-    EXPECT_EQ(w.tasks.size(), 0);
-    EXPECT_FALSE(w.run.running.load());
+    EXPECT_EQ(w.test_seam().tasks.size(), 0);
+    EXPECT_FALSE(w.test_seam().run.running.load());
 }
 
 // Closes nobody can answer end the run at once.
@@ -194,7 +195,7 @@ TEST_F(StopQuestion, ACloseTheProgramAsksForIsNotAQuestion) {
     if (HasFatalFailure()) {
         return;
     }
-    QPointer<EncodeWorker> worker = w.scheduler->workers().first();
+    QPointer<EncodeWorker> worker = test::part<Scheduler>(w)->workers().first();
     Answerer answerer(QMessageBox::No);
     w.close_without_asking();
     EXPECT_TRUE(answerer.asked.isEmpty());

@@ -644,7 +644,7 @@ TEST(TimeCodeMagnifier, PlacementKeepsTheWindowOnTheScreen) {
     };
     for (const Case& c : cases) {
         const QPoint at =
-            TimeCodeSpin::_magnifier_pos(QRect(c.control_at, control), window, c.screen);
+            TimeCodeSpin::magnifier_pos(QRect(c.control_at, control), window, c.screen);
         EXPECT_EQ(at, c.expected) << c.name;
         EXPECT_FALSE(QRect(at, window).intersects(QRect(c.control_at, control)))
             << c.name << ": the window never hides the field it edits";
@@ -652,9 +652,9 @@ TEST(TimeCodeMagnifier, PlacementKeepsTheWindowOnTheScreen) {
 
     // A screen with no room on any side: the roomier side, pushed onto the screen. Below has
     // 142 px against 12 above, so the window sits as low as the screen lets it.
-    EXPECT_EQ(TimeCodeSpin::_magnifier_pos(QRect({100, 20}, control), window, {0, 0, 400, 200}),
+    EXPECT_EQ(TimeCodeSpin::magnifier_pos(QRect({100, 20}, control), window, {0, 0, 400, 200}),
               QPoint(8, 42));
-    EXPECT_EQ(TimeCodeSpin::_magnifier_pos(QRect({100, 140}, control), window, {0, 0, 400, 200}),
+    EXPECT_EQ(TimeCodeSpin::magnifier_pos(QRect({100, 140}, control), window, {0, 0, 400, 200}),
               QPoint(8, 8));
 }
 

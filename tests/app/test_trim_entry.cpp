@@ -6,6 +6,7 @@
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/timecode_spin.h"
+#include "app/window_parts.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,13 @@ struct TrimEntry : ::testing::Test {
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         w->activateWindow();
-        p = w->panel;
-        if (!p->chk_trim->isChecked()) {
-            p->chk_trim->click();
+        p = test::part<SettingsPanel>(*w);
+        if (!test::named<QCheckBox>(*p, "chk_trim")->isChecked()) {
+            test::named<QCheckBox>(*p, "chk_trim")->click();
         }
         QCoreApplication::processEvents();
-        p->findChild<QScrollArea*>()->ensureWidgetVisible(p->sp_tail, 0, 40);
+        p->findChild<QScrollArea*>()->ensureWidgetVisible(test::named<TimeCodeSpin>(*p, "sp_tail"),
+                                                          0, 40);
         QCoreApplication::processEvents();
     }
     void TearDown() override {
@@ -92,7 +94,9 @@ struct TrimEntry : ::testing::Test {
             } else if (const auto* d = std::get_if<DoubleClick>(&step)) {
                 QTest::mouseDClick(main, Qt::LeftButton, {}, in_window(spin->lineEdit(), d->at));
             } else if (std::holds_alternative<TabIn>(step)) {
-                QCheckBox* box = spin == p->sp_tail ? p->chk_tail : p->chk_head;
+                QCheckBox* box = spin == test::named<TimeCodeSpin>(*p, "sp_tail")
+                                     ? test::named<QCheckBox>(*p, "chk_tail")
+                                     : test::named<QCheckBox>(*p, "chk_head");
                 box->setFocus(Qt::OtherFocusReason);
                 QTest::keyClick(key_window(main), Qt::Key_Tab);
             } else if (const auto* t = std::get_if<Type>(&step)) {
@@ -154,18 +158,19 @@ TEST_F(TrimEntry, AWholeTypedTimecodeIsStoredExactlyHoweverTheFieldWasReached) {
     };
     for (const Sequence& s : sequences) {
         SCOPED_TRACE(s.name);
-        p->sp_head->setValue(0.32);
-        p->sp_tail->setValue(0.56);
-        run(p->sp_tail, s.steps);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, 0.32) << "the other field is untouched";
+        test::named<TimeCodeSpin>(*p, "sp_head")->setValue(0.32);
+        test::named<TimeCodeSpin>(*p, "sp_tail")->setValue(0.56);
+        run(test::named<TimeCodeSpin>(*p, "sp_tail"), s.steps);
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, 0.32) << "the other field is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, s.tail) << "closing the pop-up keeps it";
-        w->commit_panel();
-        EXPECT_DOUBLE_EQ(w->store.options().tail_seconds, s.tail) << "the batch cuts this much";
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, s.tail) << "closing the pop-up keeps it";
+        w->start_queue();
+        EXPECT_DOUBLE_EQ(w->test_seam().store.options().encode.tail_seconds, s.tail)
+            << "the batch cuts this much";
     }
 }
 
@@ -183,22 +188,23 @@ TEST_F(TrimEntry, ReturnInTheMagnifierKeepsTheLengthAndClosesItEveryTime) {
     };
     for (const Finish& f : finishes) {
         SCOPED_TRACE(f.name);
-        p->sp_head->setValue(0.32);
-        p->sp_tail->setValue(0.56);
-        run(p->sp_head, f.steps);
-        EXPECT_EQ(p->sp_head->magnifier(), nullptr) << "Return closes the magnifier";
+        test::named<TimeCodeSpin>(*p, "sp_head")->setValue(0.32);
+        test::named<TimeCodeSpin>(*p, "sp_tail")->setValue(0.56);
+        run(test::named<TimeCodeSpin>(*p, "sp_head"), f.steps);
+        EXPECT_EQ(test::named<TimeCodeSpin>(*p, "sp_head")->magnifier(), nullptr)
+            << "Return closes the magnifier";
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
         // The next field takes the next digits: they never reach the head's magnifier.
-        run(p->sp_tail, {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
-        EXPECT_EQ(p->sp_tail->magnifier(), nullptr);
-        EXPECT_DOUBLE_EQ(p->options().tail_seconds, 1.0);
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head) << "the head is untouched";
+        run(test::named<TimeCodeSpin>(*p, "sp_tail"), {Click{}, Type{"00:01:000"}, Key{Qt::Key_Return}});
+        EXPECT_EQ(test::named<TimeCodeSpin>(*p, "sp_tail")->magnifier(), nullptr);
+        EXPECT_DOUBLE_EQ(p->options().encode.tail_seconds, 1.0);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head) << "the head is untouched";
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();
         }
         QCoreApplication::processEvents();
-        EXPECT_DOUBLE_EQ(p->options().head_seconds, f.head);
+        EXPECT_DOUBLE_EQ(p->options().encode.head_seconds, f.head);
     }
 }
 

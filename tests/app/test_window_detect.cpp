@@ -8,6 +8,7 @@
 #include "app/settings_panel.h"
 #include "app/smart_dialog.h"
 #include "app/window_fixture.h"
+#include "app/window_parts.h"
 #include "detect/detect_fixture.h"
 #include "detect/segment_detector.h"
 #include "ffmpeg/runner_helpers.h"
@@ -47,13 +48,13 @@ struct WindowDetect : test::WindowFixture {
     }
     static bool probed(MainWindow& w, int n) {
         int with_media = 0;
-        for (const Task& t : w.tasks) {
+        for (const Task& t : w.test_seam().tasks) {
             with_media += t.media ? 1 : 0;
         }
         return with_media == n;
     }
     static const Task* task_named(MainWindow& w, const QString& name) {
-        for (const Task& t : w.tasks) {
+        for (const Task& t : w.test_seam().tasks) {
             if (QFileInfo(t.input_path).fileName() == name) {
                 return &t;
             }
@@ -72,15 +73,15 @@ TEST_F(WindowDetect, TheResultListAppliesTheSureOpeningsAsTheFilesOwnCuts) {
         ASSERT_TRUE(wait([&] { return probed(w, 4); }));
 
         w.detect_segments();
-        ASSERT_NE(w.detector(), nullptr);
+        ASSERT_NE(test::part<SegmentDetector>(w), nullptr);
         // What the status line counts as the run goes: files, never more than were listed.
-        QStringList counts{w.float_toaster()->label()->text()};
-        QObject::connect(w.detector(), &SegmentDetector::progress, &w,
-                         [&] { counts << w.float_toaster()->label()->text(); });
+        QStringList counts{test::part<FloatToast>(w)->label()->text()};
+        QObject::connect(test::part<SegmentDetector>(w), &SegmentDetector::progress, &w,
+                         [&] { counts << test::part<FloatToast>(w)->label()->text(); });
         ASSERT_TRUE(wait([&] { return w.review_dialog() != nullptr; }, 300000));
         SegmentReviewDialog* dialog = w.review_dialog();
         ASSERT_EQ(dialog->file_count(), 4);
-        EXPECT_FALSE(w.detector()->running());
+        EXPECT_FALSE(test::part<SegmentDetector>(w)->running());
         ASSERT_GE(counts.size(), 2);
         EXPECT_EQ(counts.front(), QStringLiteral("正在检测片头片尾… 0/4"));
         EXPECT_EQ(counts.back(), QStringLiteral("正在检测片头片尾… 4/4"));
@@ -136,27 +137,27 @@ TEST_F(WindowDetect, TheAiDialogStartsItAndAStartStopsItWithNoResultList) {
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (auto* d = qobject_cast<SmartDialog*>(QApplication::activeModalWidget())) {
                 poll.stop();
-                d->chk_quality->setChecked(true);
-                QTest::mouseClick(d->btn_detect, Qt::LeftButton);
+                test::named<QCheckBox>(*d, "chk_quality")->setChecked(true);
+                QTest::mouseClick(test::named<QPushButton>(*d, "btn_detect"), Qt::LeftButton);
             }
         });
         poll.start(20);
-        QTest::mouseClick(w.panel->btn_ai, Qt::LeftButton);
-        EXPECT_EQ(w.store.options().smart_mode, SmartMode::TargetQuality);
-        ASSERT_NE(w.detector(), nullptr);
-        ASSERT_TRUE(w.detector()->running());
-        QTest::mouseClick(w.btn_start, Qt::LeftButton);
-        ASSERT_TRUE(w.run.running.load());
-        ASSERT_TRUE(wait([&] { return !w.detector()->running(); }));
+        QTest::mouseClick(test::named<QPushButton>(*test::part<SettingsPanel>(w), "btn_ai"), Qt::LeftButton);
+        EXPECT_EQ(w.test_seam().store.options().encode.smart_mode, SmartMode::TargetQuality);
+        ASSERT_NE(test::part<SegmentDetector>(w), nullptr);
+        ASSERT_TRUE(test::part<SegmentDetector>(w)->running());
+        QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
+        ASSERT_TRUE(w.test_seam().run.running.load());
+        ASSERT_TRUE(wait([&] { return !test::part<SegmentDetector>(w)->running(); }));
 
         // During the run a new detection is refused.
-        SegmentDetector* stopped = w.detector();
+        SegmentDetector* stopped = test::part<SegmentDetector>(w);
         w.detect_segments();
-        EXPECT_EQ(w.detector(), stopped);
-        EXPECT_FALSE(w.detector()->running());
+        EXPECT_EQ(test::part<SegmentDetector>(w), stopped);
+        EXPECT_FALSE(test::part<SegmentDetector>(w)->running());
 
-        w.stop_queue();
-        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        test::named(w, "stop_button")->click();
+        ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
         QCoreApplication::processEvents();
         EXPECT_EQ(w.review_dialog(), nullptr) << "a stopped detection lists nothing";
         w.close();

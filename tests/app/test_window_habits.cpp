@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/window_fixture.h"
+#include "app/window_parts.h"
 #include "core/formatting.h"
 #include "queue/intake.h"
 #include "support/desktop_bus.h"
@@ -41,10 +42,11 @@ TEST_F(WindowHabits, ARunFromTheStartButtonReachesLogindTheDockAndTheNotificatio
     const QString path = QDir(src.path()).filePath("a.mp4");
     ASSERT_TRUE(QFile::copy(clips().clip, path));
     w.add_files({path});
-    ASSERT_TRUE(wait_for([&] { return w.tasks.size() == 1 && w.intake->pending() == 0; }));
-    QTest::mouseClick(w.btn_start, Qt::LeftButton);
-    ASSERT_TRUE(w.run.running.load());
-    ASSERT_TRUE(wait_for([&] { return !w.run.running.load(); }, 60000));
+    ASSERT_TRUE(wait_for(
+        [&] { return w.test_seam().tasks.size() == 1 && test::part<Intake>(w)->pending() == 0; }));
+    QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
+    ASSERT_TRUE(w.test_seam().run.running.load());
+    ASSERT_TRUE(wait_for([&] { return !w.test_seam().run.running.load(); }, 60000));
     ASSERT_TRUE(bus.barrier());
     ASSERT_TRUE(bus.round_trip());
 
@@ -59,7 +61,7 @@ TEST_F(WindowHabits, ARunFromTheStartButtonReachesLogindTheDockAndTheNotificatio
     EXPECT_FALSE(updates.last().properties.value("progress-visible").toBool());
 
     ASSERT_EQ(bus.notifications.calls.size(), 1);
-    const Task& t = w.tasks.at(0);
+    const Task& t = w.test_seam().tasks.at(0);
     ASSERT_EQ(t.status, TaskStatus::Completed);
     ASSERT_TRUE(t.output_path.has_value());
     const long long saved = QFileInfo(path).size() - QFileInfo(*t.output_path).size();

@@ -2,7 +2,9 @@
 #include "app/main_window.h"
 #include "app/quiet_window.h"
 #include "app/status_bar.h"
+#include "app/window_parts.h"
 #include "core/app_paths.h"
+#include "core/profiles.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
@@ -24,8 +26,10 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -69,9 +73,9 @@ bool drag_onto(QWidget* target, QPoint pos, QMimeData* mime) {
     return drop.isAccepted();
 }
 
-QStringList names(const MainWindow& w) {
+QStringList names(MainWindow& w) {
     QStringList out;
-    for (const Task& t : w.tasks) {
+    for (const Task& t : w.test_seam().tasks) {
         out << t.input_name;
     }
     return out;
@@ -86,9 +90,11 @@ struct WindowIntake : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
     void settle() {
-        wait_for([this] { return w.intake->pending() == 0; });
+        wait_for([this] { return test::part<Intake>(w)->pending() == 0; });
     }
-    QString state() const { return w.status->sb_state->text(); }
+    QString state() const {
+        return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text();
+    }
 };
 
 TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
@@ -103,14 +109,14 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
     settle();
     EXPECT_EQ(names(w), QStringList({"c.mov", "第2课.mp4", "第10课.mp4"}))
         << "natural order by name";
-    EXPECT_EQ(w.tasks.at(0).rel_dir, QStringLiteral("trip/day1"));
+    EXPECT_EQ(w.test_seam().tasks.at(0).rel_dir, QStringLiteral("trip/day1"));
     EXPECT_EQ(state(), "已加入 3 个视频（1 个来自文件夹）") << "one message for the whole drop";
-    EXPECT_EQ(w._hdr->glyph_for(0), "▲");
-    EXPECT_TRUE(w.table->isVisible());
-    EXPECT_TRUE(w.btn_clear->isEnabled());
-    EXPECT_TRUE(w.btn_requeue->isEnabled());
-    EXPECT_TRUE(w.btn_open_out->isEnabled());
-    EXPECT_EQ(w.status->sb_count->text(), "共 3 个");
+    EXPECT_EQ(test::part<SortableHeader>(w)->glyph_for(0), "▲");
+    EXPECT_TRUE(test::part<TaskTable>(w)->isVisible());
+    EXPECT_TRUE(test::named(w, "clear_button")->isEnabled());
+    EXPECT_TRUE(test::named(w, "requeue_button")->isEnabled());
+    EXPECT_TRUE(test::named(w, "open_folder_button")->isEnabled());
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_count")->text(), "共 3 个");
 
     // The same files again, once with a different spelling of the path.
     QMimeData again;
@@ -118,7 +124,7 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
     EXPECT_TRUE(drag_onto(&w, w.rect().center(), &again));
     settle();
     EXPECT_EQ(state(), "1 个已在列表中");
-    EXPECT_EQ(w.tasks.size(), 3);
+    EXPECT_EQ(w.test_seam().tasks.size(), 3);
 }
 
 TEST_F(WindowIntake, NothingUsableInADropSaysSo) {
@@ -148,8 +154,8 @@ TEST_F(WindowIntake, ADroppedNameThatIsNotUtf8IsCountedNotLost) {
     mime.setUrls(urls);
     EXPECT_TRUE(drag_onto(&w, w.rect().center(), &mime));
     settle();
-    EXPECT_EQ(w.tasks.size(), 8);
-    EXPECT_EQ(w.status->sb_count->text(), "共 8 个");
+    EXPECT_EQ(w.test_seam().tasks.size(), 8);
+    EXPECT_EQ(test::named<QLabel>(*test::part<StatusBar>(w), "sb_count")->text(), "共 8 个");
     EXPECT_EQ(state(), "已加入 8 个视频、1 个文件名无法识别，已跳过");
     ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
@@ -159,26 +165,27 @@ TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
     settle();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(touch(media.filePath("b.mp4")))});
-    EXPECT_TRUE(drag_onto(w.table->viewport(), w.table->viewport()->rect().center(), &mime));
+    EXPECT_TRUE(drag_onto(test::part<TaskTable>(w)->viewport(),
+                          test::part<TaskTable>(w)->viewport()->rect().center(), &mime));
     settle();
     EXPECT_EQ(names(w), QStringList({"a.mp4", "b.mp4"}));
 }
 
 TEST_F(WindowIntake, ProbesFillTheEstimateAndTheTrimWarning) {
     // A real 2 s clip and a trim longer than it: the name turns orange once probed.
-    BatchOptions o = w.store.options();
-    o.trim = true;
-    o.head_seconds = 1.5;
-    o.tail_seconds = 1.0;
+    BatchOptions o = w.test_seam().store.options();
+    o.encode.trim = true;
+    o.encode.head_seconds = 1.5;
+    o.encode.tail_seconds = 1.0;
     w.set_batch_options(o);
     const QString clip = media.filePath("clip.mp4");
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
     w.add_files({clip});
     settle();
-    const QModelIndex name = w.table->model()->index(0, COL_NAME);
-    QSignalSpy changed(w.table->model(), &QAbstractItemModel::dataChanged);
-    wait_for([&] { return w.tasks.at(0).media.has_value(); });
-    EXPECT_NEAR(w.tasks.at(0).media->duration, 2.0, 0.1);
+    const QModelIndex name = test::part<TaskTable>(w)->model()->index(0, COL_NAME);
+    QSignalSpy changed(test::part<TaskTable>(w)->model(), &QAbstractItemModel::dataChanged);
+    wait_for([&] { return w.test_seam().tasks.at(0).media.has_value(); });
+    EXPECT_NEAR(w.test_seam().tasks.at(0).media->duration, 2.0, 0.1);
     EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor("#b45309"));
     EXPECT_TRUE(name.data(Qt::ToolTipRole).toString().startsWith("⚠ 该文件无法去片头/片尾"));
     // The output cell of the row is refreshed, so its estimate now uses the probed media.
@@ -197,23 +204,25 @@ TEST_F(WindowIntake, DoubleClickOpensTheInfoDialogProbingAFileNotProbedYet) {
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
     w.add_files({clip});
     settle();
-    w.prober->pool()->waitForDone();
+    test::part<Prober>(w)->pool()->waitForDone();
     QCoreApplication::processEvents();
-    w.tasks.at(0).media.reset();  // as if the background probe had not answered yet
+    w.test_seam().tasks.at(0).media.reset();  // as if the background probe had not answered yet
     QString shown_status;
     QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<TaskInfoDialog*>(w.info_dialog())) {
-            shown_status = dialog->status_badge->text();
-            EXPECT_EQ(dialog->path_field->text(), clip);
-            dialog->btn_close->click();
+            shown_status = test::named<QLabel>(*dialog, "status_badge")->text();
+            EXPECT_EQ(dialog->test_seam().path_field->text(), clip);
+            test::named<QPushButton>(*dialog, "close_button")->click();
         }
     });
-    const QPoint name = w.table->visualRect(w.table->model()->index(0, COL_NAME)).center();
-    QTest::mouseClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
-    QTest::mouseDClick(w.table->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    const QPoint name = test::part<TaskTable>(w)
+                            ->visualRect(test::part<TaskTable>(w)->model()->index(0, COL_NAME))
+                            .center();
+    QTest::mouseClick(test::part<TaskTable>(w)->viewport(), Qt::LeftButton, Qt::NoModifier, name);
+    QTest::mouseDClick(test::part<TaskTable>(w)->viewport(), Qt::LeftButton, Qt::NoModifier, name);
     EXPECT_EQ(shown_status, "排队") << "the dialog opened and closed";
-    ASSERT_TRUE(w.tasks.at(0).media.has_value()) << "probed before the dialog opened";
-    EXPECT_EQ(w.tasks.at(0).media->width, 320);
+    ASSERT_TRUE(w.test_seam().tasks.at(0).media.has_value()) << "probed before the dialog opened";
+    EXPECT_EQ(w.test_seam().tasks.at(0).media->width, 320);
     EXPECT_EQ(w.info_dialog(), nullptr);
 }
 
@@ -226,9 +235,12 @@ TEST(WindowCommandLine, PathsArriveAsOneDropOnceTheWindowIsShown) {
     const QString file = touch(media.filePath("from_explorer.mkv"));
     touch(media.filePath("folder/inside.mp4"));
     w.open_when_shown({file, media.filePath("folder"), media.filePath("gone.mp4")});
-    EXPECT_EQ(w.tasks.size(), 0);
+    EXPECT_EQ(w.test_seam().tasks.size(), 0);
     w.start_boot();
-    wait_for([&] { return w.isVisible() && w.intake->pending() == 0 && w.tasks.size() == 2; });
+    wait_for([&] {
+        return w.isVisible() && test::part<Intake>(w)->pending() == 0 &&
+               w.test_seam().tasks.size() == 2;
+    });
     EXPECT_EQ(names(w), QStringList({"from_explorer.mkv", "inside.mp4"}));
 }
 
@@ -241,13 +253,13 @@ TEST(WindowClose, WaitingProbesAndFolderReadsDoNotHoldTheCloseUp) {
     MainWindow w(quiet_options());
     w.show();
     w.add_folder(media.path());
-    wait_for([&] { return w.tasks.size() == 400; });
+    wait_for([&] { return w.test_seam().tasks.size() == 400; });
     // Probes of empty files are now queued on the pool; closing drops them.
     w.close();
-    EXPECT_EQ(w.prober->pool()->activeThreadCount(), 0);
+    EXPECT_EQ(test::part<Prober>(w)->pool()->activeThreadCount(), 0);
     w.add_folder(media.path());
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.intake->pending(), 0) << "nothing is read after the close";
+    EXPECT_EQ(test::part<Intake>(w)->pending(), 0) << "nothing is read after the close";
 }
 
 }  // namespace
@@ -286,10 +298,77 @@ TEST(AddDialogs, OpenWhereTheUserLastAddedFrom) {
         answer_file_dialog(&opened_in, clip);
         w.on_add_files();
         EXPECT_EQ(opened_in, desktop_dir());
-        wait_for([&] { return w.tasks.size() == 1; });
+        wait_for([&] { return w.test_seam().tasks.size() == 1; });
     }
     MainWindow again(quiet_options());
     answer_file_dialog(&opened_in, {});
     again.on_add_folder();
     EXPECT_EQ(opened_in, QFileInfo(clip).absolutePath());
+}
+
+namespace {
+
+// The names the open add dialog lists in `dir` under its chosen filter, once it has read the
+// folder; the dialog is then cancelled.
+void list_file_dialog(const QString& dir, QStringList* listed) {
+    QTimer::singleShot(0, [dir, listed] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            list_file_dialog(dir, listed);  // not up yet
+            return;
+        }
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(files, nullptr) << "Qt's own dialog, whose list can be read";
+        ASSERT_NE(view, nullptr);
+        QSignalSpy loaded(files, &QFileSystemModel::directoryLoaded);
+        dialog->setDirectory(dir);
+        wait_for([&] { return !loaded.isEmpty(); });
+        QCoreApplication::processEvents();  // the model's queued updates for that folder
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex index = view->model()->index(row, 0, root);
+            if (!files->isDir(files->index(dir + '/' + index.data().toString()))) {
+                listed->append(index.data().toString());
+            }
+        }
+        dialog->reject();
+    });
+}
+
+}  // namespace
+
+// "添加文件" offers every file a drop would add, and only those.
+TEST(AddDialogs, TheFileDialogListsWhatADropAccepts) {
+    TempApp app;
+    QTemporaryDir folder;
+    QStringList videos;
+    for (const char* ext : VIDEO_EXT()) {
+        videos << touch(folder.filePath(QStringLiteral("clip.") + QLatin1String(ext)));
+    }
+    for (const char* other : {"notes.txt", "cover.jpg", "sound.mp3", "clip.mp4.part"}) {
+        touch(folder.filePath(QLatin1String(other)));
+    }
+
+    MainWindow w(quiet_options());
+    QStringList listed;
+    list_file_dialog(folder.path(), &listed);
+    w.on_add_files();
+
+    MainWindow dropped_on(quiet_options());
+    dropped_on.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dropped_on));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(folder.path())});
+    EXPECT_TRUE(drag_onto(&dropped_on, dropped_on.rect().center(), &mime));
+    wait_for([&] { return test::part<Intake>(dropped_on)->pending() == 0; });
+    QStringList taken = names(dropped_on);
+
+    listed.sort();
+    taken.sort();
+    EXPECT_EQ(taken.size(), videos.size()) << "a drop takes every accepted extension";
+    for (const char* name : {"clip.m2ts", "clip.mxf", "clip.ogv", "clip.divx", "clip.dv"}) {
+        EXPECT_TRUE(listed.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_EQ(listed, taken);
 }

@@ -5,6 +5,7 @@
 #include "app/quiet_window.h"
 #include "app/settings_panel.h"
 #include "app/window_fixture.h"
+#include "app/window_parts.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "table/task_model.h"
@@ -45,13 +46,16 @@ struct WindowKeys : test::WindowFixture {
         }
         w->add_files(paths);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return w->tasks.size() == 2 && w->intake->pending() == 0; }, 60000));
-        ASSERT_TRUE(w->btn_start->isEnabled());
+            [&] {
+                return w->test_seam().tasks.size() == 2 && test::part<Intake>(*w)->pending() == 0;
+            },
+            60000));
+        ASSERT_TRUE(test::named(*w, "start_button")->isEnabled());
     }
     void TearDown() override {
-        if (w && w->run.running.load()) {
-            w->stop_queue();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->run.running.load(); }, 30000));
+        if (w && w->test_seam().run.running.load()) {
+            test::named(*w, "stop_button")->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w->test_seam().run.running.load(); }, 30000));
         }
     }
 
@@ -62,8 +66,9 @@ struct WindowKeys : test::WindowFixture {
     }
     // A click on a row's name, through the window system: the focus goes into the list.
     void click_row(int row) {
-        const QRect cell = w->table->visualRect(w->table->model()->index(row, COL_NAME));
-        const QPoint global = w->table->viewport()->mapToGlobal(cell.center());
+        const QRect cell = test::part<TaskTable>(*w)->visualRect(
+            test::part<TaskTable>(*w)->model()->index(row, COL_NAME));
+        const QPoint global = test::part<TaskTable>(*w)->viewport()->mapToGlobal(cell.center());
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {},
                           w->windowHandle()->mapFromGlobal(global));
         QCoreApplication::processEvents();
@@ -75,32 +80,38 @@ TEST_F(WindowKeys, TabLeavesTheListBothWaysAndReachesTheSettingsAndTheStartButto
     for (const Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ShiftModifier}) {
         SCOPED_TRACE(mods == Qt::NoModifier ? "Tab" : "Shift+Tab");
         click_row(0);
-        ASSERT_EQ(QApplication::focusWidget(), w->table);
+        ASSERT_EQ(QApplication::focusWidget(), test::part<TaskTable>(*w));
         QList<QWidget*> visited;
         for (int i = 0; i < 200; ++i) {
             key(Qt::Key_Tab, mods);
-            if (QApplication::focusWidget() == w->table) {
+            if (QApplication::focusWidget() == test::part<TaskTable>(*w)) {
                 break;
             }
             visited << QApplication::focusWidget();
         }
-        EXPECT_EQ(QApplication::focusWidget(), w->table) << "the round comes back to the list";
-        for (QWidget* wanted :
-             std::initializer_list<QWidget*>{w->btn_start, w->btn_add, w->panel->chk_compress,
-                                             w->panel->cb_format, w->panel->ed_out}) {
+        EXPECT_EQ(QApplication::focusWidget(), test::part<TaskTable>(*w))
+            << "the round comes back to the list";
+        for (QWidget* wanted : std::initializer_list<QWidget*>{
+                 test::named(*w, "start_button"), test::named(*w, "add_files_button"),
+                 test::named<QCheckBox>(*test::part<SettingsPanel>(*w), "chk_compress"),
+                 test::named<QComboBox>(*test::part<SettingsPanel>(*w), "cb_format"),
+                 test::named<QLineEdit>(*test::part<SettingsPanel>(*w), "ed_out")}) {
             const auto* button = qobject_cast<QAbstractButton*>(wanted);
             EXPECT_TRUE(visited.contains(wanted))
                 << wanted->metaObject()->className() << " "
                 << (button != nullptr ? button->text().toStdString() : "") << " is reached";
         }
         // The list is one stop of the round, not a cell each.
-        EXPECT_FALSE(visited.contains(w->table));
+        EXPECT_FALSE(visited.contains(test::part<TaskTable>(*w)));
     }
 }
 
 TEST_F(WindowKeys, TheFocusedButtonIsClearlyMarked) {
     int shot = 0;
-    for (QPushButton* button : {w->btn_start, w->btn_add, w->panel->btn_out, w->panel->btn_ai}) {
+    for (QPushButton* button :
+         {test::named(*w, "start_button"), test::named(*w, "add_files_button"),
+          test::named<QPushButton>(*test::part<SettingsPanel>(*w), "btn_out"),
+          test::named<QPushButton>(*test::part<SettingsPanel>(*w), "btn_ai")}) {
         SCOPED_TRACE(button->text().toStdString());
         click_row(0);
         const QImage plain = look(button);
@@ -147,29 +158,29 @@ TEST_F(WindowKeys, TheFocusedButtonIsClearlyMarked) {
 
 TEST_F(WindowKeys, F5StartsF6PausesAndContinuesShiftF5Stops) {
     // From a settings field as from the list: the keys belong to the whole window.
-    w->panel->ed_out->setFocus(Qt::TabFocusReason);
+    test::named<QLineEdit>(*test::part<SettingsPanel>(*w), "ed_out")->setFocus(Qt::TabFocusReason);
     key(Qt::Key_F5);
-    ASSERT_TRUE(w->run.running.load());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->tasks.at(0).progress > 0.0; }, 60000));
+    ASSERT_TRUE(w->test_seam().run.running.load());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->test_seam().tasks.at(0).progress > 0.0; }, 60000));
 
     click_row(1);
-    ASSERT_EQ(QApplication::focusWidget(), w->table);
+    ASSERT_EQ(QApplication::focusWidget(), test::part<TaskTable>(*w));
     key(Qt::Key_F6);
-    EXPECT_TRUE(w->run.paused);
-    EXPECT_EQ(w->btn_pause->text(), "▶ 继续");
+    EXPECT_TRUE(w->test_seam().run.paused);
+    EXPECT_EQ(test::named(*w, "pause_button")->text(), "▶ 继续");
     key(Qt::Key_F6);
-    EXPECT_FALSE(w->run.paused);
-    EXPECT_EQ(w->btn_pause->text(), "⏸ 暂停");
+    EXPECT_FALSE(w->test_seam().run.paused);
+    EXPECT_EQ(test::named(*w, "pause_button")->text(), "⏸ 暂停");
     key(Qt::Key_F5);
-    EXPECT_TRUE(w->run.running.load()) << "a second start changes nothing";
+    EXPECT_TRUE(w->test_seam().run.running.load()) << "a second start changes nothing";
 
     key(Qt::Key_F5, Qt::ShiftModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->run.running.load(); }, 30000));
-    EXPECT_FALSE(w->btn_stop->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->test_seam().run.running.load(); }, 30000));
+    EXPECT_FALSE(test::named(*w, "stop_button")->isEnabled());
     // With nothing running, pause and stop keys do nothing.
     key(Qt::Key_F6);
-    EXPECT_FALSE(w->run.paused);
-    EXPECT_FALSE(w->run.running.load());
+    EXPECT_FALSE(w->test_seam().run.paused);
+    EXPECT_FALSE(w->test_seam().run.running.load());
 }
 
 }  // namespace

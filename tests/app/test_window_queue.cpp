@@ -5,6 +5,7 @@
 #include "app/quiet_window.h"
 #include "app/status_bar.h"
 #include "app/window_fixture.h"
+#include "app/window_parts.h"
 #include "core/app_paths.h"
 #include "core/formatting.h"
 #include "core/partial_output.h"
@@ -49,18 +50,20 @@ struct WindowQueue : test::WindowFixture {
         return QTest::qWaitFor(done, ms);
     }
     static QString cell(MainWindow& w, int row, int column) {
-        return w.tablectl->model()->index(row, column).data().toString();
+        return test::part<TableController>(w)->model()->index(row, column).data().toString();
     }
     static void add_and_wait(MainWindow& w, const QStringList& paths) {
-        const int before = w.tasks.size();
+        const int before = w.test_seam().tasks.size();
         w.add_files(paths);
-        ASSERT_TRUE(wait(
-            [&] { return w.tasks.size() == before + paths.size() && w.intake->pending() == 0; }));
+        ASSERT_TRUE(wait([&] {
+            return w.test_seam().tasks.size() == before + paths.size() &&
+                   test::part<Intake>(w)->pending() == 0;
+        }));
     }
     // What the table shows, row by row.
     static QStringList rows_shown(MainWindow& w) {
         QStringList rows;
-        for (int r = 0; r < w.tablectl->model()->rowCount(); ++r) {
+        for (int r = 0; r < test::part<TableController>(w)->model()->rowCount(); ++r) {
             QStringList cells;
             for (int c : {COL_NAME, COL_STATUS, COL_SOURCE, COL_OUTPUT, COL_RATIO}) {
                 cells << cell(w, r, c);
@@ -79,24 +82,24 @@ TEST_F(WindowQueue, ARestartShowsTheListAsItWasLeftAndAMissingSourceFailsWhenRun
         w.show();
         add_and_wait(w, {copy(test::clips().clip, "b.mp4"), copy(test::clips().clip, "a.mp4")});
         w.start_queue();
-        ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
+        ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
         // Added after the run: it waits for the next one.
         add_and_wait(w, {copy(test::clips().mpeg4_mkv, "c.mkv")});
-        ASSERT_TRUE(wait([&] { return w.tasks.at(2).media.has_value(); }));
-        ASSERT_EQ(w.tasks.at(0).status, TaskStatus::Completed);
-        ASSERT_EQ(w.tasks.at(1).status, TaskStatus::Completed);
+        ASSERT_TRUE(wait([&] { return w.test_seam().tasks.at(2).media.has_value(); }));
+        ASSERT_EQ(w.test_seam().tasks.at(0).status, TaskStatus::Completed);
+        ASSERT_EQ(w.test_seam().tasks.at(1).status, TaskStatus::Completed);
         shown = rows_shown(w);
-        before = w.tasks.tasks();
+        before = w.test_seam().tasks.tasks();
         w.close();
     }
     ASSERT_TRUE(QFileInfo::exists(queue_path()));
 
     MainWindow again(quiet_options());
     again.show();
-    ASSERT_EQ(again.tasks.size(), 3);
+    ASSERT_EQ(again.test_seam().tasks.size(), 3);
     EXPECT_EQ(rows_shown(again), shown);
     for (int i = 0; i < 3; ++i) {
-        const Task& t = again.tasks.at(i);
+        const Task& t = again.test_seam().tasks.at(i);
         EXPECT_EQ(t.id, before[i].id);
         EXPECT_EQ(t.status, before[i].status);
         EXPECT_EQ(t.output_path, before[i].output_path);
@@ -108,14 +111,14 @@ TEST_F(WindowQueue, ARestartShowsTheListAsItWasLeftAndAMissingSourceFailsWhenRun
 
     // The waiting file's source went away while the program was closed: the row is there, and
     // the run says why it fails; the finished files are not encoded again.
-    ASSERT_TRUE(QFile::remove(again.tasks.at(2).input_path));
+    ASSERT_TRUE(QFile::remove(again.test_seam().tasks.at(2).input_path));
     again.start_queue();
-    ASSERT_TRUE(wait([&] { return !again.run.running.load(); }));
-    const Task& gone = again.tasks.at(2);
+    ASSERT_TRUE(wait([&] { return !again.test_seam().run.running.load(); }));
+    const Task& gone = again.test_seam().tasks.at(2);
     EXPECT_EQ(gone.status, TaskStatus::Failed);
     EXPECT_EQ(explain_failure(gone.error.value_or(""), QFileInfo::exists(gone.input_path)).cause,
               "源文件不存在（可能已被移动、改名或删除）");
-    EXPECT_EQ(again.tasks.at(0).output_path, before[0].output_path);
+    EXPECT_EQ(again.test_seam().tasks.at(0).output_path, before[0].output_path);
     EXPECT_FALSE(QFileInfo::exists(desktop("a_2.mp4")));
     EXPECT_FALSE(QFileInfo::exists(desktop("b_2.mp4")));
 }
@@ -129,7 +132,7 @@ TEST_F(WindowQueue, AProgramKilledDuringAnEncodeLeavesItWaitingAndItsTemporaryFi
         w->show();
         add_and_wait(*w, {copy(test::clips().long_clip, "long.mp4")});
         w->start_queue();
-        const Task& t = w->tasks.at(0);
+        const Task& t = w->test_seam().tasks.at(0);
         ASSERT_EQ(t.status, TaskStatus::Encoding);
         final_name = t.output_path.value_or("");
         partial = partial_output_path(final_name);
@@ -154,8 +157,8 @@ TEST_F(WindowQueue, AProgramKilledDuringAnEncodeLeavesItWaitingAndItsTemporaryFi
     put(desktop(".other.torvix-part.mp4"), "not in this queue");
 
     MainWindow again(quiet_options());
-    ASSERT_EQ(again.tasks.size(), 1);
-    const Task& t = again.tasks.at(0);
+    ASSERT_EQ(again.test_seam().tasks.size(), 1);
+    const Task& t = again.test_seam().tasks.at(0);
     EXPECT_EQ(t.status, TaskStatus::Queued);
     EXPECT_EQ(t.progress, 0.0);
     EXPECT_EQ(cell(again, 0, COL_STATUS), "排队");
@@ -192,16 +195,18 @@ TEST_F(WindowQueue, AnEditedQueueFileShowsTheFilesAsTheyAreAndEncodesASourceOnce
 
     MainWindow w(quiet_options());
     w.show();
-    ASSERT_EQ(w.tasks.size(), 1);
+    ASSERT_EQ(w.test_seam().tasks.size(), 1);
     EXPECT_EQ(cell(w, 0, COL_STATUS), "排队");
     EXPECT_EQ(cell(w, 0, COL_SOURCE), fmt_mb(static_cast<double>(size)));
     EXPECT_EQ(cell(w, 0, COL_PROGRESS), fmt_pct(0.0));
-    ASSERT_TRUE(wait([&] { return w.tasks.at(0).media && w.tasks.at(0).media->duration > 0; }));
-    EXPECT_NEAR(w.tasks.at(0).media->duration, 2.0, 0.1) << "probed again";
+    ASSERT_TRUE(wait([&] {
+        return w.test_seam().tasks.at(0).media && w.test_seam().tasks.at(0).media->duration > 0;
+    }));
+    EXPECT_NEAR(w.test_seam().tasks.at(0).media->duration, 2.0, 0.1) << "probed again";
 
     w.start_queue();
-    ASSERT_TRUE(wait([&] { return !w.run.running.load(); }));
-    const Task& t = w.tasks.at(0);
+    ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
+    const Task& t = w.test_seam().tasks.at(0);
     EXPECT_EQ(cell(w, 0, COL_STATUS), "完成") << t.error.value_or("").toStdString();
     ASSERT_TRUE(t.output_size.has_value());
     EXPECT_EQ(cell(w, 0, COL_RATIO),
@@ -219,12 +224,18 @@ TEST_F(WindowQueue, ADamagedQueueFileGivesAnEmptyListANoticeAndABackup) {
     MainWindow::Options o = quiet_options();
     o.boot_times = {0, 0};
     MainWindow w(o);
-    EXPECT_EQ(w.tasks.size(), 0);
+    EXPECT_EQ(w.test_seam().tasks.size(), 0);
     EXPECT_EQ(read_file(queue_path() + ".bad"), damaged);
     w.start_boot();
     ASSERT_TRUE(wait([&] { return w.isVisible(); }, 10000));
-    EXPECT_TRUE(wait([&] { return w.status->sb_state->text().contains("queue.json.bad"); }, 10000))
-        << w.status->sb_state->text().toStdString();
+    EXPECT_TRUE(wait(
+        [&] {
+            return test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")
+                ->text()
+                .contains("queue.json.bad");
+        },
+        10000))
+        << test::named<QLabel>(*test::part<StatusBar>(w), "sb_state")->text().toStdString();
 
     // The list goes on being kept: what is added now is in the file after the close.
     add_and_wait(w, {copy(test::clips().clip, "a.mp4")});

@@ -25,18 +25,18 @@ MediaInfo media(double duration, int w, int h, double fps, long long audio_bps) 
 }
 
 BatchOptions with(const char* patch) {
-    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    return options_from(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 }  // namespace
 
 TEST(Estimator, LogInterpolationFollowsTheCurveAndExtendsItsEnds) {
-    EXPECT_DOUBLE_EQ(_log_interp(BPP_POINTS(), 28), 0.0178);
-    EXPECT_NEAR(_log_interp(BPP_POINTS(), 34), 0.0081 * (0.0081 / 0.0105), 1e-12);
-    EXPECT_NEAR(_log_interp(BPP_POINTS(), 34), 0.006249, 5e-7);
-    EXPECT_NEAR(_log_interp(BPP_POINTS(), 27), 0.020057, 5e-7);
-    EXPECT_NEAR(_log_interp(BPP_POINTS(), 16), 0.1557 * (0.1557 / 0.1013), 1e-12);
-    EXPECT_NEAR(_log_interp(RATIO_POINTS(), 29), std::sqrt(0.059 * 0.037), 1e-12);
+    EXPECT_DOUBLE_EQ(log_interp(BPP_POINTS(), 28), 0.0178);
+    EXPECT_NEAR(log_interp(BPP_POINTS(), 34), 0.0081 * (0.0081 / 0.0105), 1e-12);
+    EXPECT_NEAR(log_interp(BPP_POINTS(), 34), 0.006249, 5e-7);
+    EXPECT_NEAR(log_interp(BPP_POINTS(), 27), 0.020057, 5e-7);
+    EXPECT_NEAR(log_interp(BPP_POINTS(), 16), 0.1557 * (0.1557 / 0.1013), 1e-12);
+    EXPECT_NEAR(log_interp(RATIO_POINTS(), 29), std::sqrt(0.059 * 0.037), 1e-12);
 }
 
 TEST(Estimator, BitRateModelOnTheReferenceFiles) {
@@ -65,7 +65,7 @@ TEST(Estimator, RatioModelWithoutMedia) {
     const MediaInfo no_size = media(279.28, 0, 1080, 29.97, 317000);
     EXPECT_EQ(estimate_output_size(732954624.0, BatchOptions{}, &no_size), 43244322);
     // The ratio never falls below 0.5% of the source.
-    EXPECT_EQ(_estimate_by_ratio(1000000, with(R"({"quality": {"override_enabled": true,
+    EXPECT_EQ(estimate_by_ratio(1000000, with(R"({"quality": {"override_enabled": true,
         "crf": 60}, "resolution": {"enabled": true, "value": "R480"}})")),
               5000);
 }
@@ -169,7 +169,7 @@ TEST(Estimator, ACopiedTrackCountsAtItsOwnRate) {
     m.streams = {aac, ac3};
     BatchOptions mp4;
     EXPECT_EQ(output_sound_bps(mp4, m, 128000), 256000);
-    mp4.keep_sound = true;
+    mp4.encode.keep_sound = true;
     // AAC fits MP4 and is copied; AC-3 does not and is encoded.
     EXPECT_EQ(output_sound_bps(mp4, m, 128000), 320000 + 128000);
     const double size = 500.0 * 1024 * 1024;
@@ -178,13 +178,13 @@ TEST(Estimator, ACopiedTrackCountsAtItsOwnRate) {
                                     estimate_output_size(size, off, &m)),
                 192000.0 / 8.0 * 100.0 * 1.02, 2.0);
     BatchOptions mkv = mp4;
-    mkv.format = QStringLiteral("mkv");
+    mkv.encode.format = QStringLiteral("mkv");
     EXPECT_EQ(output_sound_bps(mkv, m, 128000), 320000 + 448000);
     // AVI: MP3 for stereo, AC-3 at three times the rate for surround.
     BatchOptions avi;
-    avi.format = QStringLiteral("avi");
+    avi.encode.format = QStringLiteral("avi");
     EXPECT_EQ(output_sound_bps(avi, m, 128000), 128000 + 3 * 128000);
-    mkv.mute = true;
+    mkv.encode.mute = true;
     EXPECT_EQ(output_sound_bps(mkv, m, 128000), 0);
-    EXPECT_FALSE(BatchOptions{}.keep_sound) << "off by default";
+    EXPECT_FALSE(BatchOptions{}.encode.keep_sound) << "off by default";
 }

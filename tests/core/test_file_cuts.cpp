@@ -46,14 +46,14 @@ TEST_P(KeptSpansTest, KeepsWhatIsLeftOfTheFile) {
     const KeptCase& c = GetParam();
     BatchOptions o;
     if (c.batch_head > 0 || c.batch_tail > 0) {
-        o.trim = true;
-        o.head_seconds = c.batch_head;
-        o.tail_seconds = c.batch_tail;
+        o.encode.trim = true;
+        o.encode.head_seconds = c.batch_head;
+        o.encode.tail_seconds = c.batch_tail;
     }
-    o.own_cuts = c.own;
+    o.encode.own_cuts = c.own;
     if (c.fast_cut) {
         // Compression off: the file's own cuts make it a fast cut, as the batch's would.
-        o.compress = false;
+        o.encode.compress = false;
         ASSERT_EQ(run_mode(o), RunMode::FastCut);
     }
     const Spans spans = kept_spans(o, DURATION);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeptSpans, NothingForAnUnknownDuration) {
     BatchOptions o;
-    o.own_cuts = opening(20, 50);
+    o.encode.own_cuts = opening(20, 50);
     EXPECT_TRUE(kept_spans(o, 0.0).empty());
     EXPECT_TRUE(kept_spans(o, NaN).empty());
     EXPECT_EQ(effective_duration(0.0, o), 0.0);
@@ -128,25 +128,25 @@ TEST(KeptSpans, NothingForAnUnknownDuration) {
 
 TEST(KeptSpans, FastCutSaysWhenItKeepsTheMiddleOpening) {
     BatchOptions o;
-    o.compress = false;
-    o.own_cuts = opening(20, 50);
+    o.encode.compress = false;
+    o.encode.own_cuts = opening(20, 50);
     // A middle opening alone gives a stream copy nothing to cut: no whole copy of the file.
     EXPECT_EQ(run_mode(o), RunMode::Nothing);
     EXPECT_FALSE(fast_cut_keeps_opening(o));
-    o.own_cuts = both(20, 50, 80);
+    o.encode.own_cuts = both(20, 50, 80);
     EXPECT_EQ(run_mode(o), RunMode::FastCut);
     EXPECT_TRUE(fast_cut_keeps_opening(o));
-    o.own_cuts = opening(20, 50);
-    o.trim = true;  // the batch's head and tail are cut; the middle opening stays
-    o.head_seconds = 0.32;
-    o.tail_seconds = 0.56;
+    o.encode.own_cuts = opening(20, 50);
+    o.encode.trim = true;  // the batch's head and tail are cut; the middle opening stays
+    o.encode.head_seconds = 0.32;
+    o.encode.tail_seconds = 0.56;
     EXPECT_EQ(run_mode(o), RunMode::FastCut);
     EXPECT_TRUE(fast_cut_keeps_opening(o));
-    o.trim = false;
-    o.own_cuts = opening(0, 50);  // a head: the copy cuts it
+    o.encode.trim = false;
+    o.encode.own_cuts = opening(0, 50);  // a head: the copy cuts it
     EXPECT_FALSE(fast_cut_keeps_opening(o));
-    o.compress = true;
-    o.own_cuts = opening(20, 50);
+    o.encode.compress = true;
+    o.encode.own_cuts = opening(20, 50);
     EXPECT_FALSE(fast_cut_keeps_opening(o));
 }
 

@@ -108,14 +108,14 @@ namespace {
 
 QStringList naturally_sorted(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return _natural_key(a) < _natural_key(b);
+        return natural_key(a) < natural_key(b);
     });
     return names;
 }
 
 QStringList character_sorted(QStringList names) {
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return _collated_name(a) < _collated_name(b);
+        return collated_name(a) < collated_name(b);
     });
     return names;
 }
@@ -156,11 +156,11 @@ TEST(NaturalSort, ChineseNamesFollowPinyinAndLatinNamesTheAlphabet) {
 }
 
 TEST(NaturalSort, LeadingZerosAndFullWidthDigits) {
-    EXPECT_EQ(_natural_key("a01"), _natural_key("a1"));
-    EXPECT_EQ(_natural_key("A1"), _natural_key("a1"));
-    EXPECT_EQ(_natural_key("第１０课"), _natural_key("第10课"));
+    EXPECT_EQ(natural_key("a01"), natural_key("a1"));
+    EXPECT_EQ(natural_key("A1"), natural_key("a1"));
+    EXPECT_EQ(natural_key("第１０课"), natural_key("第10课"));
     EXPECT_EQ(naturally_sorted({"第１０课", "第９课"}), (QStringList{"第９课", "第１０课"}));
-    const NaturalKey key = _natural_key("ab12cd");
+    const NaturalKey key = natural_key("ab12cd");
     ASSERT_EQ(key.size(), 3u);
     EXPECT_EQ(key[1].kind, 1);
     EXPECT_EQ(key[1].number, U"12");

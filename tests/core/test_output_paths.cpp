@@ -1,3 +1,4 @@
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/settings_store.h"
 #include "support/options_doc.h"
@@ -27,7 +28,7 @@ TEST(PathCompare, WindowsRuleIsCaseInsensitiveWithOneSeparator) {
         {"\\\\NAS\\Share\\Trip\\a.mp4", "\\\\nas\\share\\trip\\a.mp4"},
         {"C:\\Users\\u\\Desktop\\ÄÖ视频", "c:\\users\\u\\desktop\\äö视频"}};
     for (const auto& [in, out] : norms) {
-        EXPECT_EQ(_norm_path_windows(QString::fromUtf8(in), cwd), QString::fromUtf8(out)) << in;
+        EXPECT_EQ(normal_path_windows(QString::fromUtf8(in), cwd), QString::fromUtf8(out)) << in;
     }
 
     struct Inside {
@@ -44,20 +45,38 @@ TEST(PathCompare, WindowsRuleIsCaseInsensitiveWithOneSeparator) {
                             {"E:/videos/trip", "E:\\Videos\\\\", true},
                             {"C:\\Users", "C:\\Users\\u", false}};
     for (const Inside& c : cases) {
-        EXPECT_EQ(_is_same_or_inside_windows(QString::fromUtf8(c.child),
-                                             QString::fromUtf8(c.parent), cwd),
-                  c.expected)
+        EXPECT_EQ(
+            is_same_or_inside_windows(QString::fromUtf8(c.child), QString::fromUtf8(c.parent), cwd),
+            c.expected)
             << c.child << " in " << c.parent;
     }
 }
 
 TEST(PathCompare, LinuxRuleIsExact) {
-    EXPECT_TRUE(_is_same_or_inside("/home/u/Desktop/Trip", "/home/u/Desktop/"));
-    EXPECT_TRUE(_is_same_or_inside("/home/u/Desktop/./Trip/..", "/home/u/Desktop"));
-    EXPECT_FALSE(_is_same_or_inside("/home/u/desktop/Trip", "/home/u/Desktop"));
-    EXPECT_FALSE(_is_same_or_inside("/home/u/Desktop_输出", "/home/u/Desktop"));
-    EXPECT_TRUE(_is_same_or_inside("/anything", "/"));
-    EXPECT_NE(_norm_path("/a/B.mp4"), _norm_path("/a/b.mp4"));
+    EXPECT_TRUE(is_same_or_inside("/home/u/Desktop/Trip", "/home/u/Desktop/"));
+    EXPECT_TRUE(is_same_or_inside("/home/u/Desktop/./Trip/..", "/home/u/Desktop"));
+    EXPECT_FALSE(is_same_or_inside("/home/u/desktop/Trip", "/home/u/Desktop"));
+    EXPECT_FALSE(is_same_or_inside("/home/u/Desktop_输出", "/home/u/Desktop"));
+    EXPECT_TRUE(is_same_or_inside("/anything", "/"));
+    EXPECT_NE(normal_path("/a/B.mp4"), normal_path("/a/b.mp4"));
+}
+
+// The rule in use is the platform's: Windows ignores case and takes either slash, Linux
+// compares names exactly. Every comparison of paths and of file names goes by it.
+TEST(PathCompare, ThePlatformsCaseRuleIsTheOneInUse) {
+#ifdef Q_OS_WIN
+    EXPECT_TRUE(FILE_NAMES_IGNORE_CASE);
+    EXPECT_EQ(normal_path("C:/Videos/Trip.MP4"), "c:\\videos\\trip.mp4");
+#else
+    EXPECT_FALSE(FILE_NAMES_IGNORE_CASE);
+    EXPECT_EQ(normal_path("/v/./x/../Trip.MP4"), "/v/Trip.MP4");
+#endif
+    EXPECT_EQ(normal_path("/v/Trip.mp4") == normal_path("/V/trip.MP4"), FILE_NAMES_IGNORE_CASE);
+    EXPECT_EQ(is_same_or_inside("/v/Trip/Day1", "/V/trip"), FILE_NAMES_IGNORE_CASE);
+    EXPECT_EQ(file_name_key("Trip.MP4") == file_name_key("trip.mp4"), FILE_NAMES_IGNORE_CASE);
+    EXPECT_EQ(own_outputs_among({"Clip.mov", "clip~1.mp4"}).size(), FILE_NAMES_IGNORE_CASE ? 1 : 0);
+    EXPECT_EQ(normal_path(QString()), QString()) << "no path has no key";
+    EXPECT_EQ(normal_path_windows(QString(), "C:\\Work"), QString());
 }
 
 TEST(OutputStem, DropsOnlyTheLastExtension) {
@@ -91,7 +110,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     static BatchOptions with(const Settings& patch) {
-        return options_from(_deep_merge(default_settings(), patch));
+        return options_from(deep_merge(default_settings(), patch));
     }
 
     QTemporaryDir home_;
@@ -168,10 +187,10 @@ TEST_F(OutputPlanner, SourceAtTheRootOfTheFileSystem) {
 TEST_F(OutputPlanner, ANameTakenSinceThePlanGivesTheNextFreeNumberOfTheSameRule) {
     const BatchOptions s;
     touch(D("clip_1.mp4"));  // the planned name, taken meanwhile
-    UsedPaths reserved{_norm_path(D("clip_1.mp4")), _norm_path(D("clip_2.mp4"))};
+    UsedPaths reserved{normal_path(D("clip_1.mp4")), normal_path(D("clip_2.mp4"))};
     EXPECT_EQ(renumbered_output_path(D("clip_1.mp4"), E("Videos/clip.mov"), s, &reserved),
               D("clip_3.mp4"));
-    EXPECT_TRUE(reserved.contains(_norm_path(D("clip_3.mp4")))) << "not handed out twice";
+    EXPECT_TRUE(reserved.contains(normal_path(D("clip_3.mp4")))) << "not handed out twice";
     // Beside the source the tilde rule holds, in the planned folder.
     const BatchOptions beside = with({{"output_to_source", true}, {"format", "mkv"}});
     touch(E("Videos/clip~1.mkv"));

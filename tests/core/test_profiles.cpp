@@ -170,7 +170,7 @@ TEST(Profiles, CustomSideIsLimitedToTheBoxRange) {
     const auto custom = [](const Settings& v) {
         Settings d = Settings::object();
         d["resolution"] = {{"custom", v}};
-        return options_from(d).custom_px;
+        return options_from(d).encode.custom_px;
     };
     EXPECT_EQ(custom(16), 16);
     EXPECT_EQ(custom(8192), 8192);
@@ -178,8 +178,8 @@ TEST(Profiles, CustomSideIsLimitedToTheBoxRange) {
     EXPECT_EQ(custom(8193), CUSTOM_MAX_PX);
     EXPECT_EQ(custom(720.9), 720);
     EXPECT_EQ(custom("720"), 720);
-    EXPECT_EQ(custom(nullptr), BatchOptions{}.custom_px);
-    EXPECT_EQ(custom("wide"), BatchOptions{}.custom_px);
+    EXPECT_EQ(custom(nullptr), BatchOptions{}.encode.custom_px);
+    EXPECT_EQ(custom("wide"), BatchOptions{}.encode.custom_px);
 }
 
 struct TrimCase {
@@ -238,7 +238,7 @@ TEST(Profiles, OutputFormatFallsBackToMp4) {
                                                          {R"({"format": "webm"})", "webm"},
                                                          {R"({})", "mp4"}};
     for (const auto& [settings, expected] : cases) {
-        EXPECT_EQ(doc(settings).format, QString::fromUtf8(expected)) << settings;
+        EXPECT_EQ(doc(settings).encode.format, QString::fromUtf8(expected)) << settings;
         EXPECT_EQ(output_ext(doc(settings)), "." + QString::fromUtf8(expected)) << settings;
     }
 }
@@ -263,7 +263,7 @@ TEST(Profiles, CopyTrimNeedsCompressionOffACutNoResizeAndNoWebm) {
         {"webm", Settings{{"format", "webm"}}},
     };
     for (const auto& [what, patch] : breakers) {
-        Settings s = _deep_merge(Settings::parse(base), patch);
+        Settings s = deep_merge(Settings::parse(base), patch);
         if (patch.contains("compress_enabled") && patch["compress_enabled"].is_null()) {
             s.erase("compress_enabled");
         }

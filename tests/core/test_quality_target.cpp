@@ -11,14 +11,14 @@ namespace {
 TEST(QualityTarget, OptionsInSettingsJson) {
     // An older settings.json without the level loads with "标准".
     const BatchOptions old = options_from(R"({"smart":{"mode":"target_size","target_mb":8}})");
-    EXPECT_EQ(old.quality_level, QualityLevel::Standard);
-    EXPECT_EQ(old.smart_mode, SmartMode::TargetSize);
+    EXPECT_EQ(old.encode.quality_level, QualityLevel::Standard);
+    EXPECT_EQ(old.encode.smart_mode, SmartMode::TargetSize);
 
     for (const QualityLevel level :
          {QualityLevel::High, QualityLevel::Standard, QualityLevel::Compact}) {
         BatchOptions o;
-        o.smart_mode = SmartMode::TargetQuality;
-        o.quality_level = level;
+        o.encode.smart_mode = SmartMode::TargetQuality;
+        o.encode.quality_level = level;
         Settings doc = default_settings();
         write_options(doc, o);
         EXPECT_EQ(doc["smart"]["mode"], "target_quality");
@@ -28,21 +28,21 @@ TEST(QualityTarget, OptionsInSettingsJson) {
     }
 
     // Hand edits: an unknown level is the default, the level's name is what the file holds.
-    EXPECT_EQ(options_from(R"({"smart":{"quality_level":"最高"}})").quality_level,
+    EXPECT_EQ(options_from(R"({"smart":{"quality_level":"最高"}})").encode.quality_level,
               QualityLevel::Standard);
-    EXPECT_EQ(options_from(R"({"smart":{"quality_level":7}})").quality_level,
+    EXPECT_EQ(options_from(R"({"smart":{"quality_level":7}})").encode.quality_level,
               QualityLevel::Standard);
-    EXPECT_EQ(options_from(R"({"smart":{"quality_level":"省空间"}})").quality_level,
+    EXPECT_EQ(options_from(R"({"smart":{"quality_level":"省空间"}})").encode.quality_level,
               QualityLevel::Compact);
 }
 
 TEST(QualityTarget, AppliesOnlyToAReencode) {
     BatchOptions o;
     EXPECT_FALSE(target_quality_applies(o));
-    o.smart_mode = SmartMode::TargetQuality;
+    o.encode.smart_mode = SmartMode::TargetQuality;
     EXPECT_TRUE(target_quality_applies(o));
-    o.compress = false;
-    o.trim = true;  // the fast cut
+    o.encode.compress = false;
+    o.encode.trim = true;  // the fast cut
     EXPECT_FALSE(target_quality_applies(o));
 }
 
@@ -58,14 +58,14 @@ TEST(QualityTarget, LevelsAreOrderedOnBothMetrics) {
 
 TEST(QualityTarget, EncodeRunsAtTheChosenCrf) {
     BatchOptions o;
-    o.preset = QStringLiteral("high");
+    o.encode.preset = QStringLiteral("high");
     EXPECT_EQ(video_params(with_crf(o, 31)).crf, 31);
     EXPECT_EQ(video_params(o).crf, 23);
     // Before the search, the estimates go by the level's typical CRF, whatever the override.
-    o.smart_mode = SmartMode::TargetQuality;
-    o.quality_level = QualityLevel::Compact;
-    o.crf_override = true;
-    o.crf = 19;
+    o.encode.smart_mode = SmartMode::TargetQuality;
+    o.encode.quality_level = QualityLevel::Compact;
+    o.encode.crf_override = true;
+    o.encode.crf = 19;
     EXPECT_EQ(video_params(o).crf, typical_crf(QualityLevel::Compact));
     EXPECT_EQ(video_params(with_crf(o, 31)).crf, 31);
     EXPECT_FALSE(target_quality_applies(with_crf(o, 31)));

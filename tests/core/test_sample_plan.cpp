@@ -147,14 +147,14 @@ TEST(SamplePlan, SlicesCoverTheKeptPartAndHoldTheirSamples) {
 TEST(SamplePlan, KeptSpanFollowsTheHeadAndTailCut) {
     BatchOptions o;
     EXPECT_EQ(kept_span(o, 60.0), (KeptSpan{0.0, 60.0}));
-    o.trim = true;
-    o.head_seconds = 5.0;
-    o.tail_seconds = 10.0;
+    o.encode.trim = true;
+    o.encode.head_seconds = 5.0;
+    o.encode.tail_seconds = 10.0;
     EXPECT_EQ(kept_span(o, 60.0), (KeptSpan{5.0, 45.0}));
-    o.trim_tail = false;
+    o.encode.trim_tail = false;
     EXPECT_EQ(kept_span(o, 60.0), (KeptSpan{5.0, 55.0}));
     // A cut that would consume the whole file is not applied.
-    o.head_seconds = 70.0;
+    o.encode.head_seconds = 70.0;
     EXPECT_EQ(kept_span(o, 60.0), (KeptSpan{0.0, 60.0}));
     EXPECT_EQ(kept_span(o, 0.0), (KeptSpan{}));
 }

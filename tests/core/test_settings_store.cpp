@@ -188,7 +188,7 @@ TEST(SettingsStore, DevelopmentRunNeverReadsALegacyFile) {
     TempApp app(Layout::Development);
     // In a development run both names are the same file, so plant a legacy-looking file one
     // level up where an installed run would look: it must be ignored entirely.
-    EXPECT_FALSE(_read_legacy_settings().has_value());
+    EXPECT_FALSE(read_legacy_settings().has_value());
     EXPECT_EQ(load_settings(), default_settings());
 }
 
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsStore, MergeSharesNothingWithItsInputs) {
     Settings defaults = {{"a", {{"b", 1}}}, {"list", {1, 2}}};
     Settings user = {{"a", {{"c", {{"deep", true}}}}}, {"list", {3}}};
-    Settings merged = _deep_merge(defaults, user);
+    Settings merged = deep_merge(defaults, user);
     EXPECT_EQ(merged, Settings::parse(R"({"a": {"b": 1, "c": {"deep": true}}, "list": [3]})"));
     user["a"]["c"]["deep"] = false;
     defaults["a"]["b"] = 2;
@@ -477,49 +477,52 @@ class ReadOptions : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadOptions, ReadsWhatTheControlsWouldShow) {
     const ReadCase& c = GetParam();
-    const BatchOptions o = read_options(_deep_merge(default_settings(), Settings::parse(c.json)));
+    const BatchOptions o = read_options(deep_merge(default_settings(), Settings::parse(c.json)));
     EXPECT_TRUE(c.holds(o));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadOptions,
     ::testing::Values(
-        ReadCase{R"({"compress_enabled": null})", [](auto& o) { return o.compress; },
+        ReadCase{R"({"compress_enabled": null})", [](auto& o) { return o.encode.compress; },
                  "null switch: default"},
-        ReadCase{R"({"compress_enabled": 0})", [](auto& o) { return !o.compress; },
+        ReadCase{R"({"compress_enabled": 0})", [](auto& o) { return !o.encode.compress; },
                  "number switch"},
-        ReadCase{R"({"compress_enabled": "no"})", [](auto& o) { return o.compress; },
+        ReadCase{R"({"compress_enabled": "no"})", [](auto& o) { return o.encode.compress; },
                  "text switch: default"},
-        ReadCase{R"({"preset": "ultra"})", [](auto& o) { return o.preset == "compact"; },
+        ReadCase{R"({"preset": "ultra"})", [](auto& o) { return o.encode.preset == "compact"; },
                  "unknown preset"},
-        ReadCase{R"({"preset": "hevc"})", [](auto& o) { return o.preset == "hevc"; }, "preset"},
-        ReadCase{R"({"quality": {"crf": 99}})", [](auto& o) { return o.crf == CRF_MAX; },
+        ReadCase{R"({"preset": "hevc"})", [](auto& o) { return o.encode.preset == "hevc"; },
+                 "preset"},
+        ReadCase{R"({"quality": {"crf": 99}})", [](auto& o) { return o.encode.crf == CRF_MAX; },
                  "crf above"},
-        ReadCase{R"({"quality": {"crf": 3}})", [](auto& o) { return o.crf == CRF_MIN; },
+        ReadCase{R"({"quality": {"crf": 3}})", [](auto& o) { return o.encode.crf == CRF_MIN; },
                  "crf below"},
-        ReadCase{R"({"quality": {"crf": 0}})", [](auto& o) { return o.crf == 28; }, "crf zero"},
-        ReadCase{R"({"quality": {"crf": "25.9"}})", [](auto& o) { return o.crf == 25; },
+        ReadCase{R"({"quality": {"crf": 0}})", [](auto& o) { return o.encode.crf == 28; },
+                 "crf zero"},
+        ReadCase{R"({"quality": {"crf": "25.9"}})", [](auto& o) { return o.encode.crf == 25; },
                  "crf text"},
         ReadCase{R"({"resolution": {"value": "R9000"}})",
-                 [](auto& o) { return o.resolution == ResolutionChoice::Original; },
+                 [](auto& o) { return o.encode.resolution == ResolutionChoice::Original; },
                  "unknown resolution"},
         ReadCase{R"({"resolution": {"value": "CustomH"}})",
-                 [](auto& o) { return o.resolution == ResolutionChoice::CustomHeight; },
+                 [](auto& o) { return o.encode.resolution == ResolutionChoice::CustomHeight; },
                  "resolution"},
         ReadCase{R"({"resolution": {"custom": 100000}})",
-                 [](auto& o) { return o.custom_px == CUSTOM_MAX_PX; }, "custom above"},
+                 [](auto& o) { return o.encode.custom_px == CUSTOM_MAX_PX; }, "custom above"},
         ReadCase{R"({"trim": {"head_seconds": 1.23456}})",
-                 [](auto& o) { return o.head_seconds == 1.235; }, "cut rounded to ms"},
+                 [](auto& o) { return o.encode.head_seconds == 1.235; }, "cut rounded to ms"},
         ReadCase{R"({"trim": {"head_seconds": 100000}})",
-                 [](auto& o) { return o.head_seconds == 5999.999; }, "cut limited"},
+                 [](auto& o) { return o.encode.head_seconds == 5999.999; }, "cut limited"},
         ReadCase{R"({"trim": {"tail_seconds": null}})",
-                 [](auto& o) { return o.tail_seconds == 0.0; }, "unreadable cut: none"},
+                 [](auto& o) { return o.encode.tail_seconds == 0.0; }, "unreadable cut: none"},
         ReadCase{R"({"shutdown": {"countdown_secs": 1000}})",
                  [](auto& o) { return o.countdown_secs == COUNTDOWN_MAX; }, "countdown above"},
         ReadCase{R"({"shutdown": {"countdown_secs": "abc"}})",
                  [](auto& o) { return o.countdown_secs == 60; }, "countdown unreadable"},
-        ReadCase{R"({"format": "MKV"})", [](auto& o) { return o.format == "mkv"; }, "format case"},
-        ReadCase{R"({"format": "flv"})", [](auto& o) { return o.format == "mp4"; },
+        ReadCase{R"({"format": "MKV"})", [](auto& o) { return o.encode.format == "mkv"; },
+                 "format case"},
+        ReadCase{R"({"format": "flv"})", [](auto& o) { return o.encode.format == "mp4"; },
                  "unknown format"},
         ReadCase{R"({"output_dir": {"enabled": true, "path": "/srv/out"}})",
                  [](auto& o) { return o.output_dir == QString("/srv/out"); }, "folder"},
@@ -529,12 +532,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& o) { return o.keep_structure && o.output_to_source; }, "output rules"}));
 
 TEST(SettingsStore, WritingOptionsKeepsKeyOrderUnknownKeysAndAnUnchangedFolder) {
-    Settings doc = _deep_merge(default_settings(), Settings::parse(R"({
+    Settings doc = deep_merge(default_settings(), Settings::parse(R"({
         "mine": {"x": 1},
         "output_dir": {"enabled": true, "path": 17, "note": "kept"},
         "quality": {"crf": 99}})"));
     BatchOptions o = read_options(doc);
-    o.preset = QStringLiteral("hevc");
+    o.encode.preset = QStringLiteral("hevc");
     write_options(doc, o);
     std::vector<std::string> order = DEFAULT_KEYS;
     order.push_back("mine");
@@ -586,16 +589,16 @@ TEST(SettingsStore, TheStoreLimitsWhatItIsGivenAndSavesOnlyWhenAsked) {
     TempApp app;
     app.write("torvix/settings.json", R"({"quality": {"crf": 7}, "window": {"w": "wide"}})");
     SettingsStore store = SettingsStore::load();
-    EXPECT_EQ(store.options().crf, CRF_MIN);
+    EXPECT_EQ(store.options().encode.crf, CRF_MIN);
     EXPECT_EQ(store.document()["quality"]["crf"], CRF_MIN);  // limited in memory at once
     EXPECT_EQ(store.window_size().w, WindowSize{}.w);
     EXPECT_TRUE(read_file(settings_path()).contains("\"crf\": 7"));  // but not saved yet
 
     BatchOptions o = store.options();
-    o.custom_px = 1;
+    o.encode.custom_px = 1;
     o.countdown_secs = 100000;
     store.set_options(o);
-    EXPECT_EQ(store.options().custom_px, CUSTOM_MIN_PX);
+    EXPECT_EQ(store.options().encode.custom_px, CUSTOM_MIN_PX);
     EXPECT_EQ(store.options().countdown_secs, COUNTDOWN_MAX);
     store.set_window_size({900, 600});
     store.set_update_check_interval(-5);

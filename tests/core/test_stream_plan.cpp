@@ -59,9 +59,9 @@ class PlanStreamsTest : public ::testing::TestWithParam<PlanCase> {};
 TEST_P(PlanStreamsTest, KeepsWhatTheContainerHolds) {
     const PlanCase& c = GetParam();
     BatchOptions o;
-    o.format = QString::fromLatin1(c.format);
-    o.mute = c.mute;
-    o.keep_sound = c.keep_sound;
+    o.encode.format = QString::fromLatin1(c.format);
+    o.encode.mute = c.mute;
+    o.encode.keep_sound = c.keep_sound;
     EXPECT_EQ(summary(plan_streams(o, RIP, true, false)), c.expected);
 }
 

@@ -11,7 +11,7 @@ namespace torvix {
 namespace {
 
 BatchOptions with(const char* patch) {
-    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    return options_from(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 constexpr long long MB = 1024LL * 1024LL;
@@ -137,7 +137,7 @@ TEST(TargetSize, AppliesOnlyToReencodes) {
     const BatchOptions cut = with(R"({"smart":{"mode":"target_size"},"compress_enabled":false,
                                       "trim":{"enabled":true,"tail_seconds":0.56}})");
     ASSERT_EQ(run_mode(cut), RunMode::FastCut);
-    EXPECT_EQ(cut.smart_mode, SmartMode::TargetSize);
+    EXPECT_EQ(cut.encode.smart_mode, SmartMode::TargetSize);
     EXPECT_FALSE(target_size_applies(cut));
     EXPECT_EQ(target_bytes(cut, 10 * MB), std::nullopt);
 }
@@ -239,16 +239,16 @@ TEST(TargetSize, TheSoundMakesRoomWhenItCan) {
 TEST(TargetSize, OptionsInSettingsJson) {
     // An older settings.json without the keys loads with the mode off.
     const BatchOptions old = options_from(R"({"compress_enabled":true,"preset":"compact"})");
-    EXPECT_EQ(old.smart_mode, SmartMode::Off);
-    EXPECT_EQ(old.target_unit, TargetUnit::Megabytes);
-    EXPECT_DOUBLE_EQ(old.target_mb, 64.0);
+    EXPECT_EQ(old.encode.smart_mode, SmartMode::Off);
+    EXPECT_EQ(old.encode.target_unit, TargetUnit::Megabytes);
+    EXPECT_DOUBLE_EQ(old.encode.target_mb, 64.0);
 
     // Written and read back unchanged.
     BatchOptions o;
-    o.smart_mode = SmartMode::TargetSize;
-    o.target_unit = TargetUnit::Percent;
-    o.target_mb = 9.5;
-    o.target_percent = 35;
+    o.encode.smart_mode = SmartMode::TargetSize;
+    o.encode.target_unit = TargetUnit::Percent;
+    o.encode.target_mb = 9.5;
+    o.encode.target_percent = 35;
     Settings doc = default_settings();
     write_options(doc, o);
     EXPECT_EQ(doc["smart"]["mode"], "target_size");
@@ -258,9 +258,9 @@ TEST(TargetSize, OptionsInSettingsJson) {
     // Hand edits end up as the dialog would show them; a mode this build does not know is off.
     const BatchOptions edited =
         options_from(R"({"smart":{"mode":"smart_quality","target_mb":-3,"target_percent":400}})");
-    EXPECT_EQ(edited.smart_mode, SmartMode::Off);
-    EXPECT_DOUBLE_EQ(edited.target_mb, 64.0);
-    EXPECT_EQ(edited.target_percent, TARGET_PERCENT_MAX);
+    EXPECT_EQ(edited.encode.smart_mode, SmartMode::Off);
+    EXPECT_DOUBLE_EQ(edited.encode.target_mb, 64.0);
+    EXPECT_EQ(edited.encode.target_percent, TARGET_PERCENT_MAX);
 }
 
 TEST(TargetSize, TheEstimateIsTheTarget) {

@@ -48,10 +48,9 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath("ep2.mkv");
     BatchOptions o;
-    o.format = QStringLiteral("mkv");
-    o.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
-    const EncodeResult r =
-        run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
+    o.encode.format = QStringLiteral("mkv");
+    o.encode.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
+    const EncodeResult r = run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, test::EPISODE_S - 18.0, 0.2);
 
@@ -74,8 +73,7 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
 TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     const auto chapters = [](const QString& path) {
         QProcess p;
-        p.start(test::real_ffprobe(),
-                {"-v", "error", "-show_chapters", "-of", "csv=p=0", path});
+        p.start(test::real_ffprobe(), {"-v", "error", "-show_chapters", "-of", "csv=p=0", path});
         EXPECT_TRUE(p.waitForFinished(30000));
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
@@ -84,8 +82,8 @@ TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath("cut.mkv");
     BatchOptions o;
-    o.format = QStringLiteral("mkv");
-    o.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
+    o.encode.format = QStringLiteral("mkv");
+    o.encode.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
     const EncodeResult r = run_encode(source, out, o, 40.0, {}, {}, test::real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
     EXPECT_EQ(chapters(out), QString());

@@ -62,7 +62,7 @@ class BuildTest : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BuildTest, ArgumentsMatchElementByElement) {
     const BuildCase& c = GetParam();
-    const BatchOptions s = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     const BuildResult r = build_args_with("in.mp4", "out.mp4", s, c.duration, "FF", c.hw);
     ASSERT_EQ(r.cmd.size(), c.expected.size()) << r.cmd.join(' ').toStdString();
     for (qsizetype i = 0; i < r.cmd.size(); ++i) {
@@ -441,7 +441,7 @@ INSTANTIATE_TEST_SUITE_P(
 // packet listing; the spans are decoded and scaled in software (one hardware decoder per input
 // would exhaust a graphics card's memory), while the encoder stays the real encode's.
 TEST(SampleSetArgs, DecodesEverySpanInSoftwareAndKeepsTheHardwareEncoder) {
-    const BatchOptions s = options_from(_deep_merge(
+    const BatchOptions s = options_from(deep_merge(
         default_settings(),
         Settings::parse(R"({"gpu":true,"resolution":{"enabled":true,"value":"R720"}})")));
     const HwChoice hw{QStringLiteral("h264_nvenc"), QStringLiteral("h264_cuvid"), true, true};
@@ -467,7 +467,7 @@ class SampleArgsTest : public ::testing::TestWithParam<std::pair<const char*, Hw
 
 TEST_P(SampleArgsTest, TheRealEncodeOfTheSpanWithoutSound) {
     const auto& [patch, hw] = GetParam();
-    const BatchOptions s = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(patch)));
     QStringList expected = build_args_with("in.mp4", "out.x", s, 60.0, "FF", hw).cmd;
     const qsizetype input = expected.indexOf("-i");
     ASSERT_GT(input, 0);
@@ -504,9 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BuildArgs, ACrfAtTheIntegerLimitGivesTheWorstVp9Quality) {
     BatchOptions s;
-    s.format = QStringLiteral("webm");
-    s.crf_override = true;
-    s.crf = 2147483647;
+    s.encode.format = QStringLiteral("webm");
+    s.encode.crf_override = true;
+    s.encode.crf = 2147483647;
     const QStringList cmd =
         build_args("in.mp4", "out.webm", s, 10, "/nonexistent/ffmpeg", "h264", "yuv420p").cmd;
     const qsizetype at = cmd.indexOf("-crf");

@@ -33,13 +33,30 @@ const QString& colour_clip() {
     static const QString path = [] {
         const QString out = QDir(dir.path()).filePath(QStringLiteral("cold_open.mp4"));
         const int rc = test::run_program(
-            real_ffmpeg(),
-            {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-             "color=c=blue:s=320x240:r=25:d=3,"
-             "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='between(t,1,2)',"
-             "drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gte(t,2)'",
-             "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "libx264", "-preset",
-             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", out});
+            real_ffmpeg(), {"-y",
+                            "-hide_banner",
+                            "-loglevel",
+                            "error",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "color=c=blue:s=320x240:r=25:d=3,"
+                            "drawbox=x=0:y=0:w=iw:h=ih:color=red:t=fill:enable='between(t,1,2)',"
+                            "drawbox=x=0:y=0:w=iw:h=ih:color=green:t=fill:enable='gte(t,2)'",
+                            "-f",
+                            "lavfi",
+                            "-i",
+                            "sine=frequency=440:duration=3",
+                            "-c:v",
+                            "libx264",
+                            "-preset",
+                            "ultrafast",
+                            "-pix_fmt",
+                            "yuv420p",
+                            "-c:a",
+                            "aac",
+                            "-shortest",
+                            out});
         EXPECT_EQ(rc, 0) << "cannot make the cold-open clip";
         return out;
     }();
@@ -51,9 +68,9 @@ enum class Hue { Red, Green, Blue, Other };
 // Each frame's colour, from its picture averaged down to one pixel.
 QList<Hue> frame_hues(const QString& path) {
     QProcess p;
-    p.start(real_ffmpeg(), {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=1:1",
-                            "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                            "-"});
+    p.start(real_ffmpeg(),
+            {"-hide_banner", "-loglevel", "error", "-i", path, "-vf", "scale=1:1", "-fps_mode",
+             "passthrough", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     EXPECT_TRUE(p.waitForFinished(60000));
     const QByteArray raw = p.readAllStandardOutput();
     QList<Hue> out;
@@ -87,7 +104,8 @@ QMap<QString, double> stream_durations(const QString& path) {
             const QStringList f = line.trimmed().split(u',');
             if (f.size() >= 2) {
                 const double end = f[0].toDouble() + f[1].toDouble();
-                out[QString::fromLatin1(name)] = std::max(out.value(QString::fromLatin1(name)), end);
+                out[QString::fromLatin1(name)] =
+                    std::max(out.value(QString::fromLatin1(name)), end);
             }
         }
     }
@@ -99,8 +117,8 @@ struct MiddleCase {
     const char* patch;
     const char* out_name;
     FileCuts cuts;
-    double kept;         // the kept total
-    Hue last;            // the last frame's colour
+    double kept;  // the kept total
+    Hue last;     // the last frame's colour
 };
 
 void PrintTo(const MiddleCase& c, std::ostream* os) {
@@ -116,8 +134,8 @@ protected:
 
 TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     const MiddleCase& c = GetParam();
-    BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
-    o.own_cuts = c.cuts;
+    BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
+    o.encode.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
@@ -142,20 +160,21 @@ TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
 INSTANTIATE_TEST_SUITE_P(
     RealFfmpeg, MiddleCutTest,
     ::testing::Values(
-        MiddleCase{"mp4_opening", "{}", "out.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}},
-                   2.0, Hue::Green},
+        MiddleCase{"mp4_opening", "{}", "out.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0,
+                   Hue::Green},
         MiddleCase{"mkv_opening_and_ending", R"({"format":"mkv"})", "out.mkv",
                    FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6}, 1.6, Hue::Green},
         // Scaled in the same graph as the cut.
-        MiddleCase{"mp4_resized", R"({"resolution":{"enabled":true,"value":"CustomW","custom":160}})",
-                   "small.mp4", FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0, Hue::Green}),
+        MiddleCase{"mp4_resized",
+                   R"({"resolution":{"enabled":true,"value":"CustomW","custom":160}})", "small.mp4",
+                   FileCuts{Segment{RED_FROM, RED_UNTIL}, {}}, 2.0, Hue::Green}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
     // The phone clip: 30 fps for its first second, 10 fps after. Cut from between its frames.
     QTemporaryDir dir;
     BatchOptions o;
-    o.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
+    o.encode.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
     const QString out = QDir(dir.path()).filePath("phone.mp4");
     const EncodeResult r = run_encode(test::phone_clip(), out, o, 2.0, {}, {}, real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
@@ -178,7 +197,7 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
     // frames at 0.4 and 0.6.
     QTemporaryDir dir;
     BatchOptions o;
-    o.own_cuts = FileCuts{Segment{0.3, 0.7}, std::nullopt};
+    o.encode.own_cuts = FileCuts{Segment{0.3, 0.7}, std::nullopt};
     for (const auto& [clip, w, h] : {std::tuple{test::size_clips().portrait, 540, 960},
                                      std::tuple{test::size_clips().ten_bit, 320, 180}}) {
         SCOPED_TRACE(clip.toStdString());
@@ -200,8 +219,8 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
 TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {
     QTemporaryDir dir;
     BatchOptions o;
-    o.compress = false;
-    o.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
+    o.encode.compress = false;
+    o.encode.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
     ASSERT_EQ(run_mode(o), RunMode::FastCut);
     const QString out = QDir(dir.path()).filePath("cut.mp4");
     const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());

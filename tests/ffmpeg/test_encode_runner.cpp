@@ -33,7 +33,7 @@ using test::real_ffmpeg;
 using test::ScopedEnv;
 
 BatchOptions settings(const char* patch) {
-    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    return options_from(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 struct Recorded {

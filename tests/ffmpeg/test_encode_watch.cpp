@@ -29,7 +29,7 @@ namespace {
 using test::ScopedEnv;
 
 BatchOptions settings(const char* patch = "{}") {
-    return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    return options_from(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 // Polls a condition that another thread makes true; false when `ms` passed first.

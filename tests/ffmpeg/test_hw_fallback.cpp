@@ -40,8 +40,7 @@ protected:
     };
     Run encode(const char* patch, const QString& out_name) {
         Run run;
-        const BatchOptions s =
-            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         run.result = run_encode(
             test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
             [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },
@@ -156,7 +155,7 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
     ScopedEnv next("NEXT_FFMPEG", test::fake_hw_ffmpeg().toUtf8());
     Run run;
     BatchOptions s;
-    s.gpu = true;
+    s.encode.gpu = true;
     run.result = run_encode(
         test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
@@ -183,7 +182,7 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     ScopedEnv pass("FAKE_HW_PASS", "");
     Run run;
     BatchOptions s;
-    s.gpu = true;
+    s.encode.gpu = true;
     run.result = run_encode(
         test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
         [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());

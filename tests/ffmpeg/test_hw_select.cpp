@@ -102,7 +102,7 @@ protected:
     }
     QString log_path() const { return dir_.filePath("calls.log"); }
     BatchOptions settings(const char* patch) const {
-        return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        return options_from(deep_merge(default_settings(), Settings::parse(patch)));
     }
 
     QTemporaryDir dir_;

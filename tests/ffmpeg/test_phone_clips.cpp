@@ -53,7 +53,7 @@ TEST_P(PhoneClipTest, KeepsFrameTimesDatesAndPlace) {
     const PhoneCase& c = GetParam();
     const QString in = phone_clip();
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
-    const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     const EncodeResult r = run_encode(in, out, o, 2.0, {}, {}, real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
 
@@ -142,7 +142,7 @@ TEST_P(SoundRateTest, KeepsTheSourceRateWhereTheCodecCarriesIt) {
                    "-c:v", "libx264", "-c:a", "pcm_s16le", in}),
               0);
     ASSERT_EQ(probe_media(in, real_ffmpeg()).sample_rate, c.source_hz);
-    const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+    const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     const QString out = QDir(dir_.path()).filePath("out." + output_ext(o));
     const EncodeResult r = run_encode(in, out, o, 1.0, {}, {}, real_ffmpeg());
     ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();

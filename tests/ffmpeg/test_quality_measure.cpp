@@ -66,7 +66,7 @@ TEST(QualityMeasure, SamplesTakeTheirBudgetAndStayInTheKeptStretches) {
     ASSERT_EQ(plan.spans.size(), 10u);
     EXPECT_NEAR(plan.spans.front().length, 1.2, 1e-9);
 
-    o.own_cuts = FileCuts{Segment{120.0, 210.0}, std::nullopt};
+    o.encode.own_cuts = FileCuts{Segment{120.0, 210.0}, std::nullopt};
     plan = plan_samples(kept_spans(o, 1320.0), QUALITY_SAMPLES);
     ASSERT_FALSE(plan.spans.empty());
     double weights = 0.0;
@@ -80,7 +80,7 @@ TEST(QualityMeasure, SamplesTakeTheirBudgetAndStayInTheKeptStretches) {
 TEST(QualityMeasure, FramesArePairedAcrossContainersAndOffsets) {
     QTemporaryDir dir;
     BatchOptions o = with_crf(BatchOptions{}, CRF_MIN);
-    o.format = QStringLiteral("mkv");
+    o.encode.format = QStringLiteral("mkv");
     const QString sample = dir.filePath("sample.mkv");
     const BuildResult b =
         build_sample_args(moving_clip(), sample, o, {0.5, 1.0}, real_ffmpeg(), HwChoice{});
@@ -199,8 +199,8 @@ TEST(QualityMeasure, SampleScoreFallsWithTheCrf) {
     EXPECT_GT(*worst, 0.5);
 
     // A fast cut is no re-encode: nothing to measure.
-    job.options.compress = false;
-    job.options.trim = true;
+    job.options.encode.compress = false;
+    job.options.encode.trim = true;
     EXPECT_FALSE(measure_quality(job, 26, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("重新编码"))) << error.toStdString();
 }
@@ -225,9 +225,9 @@ QualityProbeJob three_sample_job(const QString& work_dir, const std::atomic<bool
     job.work_dir = work_dir;
     job.cancel = &cancel;
     // A picture filter, so that the source side of each comparison must be scaled as well.
-    job.options.resize = true;
-    job.options.resolution = ResolutionChoice::CustomWidth;
-    job.options.custom_px = 160;
+    job.options.encode.resize = true;
+    job.options.encode.resolution = ResolutionChoice::CustomWidth;
+    job.options.encode.custom_px = 160;
     return job;
 }
 

@@ -54,8 +54,8 @@ class RateTest : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(RateTest, ArgumentsMatchElementByElement) {
     const RateCase& c = GetParam();
-    const BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
-    const QString out = o.format == u"webm" ? "out.webm" : "out.mp4";
+    const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
+    const QString out = o.encode.format == u"webm" ? "out.webm" : "out.mp4";
     const QStringList cmd = build_args_with("in.mp4", out, o, 100, "FF", c.hw, c.rate).cmd;
     EXPECT_EQ(cmd, c.expected) << cmd.join(' ').toStdString();
 }
@@ -206,8 +206,7 @@ TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
          {R"({"trim":{"enabled":true,"head_seconds":1.5},"resolution":{"enabled":true,
               "value":"CustomW","custom":641}})",
           R"({"format":"avi","preset":"compat"})", R"({"format":"webm"})"}) {
-        const BatchOptions o =
-            options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         QStringList one = build_args_with("in.mp4", "o", o, 30, "FF", {}, rate(1, 1)).cmd;
         QStringList two = build_args_with("in.mp4", "o", o, 30, "FF", {}, rate(1, 2)).cmd;
         const qsizetype end = one.indexOf("-fps_mode") + 2;
@@ -229,7 +228,7 @@ TEST(RateCommands, BothPassesShareEverythingBeforeTheOutput) {
 
 TEST(RateCommands, AWindowsPathIsEscapedInsideTheX265Parameters) {
     BatchOptions o;
-    o.preset = "hevc";
+    o.encode.preset = "hevc";
     const QStringList cmd =
         build_args_with("in.mp4", "out.mp4", o, 10, "FF", {}, rate(1, 1, R"(C:\v\a.pass)")).cmd;
     const qsizetype at = cmd.indexOf("-x265-params");
@@ -264,7 +263,7 @@ TEST(RateCommands, TheSoundAloneIsEncodedAgain) {
           Case{R"({"format":"webm"})", {"-c:a", "libopus", "-b:a", "112k", "-ar", "48000"}, {}},
           Case{R"({"format":"mov"})", {"-c:a", "aac", "-b:a", "112k"}, MOV}}) {
         const BatchOptions o =
-            options_from(_deep_merge(default_settings(), Settings::parse(c.patch)));
+            options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
         EXPECT_TRUE(audio_redo_keeps_timing(o)) << c.patch;
         EXPECT_EQ(build_audio_redo_args("/t/a.part", "/t/a.part.audio", o, 112000, "FF"),
                   cat({HEAD,
@@ -279,7 +278,7 @@ TEST(RateCommands, TheSoundAloneIsEncodedAgain) {
     // no sound to encode.
     for (const char* patch : {R"({"format":"mkv"})", R"({"format":"avi"})", R"({"mute":true})"}) {
         EXPECT_FALSE(audio_redo_keeps_timing(
-            options_from(_deep_merge(default_settings(), Settings::parse(patch)))))
+            options_from(deep_merge(default_settings(), Settings::parse(patch)))))
             << patch;
     }
 }

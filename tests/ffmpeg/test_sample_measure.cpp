@@ -104,7 +104,7 @@ TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
     ASSERT_NEAR(media.duration, 8.0, 0.1);
     for (const char* format : {"mkv"}) {
         BatchOptions o;
-        o.format = QString::fromLatin1(format);
+        o.encode.format = QString::fromLatin1(format);
         const std::atomic<bool> cancel{false};
         QString error;
         const auto m =
@@ -119,9 +119,9 @@ TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
 
         // The first quarter only, stretched to the whole length.
         BatchOptions head = o;
-        head.trim = true;
-        head.trim_head = false;
-        head.tail_seconds = 6.0;
+        head.encode.trim = true;
+        head.encode.trim_head = false;
+        head.encode.tail_seconds = 6.0;
         const auto first = measure_output_size(real_ffmpeg(), clip, media, head, cancel);
         ASSERT_TRUE(first);
         EXPECT_GT(error_of(first->video_bytes * 4, m->video_bytes), 0.5) << format;
@@ -154,8 +154,8 @@ TEST(SampleMeasure, AMiddleCutIsMeasuredOverTheStretchesKept) {
     const QString clip = quarters_clip();
     const MediaInfo media = probe_media(clip, real_ffmpeg());
     BatchOptions o;
-    o.format = QStringLiteral("mkv");
-    o.own_cuts = FileCuts{Segment{2.0, 6.0}, std::nullopt};
+    o.encode.format = QStringLiteral("mkv");
+    o.encode.own_cuts = FileCuts{Segment{2.0, 6.0}, std::nullopt};
     const std::atomic<bool> cancel{false};
     QString error;
     const SamplePolicy quarter_seconds{0.25, 4, 4, 100.0};
@@ -194,12 +194,12 @@ TEST(SampleMeasure, SoundIsCountedBesideTheSamples) {
     const std::atomic<bool> cancel{false};
     BatchOptions o;
     const auto loud = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
-    o.mute = true;
+    o.encode.mute = true;
     const auto muted = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
-    o.mute = false;
-    o.trim = true;
-    o.head_seconds = 1.0;
-    o.trim_tail = false;
+    o.encode.mute = false;
+    o.encode.trim = true;
+    o.encode.head_seconds = 1.0;
+    o.encode.trim_tail = false;
     const auto half = measure_output_size(real_ffmpeg(), clip, media, o, cancel);
     ASSERT_TRUE(loud && muted && half);
     EXPECT_EQ(loud->video_bytes, muted->video_bytes);
@@ -263,21 +263,21 @@ TEST_P(RefusalTest, NothingWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusalTest,
-    ::testing::Values(RefusalCase{"not_a_video", clips().corrupt, 2.0, [](BatchOptions&) {},
-                                  "无法测量输出体积：文件已损坏"},
-                      RefusalCase{"missing_source", QStringLiteral("/nonexistent/源.mp4"), 2.0,
-                                  [](BatchOptions&) {}, "无法测量输出体积：源文件不存在"},
-                      RefusalCase{"unknown_duration", clips().clip, 0.0, [](BatchOptions&) {},
-                                  "视频时长未知"},
-                      RefusalCase{"fast_cut", clips().clip, 2.0,
-                                  [](BatchOptions& o) {
-                                      o.compress = false;
-                                      o.trim = true;
-                                      o.head_seconds = 0.32;
-                                  },
-                                  "极速剪切"},
-                      RefusalCase{"nothing_to_do", clips().clip, 2.0,
-                                  [](BatchOptions& o) { o.compress = false; }, "未开启压缩"}),
+    ::testing::Values(
+        RefusalCase{"not_a_video", clips().corrupt, 2.0, [](BatchOptions&) {},
+                    "无法测量输出体积：文件已损坏"},
+        RefusalCase{"missing_source", QStringLiteral("/nonexistent/源.mp4"), 2.0,
+                    [](BatchOptions&) {}, "无法测量输出体积：源文件不存在"},
+        RefusalCase{"unknown_duration", clips().clip, 0.0, [](BatchOptions&) {}, "视频时长未知"},
+        RefusalCase{"fast_cut", clips().clip, 2.0,
+                    [](BatchOptions& o) {
+                        o.encode.compress = false;
+                        o.encode.trim = true;
+                        o.encode.head_seconds = 0.32;
+                    },
+                    "极速剪切"},
+        RefusalCase{"nothing_to_do", clips().clip, 2.0,
+                    [](BatchOptions& o) { o.encode.compress = false; }, "未开启压缩"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cancel while the measure's ffmpeg runs kills it and gives nothing; it ran at the low

@@ -189,7 +189,7 @@ Probed probe(const QString& path) {
 }
 
 BatchOptions options(const char* patch) {
-    BatchOptions o = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+    BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(patch)));
     return o;
 }
 
@@ -251,7 +251,7 @@ class KeepTest : public ::testing::TestWithParam<KeepCase> {};
 TEST_P(KeepTest, EveryTrackWithItsLanguageAndTitle) {
     const KeepCase& c = GetParam();
     BatchOptions o = options(c.patch.c_str());
-    o.own_cuts = c.cuts;
+    o.encode.own_cuts = c.cuts;
     const MediaInfo media = probe_media(tracks_clip(), real_ffmpeg());
     ASSERT_EQ(media.streams.size(), 6u);
     QTemporaryDir dir;

@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Movers, MoveNoReplaceTest,
 #else
 INSTANTIATE_TEST_SUITE_P(Movers, MoveNoReplaceTest,
                          ::testing::Values(MoverCase{"system_call", &move_no_replace},
-                                           MoverCase{"hard_link", &_move_by_link},
-                                           MoverCase{"placeholder", &_move_over_placeholder}),
+                                           MoverCase{"hard_link", &move_by_link},
+                                           MoverCase{"placeholder", &move_over_placeholder}),
                          [](const auto& info) { return std::string(info.param.name); });
 #endif
 

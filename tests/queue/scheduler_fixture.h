@@ -32,7 +32,6 @@ public:
     void attach(const Scheduler& s, const TaskList& tasks) {
         QObject::connect(&s, &Scheduler::message, &context_,
                          [this](const QString& m) { toasts << m; });
-        QObject::connect(&s, &Scheduler::about_to_start, &context_, [this] { ++commits; });
         QObject::connect(&s, &Scheduler::run_started, &context_, [this] { ++runs_started; });
         QObject::connect(&s, &Scheduler::run_lock_changed, &context_,
                          [this](bool locked) { params_enabled = !locked; });
@@ -77,7 +76,6 @@ public:
     int runs_started = 0;
     int refreshes = 0;
     int forgets = 0;
-    int commits = 0;
     int countdowns = 0;
 
 private:
@@ -156,7 +154,7 @@ protected:
     WorkerFactory make_worker;
     QStringList started;  // task ids in the order their encodes started
     int max_parallel = 0;
-    Scheduler sched{tasks, settings, run, [this](const Task& t, const BatchOptions& s) {
+    Scheduler sched{tasks, run, [this](const Task& t, const BatchOptions& s) {
                         started << t.id;
                         max_parallel =
                             std::max(max_parallel, static_cast<int>(sched.workers().size()) + 1);

@@ -135,7 +135,7 @@ protected:
         return t;
     }
     BatchOptions settings(const char* patch = "{}") const {
-        return options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        return options_from(deep_merge(default_settings(), Settings::parse(patch)));
     }
 
     // Resolved before PATH is emptied below; the clips are made with the real ffmpeg too.

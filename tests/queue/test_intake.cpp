@@ -1,4 +1,5 @@
 // Intake: path keys, messages, the folder walk and the reader thread feeding the task list.
+#include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
@@ -63,21 +64,19 @@ struct IntakeFixture : ::testing::Test {
     QStringList toasts;
     QList<bool> grew;  // true: sorted by name
     std::vector<QString> probed;
-    bool running = false;
-    bool skip_outputs = false;
-    Intake intake{tasks, make_hooks()};
+    RunState run;
+    BatchOptions options;
+    Intake intake{tasks, run, options};
     QTemporaryDir dir;
 
-    Intake::Hooks make_hooks() {
-        Intake::Hooks h;
-        h.running = [this] { return running; };
-        h.skip_own_outputs = [this] { return skip_outputs; };
-        h.list_grew = [this](bool sort) { grew << sort; };
-        h.queue_probes = [this](const std::vector<QString>& ids) {
-            probed.insert(probed.end(), ids.begin(), ids.end());
-        };
-        h.toast = [this](const QString& msg) { toasts << msg; };
-        return h;
+    IntakeFixture() {
+        QObject::connect(&intake, &Intake::list_grew, &intake, [this](bool sort) { grew << sort; });
+        QObject::connect(&intake, &Intake::probes_wanted, &intake,
+                         [this](const std::vector<QString>& ids) {
+                             probed.insert(probed.end(), ids.begin(), ids.end());
+                         });
+        QObject::connect(&intake, &Intake::message, &intake,
+                         [this](const QString& msg) { toasts << msg; });
     }
     QString file(const QString& rel) { return touch(dir.filePath(rel)); }
     void wait() {
@@ -107,19 +106,19 @@ TEST(PathKey, WindowsFormFoldsCaseAndSlashes) {
         {"C:\\Videos\\a.mp4", "C:\\Videos\\a.mp4.mkv", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_path_key_windows(QString::fromUtf8(c.a), cwd) ==
-                      _path_key_windows(QString::fromUtf8(c.b), cwd),
+        EXPECT_EQ(normal_path_windows(QString::fromUtf8(c.a), cwd) ==
+                      normal_path_windows(QString::fromUtf8(c.b), cwd),
                   c.same)
             << c.a << " vs " << c.b;
     }
-    EXPECT_EQ(_path_key_windows(QString(), cwd), QString());
+    EXPECT_EQ(normal_path_windows(QString(), cwd), QString());
 }
 
 TEST(PathKey, LinuxFormIsExactAndAbsolute) {
-    EXPECT_NE(_path_key("/v/Trip.mp4"), _path_key("/v/trip.mp4"));
-    EXPECT_EQ(_path_key("/v/x/../Trip.mp4"), "/v/Trip.mp4");
-    EXPECT_EQ(_path_key("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
-    EXPECT_EQ(_path_key(QString()), QString());
+    EXPECT_NE(normal_path("/v/Trip.mp4"), normal_path("/v/trip.mp4"));
+    EXPECT_EQ(normal_path("/v/x/../Trip.mp4"), "/v/Trip.mp4");
+    EXPECT_EQ(normal_path("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
+    EXPECT_EQ(normal_path(QString()), QString());
 }
 
 TEST(IntakeText, VideoExtensionsAndMessages) {
@@ -341,7 +340,7 @@ TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
     EXPECT_EQ(tasks.size(), 3);
     EXPECT_EQ(grew.back(), true);
 
-    running = true;
+    run.running = true;
     intake.add_files({file("new.mp4")});
     wait();
     EXPECT_EQ(grew.back(), false) << "no automatic sort during a run";
@@ -349,7 +348,7 @@ TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
 }
 
 TEST_F(IntakeFixture, OutputsBesideTheirSourcesAreSkippedWhileTheSwitchIsOn) {
-    skip_outputs = true;
+    options.skip_compressed = true;
     // What a "源目录" batch leaves beside its sources, named by the program's own rule.
     BatchOptions beside;
     beside.output_to_source = true;
@@ -385,7 +384,7 @@ TEST_F(IntakeFixture, OutputsBesideTheirSourcesAreSkippedWhileTheSwitchIsOn) {
     EXPECT_EQ(tasks.size(), 6);
 
     // Switched off, they are videos like any other.
-    skip_outputs = false;
+    options.skip_compressed = false;
     intake.add_paths({out1, dir.filePath("trip")});
     wait();
     // One message for the whole drop, the file and the folder together.
@@ -489,7 +488,8 @@ TEST(Prober, ShutdownStopsAProbeThatWouldNeverEnd) {
     ASSERT_FALSE(fifo.isEmpty());
     TaskList tasks;
     int changed = 0;
-    Prober prober(tasks, [&](const QString&) { ++changed; });
+    Prober prober(tasks);
+    QObject::connect(&prober, &Prober::media_changed, &prober, [&](const QString&) { ++changed; });
     prober.set_finder([] { return test::real_ffmpeg(); });
     tasks.append(tasks.make_task(fifo, {}, 0));
     prober.queue_probes({tasks.at(0).id});
@@ -524,7 +524,9 @@ TEST(Prober, StuckFilesEndAtTheDeadlineAndTheOthersAreStillProbed) {
     TaskList tasks;
     QStringList changed;
     test::ChildPids children;
-    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    Prober prober(tasks);
+    QObject::connect(&prober, &Prober::media_changed, &prober,
+                     [&](const QString& id) { changed << id; });
     prober.set_finder([] { return test::real_ffmpeg(); });
     // Far above what a healthy file takes even on a busy machine.
     prober.set_probe_deadline(3000);
@@ -563,7 +565,9 @@ TEST(Prober, ClearingStopsRunningProbesAtOnceAndLaterFilesAreProbed) {
     TaskList tasks;
     QStringList changed;
     test::ChildPids children;
-    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    Prober prober(tasks);
+    QObject::connect(&prober, &Prober::media_changed, &prober,
+                     [&](const QString& id) { changed << id; });
     prober.set_finder([] { return test::real_ffmpeg(); });
     std::vector<QString> ids;
     for (const QString& path : stuck_files(dir) + QStringList{test::clips().clip}) {
@@ -636,7 +640,9 @@ TEST(TaskList, FindsRowsByIdThroughEveryChange) {
 TEST(Prober, StoresMediaAndIgnoresRemovedTasksAndMissingFfmpeg) {
     TaskList tasks;
     QStringList changed;
-    Prober prober(tasks, [&](const QString& id) { changed << id; });
+    Prober prober(tasks);
+    QObject::connect(&prober, &Prober::media_changed, &prober,
+                     [&](const QString& id) { changed << id; });
     prober.set_finder([] { return test::real_ffmpeg(); });
     tasks.append(tasks.make_task(test::clips().clip, {}, 1));
     tasks.append(tasks.make_task(test::clips().corrupt, {}, 1));

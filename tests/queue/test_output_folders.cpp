@@ -65,7 +65,7 @@ TEST_P(FolderCases, OnlyTheEmptyFoldersThisRunCreatedGo) {
         bad_ids << add_in(test::clips().corrupt, QFileInfo(file).path(),
                           QFileInfo(file).fileName());
     }
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
 
     for (const QString& id : good_ids) {
@@ -109,7 +109,7 @@ TEST_F(OutputFolders, AFolderIsMadeOnlyWhenItsFirstOutputIsAboutToBeWritten) {
             existed_at_failure = QFileInfo::exists(out_dir("Trip"));
         }
     });
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     ASSERT_EQ(task(id).status, TaskStatus::Failed);
     EXPECT_FALSE(existed_at_failure);
@@ -117,7 +117,7 @@ TEST_F(OutputFolders, AFolderIsMadeOnlyWhenItsFirstOutputIsAboutToBeWritten) {
 
 TEST_F(OutputFolders, AFolderWithSomebodysFileInItIsKept) {
     const QString id = add_in(test::clips().long_clip, "Trip/Day1", "long.mp4", 60.0);
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(id, 0.01); }));
     // The run made the folder; somebody saves a file there meanwhile.
     QFile users(out_dir("Trip/Day1/notes.txt"));
@@ -155,7 +155,7 @@ TEST_F(OutputFolders, TheFoldersAKilledRunLeftEmptyGoAtTheNextStartOrRun) {
 
     killed_run({"Again/c_1.mp4"});
     const QString id = add_in(test::clips().clip, "Trip", "v.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_FALSE(is_dir("Again")) << "taken back when the next run starts";
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
@@ -174,7 +174,7 @@ TEST_F(OutputFolders, AnInterruptedRunLeavesNoFolderItCreated) {
         SCOPED_TRACE(name);
         const QString rel = QStringLiteral("Trip/") + QString::fromUtf8(name);
         const QString id = add_in(test::clips().long_clip, rel, "long.mp4", 60.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return encoding(id, 0.01); }));
         ASSERT_TRUE(is_dir(rel)) << "ffmpeg writes into the mirrored folder";
         act(id);

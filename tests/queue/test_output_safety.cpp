@@ -55,13 +55,13 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
         const char* expected;  // the kept length as the message shows it
     };
     for (const Case& c : {Case{"whole", false, "4.0"}, Case{"trimmed", true, "3.0"}}) {
-        settings.trim = c.trim;
-        settings.head_seconds = 0.5;
-        settings.tail_seconds = 0.5;
+        settings.encode.trim = c.trim;
+        settings.encode.head_seconds = 0.5;
+        settings.encode.tail_seconds = 0.5;
         const QString name = QString::fromUtf8(c.name);
         const QString cut = add(test::clips().truncated, name + "_cut.mp4", header.duration);
         const QString intact = add(test::clips().clip, name + "_intact.mp4");
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
 
         const Task& t = task(cut);
@@ -86,7 +86,7 @@ TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
     ASSERT_TRUE(QFile::link(test::fake_exit_ffmpeg(), app_.path("ffmpeg")));
     test::ScopedEnv empty("FAKE_EMPTY_OUTPUT", "1");
     const QString id = add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Failed);
     EXPECT_EQ(task(id).error.value_or(""), "输出文件为空");
@@ -179,13 +179,13 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
     for (const SmartMode mode : {SmartMode::Off, SmartMode::TargetSize}) {
         const QString name = mode == SmartMode::Off ? "crf" : "target";
         SCOPED_TRACE(name.toStdString());
-        settings.smart_mode = mode;
-        settings.target_unit = TargetUnit::Percent;
-        settings.target_percent = 60;
+        settings.encode.smart_mode = mode;
+        settings.encode.target_unit = TargetUnit::Percent;
+        settings.encode.target_percent = 60;
         settings.output_dir = out_.path();
         // The same encode with room to spare tells how large the output and its index are.
         const QString roomy = add(source, name + "_roomy.mp4", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         ASSERT_EQ(task(roomy).status, TaskStatus::Completed);
         const qint64 whole = QFileInfo(task(roomy).output_path.value_or("")).size();
@@ -200,7 +200,7 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
         ASSERT_TRUE(disk.fill_until(whole - index / 2));
         settings.output_dir = disk.path();
         const QString full = add(source, name + "_full.mp4", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
 
         const Task& t = task(full);
@@ -223,11 +223,11 @@ TEST_F(OutputSafety, SparseFramesCountTheirWholeLengthAsComplete) {
                                                       "-c:v", "cinepak", source}),
               0);
     for (const bool trim : {false, true}) {
-        settings.trim = trim;
-        settings.head_seconds = 2.0;
-        settings.tail_seconds = 2.0;
+        settings.encode.trim = trim;
+        settings.encode.head_seconds = 2.0;
+        settings.encode.tail_seconds = 2.0;
         const QString id = add(source, trim ? "trimmed.avi" : "whole.avi", 20.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }, 60000));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
             << trim << ": " << task(id).error.value_or("").toStdString();
@@ -247,7 +247,7 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
             write_file(task(first).output_path.value_or(""), users);
         }
     });
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(task(first).output_path.value_or(""), out_file("a_1.mp4"));
     ASSERT_TRUE(wait_until([&] { return idle(); }));
 
@@ -288,13 +288,13 @@ TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings.smart_mode = c.two_pass ? SmartMode::TargetSize : SmartMode::Off;
-        settings.target_mb = 0.2;
+        settings.encode.smart_mode = c.two_pass ? SmartMode::TargetSize : SmartMode::Off;
+        settings.encode.target_mb = 0.2;
         const QString source = c.stem + QStringLiteral(".mp4");
         const QString output = c.stem + QStringLiteral("_1.mp4");
         ASSERT_LE(output.toUtf8().size(), 255);
         const QString id = add(test::clips().clip, source);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
             << task(id).error.value_or("").toStdString() << "\n"
@@ -314,7 +314,7 @@ TEST_F(OutputSafety, StopCancelAndClearDeleteOnlyTheTemporaryFile) {
     };
     for (const auto& [name, act] : actions) {
         const QString id = add(test::clips().long_clip, QString::fromUtf8(name) + ".mp4", 60.0);
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return encoding(id, 0.01); })) << name;
         const QString planned = task(id).output_path.value_or("");
         const QString partial = partial_output_path(planned);
@@ -341,7 +341,7 @@ TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItW
     const QString elsewhere = QDir(in_.path()).filePath(".other_1.torvix-part.mp4");
     write_file(elsewhere, "left by a crash");
     add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(out_names(), (QStringList{".keep_1.mp4", "a_1.mp4", "keep.mp4"}));
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
@@ -349,7 +349,7 @@ TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItW
     // Beside the sources the sources' folder is swept, yet never a source, whatever its name.
     settings.output_to_source = true;
     const QString odd = add(test::clips().clip, ".odd.torvix-part.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_TRUE(QFileInfo::exists(task(odd).input_path));

@@ -30,10 +30,12 @@ void pump_until(Pred done) {
 struct ProberFixture : ::testing::Test {
     TaskList tasks;
     QStringList changed;
-    Prober prober{tasks, [this](const QString& id) { changed << id; }};
+    Prober prober{tasks};
     QTemporaryDir dir;
 
     ProberFixture() {
+        QObject::connect(&prober, &Prober::media_changed, &prober,
+                         [this](const QString& id) { changed << id; });
         prober.set_finder([] { return test::real_ffmpeg(); });
     }
 

@@ -69,8 +69,8 @@ QualitySearchJob job_for(const QString& clip, QualityLevel level, const std::ato
     j.ffmpeg = real_ffmpeg();
     j.input_path = clip;
     j.media = probe_media(clip, real_ffmpeg());
-    j.options.smart_mode = SmartMode::TargetQuality;
-    j.options.quality_level = level;
+    j.options.encode.smart_mode = SmartMode::TargetQuality;
+    j.options.encode.quality_level = level;
     j.cancel = &cancel;
     return j;
 }

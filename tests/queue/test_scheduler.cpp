@@ -19,10 +19,10 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
     const QString c = add(test::clips().mpeg4_mkv, "c.mkv");
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_TRUE(run.running.load());
     EXPECT_FALSE(view.params_enabled) << "the panel is locked during a run";
-    EXPECT_EQ(view.commits, 1);
+    EXPECT_EQ(view.runs_started, 1) << "the start went ahead once, with the options it was given";
     // Every output is planned at the start, before the first encode ends.
     EXPECT_EQ(task(c).output_path.value_or(""), out_file("c_1.mp4"));
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -51,18 +51,18 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_FALSE(run._run_scope);
     EXPECT_EQ(view.focused.first(), a) << "the first encode of a run takes the focus";
     // A second start finds nothing left: completed files are never encoded again.
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_EQ(view.toasts.last(), "没有可压缩的任务（已完成的不会重复压缩）");
     EXPECT_FALSE(run.running.load());
 }
 
 TEST_F(SchedulerTest, AccelerationRunsTwoAtOnceOnThisMachine) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
     const QString c = add(test::clips().clip, "c.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_EQ(sched.concurrency(), 2);
     EXPECT_EQ(sched.workers().size(), 2) << "both slots fill at the start";
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -82,9 +82,9 @@ TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
     };
     for (const Case& c : {Case{false, 8, 1}, Case{true, 8, 4}, Case{true, 1, 2}, Case{true, 3, 3},
                           Case{true, 0, 4}, Case{true, -1, 4}}) {
-        settings.gpu = c.gpu;
+        settings.encode.gpu = c.gpu;
         sched.processor_count = [&c] { return c.processors; };
-        EXPECT_EQ(sched._effective_concurrency(), c.limit)
+        EXPECT_EQ(sched._effective_concurrency(settings), c.limit)
             << "gpu " << c.gpu << ", " << c.processors << " processors";
     }
 }
@@ -93,7 +93,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
     const QString done = add(test::clips().clip, "done.mp4");
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     const QString later = add(test::clips().clip, "later.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     ASSERT_TRUE(QFileInfo::exists(partial));
@@ -126,7 +126,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
 TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     const QString next = add(test::clips().clip, "next.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     sched.cancel_task(lng);
@@ -140,7 +140,7 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     EXPECT_EQ(started, (QStringList{lng, next}));
     EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，取消 1 个，节省 " + saved());
 
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_TRUE(run._run_ids.contains(lng)) << "a cancelled file is pending for the next start";
     EXPECT_EQ(started.last(), lng);
     sched.stop_queue();
@@ -151,7 +151,7 @@ TEST_F(SchedulerTest, ClearingDuringARunLeavesNoFfmpegAndNoPartialFile) {
     test::ChildPids pids;
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     add(test::clips().clip, "other.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     const QString partial = partial_output_path(task(lng).output_path.value_or(""));
     ASSERT_FALSE(pids.pids().isEmpty());
@@ -185,7 +185,7 @@ TEST_F(SchedulerTest, StopAndClearEndAnEncodeWaitingOnAStalledSource) {
         Task t = tasks.make_task(path, QString(), 0);
         const QString id = t.id;
         tasks.append(std::move(t));
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(pids.wait_for(1)) << "the duration probe never started";
         ASSERT_EQ(task(id).status, TaskStatus::Encoding);
 
@@ -213,7 +213,7 @@ TEST_F(SchedulerTest, StopAndClearEndAnEncodeWaitingOnAStalledSource) {
 TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     const QString a = add(test::clips().clip, "a.mp4");
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     ASSERT_EQ(task(a).status, TaskStatus::Completed);
     const QString first = task(a).output_path.value_or("");
@@ -254,7 +254,7 @@ TEST_F(SchedulerTest, AFileReQueuedIntoARunningBatchWaitsUnderItsNumber) {
     task(done).status = TaskStatus::Completed;
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     const QString next = add(test::clips().clip, "next.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng); }));
     EXPECT_FALSE(run._run_ids.contains(done));
 
@@ -270,7 +270,7 @@ TEST_F(SchedulerTest, AFileReQueuedIntoARunningBatchWaitsUnderItsNumber) {
 TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     const QString bad = add(test::clips().corrupt, "bad.mp4");
     const QString good = add(test::clips().clip, "good.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(bad).status, TaskStatus::Failed);
     EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
@@ -283,19 +283,19 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     EXPECT_TRUE(QFileInfo::exists(task(bad).input_path));
 
     // A failed task is skipped by the next start until it is re-queued.
-    sched.start_queue();
+    sched.start_queue(settings);
     EXPECT_EQ(view.toasts.last(), "没有可压缩的任务（已完成的不会重复压缩）");
 }
 
 // A subtitle track Matroska cannot hold no longer fails the file twice: it completes without it.
 TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     const QString id = add(test::clips().subtitled, "sub.mp4");
-    settings.compress = false;
-    settings.format = "mkv";
-    settings.trim = true;
-    settings.head_seconds = 0.5;
-    settings.tail_seconds = 0.5;
-    sched.start_queue();
+    settings.encode.compress = false;
+    settings.encode.format = "mkv";
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 0.5;
+    settings.encode.tail_seconds = 0.5;
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
     const QStringList log = task(id).log;
@@ -310,15 +310,15 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
 
 TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
     add(test::clips().clip, "a.mp4");
-    settings.compress = false;
-    sched.start_queue();
+    settings.encode.compress = false;
+    sched.start_queue(settings);
     EXPECT_EQ(view.toasts.last(), "请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切");
     EXPECT_FALSE(run.running.load());
-    EXPECT_EQ(view.commits, 0);
+    EXPECT_EQ(view.runs_started, 0) << "a refused start begins no run";
 
-    settings.compress = true;
-    sched.start_queue();
-    sched.start_queue();
+    settings.encode.compress = true;
+    sched.start_queue(settings);
+    sched.start_queue(settings);
     EXPECT_EQ(view.toasts.last(), "正在压缩中…");
     EXPECT_EQ(started.size(), 1);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -326,14 +326,14 @@ TEST_F(SchedulerTest, StartRefusesWithCompressionOffAndNoCutAndWhileRunning) {
 
 TEST_F(SchedulerTest, FilesAddedDuringARunWaitForTheNextStart) {
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     const QString added = add(test::clips().clip, "added.mp4");
     sched.cancel_task(lng);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(added).status, TaskStatus::Queued);
     EXPECT_EQ(started, QStringList{lng});
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(added).status, TaskStatus::Completed);
 }
@@ -344,7 +344,7 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
     for (const char* name : {"w1.mp4", "w2.mp4", "w3.mp4", "w4.mp4", "w5.mp4"}) {
         waiting << add(test::clips().clip, name);
     }
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.01); }));
     // Numbered at the start, while the first file still waited; not renumbered as it runs.
     EXPECT_EQ(task(waiting[4]).run_index.value_or(0), 6);
@@ -373,15 +373,15 @@ TEST_F(SchedulerTest, AQueueJumpDecidesWhatIsEncodedNext) {
 // A file the target cannot hold fails before ffmpeg starts, with the reason; the batch goes on
 // and the other file lands under the same target.
 TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
-    settings.smart_mode = SmartMode::TargetSize;
-    settings.target_mb = 0.25;
+    settings.encode.smart_mode = SmartMode::TargetSize;
+    settings.encode.target_mb = 0.25;
     // A minute of sound is 960 KB at 128 kb/s and, with the container, 298 KB even at the lowest
     // rate it is lowered to (32 kb/s): more than the whole target.
     const QString lng = add(test::clips().long_clip, "long.mp4", 60.0);
     const QString shrt = add(test::clips().clip, "short.mp4");
     task(lng).media->has_audio = true;
     task(shrt).media->has_audio = true;
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(lng).status, TaskStatus::Failed);
     const QString why = task(lng).error.value_or("");
@@ -415,7 +415,7 @@ TEST_P(RunEnd, SaysItFinishedOnlyAtItsRealEnd) {
     const QString id = GetParam().how == EndCase::Complete
                            ? add(test::clips().clip, "a.mp4")
                            : add(test::clips().long_clip, "long.mp4", 60.0);
-    sched.start_queue();
+    sched.start_queue(settings);
     if (GetParam().how != EndCase::Complete) {
         ASSERT_TRUE(wait_until([&] { return encoding(id, 0.0); }));
         if (GetParam().how == EndCase::Stop) {

@@ -18,7 +18,7 @@ protected:
     void start_and_pause() {
         lng = add(clips().long_clip, "long.mp4", 60.0);
         next = add(clips().clip, "next.mp4");
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return encoding(lng, 0.0) && pids.pids().size() == 1; }));
         sched.pause_queue();
         EXPECT_TRUE(run.paused);
@@ -111,7 +111,7 @@ TEST_F(SchedulerPause, AHungEncodeShowsAsNotRespondingThenFails) {
     QObject::connect(&sched, &Scheduler::task_changed, &context_, [this, hung](const QString& id) {
         seen_stalled = seen_stalled || (id == hung && task(hung).stalled);
     });
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return seen_stalled; }, 30000));
     EXPECT_TRUE(run.running.load());
     EXPECT_EQ(task(hung).status, TaskStatus::Encoding);

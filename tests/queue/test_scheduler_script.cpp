@@ -110,13 +110,13 @@ protected:
 };
 
 TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 8; };
     QStringList ids;
     for (const char* name : {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"}) {
         ids << add(test::clips().clip, name);
     }
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(sched.workers().size(), 4);
     EXPECT_EQ(started, ids.mid(0, 4));
     QStringList partials;
@@ -158,7 +158,7 @@ TEST_F(ScriptedScheduler, FourWorkersReportingDuringAStopInTheirOwnOrder) {
 TEST_F(ScriptedScheduler, AResultArrivingAfterAStopIsRecordedAndStartsNothing) {
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     // The worker ends, its result still on the way, when the stop comes.
     workers[a]->release(ok(99));
     workers[a]->wait();
@@ -178,7 +178,7 @@ TEST_F(ScriptedScheduler, AResultArrivingAfterAStopIsRecordedAndStartsNothing) {
 TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     workers[a]->release(ok(42));
     workers[a]->wait();
 
@@ -201,7 +201,7 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
 
 TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
     const QString a = add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     // A tool that prints a megabyte without a line end, the way only a stand-in can on demand.
     EncodeResult failed;
     failed.error = QStringLiteral("ffmpeg 退出码 1\n") + QString(1 << 20, u'x') +
@@ -214,11 +214,32 @@ TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
     EXPECT_TRUE(kept.endsWith("\nInvalid data found when processing input"));
 }
 
+// A start takes the options once: whatever the caller's copy becomes afterwards, every encode
+// of the run is made with what the start was given.
+TEST_F(ScriptedScheduler, EveryEncodeOfTheRunGoesByTheOptionsOfItsStart) {
+    const QString a = add(test::clips().clip, "a.mp4");
+    const QString b = add(test::clips().clip, "b.mp4");
+    QHash<QString, bool> muted;
+    const WorkerFactory scripted = make_worker;
+    make_worker = [&muted, scripted](const Task& t, const BatchOptions& s) {
+        muted[t.id] = s.encode.mute;
+        return scripted(t, s);
+    };
+    sched.start_queue(settings);
+    settings.encode.mute = true;
+    report(a, ok(5));
+    ASSERT_TRUE(workers.contains(b)) << "the second file started after the first";
+    EXPECT_FALSE(muted.value(a, true));
+    EXPECT_FALSE(muted.value(b, true));
+    report(b, ok(5));
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(ScriptedScheduler, TheShutdownSwitchReadAtTheEndOfTheRun) {
     const QString a = add(test::clips().clip, "a.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     // Switched on during the run: the countdown comes instead of the summary.
-    settings.shutdown = true;
+    sched.set_shutdown_when_done(true);
     report(a, ok(5));
     EXPECT_EQ(view.countdowns, 1);
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
@@ -236,7 +257,7 @@ TEST_F(ScriptedScheduler, QueueJumpRefusals) {
 
     task(done).status = TaskStatus::Completed;
     task(failed).status = TaskStatus::Failed;
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(task(enc).status, TaskStatus::Encoding);
     const QString joined = add(test::clips().clip, "joined.mp4");  // pending, not in the run
     const auto order = [this] {
@@ -276,7 +297,7 @@ TEST_F(ScriptedScheduler, ClosingMidRunStartsNothingMore) {
     cancel_ends_workers = true;
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     const QString partial = leave_partial(a);
     sched.shutdown();
     QCoreApplication::processEvents();
@@ -291,11 +312,11 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     sched.requeue_tasks(view.selected);
     EXPECT_EQ(view.toasts.last(), "任务列表为空");
 
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(started, (QStringList{a, b}));
     EXPECT_EQ(view.focused, QStringList{a}) << "only an encode that starts alone takes the focus";
     EXPECT_EQ(run._cur_tid, b) << "the status bar follows the newest encode";
@@ -313,11 +334,11 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
 // length: another encode's probe does not change them, and the focus that passes on takes the
 // figures of the encode it passes to.
 TEST_F(ScriptedScheduler, TheFocusKeepsTheFiguresOfItsOwnEncode) {
-    settings.gpu = true;
+    settings.encode.gpu = true;
     sched.processor_count = [] { return 2; };
     const QString a = add(test::clips().clip, "a.mp4");
     const QString b = add(test::clips().clip, "b.mp4");
-    sched.start_queue();
+    sched.start_queue(settings);
     ASSERT_EQ(started, (QStringList{a, b}));
     ASSERT_EQ(run._cur_tid, b);
     const auto probed = [&](const QString& id, double duration) {

@@ -63,40 +63,40 @@ TEST(EncodeOptions, OnlyWhatChangesTheEncodeCounts) {
         {"beside the source", [](BatchOptions& o) { o.output_to_source = true; }, true},
         {"shutdown", [](BatchOptions& o) { o.shutdown = true; }, true},
         {"keep larger source", [](BatchOptions& o) { o.keep_source_if_larger = true; }, true},
-        {"CRF without override", [](BatchOptions& o) { o.crf = 20; }, true},
-        {"size without resize", [](BatchOptions& o) { o.resolution = ResolutionChoice::R480; },
-         true},
-        {"head without trim", [](BatchOptions& o) { o.head_seconds = 9; }, true},
+        {"CRF without override", [](BatchOptions& o) { o.encode.crf = 20; }, true},
+        {"size without resize",
+         [](BatchOptions& o) { o.encode.resolution = ResolutionChoice::R480; }, true},
+        {"head without trim", [](BatchOptions& o) { o.encode.head_seconds = 9; }, true},
         {"level without the quality mode",
-         [](BatchOptions& o) { o.quality_level = QualityLevel::High; }, true},
+         [](BatchOptions& o) { o.encode.quality_level = QualityLevel::High; }, true},
         {"level in the quality mode",
          [](BatchOptions& o) {
-             o.smart_mode = SmartMode::TargetQuality;
-             o.quality_level = QualityLevel::High;
+             o.encode.smart_mode = SmartMode::TargetQuality;
+             o.encode.quality_level = QualityLevel::High;
          },
          false},
-        {"preset", [](BatchOptions& o) { o.preset = QStringLiteral("high"); }, false},
+        {"preset", [](BatchOptions& o) { o.encode.preset = QStringLiteral("high"); }, false},
         {"CRF override",
          [](BatchOptions& o) {
-             o.crf_override = true;
-             o.crf = 20;
+             o.encode.crf_override = true;
+             o.encode.crf = 20;
          },
          false},
         {"resize",
          [](BatchOptions& o) {
-             o.resize = true;
-             o.resolution = ResolutionChoice::R480;
+             o.encode.resize = true;
+             o.encode.resolution = ResolutionChoice::R480;
          },
          false},
         {"trim",
          [](BatchOptions& o) {
-             o.trim = true;
-             o.head_seconds = 9;
+             o.encode.trim = true;
+             o.encode.head_seconds = 9;
          },
          false},
-        {"mute", [](BatchOptions& o) { o.mute = true; }, false},
-        {"acceleration", [](BatchOptions& o) { o.gpu = true; }, false},
-        {"format", [](BatchOptions& o) { o.format = QStringLiteral("mkv"); }, false},
+        {"mute", [](BatchOptions& o) { o.encode.mute = true; }, false},
+        {"acceleration", [](BatchOptions& o) { o.encode.gpu = true; }, false},
+        {"format", [](BatchOptions& o) { o.encode.format = QStringLiteral("mkv"); }, false},
     };
     for (const auto& c : cases) {
         BatchOptions o;
@@ -105,10 +105,53 @@ TEST(EncodeOptions, OnlyWhatChangesTheEncodeCounts) {
     }
     // Within the quality mode the target size is not part of the encode.
     BatchOptions quality;
-    quality.smart_mode = SmartMode::TargetQuality;
+    quality.encode.smart_mode = SmartMode::TargetQuality;
     BatchOptions other_target = quality;
-    other_target.target_mb = 10;
+    other_target.encode.target_mb = 10;
     EXPECT_TRUE(encode_options(quality) == encode_options(other_target));
+}
+
+// The cache keys on BatchOptions::encode alone: every option around the encode, changed all at
+// once, finds the measurement; each encode option in effect, changed alone, does not.
+TEST(SizeEstimates, TheCacheKeysOnTheEncodeOptionsOnly) {
+    SizeEstimates est;
+    const Task a = task("a");
+    const BatchOptions o;
+    est.store(stamp(a), o, sized(7'000'000));
+
+    BatchOptions around = o;
+    around.shutdown = true;
+    around.countdown_secs = 5;
+    around.output_dir = QStringLiteral("/elsewhere");
+    around.keep_structure = false;
+    around.output_to_source = true;
+    around.skip_compressed = false;
+    around.keep_source_if_larger = true;
+    ASSERT_FALSE(around == o);
+    EXPECT_TRUE(encode_options(around) == encode_options(o));
+    EXPECT_EQ(est.estimate(a, around).bytes, 7'000'000);
+    EXPECT_TRUE(est.estimate(a, around).measured);
+
+    using Change = std::function<void(EncodeOptions&)>;
+    const std::pair<const char*, Change> encode_changes[] = {
+        {"compress", [](EncodeOptions& e) { e.compress = false; }},
+        {"preset", [](EncodeOptions& e) { e.preset = QStringLiteral("extreme"); }},
+        {"mute", [](EncodeOptions& e) { e.mute = true; }},
+        {"gpu", [](EncodeOptions& e) { e.gpu = true; }},
+        {"format", [](EncodeOptions& e) { e.format = QStringLiteral("webm"); }},
+        {"smart mode", [](EncodeOptions& e) { e.smart_mode = SmartMode::TargetQuality; }},
+        {"target in its mode",
+         [](EncodeOptions& e) {
+             e.smart_mode = SmartMode::TargetSize;
+             e.target_mb = 10;
+         }},
+    };
+    for (const auto& [what, change] : encode_changes) {
+        BatchOptions changed = o;
+        change(changed.encode);
+        EXPECT_FALSE(encode_options(changed) == encode_options(o)) << what;
+        EXPECT_FALSE(est.estimate(a, changed).measured) << what;
+    }
 }
 
 TEST(SizeEstimates, MeasurementPerFileAndOptions) {
@@ -130,7 +173,7 @@ TEST(SizeEstimates, MeasurementPerFileAndOptions) {
     elsewhere.output_dir = QStringLiteral("/elsewhere");
     EXPECT_EQ(est.estimate(a, elsewhere).bytes, 7'000'000) << "the folder changes no byte";
     BatchOptions other = o;
-    other.preset = QStringLiteral("high");
+    other.encode.preset = QStringLiteral("high");
     EXPECT_FALSE(est.estimate(a, other).measured);
     est.store(stamp(a), other, sized(9'000'000));
     EXPECT_EQ(est.estimate(a, other).bytes, 9'000'000);
@@ -146,20 +189,20 @@ TEST(SizeEstimates, MeasurementPerFileAndOptions) {
 
     est.store(stamp(a), o, sized(7'000'000));
     BatchOptions off = o;
-    off.compress = false;
-    off.trim = true;
+    off.encode.compress = false;
+    off.encode.trim = true;
     EXPECT_FALSE(est.estimate(a, off).measured) << "a fast cut is not measured";
 
     // Held to a size, the row shows the target, even where samples were measured under it.
     BatchOptions target = o;
-    target.smart_mode = SmartMode::TargetSize;
-    target.target_mb = 3.0;
+    target.encode.smart_mode = SmartMode::TargetSize;
+    target.encode.target_mb = 3.0;
     est.store(stamp(a), target, sized(7'000'000));
     EXPECT_FALSE(est.estimate(a, target).measured);
     EXPECT_EQ(est.estimate(a, target).bytes, 3 * 1024 * 1024);
     // With the mode off its numbers change nothing.
     BatchOptions other_target = o;
-    other_target.target_mb = 10.0;
+    other_target.encode.target_mb = 10.0;
     EXPECT_EQ(est.estimate(a, other_target).bytes, 7'000'000);
 }
 
@@ -283,7 +326,7 @@ TEST(SizeEstimates, FailedEncodesOtherOptionsAndANewRunGiveNoCorrection) {
     EXPECT_DOUBLE_EQ(*est.correction(o), 2.0) << "a file counts once";
 
     BatchOptions other = o;
-    other.mute = true;
+    other.encode.mute = true;
     EXPECT_FALSE(est.correction(other)) << "it holds for the options the run encoded with";
     est.start_run();
     EXPECT_FALSE(est.correction(o)) << "a new run starts afresh";

@@ -224,7 +224,7 @@ TEST_F(MeasurerFixture, CancelsLeaveNoFfmpegBehind) {
                 measurer->list_changed();
                 break;
             case Cause::OptionsChanged:
-                options.preset = QStringLiteral("extreme");
+                options.encode.preset = QStringLiteral("extreme");
                 measurer->options_changed();
                 break;
             case Cause::Closing:
@@ -256,7 +256,7 @@ TEST_F(MeasurerFixture, SwitchingASettingBackShowsItsFigureAtOnce) {
     ASSERT_TRUE(pump_until([&] { return measured.size() == 1 && !measurer->busy(); }));
     const long long compact = measurer->estimates().estimate(*tasks.find(a), options).bytes;
 
-    options.preset = QStringLiteral("high");
+    options.encode.preset = QStringLiteral("high");
     EXPECT_FALSE(measurer->estimates().estimate(*tasks.find(a), options).measured)
         << "the formula stands in until the new options are measured";
     measurer->options_changed();
@@ -264,7 +264,7 @@ TEST_F(MeasurerFixture, SwitchingASettingBackShowsItsFigureAtOnce) {
     const long long high = measurer->estimates().estimate(*tasks.find(a), options).bytes;
     EXPECT_GT(high, compact) << "CRF 23 keeps more than CRF 28";
 
-    options.preset = QStringLiteral("compact");
+    options.encode.preset = QStringLiteral("compact");
     measurer->options_changed();
     EXPECT_FALSE(measurer->busy()) << "nothing to measure again";
     const OutputEstimate back = measurer->estimates().estimate(*tasks.find(a), options);

@@ -34,7 +34,7 @@ class TargetEncodeTest : public ::testing::Test {
 protected:
     TargetJob job(const char* patch, const QString& input, double duration) const {
         TargetJob j;
-        j.options = options_from(_deep_merge(default_settings(), Settings::parse(patch)));
+        j.options = options_from(deep_merge(default_settings(), Settings::parse(patch)));
         j.input_path = input;
         j.output_path =
             QDir(out_.path())
@@ -424,8 +424,8 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     const auto silent_job = [this](const QString& input, int w, int h) {
         TargetJob j;
         j.options = options_from(
-            _deep_merge(default_settings(),
-                        Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
+            deep_merge(default_settings(),
+                       Settings::parse(R"({"smart":{"mode":"target_size","target_unit":"percent",
                                 "target_percent":90}})")));
         j.input_path = input;
         j.output_path = QDir(out_.path()).filePath(QFileInfo(input).baseName() + ".part.mp4");
@@ -439,7 +439,7 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
         // Held to 90 % of its own size, the phone's clip has no room for sound at the encode's
         // rate: muted.
         TargetJob j = silent_job(test::phone_clip(), 320, 240);
-        j.options.mute = true;
+        j.options.encode.mute = true;
         j.duration = 2.0;
         j.plan =
             plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});

@@ -103,8 +103,8 @@ TEST(OwnCuts, AppliedToWaitingRowsOnlyAndNeverDuringARun) {
     list.append(task_with("enc", TaskStatus::Encoding));
     list.append(task_with("failed", TaskStatus::Failed));
     const FileCuts cuts{Segment{0, 90}, 1330.0};
-    const std::vector<CutsChoice> all{{"q", cuts}, {"done", cuts}, {"enc", cuts},
-                                      {"failed", cuts}, {"gone", cuts}};
+    const std::vector<CutsChoice> all{
+        {"q", cuts}, {"done", cuts}, {"enc", cuts}, {"failed", cuts}, {"gone", cuts}};
 
     // A running batch: nothing changes.
     CutsApplied r = apply_cuts(list, all, true);
@@ -130,14 +130,14 @@ TEST(OwnCuts, AppliedToWaitingRowsOnlyAndNeverDuringARun) {
 
 TEST(OwnCuts, TheFilesOptionsCarryItsCutsAndTheBatchsStayAlone) {
     BatchOptions batch;
-    batch.trim = true;
+    batch.encode.trim = true;
     Task t = task_with("q", TaskStatus::Queued);
-    EXPECT_FALSE(options_for(batch, t).own_cuts.has_value());
+    EXPECT_FALSE(options_for(batch, t).encode.own_cuts.has_value());
     t.cuts = FileCuts{std::nullopt, 50.0};
     const BatchOptions own = options_for(batch, t);
-    EXPECT_EQ(own.own_cuts, t.cuts);
-    EXPECT_FALSE(batch.own_cuts.has_value());
-    EXPECT_NEAR(effective_duration(100.0, own), 50.0 - batch.head_seconds, 1e-9);
+    EXPECT_EQ(own.encode.own_cuts, t.cuts);
+    EXPECT_FALSE(batch.encode.own_cuts.has_value());
+    EXPECT_NEAR(effective_duration(100.0, own), 50.0 - batch.encode.head_seconds, 1e-9);
 }
 
 }  // namespace

@@ -41,14 +41,18 @@ struct TableFixture : ::testing::Test {
         empty = make_empty_label(&window);
         layout->addWidget(table);
         layout->addWidget(empty);
-        TableController::Hooks h;
-        h.toast = [this](const QString& m) { toasts << m; };
-        h.list_buttons = [this](bool has) { list_buttons << has; };
-        h.workers_alive = [this] { return workers_alive; };
-        h.show_task_path = [this](const QString& id) { opened << id; };
-        h.cancel_task = [this](const QString& id) { cancelled << id; };
-        h.jump_queue = [this](const QString& id) { jumped << id; };
-        ctl = new TableController(tasks, settings, run, table, empty, std::move(h), &window);
+        ctl = new TableController(tasks, settings, run, table, empty, &window);
+        ctl->set_encodes_alive_probe([this] { return workers_alive; });
+        QObject::connect(ctl, &TableController::message, &window,
+                         [this](const QString& m) { toasts << m; });
+        QObject::connect(ctl, &TableController::list_shown, &window,
+                         [this](bool has) { list_buttons << has; });
+        QObject::connect(ctl, &TableController::info_requested, &window,
+                         [this](const QString& id) { opened << id; });
+        QObject::connect(ctl, &TableController::cancel_requested, &window,
+                         [this](const QString& id) { cancelled << id; });
+        QObject::connect(ctl, &TableController::jump_requested, &window,
+                         [this](const QString& id) { jumped << id; });
         window.setStyleSheet(QStringLiteral("QTableView{font-size:13px;}"));
     }
 
@@ -82,12 +86,12 @@ struct TableFixture : ::testing::Test {
     void select(const QList<int>& rows) {
         table->clearSelection();
         for (int r : rows) {
-            ctl->_select_row(r, Qt::ControlModifier);
+            ctl->select_row(r, Qt::ControlModifier);
         }
     }
     QStringList selected_names() const {
         QStringList out;
-        for (int r : ctl->_selected_rows()) {
+        for (int r : ctl->selected_rows()) {
             out << QFileInfo(tasks.at(r).input_name).completeBaseName();
         }
         return out;

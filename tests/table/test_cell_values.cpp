@@ -36,9 +36,9 @@ TEST(CellValues, BadgesForEveryStatus) {
     ASSERT_EQ(std::size(cases), task_statuses().size()) << "a case for every status";
     for (const auto& c : cases) {
         const Task t = make(c.status, 1);
-        EXPECT_EQ(_status_label(t, idle), QString::fromUtf8(c.label));
-        EXPECT_EQ(_status_style(t, idle),
-                  QStringLiteral("color:#fff;background:") + c.color +
+        EXPECT_EQ(status_label(t, idle), QString::fromUtf8(c.label));
+        EXPECT_EQ(status_style(t, idle),
+                  QStringLiteral("color:#ffffff;background:") + c.color +
                       ";border-radius:12px;padding:3px 8px;font-weight:600;font-size:12px;");
         const BadgeLook b = status_badge(t, idle);
         EXPECT_EQ(b.bg, c.color) << "the painter fills the badge with the colour its style names";
@@ -52,20 +52,20 @@ TEST(CellValues, ASilentEncodeSaysItDoesNotRespond) {
     const RunState run;
     Task t = make(TaskStatus::Encoding, 1);
     t.stalled = true;
-    EXPECT_EQ(_status_label(t, run), "无响应");
+    EXPECT_EQ(status_label(t, run), "无响应");
     const BadgeLook b = status_badge(t, run);
     EXPECT_EQ(b.bg, "#e11d48");
-    EXPECT_EQ(_status_style(t, run),
-              "color:#fff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
+    EXPECT_EQ(status_style(t, run),
+              "color:#ffffff;background:#e11d48;border-radius:12px;padding:3px 8px;font-weight:600;"
               "font-size:12px;");
     EXPECT_TRUE(status_tooltip(t).startsWith("无响应：")) << status_tooltip(t).toStdString();
 
     t.stalled = false;
-    EXPECT_EQ(_status_label(t, run), "压缩中");
+    EXPECT_EQ(status_label(t, run), "压缩中");
     EXPECT_EQ(status_tooltip(t), "");
     t.status = TaskStatus::Failed;
     t.stalled = true;
-    EXPECT_EQ(_status_label(t, run), "失败");
+    EXPECT_EQ(status_label(t, run), "失败");
     EXPECT_TRUE(status_tooltip(t).startsWith("失败原因："));
 }
 
@@ -74,13 +74,13 @@ TEST(CellValues, APausedRunsEncodesReadPaused) {
     RunState run;
     run.running = true;
     const Task t = make(TaskStatus::Encoding, 1);
-    EXPECT_EQ(_status_label(t, run), "压缩中");
+    EXPECT_EQ(status_label(t, run), "压缩中");
     run.paused = true;
-    EXPECT_EQ(_status_label(t, run), "已暂停");
+    EXPECT_EQ(status_label(t, run), "已暂停");
     EXPECT_EQ(status_badge(t, run).bg, "#f59e0b");
-    EXPECT_EQ(_status_label(make(TaskStatus::Queued, 1), run), "排队") << "only the encodes";
+    EXPECT_EQ(status_label(make(TaskStatus::Queued, 1), run), "排队") << "only the encodes";
     run.paused = false;
-    EXPECT_EQ(_status_label(t, run), "压缩中");
+    EXPECT_EQ(status_label(t, run), "压缩中");
 }
 
 // A larger output's tooltip gives the two sizes with as many digits as they need to differ; a
@@ -102,15 +102,15 @@ TEST(CellValues, LargerOutputsReadApartAndADeletedOneShowsNoFigures) {
         Task t = make(TaskStatus::Completed, c.source, c.output);
         EXPECT_TRUE(larger_text(t).contains(QString::fromUtf8(c.sizes)))
             << larger_text(t).toStdString();
-        EXPECT_NE(_out_text(t, o), "—") << "a kept output shows its size";
+        EXPECT_NE(out_text(t, o), "—") << "a kept output shows its size";
         t.larger_dropped = true;
         t.output_path.reset();
         EXPECT_TRUE(larger_text(t).contains(QString::fromUtf8(c.sizes)));
-        EXPECT_EQ(_out_text(t, o), "—");
-        EXPECT_EQ(_ratio_text(t), "—");
-        EXPECT_EQ(_ratio_color(t), RATIO_GREY);
-        EXPECT_EQ(_out_bytes(t, o), 0);
-        EXPECT_TRUE(_out_tip(t, o).contains("输出已删除，原文件保留")) << "the sizes live on here";
+        EXPECT_EQ(out_text(t, o), "—");
+        EXPECT_EQ(ratio_text(t), "—");
+        EXPECT_EQ(ratio_color(t), RATIO_GREY);
+        EXPECT_EQ(out_bytes(t, o), 0);
+        EXPECT_TRUE(out_tip(t, o).contains("输出已删除，原文件保留")) << "the sizes live on here";
     }
 }
 
@@ -130,22 +130,22 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     _number_run(list, run);
     QStringList labels;
     for (const Task& t : list) {
-        labels << _status_label(t, run);
+        labels << status_label(t, run);
     }
     EXPECT_EQ(labels, QStringList({"排队1", "排队2", "完成", "排队3"}));
-    EXPECT_EQ(_status_style(list.at(0), run), QString::fromLatin1(RUN_BADGE_QSS));
+    EXPECT_EQ(status_style(list.at(0), run), QString::fromLatin1(RUN_BADGE_QSS));
 
     // The first one completes: the others keep their numbers.
     list.at(0).status = TaskStatus::Completed;
-    EXPECT_EQ(_status_label(list.at(1), run), "排队2");
-    EXPECT_EQ(_status_label(list.at(3), run), "排队3");
+    EXPECT_EQ(status_label(list.at(1), run), "排队2");
+    EXPECT_EQ(status_label(list.at(3), run), "排队3");
     // A finished task re-queued into the running batch has no number and no jump button.
     list.at(2).status = TaskStatus::Queued;
     run._run_ids.insert(list.at(2).id);
-    EXPECT_EQ(_status_label(list.at(2), run), "排队");
+    EXPECT_EQ(status_label(list.at(2), run), "排队");
     EXPECT_FALSE(_is_run_member(list.at(2), run));
     _clear_run_numbers(list);
-    EXPECT_EQ(_status_label(list.at(3), run), "排队");
+    EXPECT_EQ(status_label(list.at(3), run), "排队");
 }
 
 TEST(CellValues, SmallFilesReadInKilobytesInEveryCell) {
@@ -160,9 +160,9 @@ TEST(CellValues, SmallFilesReadInKilobytesInEveryCell) {
     const Task done = make(TaskStatus::Completed, 81920, 52224);
     const QList<Case> cases{
         {"source", source_text(queued), "80 KB"},
-        {"estimate", _out_text(queued, s), nullptr},
-        {"output", _out_text(done, s), "51 KB"},
-        {"output tooltip", _out_tip(done, s), "压缩后真实大小：51 KB（52,224 字节）"},
+        {"estimate", out_text(queued, s), nullptr},
+        {"output", out_text(done, s), "51 KB"},
+        {"output tooltip", out_tip(done, s), "压缩后真实大小：51 KB（52,224 字节）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -179,63 +179,63 @@ TEST(CellValues, OutputColumnRatioAndTheirTooltips) {
     BatchOptions s;
     const long long mb = 1048576;
     const Task done = make(TaskStatus::Completed, 50 * mb, 10 * mb);
-    EXPECT_EQ(_out_text(done, s), "10.00 MB");
-    EXPECT_EQ(_out_tip(done, s), "压缩后真实大小：10.0 MB（10,485,760 字节）");
-    EXPECT_EQ(_out_bytes(done, s), 10 * mb);
-    EXPECT_EQ(_ratio_text(done), "80.0%");
-    EXPECT_EQ(_ratio_color(done), "#10b981");
+    EXPECT_EQ(out_text(done, s), "10.00 MB");
+    EXPECT_EQ(out_tip(done, s), "压缩后真实大小：10.0 MB（10,485,760 字节）");
+    EXPECT_EQ(out_bytes(done, s), 10 * mb);
+    EXPECT_EQ(ratio_text(done), "80.0%");
+    EXPECT_EQ(ratio_color(done), "#10b981");
 
     const Task grown = make(TaskStatus::Completed, 10 * mb, 13 * mb);
-    EXPECT_EQ(_ratio_text(grown), "-30.0%");
-    EXPECT_EQ(_ratio_color(grown), "#ef4444");
-    EXPECT_EQ(_ratio_text(make(TaskStatus::Completed, mb, mb)), "0.0%");
+    EXPECT_EQ(ratio_text(grown), "-30.0%");
+    EXPECT_EQ(ratio_color(grown), "#ef4444");
+    EXPECT_EQ(ratio_text(make(TaskStatus::Completed, mb, mb)), "0.0%");
 
     const Task queued = make(TaskStatus::Queued, 50 * mb);
-    EXPECT_TRUE(_out_text(queued, s).startsWith("~ ")) << _out_text(queued, s).toStdString();
+    EXPECT_TRUE(out_text(queued, s).startsWith("~ ")) << out_text(queued, s).toStdString();
     EXPECT_EQ(
-        _out_tip(queued, s),
+        out_tip(queued, s),
         "预估输出大小（压缩完成后会替换为真实大小）\n按公式估算；后台样本实测完成后显示为「≈」");
-    EXPECT_EQ(_ratio_text(queued), "—");
-    EXPECT_EQ(_ratio_color(queued), "#7b8798");
-    EXPECT_EQ(_ratio_value(queued), -999.0);
-    EXPECT_EQ(_out_text(make(TaskStatus::Queued, 0), s), "—") << "no estimate for an empty source";
+    EXPECT_EQ(ratio_text(queued), "—");
+    EXPECT_EQ(ratio_color(queued), "#7b8798");
+    EXPECT_EQ(ratio_value(queued), -999.0);
+    EXPECT_EQ(out_text(make(TaskStatus::Queued, 0), s), "—") << "no estimate for an empty source";
     EXPECT_EQ(source_text(make(TaskStatus::Queued, 0)), "—");
     EXPECT_EQ(source_text(queued), "50.0 MB");
 
     const Task unrecorded = make(TaskStatus::Completed, 50 * mb);
-    EXPECT_EQ(_out_text(unrecorded, s), _out_text(queued, s));
-    EXPECT_EQ(_out_tip(unrecorded, s), "已完成，但未记录输出体积");
-    EXPECT_EQ(_ratio_text(unrecorded), "—");
+    EXPECT_EQ(out_text(unrecorded, s), out_text(queued, s));
+    EXPECT_EQ(out_tip(unrecorded, s), "已完成，但未记录输出体积");
+    EXPECT_EQ(ratio_text(unrecorded), "—");
 
-    s.compress = false;
-    EXPECT_EQ(_out_text(queued, s), "—");
-    EXPECT_EQ(_out_tip(queued, s), "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
-    EXPECT_GT(_out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
-    s.trim = true;
-    s.head_seconds = 5;
-    EXPECT_TRUE(_out_text(queued, s).startsWith("~ "));
-    EXPECT_EQ(_out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+    s.encode.compress = false;
+    EXPECT_EQ(out_text(queued, s), "—");
+    EXPECT_EQ(out_tip(queued, s), "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+    EXPECT_GT(out_bytes(queued, s), 0) << "sorting by output still uses the estimate";
+    s.encode.trim = true;
+    s.encode.head_seconds = 5;
+    EXPECT_TRUE(out_text(queued, s).startsWith("~ "));
+    EXPECT_EQ(out_tip(queued, s), "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
 }
 
 TEST(CellValues, TrimWarningOnlyWhenTheCutWouldConsumeTheFile) {
     BatchOptions s;
-    s.trim = true;
-    s.head_seconds = 5;
-    s.tail_seconds = 5;
+    s.encode.trim = true;
+    s.encode.head_seconds = 5;
+    s.encode.tail_seconds = 5;
     Task t = make(TaskStatus::Queued, 1);
-    EXPECT_FALSE(_trim_skip_reason(t, s)) << "no media yet";
+    EXPECT_FALSE(trim_skip_reason(t, s)) << "no media yet";
     t.media = MediaInfo{};
     t.media->duration = 9.0;
-    const auto reason = _trim_skip_reason(t, s);
+    const auto reason = trim_skip_reason(t, s);
     ASSERT_TRUE(reason);
     EXPECT_EQ(*reason,
               "该文件无法去片头/片尾：时长 00:00:09.00 ≤ 片头+片尾 00:10:000（其他文件不受影响）");
     EXPECT_EQ(name_tooltip(t, reason), "⚠ " + *reason + "\na.mp4\n/v/a.mp4\n（双击查看完整路径）");
     t.media->duration = 10.5;
-    EXPECT_FALSE(_trim_skip_reason(t, s));
+    EXPECT_FALSE(trim_skip_reason(t, s));
     t.media->duration = 9.0;
-    s.trim = false;
-    EXPECT_FALSE(_trim_skip_reason(t, s));
+    s.encode.trim = false;
+    EXPECT_FALSE(trim_skip_reason(t, s));
     EXPECT_EQ(name_tooltip(t, std::nullopt), "a.mp4\n/v/a.mp4\n（双击查看完整路径）");
 }
 
@@ -243,23 +243,23 @@ TEST(CellValues, CompletedRowsAlwaysShowTheWholeBar) {
     ProgressMap disp;
     Task t = make(TaskStatus::Completed, 1, 1);
     disp.insert(t.id, 0.9999);
-    EXPECT_EQ(_row_progress(t, disp), 1.0);
-    EXPECT_EQ(fmt_pct(_row_progress(t, disp)), "100.00%");
+    EXPECT_EQ(row_progress(t, disp), 1.0);
+    EXPECT_EQ(fmt_pct(row_progress(t, disp)), "100.00%");
     t.status = TaskStatus::Failed;
-    EXPECT_EQ(_row_progress(t, disp), 0.9999);
+    EXPECT_EQ(row_progress(t, disp), 0.9999);
     t.progress = 0.3;
-    EXPECT_EQ(_row_progress(t, {}), 0.3);
+    EXPECT_EQ(row_progress(t, {}), 0.3);
 }
 
 struct Smoothing : TableFixture {
     QString id;
     Smoothing() { id = add({"a.mp4"}).front(); }
     int ticks_to_reach(double target) {
-        ctl->_disp[id] = 0.0;
-        ctl->_target[id] = target;
+        ctl->test_seam().disp[id] = 0.0;
+        ctl->test_seam().target[id] = target;
         for (int i = 1; i <= 100; ++i) {
-            ctl->_smooth_tick();
-            if (ctl->_disp[id] == target) {
+            ctl->smooth_tick();
+            if (ctl->test_seam().disp[id] == target) {
                 return i;
             }
         }
@@ -271,26 +271,26 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
     EXPECT_EQ(ticks_to_reach(0.5), 29);
     EXPECT_EQ(ticks_to_reach(1.0), 32);
 
-    ctl->_disp[id] = 0.8;
-    ctl->_target[id] = 0.1;
-    ctl->_start_smooth();
-    EXPECT_TRUE(ctl->_smooth_timer->isActive());
-    EXPECT_EQ(ctl->_smooth_timer->interval(), 60);
-    ctl->_smooth_tick();
-    EXPECT_EQ(ctl->_disp[id], 0.1) << "a lower target is taken at once";
+    ctl->test_seam().disp[id] = 0.8;
+    ctl->test_seam().target[id] = 0.1;
+    ctl->start_smooth();
+    EXPECT_TRUE(ctl->test_seam().smooth_timer->isActive());
+    EXPECT_EQ(ctl->test_seam().smooth_timer->interval(), 60);
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().disp[id], 0.1) << "a lower target is taken at once";
     EXPECT_EQ(cell(0, COL_PROGRESS), "10.00%");
-    EXPECT_FALSE(ctl->_smooth_timer->isActive()) << "nothing moves and no batch runs";
+    EXPECT_FALSE(ctl->test_seam().smooth_timer->isActive()) << "nothing moves and no batch runs";
 
     run.running = true;
-    ctl->_start_smooth();
-    ctl->_smooth_tick();
-    EXPECT_TRUE(ctl->_smooth_timer->isActive()) << "keeps ticking during a batch";
+    ctl->start_smooth();
+    ctl->smooth_tick();
+    EXPECT_TRUE(ctl->test_seam().smooth_timer->isActive()) << "keeps ticking during a batch";
     run.running = false;
 
     tasks.at(0).status = TaskStatus::Completed;
-    ctl->_smooth_tick();
-    EXPECT_EQ(ctl->_disp[id], 1.0);
-    EXPECT_EQ(ctl->_target[id], 1.0);
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().disp[id], 1.0);
+    EXPECT_EQ(ctl->test_seam().target[id], 1.0);
     EXPECT_EQ(cell(0, COL_PROGRESS), "100.00%");
 }
 
@@ -298,18 +298,18 @@ TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
     const long long mb = 1048576;
     add({"queued.mp4", "member.mp4", "encoding.mp4", "done.mp4", "failed.mp4"});
     task("encoding").status = TaskStatus::Encoding;
-    ctl->_disp[task("encoding").id] = 0.4;
+    ctl->test_seam().disp[task("encoding").id] = 0.4;
     task("done").status = TaskStatus::Completed;
     task("done").source_size = 50 * mb;
     task("done").output_size = 10 * mb;
     task("failed").status = TaskStatus::Failed;
     task("failed").progress = 0.25;
-    ctl->_disp.remove(task("failed").id);
+    ctl->test_seam().disp.remove(task("failed").id);
     run._run_scope = true;
     run._run_ids = {task("member").id, task("queued").id};
     task("queued").run_index = 0;
     task("member").run_index = 2;
-    ctl->_sync_run_badges(false);
+    ctl->sync_run_badges(false);
 
     const int q = 0, m = 1, e = 2, d = 3, f = 4;
     EXPECT_EQ(cell(q, COL_STATUS), "排队");

@@ -75,19 +75,19 @@ TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
     EXPECT_EQ(tip(0), "预估输出大小（压缩完成后会替换为真实大小）\n按 4 段样本实测");
 
     // Another preset has no measurement: the formula stands in again.
-    settings.preset = QStringLiteral("high");
+    settings.encode.preset = QStringLiteral("high");
     ctl->refresh_estimates();
     EXPECT_TRUE(cell(0, COL_OUTPUT).startsWith("~ ")) << cell(0, COL_OUTPUT).toStdString();
-    settings.preset = QStringLiteral("compact");
+    settings.encode.preset = QStringLiteral("compact");
     EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 12.3 MB");
 
     // Held to a size, the row shows the target and says so, with no promise of a measurement.
-    settings.smart_mode = SmartMode::TargetSize;
-    settings.target_mb = 10.0;
+    settings.encode.smart_mode = SmartMode::TargetSize;
+    settings.encode.target_mb = 10.0;
     EXPECT_EQ(cell(0, COL_OUTPUT), "~ 10 MB");
     EXPECT_EQ(tip(0),
               "预估输出大小（压缩完成后会替换为真实大小）\n按「目标体积」：输出不会超过这个大小");
-    settings.smart_mode = SmartMode::Off;
+    settings.encode.smart_mode = SmartMode::Off;
 
     task("a").status = TaskStatus::Completed;
     task("a").output_size = 11 * MB;
@@ -98,8 +98,8 @@ TEST_F(EstimateCells, TheColumnSaysWhetherAFigureWasMeasured) {
 // would fail with; one whose sound only fits at a lower rate shows the target.
 TEST_F(EstimateCells, ATargetAFileCannotHoldShowsOnItsRowBeforeTheRun) {
     add({"long.mp4", "short.mp4", "small.mp4"});
-    settings.smart_mode = SmartMode::TargetSize;
-    settings.target_mb = 1.0;
+    settings.encode.smart_mode = SmartMode::TargetSize;
+    settings.encode.target_mb = 1.0;
     const auto probed = [&](const char* name, double seconds) {
         MediaInfo m;
         m.duration = seconds;
@@ -132,7 +132,7 @@ TEST_F(EstimateCells, ATargetAFileCannotHoldShowsOnItsRowBeforeTheRun) {
 // "智能画质": a figure measured by the file's own search says it comes from the search's samples.
 TEST_F(EstimateCells, ASmartQualityFigureNamesTheSearchsSamples) {
     add({"camera.mp4", "other.mp4"});
-    settings.smart_mode = SmartMode::TargetQuality;
+    settings.encode.smart_mode = SmartMode::TargetQuality;
     task("camera").source_size = 50 * MB;
     measure("camera", std::llround(7.4 * MB));
     ctl->refresh_estimates();
@@ -210,7 +210,7 @@ TEST_F(EstimateCells, TheInfoDialogSaysHowTheEstimateWasObtained) {
     add({"a.mp4"});
     task("a").source_size = 50 * MB;
     const auto estimate_row = [this](const SizeEstimates* e) {
-        TaskInfoDialog dialog(task("a"), settings, run, {}, &window, e);
+        TaskInfoDialog dialog(task("a"), settings, run, &window, e);
         for (const InfoSection& s : dialog.dump()) {
             for (const auto& [key, val] : s.rows) {
                 if (key == u"预估输出") {

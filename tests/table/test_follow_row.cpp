@@ -87,11 +87,11 @@ TEST_F(FollowRow, ScrollsToAnOutOfSightRowOnlyWhileTheUserLeavesTheTableAlone) {
         SCOPED_TRACE(c.name);
         table->verticalScrollBar()->setValue(0);
         c.before();
-        const QList<int> rows = ctl->_selected_rows();
+        const QList<int> rows = ctl->selected_rows();
         const QModelIndex cur = table->currentIndex();
         ctl->follow_row(50);
         EXPECT_EQ(row_in_sight(50), c.scrolls);
-        EXPECT_EQ(ctl->_selected_rows(), rows) << "the selection is the user's";
+        EXPECT_EQ(ctl->selected_rows(), rows) << "the selection is the user's";
         EXPECT_EQ(table->currentIndex(), cur) << "so is the current row";
         c.after();
     }

@@ -48,25 +48,14 @@ protected:
         QLabel* empty = make_empty_label(&window);
         layout->addWidget(table);
         layout->addWidget(empty);
-        TableController::Hooks h;
-        h.toast = [](const QString&) {};
-        h.update_status = [] {};
-        h.update_total = [] {};
-        h.sync_start_button = [] {};
-        h.list_buttons = [](bool) {};
-        h.workers_alive = [] { return false; };
-        h.show_task_path = [](const QString&) {};
-        h.on_open_dir = [] {};
-        h.jump_queue = [](const QString&) {};
-        h.cancel_task = [](const QString&) {};
-        TableController ctl(tasks, settings, run, table, empty, std::move(h), &window);
+        TableController ctl(tasks, settings, run, table, empty, &window);
         ctl.refresh_table();
         window.show();
         QDir().mkpath(TORVIX_BUILD_DIR "/screens");
         EXPECT_TRUE(window.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/") + name));
     }
     void run_all() {
-        sched.start_queue();
+        sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
     }
 };

@@ -136,7 +136,7 @@ TEST_F(DropFixture, DropsOfBAndDAtEveryPositionThroughRealDropEvents) {
             EXPECT_EQ(toasts, QStringList{"已调整压缩顺序（下一条按新顺序压）"});
             EXPECT_EQ(glyphs(), QStringList({"⇅", "⇅", "⇅", "⇅", "⇅", "⇅", ""}));
             EXPECT_EQ(selected_names(), QStringList({"B", "D"}));
-            EXPECT_EQ(*ctl->_anchor_row, names().indexOf("B"));
+            EXPECT_EQ(*ctl->test_seam().anchor_row, names().indexOf("B"));
         } else {
             EXPECT_TRUE(toasts.isEmpty());
         }
@@ -255,7 +255,7 @@ TEST_F(TableFixture, MovesKeepTheSelectionClearTheHeaderAndAlwaysToast) {
     ctl->move_selected(MoveWhere::Up);
     EXPECT_EQ(names().join(""), "02314");
     EXPECT_EQ(selected_names(), QStringList({"0", "2", "3"}));
-    EXPECT_EQ(ctl->_sort_col, -1);
+    EXPECT_EQ(ctl->test_seam().sort_col, -1);
     EXPECT_EQ(glyphs().at(2), "⇅");
 
     select({3, 4});
@@ -334,8 +334,8 @@ TEST_F(TableFixture, SavingSortPutsUnfinishedFirstThenMostGrownToMostShrunk) {
     ctl->on_header_clicked(4);
     EXPECT_EQ(names(), QStringList({"small", "same", "big", "u1", "u2"}));
     // Progress: a completed task sorts as 1.0 whatever its displayed value.
-    ctl->_disp[task("u2").id] = 0.4;
-    ctl->_disp[task("big").id] = 0.1;
+    ctl->test_seam().disp[task("u2").id] = 0.4;
+    ctl->test_seam().disp[task("big").id] = 0.1;
     ctl->on_header_clicked(5);
     EXPECT_EQ(names(), QStringList({"u1", "u2", "small", "same", "big"}));
 }

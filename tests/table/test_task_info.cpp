@@ -25,6 +25,12 @@
 namespace torvix {
 namespace {
 
+// A widget of the dialog by its object name.
+template <typename T>
+T* named(const QObject& dialog, const char* object_name) {
+    return dialog.findChild<T*>(QString::fromLatin1(object_name));
+}
+
 // Media made once for the whole program.
 struct InfoClips {
     QTemporaryDir dir;
@@ -154,16 +160,16 @@ void save_shot(QWidget& w, const char* name) {
 }
 
 TEST(InfoText, AspectAndChannels) {
-    EXPECT_EQ(_aspect_text(1920, 1080), "（16:9）");
-    EXPECT_EQ(_aspect_text(1080, 1920), "（9:16）");
-    EXPECT_EQ(_aspect_text(720, 576), "（5:4）");
-    EXPECT_EQ(_aspect_text(0, 1080), "");
-    EXPECT_EQ(_aspect_text(-4, 3), "");
+    EXPECT_EQ(aspect_text(1920, 1080), "（16:9）");
+    EXPECT_EQ(aspect_text(1080, 1920), "（9:16）");
+    EXPECT_EQ(aspect_text(720, 576), "（5:4）");
+    EXPECT_EQ(aspect_text(0, 1080), "");
+    EXPECT_EQ(aspect_text(-4, 3), "");
     const std::pair<std::optional<long long>, const char*> channels[] = {
         {std::nullopt, "—"}, {0, "—"},        {1, "单声道"},   {2, "立体声"},
         {3, "3 声道"},       {6, "5.1 声道"}, {8, "7.1 声道"}, {12, "12 声道"}};
     for (const auto& [n, text] : channels) {
-        EXPECT_EQ(_channel_text(n), QString::fromUtf8(text));
+        EXPECT_EQ(channel_text(n), QString::fromUtf8(text));
     }
 }
 
@@ -270,8 +276,8 @@ TEST(InfoSections, EveryTrackAndWhatBecomesOfIt) {
 
     // Matroska holds the picture subtitle; muted, the sound tracks go; AVI keeps no chapters.
     BatchOptions mkv;
-    mkv.format = QStringLiteral("mkv");
-    mkv.mute = true;
+    mkv.encode.format = QStringLiteral("mkv");
+    mkv.encode.mute = true;
     const InfoDump in_mkv = info_sections(t, mkv, RunState{}, true, {});
     EXPECT_EQ(value(in_mkv, "全部轨道", "#1 音频"),
               "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 去掉（静音）");
@@ -279,7 +285,7 @@ TEST(InfoSections, EveryTrackAndWhatBecomesOfIt) {
     EXPECT_EQ(value(in_mkv, "全部轨道", "#4 字幕"), "HDMV_PGS_SUBTITLE · eng → 保留（原样复制）");
     EXPECT_EQ(value(in_mkv, "全部轨道", "说明"), "<none>");
     BatchOptions avi;
-    avi.format = QStringLiteral("avi");
+    avi.encode.format = QStringLiteral("avi");
     EXPECT_EQ(value(info_sections(t, avi, RunState{}, true, {}), "全部轨道", "章节"),
               "2 个 → 去掉（AVI 不能带章节）");
 
@@ -288,8 +294,8 @@ TEST(InfoSections, EveryTrackAndWhatBecomesOfIt) {
     Task cut = t;
     cut.cuts = FileCuts{Segment{0.1, 0.2}, std::nullopt};
     BatchOptions keep;
-    keep.format = QStringLiteral("mkv");
-    keep.keep_sound = true;
+    keep.encode.format = QStringLiteral("mkv");
+    keep.encode.keep_sound = true;
     const InfoDump joined = info_sections(cut, keep, RunState{}, true, {});
     EXPECT_EQ(value(joined, "全部轨道", "#3 字幕"), "SUBRIP → 去掉");
     EXPECT_EQ(value(joined, "全部轨道", "#1 音频"),
@@ -317,15 +323,15 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
         << "the whole path: the name alone does not say where it went";
 
     t.status = TaskStatus::Queued;
-    s.compress = false;
+    s.encode.compress = false;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(section(dump, "压缩预估").rows.front(),
               std::make_pair(QStringLiteral("模式"), QStringLiteral("未开启压缩")));
     EXPECT_EQ(value(dump, "压缩预估", "输出体积"), "—（未勾选去片头片尾，不会处理文件）");
     EXPECT_EQ(value(dump, "压缩预估", "预估节省"), "<none>");
 
-    s.trim = true;
-    s.head_seconds = 0.1;
+    s.encode.trim = true;
+    s.encode.head_seconds = 0.1;
     dump = info_sections(t, s, {}, true, {});
     EXPECT_EQ(value(dump, "压缩预估", "模式"), "极速剪切（不重新编码）");
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
@@ -337,8 +343,8 @@ TEST(InfoSections, EstimateModesAndFinishedTasks) {
 TEST(InfoSections, TheCrfTheQualitySearchChose) {
     Task t = task_for(info_clips().hd);
     BatchOptions s;
-    s.smart_mode = SmartMode::TargetQuality;
-    s.quality_level = QualityLevel::High;
+    s.encode.smart_mode = SmartMode::TargetQuality;
+    s.encode.quality_level = QualityLevel::High;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "按「智能画质」（高）分析后选定");
     EXPECT_TRUE(status_tooltip(t).isEmpty());
@@ -359,7 +365,7 @@ TEST(InfoSections, TheCrfTheQualitySearchChose) {
 TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     Task t = task_for(info_clips().hd);
     BatchOptions s;
-    s.smart_mode = SmartMode::TargetSize;
+    s.encode.smart_mode = SmartMode::TargetSize;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"),
               "不用 CRF：按「目标体积」控制码率");
     t.status = TaskStatus::Completed;
@@ -367,9 +373,9 @@ TEST(InfoSections, HeldToASizeNoCrfIsShown) {
     t.output_size = 1048576;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"),
               "不用 CRF：按「目标体积」控制码率");
-    s.compress = false;
-    s.trim = true;
-    s.head_seconds = 0.1;
+    s.encode.compress = false;
+    s.encode.trim = true;
+    s.encode.head_seconds = 0.1;
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "实际 CRF"), "<none>");
     EXPECT_EQ(value(info_sections(t, s, {}, true, {}), "压缩预估", "CRF"), "<none>");
 }
@@ -405,7 +411,7 @@ TEST(InfoSections, TheFailureOutputDoesNotRepeatTheProgramsOwnReason) {
 TEST(InfoCopyText, HeaderBlocksInScreenOrderAndOneLineBreak) {
     const Task t = task_for(info_clips().hd);
     const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
-    const QString text = _full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
+    const QString text = full_info_text(t, dump, QDateTime(QDate(2026, 12, 15), QTime(9, 8, 7)));
     const QStringList lines = text.split('\n');
     EXPECT_EQ(lines.at(0), "文件信息 · 全高清 片段.mp4");
     EXPECT_EQ(lines.at(1), "导出时间：2026-12-15 09:08:07");
@@ -436,37 +442,40 @@ struct DialogFixture : ::testing::Test {
         });
     }
     ~DialogFixture() override { test::install_platform_guards(); }
-    TaskInfoDialog::Hooks hooks() {
-        return {[this](const QString& m) { toasts << m; },
-                [this](const QString& m) { floats << m; }};
+    void listen(const TaskInfoDialog& dlg) {
+        QObject::connect(&dlg, &TaskInfoDialog::message, &dlg,
+                         [this](const QString& m) { toasts << m; });
+        QObject::connect(&dlg, &TaskInfoDialog::float_message, &dlg,
+                         [this](const QString& m) { floats << m; });
     }
 };
 
 TEST_F(DialogFixture, ShowsTheSectionsAndCopiesWhatItShows) {
-    TaskInfoDialog dlg(task_for(info_clips().hd), BatchOptions{}, {}, hooks());
+    TaskInfoDialog dlg(task_for(info_clips().hd), BatchOptions{}, {});
+    listen(dlg);
     EXPECT_EQ(dlg.windowTitle(), "文件信息");
     EXPECT_EQ(dlg.minimumSize(), QSize(760, 660));
-    EXPECT_EQ(dlg.name_label->text(), "全高清 片段.mp4");
-    EXPECT_EQ(dlg.status_badge->text(), "排队");
-    EXPECT_EQ(dlg.missing_badge, nullptr);
-    EXPECT_EQ(dlg.path_field->text(), info_clips().hd);
-    EXPECT_TRUE(dlg.path_field->isReadOnly());
-    EXPECT_EQ(dlg.path_field->cursorPosition(), 0);
+    EXPECT_EQ(named<QLabel>(dlg, "name_label")->text(), "全高清 片段.mp4");
+    EXPECT_EQ(named<QLabel>(dlg, "status_badge")->text(), "排队");
+    EXPECT_EQ(named<QLabel>(dlg, "missing_badge"), nullptr);
+    EXPECT_EQ(dlg.test_seam().path_field->text(), info_clips().hd);
+    EXPECT_TRUE(dlg.test_seam().path_field->isReadOnly());
+    EXPECT_EQ(dlg.test_seam().path_field->cursorPosition(), 0);
     // Every value on screen is in the copy text, keys and values alike.
     const QString text = dlg.copy_text();
     for (QLabel* label : dlg.findChildren<QLabel*>("infoVal")) {
         EXPECT_TRUE(text.contains(label->text())) << label->text().toStdString();
     }
     EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 5);
-    dlg.btn_copy->click();
+    named<QPushButton>(dlg, "copy_button")->click();
     EXPECT_EQ(toasts, QStringList{"完整信息已复制到剪贴板"});
     EXPECT_EQ(QApplication::clipboard()->text().section('\n', 3), text.section('\n', 3))
         << "the same text apart from the export time";
-    dlg.btn_open->click();
+    named<QPushButton>(dlg, "open_button")->click();
     EXPECT_EQ(revealed, QStringList{info_clips().hd});
-    EXPECT_EQ(dlg.btn_copy->height(), 40);
+    EXPECT_EQ(named<QPushButton>(dlg, "copy_button")->height(), 40);
     save_shot(dlg, "info_dialog_video.png");
-    dlg.btn_close->click();
+    named<QPushButton>(dlg, "close_button")->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
@@ -497,14 +506,15 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
         c.change(t);
         revealed.clear();
         floats.clear();
-        TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
-        dlg.btn_open->click();
+        TaskInfoDialog dlg(t, BatchOptions{}, {});
+        listen(dlg);
+        named<QPushButton>(dlg, "open_button")->click();
         EXPECT_EQ(revealed, c.revealed.isEmpty() ? QStringList() : QStringList{c.revealed});
         EXPECT_EQ(floats, c.revealed.isEmpty() ? QStringList{"被压缩文件不存在"} : QStringList());
         if (QString(c.name) == "finished") {
             EXPECT_EQ(value(dlg.dump(), "压缩预估", "输出路径"), QDir::toNativeSeparators(output));
-            ASSERT_NE(dlg.output_field, nullptr);
-            EXPECT_EQ(dlg.output_field->text(), QDir::toNativeSeparators(output));
+            ASSERT_NE(dlg.test_seam().output_field, nullptr);
+            EXPECT_EQ(dlg.test_seam().output_field->text(), QDir::toNativeSeparators(output));
             save_shot(dlg, "info_dialog_finished.png");
             dlg.resize(760, 800);  // the whole estimate card, the output's field below it
             QCoreApplication::processEvents();
@@ -514,7 +524,8 @@ TEST_F(DialogFixture, OpenFolderShowsTheOutputOfAFinishedFile) {
 }
 
 TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
-    TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
+    TaskInfoDialog audio(task_for(info_clips().audio), BatchOptions{}, {});
+    listen(audio);
     save_shot(audio, "info_dialog_audio.png");
 
     QTemporaryDir dir;
@@ -522,11 +533,12 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
     QFile::copy(info_clips().hd, gone);
     Task t = task_for(gone);
     QFile::remove(gone);
-    TaskInfoDialog missing(t, BatchOptions{}, {}, hooks());
-    ASSERT_NE(missing.missing_badge, nullptr);
-    EXPECT_EQ(missing.missing_badge->text(), "文件不存在");
+    TaskInfoDialog missing(t, BatchOptions{}, {});
+    listen(missing);
+    ASSERT_NE(named<QLabel>(missing, "missing_badge"), nullptr);
+    EXPECT_EQ(named<QLabel>(missing, "missing_badge")->text(), "文件不存在");
     EXPECT_EQ(value(missing.dump(), "文件", "修改时间"), "—");
-    missing.btn_open->click();
+    named<QPushButton>(missing, "open_button")->click();
     EXPECT_EQ(floats, QStringList{"被压缩文件不存在"});
     EXPECT_TRUE(revealed.isEmpty());
     save_shot(missing, "info_dialog_missing.png");
@@ -535,7 +547,8 @@ TEST_F(DialogFixture, AnAudioOnlyFileAndAMissingOne) {
 TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     Task t = task_for(info_clips().hd);
     t.cuts = FileCuts{Segment{0, 90}, 1330.0};
-    TaskInfoDialog dlg(t, BatchOptions{}, {}, hooks());
+    TaskInfoDialog dlg(t, BatchOptions{}, {});
+    listen(dlg);
     EXPECT_EQ(value(dlg.dump(), "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:00–1:30，片尾 22:10 起"));
     EXPECT_EQ(dlg.findChildren<QLabel*>("infoSection").size(), 6);
@@ -545,9 +558,9 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
     // A fast cut keeps an opening in the middle, and says so.
     t.cuts = FileCuts{Segment{42, 132}, std::nullopt};
     BatchOptions copy_only;
-    copy_only.compress = false;
-    copy_only.trim = true;
-    copy_only.tail_seconds = 0.56;
+    copy_only.encode.compress = false;
+    copy_only.encode.trim = true;
+    copy_only.encode.tail_seconds = 0.56;
     const InfoDump dump = info_sections(t, copy_only, RunState{}, true, std::nullopt);
     EXPECT_EQ(value(dump, "片头片尾", "本文件的片头片尾"),
               QStringLiteral("本文件片头 0:42–2:12（快速剪切不能去掉中间的片头，已保留）"));
@@ -559,8 +572,9 @@ TEST_F(DialogFixture, AFileWithItsOwnCutsListsThem) {
 
 TEST_F(DialogFixture, ARevealThatFailsSaysWhy) {
     platform::set_reveal_handler([](const QString&) { return QStringLiteral("没有文件管理器"); });
-    TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {}, hooks());
-    dlg.btn_open->click();
+    TaskInfoDialog dlg(task_for(info_clips().audio), BatchOptions{}, {});
+    listen(dlg);
+    named<QPushButton>(dlg, "open_button")->click();
     EXPECT_EQ(toasts, QStringList{"打开失败：没有文件管理器"});
 }
 

@@ -31,7 +31,7 @@ struct Shown : TableFixture {
         return {r.left() + 1, r.top() + 1};
     }
     QStringList menu_state() {
-        std::unique_ptr<QMenu> menu = ctl->_build_menu();
+        std::unique_ptr<QMenu> menu = ctl->build_menu();
         QStringList out;
         for (QAction* a : menu->actions()) {
             if (!a->isSeparator()) {
@@ -57,7 +57,7 @@ TEST_F(Shown, EmptyStateSwitchesWithTheList) {
 TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
     add({"a.mp4", "b.mp4", "c.mp4"});
     task("b").status = TaskStatus::Encoding;
-    ctl->_sync_all_row_buttons();
+    ctl->sync_all_row_buttons();
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(1));
     EXPECT_EQ(cancelled, QStringList{task("b").id});
@@ -65,7 +65,7 @@ TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
 
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, row_button(2));
     EXPECT_EQ(names(), QStringList({"a", "b"}));
-    EXPECT_TRUE(ctl->_selected_rows().isEmpty());
+    EXPECT_TRUE(ctl->selected_rows().isEmpty());
 
     // The encoding task cannot be removed through the scheduler's single remove either.
     ctl->remove_task(task("b").id);
@@ -95,23 +95,23 @@ TEST_F(Shown, RowButtonRemovesOrCancelsAndBlankPressesSelect) {
 
 TEST_F(Shown, RemovingOneRowShiftsTheContextRowAndClearsTheAnchor) {
     add({"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
-    ctl->_ctx_row = 3;
-    ctl->_anchor_row = 2;
+    ctl->test_seam().ctx_row = 3;
+    ctl->test_seam().anchor_row = 2;
     ctl->remove_task(task("b").id);
-    EXPECT_EQ(ctl->_ctx_row, 2) << "the row above it went";
-    EXPECT_FALSE(ctl->_anchor_row.has_value());
+    EXPECT_EQ(ctl->test_seam().ctx_row, 2) << "the row above it went";
+    EXPECT_FALSE(ctl->test_seam().anchor_row.has_value());
     ctl->remove_task(task("d").id);
-    EXPECT_FALSE(ctl->_ctx_row.has_value()) << "its own row went";
+    EXPECT_FALSE(ctl->test_seam().ctx_row.has_value()) << "its own row went";
     EXPECT_EQ(names(), QStringList({"a", "c"}));
 }
 
 TEST_F(Shown, TheDragImageIsTheBandFromTheFirstToTheLastDraggedRow) {
     add({"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
-    const auto image = table->_make_drag_pixmap({1, 3});
+    const auto image = table->make_drag_pixmap({1, 3});
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->deviceIndependentSize().toSize(),
               QSize(table->viewport()->width(), 3 * TaskTable::ROW_HEIGHT));
-    EXPECT_FALSE(table->_make_drag_pixmap({}).has_value());
+    EXPECT_FALSE(table->make_drag_pixmap({}).has_value());
 }
 
 TEST_F(Shown, AButtonHeldWhileTheRowsAreReorderedActsOnNoOtherTask) {
@@ -128,20 +128,20 @@ TEST_F(Shown, AButtonHeldWhileTheRowsAreReorderedActsOnNoOtherTask) {
 TEST_F(Shown, ShiftAndCtrlWorkOnTheStatusCellsToo) {
     add({"0.mp4", "1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"});
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre(2, 0));
-    EXPECT_EQ(ctl->_anchor_row, 2);
+    EXPECT_EQ(ctl->test_seam().anchor_row, 2);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, blank(5, 1));
     EXPECT_EQ(selected_names(), QStringList({"2", "3", "4", "5"}));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, blank(0, 1));
     EXPECT_EQ(selected_names(), QStringList({"0", "2", "3", "4", "5"}));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, blank(3, 6));
     EXPECT_EQ(selected_names(), QStringList({"0", "2", "4", "5"}));
-    EXPECT_EQ(ctl->_anchor_row, 2) << "Ctrl and Shift keep the anchor";
+    EXPECT_EQ(ctl->test_seam().anchor_row, 2) << "Ctrl and Shift keep the anchor";
     // Shift from the actions cell upward, then a plain press moves the anchor.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, blank(0, 6));
     EXPECT_EQ(selected_names(), QStringList({"0", "1", "2"}));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, blank(4, 1));
     EXPECT_EQ(selected_names(), QStringList{"4"});
-    EXPECT_EQ(ctl->_anchor_row, 4);
+    EXPECT_EQ(ctl->test_seam().anchor_row, 4);
 
     ctl->invert_selection();
     EXPECT_EQ(selected_names(), QStringList({"0", "1", "2", "3", "5"}));
@@ -161,7 +161,7 @@ TEST_F(Shown, SelectionFollowsTasksAcrossRebuilds) {
     EXPECT_TRUE(selected_names().isEmpty());
     // A rebuild during an encode keeps the bar where it was.
     task("b").status = TaskStatus::Encoding;
-    ctl->_disp[task("b").id] = 0.42;
+    ctl->test_seam().disp[task("b").id] = 0.42;
     ctl->refresh_table();
     EXPECT_EQ(cell(1, COL_PROGRESS), "42.00%");
 }
@@ -172,12 +172,12 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
     run.running = true;
     run._run_ids = {task("a").id, task("b").id};
     task("a").status = TaskStatus::Encoding;
-    ctl->_sync_run_badges(true);
+    ctl->sync_run_badges(true);
     EXPECT_EQ(cell(1, COL_STATUS), "排队1");
     const QRect status_cell = table->visualRect(table->model()->index(1, COL_STATUS));
     const QPoint jump = TaskDelegate::jump_button_rect(status_cell, table->font()).center();
     EXPECT_EQ(table->button_at(jump), QPoint(-1, -1)) << "no button while unselected";
-    ctl->_select_row(1);
+    ctl->select_row(1);
     EXPECT_EQ(table->button_at(jump), QPoint(COL_STATUS, 1));
     // What screen readers and copies read is what is painted: the button, not the number.
     EXPECT_EQ(cell(1, COL_STATUS), "⬆ 插队");
@@ -186,7 +186,7 @@ TEST_F(Shown, JumpButtonOnASelectedRunMember) {
     EXPECT_EQ(table->viewport()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, jump);
     EXPECT_EQ(jumped, QStringList{task("b").id});
-    ctl->_select_row(0);
+    ctl->select_row(0);
     EXPECT_EQ(table->button_at(jump), QPoint(-1, -1));
     EXPECT_EQ(cell(1, COL_STATUS), "排队1") << "unselected, the number again";
 }
@@ -216,7 +216,7 @@ TEST_F(Shown, ContextMenuEntriesIdleAndDuringARun) {
     }
     EXPECT_EQ(menu_state(), all_on);
     {
-        std::unique_ptr<QMenu> menu = ctl->_build_menu();
+        std::unique_ptr<QMenu> menu = ctl->build_menu();
         EXPECT_EQ(menu->actions().at(2)->text(), "删除选中（不删文件）\tDel");
     }
     workers_alive = true;
@@ -268,7 +268,7 @@ TEST_F(Shown, OwnCutsMarkTheRowAndAreChangedOnlyOutsideARun) {
     select({2});
     EXPECT_TRUE(menu_state().contains(QStringLiteral("-清除本文件的片头片尾")));
     select({0});
-    std::unique_ptr<QMenu> menu = ctl->_build_menu();
+    std::unique_ptr<QMenu> menu = ctl->build_menu();
     QAction* clear = nullptr;
     for (QAction* a : menu->actions()) {
         if (a->text() == QStringLiteral("清除本文件的片头片尾")) {
@@ -294,18 +294,18 @@ TEST_F(Shown, RightClickSelectsAnUnselectedRowAndAnEmptyListOpensNoMenu) {
         });
     };
     close_menu();
-    ctl->_on_table_menu(QPoint(10, 10));
+    ctl->on_table_menu(QPoint(10, 10));
     QTest::qWait(120);
     EXPECT_EQ(menus, 0);
 
     add({"a.mp4", "b.mp4", "c.mp4"});
     select({0, 1});
     close_menu();
-    ctl->_on_table_menu(centre(1, 0));
+    ctl->on_table_menu(centre(1, 0));
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(selected_names(), QStringList({"a", "b"})) << "inside the selection: kept";
     close_menu();
-    ctl->_on_table_menu(centre(2, 0));
+    ctl->on_table_menu(centre(2, 0));
     EXPECT_EQ(menus, 2);
     EXPECT_EQ(selected_names(), QStringList{"c"});
 }
@@ -317,13 +317,13 @@ TEST_F(Shown, RemovingTheSelectionKeepsEncodingTasks) {
     task("e1").status = TaskStatus::Encoding;
     task("e2").status = TaskStatus::Encoding;
     select({0, 1, 2});
-    ctl->_ctx_row = 1;
+    ctl->test_seam().ctx_row = 1;
     ctl->remove_selected();
     EXPECT_EQ(toasts.back(), "已从列表移除 1 个（未删除磁盘文件）、2 个正在压缩，已保留");
     EXPECT_EQ(names(), QStringList({"e1", "e2", "other"}));
-    EXPECT_TRUE(ctl->_selected_rows().isEmpty());
-    EXPECT_FALSE(ctl->_ctx_row.has_value());
-    EXPECT_FALSE(ctl->_anchor_row.has_value());
+    EXPECT_TRUE(ctl->selected_rows().isEmpty());
+    EXPECT_FALSE(ctl->test_seam().ctx_row.has_value());
+    EXPECT_FALSE(ctl->test_seam().anchor_row.has_value());
     select({0});
     ctl->remove_selected();
     EXPECT_EQ(toasts.back(), "1 个正在压缩，已保留");
@@ -342,29 +342,29 @@ TEST_F(Shown, KeysDoubleClicksAndTheContextTask) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1, 3));
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre(1, 3));
     EXPECT_EQ(opened, QStringList{task("b").id});
-    EXPECT_EQ(ctl->_ctx_row, 1);
+    EXPECT_EQ(ctl->test_seam().ctx_row, 1);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, blank(2, 6));
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, blank(2, 6));
     EXPECT_EQ(opened.size(), 1) << "the actions cell takes its own presses";
 
     QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(ctl->_selected_rows().size(), 3);
+    EXPECT_EQ(ctl->selected_rows().size(), 3);
     QTest::keyClick(table, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_TRUE(ctl->_selected_rows().isEmpty());
-    ctl->_select_row(2);
+    EXPECT_TRUE(ctl->selected_rows().isEmpty());
+    ctl->select_row(2);
     QTest::keyClick(table, Qt::Key_Return);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.back(), task("c").id);
-    ASSERT_NE(ctl->_ctx_task(), nullptr);
-    EXPECT_EQ(ctl->_ctx_task()->id, task("c").id);
+    ASSERT_NE(ctl->ctx_task(), nullptr);
+    EXPECT_EQ(ctl->ctx_task()->id, task("c").id);
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(names(), QStringList({"a", "b"}));
     EXPECT_EQ(toasts.back(), "已从列表移除 1 个（未删除磁盘文件）");
-    EXPECT_EQ(ctl->_ctx_task(), nullptr) << "removal clears the context row and the selection";
-    ctl->_select_row(1);
-    ctl->_select_row(0, Qt::ControlModifier);
-    ASSERT_NE(ctl->_ctx_task(), nullptr);
-    EXPECT_EQ(ctl->_ctx_task()->id, task("a").id) << "no context row: the current row";
+    EXPECT_EQ(ctl->ctx_task(), nullptr) << "removal clears the context row and the selection";
+    ctl->select_row(1);
+    ctl->select_row(0, Qt::ControlModifier);
+    ASSERT_NE(ctl->ctx_task(), nullptr);
+    EXPECT_EQ(ctl->ctx_task()->id, task("a").id) << "no context row: the current row";
 }
 
 TEST_F(Shown, FilesOfTheSameNameShowTheirFolders) {
@@ -425,26 +425,26 @@ TEST_F(Shown, PictureOfEveryRowState) {
         run._run_ids.insert(task(n).id);
     }
     task("wedding_highlights").status = TaskStatus::Encoding;
-    ctl->_disp[task("wedding_highlights").id] = 0.4;
+    ctl->test_seam().disp[task("wedding_highlights").id] = 0.4;
     task("滑雪 GoPro 原片").status = TaskStatus::Completed;
     task("滑雪 GoPro 原片").output_size = 61 * mb;
     task("航拍 城市夜景").status = TaskStatus::Completed;
     task("航拍 城市夜景").source_size = 20 * mb;
     task("航拍 城市夜景").output_size = 26 * mb;
     task("会议录屏_0315").status = TaskStatus::Failed;
-    ctl->_disp[task("会议录屏_0315").id] = 0.63;
+    ctl->test_seam().disp[task("会议录屏_0315").id] = 0.63;
     task("演唱会现场").status = TaskStatus::Cancelled;
     task("下载的旧视频").requeued = true;
     task("第10课 递归").cuts = FileCuts{Segment{0, 90}, 1330.0};
     task("猫咪日常").cuts = FileCuts{std::nullopt, 60.0};
-    settings.trim = true;
-    settings.head_seconds = 5;
-    settings.tail_seconds = 5;
+    settings.encode.trim = true;
+    settings.encode.head_seconds = 5;
+    settings.encode.tail_seconds = 5;
     task("短片_片头测试").media = MediaInfo{};
     task("短片_片头测试").media->duration = 8.0;
-    ctl->_sync_run_badges(true);
-    ctl->_select_row(1);
-    ctl->_refresh_trim_badges();
+    ctl->sync_run_badges(true);
+    ctl->select_row(1);
+    ctl->refresh_trim_badges();
     window.resize(1060, 640);
     QTest::mouseMove(table->viewport(), row_button(11));
     QCoreApplication::processEvents();

@@ -103,18 +103,6 @@ protected:
     UpdateFlowTest() {
         window.resize(900, 600);
         window.show();
-        UpdateFlow::Hooks hooks;
-        hooks.window = &window;
-        hooks.toast = [this](const QString& m) { toasts << m; };
-        hooks.save_settings = [this] {
-            ++saves;
-            return true;
-        };
-        hooks.close_splash = [this] { ++splash_closes; };
-        hooks.show_window = [this] { steps << "show window"; };
-        hooks.close_window = [this] { steps << "close"; };
-        hooks.quit = [this] { steps << "quit"; };
-        hooks.development_run = [this] { return dev_run; };
         UpdateFlow::Options o;
         o.public_pem = key_->public_pem();
         o.start_installer = [this](const InstallerCommand& cmd) {
@@ -124,7 +112,14 @@ protected:
         o.exe_path = QDir(tmp.path()).filePath("app/torvix-compressor");
         o.pid = 4242;
         o.temp_dir = tmp.path();
-        flow = std::make_unique<UpdateFlow>(settings, force_pending, hooks, o);
+        flow = std::make_unique<UpdateFlow>(settings, force_pending, &window, o);
+        UpdateFlow* f = flow.get();
+        QObject::connect(f, &UpdateFlow::message, f, [this](const QString& m) { toasts << m; });
+        QObject::connect(f, &UpdateFlow::settings_changed, f, [this] { ++saves; });
+        QObject::connect(f, &UpdateFlow::force_screen_shown, f, [this] { ++splash_closes; });
+        QObject::connect(f, &UpdateFlow::window_released, f, [this] { steps << "show window"; });
+        QObject::connect(f, &UpdateFlow::window_close_wanted, f, [this] { steps << "close"; });
+        QObject::connect(f, &UpdateFlow::quit_wanted, f, [this] { steps << "quit"; });
     }
 
     // The package and its proof on the service; `sign_other` signs different bytes.
@@ -186,7 +181,6 @@ protected:
     QStringList started;
     int saves = 0;
     int splash_closes = 0;
-    bool dev_run = false;
     bool installer_starts = true;
     std::unique_ptr<UpdateFlow> flow;
 };
@@ -322,8 +316,10 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
     UpdateInfo no_url = offer("notice");
     no_url.download_url.clear();
     const QList<Case> cases{
-        {"development run", [&] { dev_run = true; }, offer("notice"), "开发模式不支持自动升级"},
-        {"no package address", [&] { dev_run = false; }, no_url, "升级包地址缺失"},
+        {"development run", [&] { flow->options().development_run = true; }, offer("notice"),
+         "开发模式不支持自动升级"},
+        {"no package address", [&] { flow->options().development_run = false; }, no_url,
+         "升级包地址缺失"},
         {"tampered package", [&] { publish(data, true); }, offer("notice"),
          "升级包校验失败，已拒绝安装"},
         {"missing package", [&] { server.set("/pkg/update.zip", status(404)); }, offer("notice"),
@@ -481,7 +477,7 @@ TEST_F(UpdateFlowTest, AutoModeDownloadsInTheBackgroundThenOffersTheVerifiedPack
 }
 
 TEST_F(UpdateFlowTest, AutoModeInADevelopmentRunShowsTheNotice) {
-    dev_run = true;
+    flow->options().development_run = true;
     BoxSeen seen;
     answer_next_box("稍后", &seen);
     flow->_on_update_ready(offer("auto"));

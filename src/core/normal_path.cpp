@@ -1,4 +1,4 @@
-#include "core/output_paths.h"
+#include "core/normal_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +44,17 @@ bool inside_by_prefix(const QString& child, QString parent, QChar sep) {
     return child.startsWith(parent + sep);
 }
 
+// An empty folder argument means the current folder, as QFileInfo reads it.
+QString or_here(const QString& p) {
+    return p.isEmpty() ? QStringLiteral(".") : p;
+}
+
 }  // namespace
 
-QString _norm_path_windows(const QString& path, const QString& cwd) {
+QString normal_path_windows(const QString& path, const QString& cwd) {
+    if (path.isEmpty()) {
+        return {};
+    }
     QString p = path;
     p.replace(u'/', u'\\');
     QString base = cwd;
@@ -66,7 +74,7 @@ QString _norm_path_windows(const QString& path, const QString& cwd) {
     } else if (has_drive(p)) {
         // "c:name" is relative to the current folder of that drive; only the current one is known.
         if (has_drive(base) && base[0].toCaseFolded() == p[0].toCaseFolded()) {
-            return _norm_path_windows(base + u'\\' + p.mid(2), base);
+            return normal_path_windows(base + u'\\' + p.mid(2), base);
         }
         root = p.left(2) + u'\\';
         rest = p.mid(2);
@@ -77,32 +85,37 @@ QString _norm_path_windows(const QString& path, const QString& cwd) {
         if (base.isEmpty()) {
             return p.toCaseFolded();
         }
-        return _norm_path_windows(base + u'\\' + p, QString());
+        return normal_path_windows(base + u'\\' + p, QString());
     }
     return collapse_windows(root, rest).toCaseFolded();
 }
 
-bool _is_same_or_inside_windows(const QString& child, const QString& parent, const QString& cwd) {
-    return inside_by_prefix(_norm_path_windows(child, cwd), _norm_path_windows(parent, cwd), u'\\');
+bool is_same_or_inside_windows(const QString& child, const QString& parent, const QString& cwd) {
+    return inside_by_prefix(normal_path_windows(or_here(child), cwd),
+                            normal_path_windows(or_here(parent), cwd), u'\\');
 }
 
-QString _norm_path(const QString& path) {
-#ifdef Q_OS_WIN
-    return _norm_path_windows(path, QDir::currentPath());
-#else
+QString normal_path(const QString& path) {
     if (path.isEmpty()) {
-        return QDir::currentPath();
+        return {};
     }
+#ifdef Q_OS_WIN
+    return normal_path_windows(path, QDir::currentPath());
+#else
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 #endif
 }
 
-bool _is_same_or_inside(const QString& child, const QString& parent) {
+bool is_same_or_inside(const QString& child, const QString& parent) {
 #ifdef Q_OS_WIN
-    return inside_by_prefix(_norm_path(child), _norm_path(parent), u'\\');
+    return inside_by_prefix(normal_path(or_here(child)), normal_path(or_here(parent)), u'\\');
 #else
-    return inside_by_prefix(_norm_path(child), _norm_path(parent), u'/');
+    return inside_by_prefix(normal_path(or_here(child)), normal_path(or_here(parent)), u'/');
 #endif
+}
+
+QString file_name_key(const QString& name) {
+    return FILE_NAMES_IGNORE_CASE ? name.toCaseFolded() : name;
 }
 
 }  // namespace torvix
