@@ -93,9 +93,10 @@ Scheduled scheduled(const QStringList& clips, double secs, const QString& out_di
     Scheduled r{t.elapsed() / 1000.0, self_cpu_seconds() - cpu0};
     for (const Task& task : tasks) {
         if (task.status != TaskStatus::Completed) {
-            std::fprintf(stderr, "scheduled encode failed: %s\n",
-                         qPrintable(task.error.value_or(
-                             QString::fromLatin1(status_info(task.status).text))));
+            std::fprintf(
+                stderr, "scheduled encode failed: %s\n",
+                qPrintable(task.failure ? failure_log_text(*task.failure)
+                                        : QString::fromLatin1(status_info(task.status).text)));
             std::exit(2);
         }
     }

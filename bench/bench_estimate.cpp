@@ -125,9 +125,14 @@ int main(int argc, char** argv) {
             const long long est = estimate_output_size(static_cast<double>(source), o, &m);
             const QString out = d.filePath("out.mp4");
             QFile::remove(out);
-            const EncodeResult r = run_encode(clip, out, o, m.duration, {}, {}, ffmpeg);
+            const EncodeResult r = run_encode({.input_path = clip,
+                                               .output_path = out,
+                                               .options = o,
+                                               .duration = m.duration,
+                                               .ffmpeg = ffmpeg});
             if (!r.ok) {
-                std::fprintf(stderr, "encode failed: %s\n", qPrintable(r.error.value_or("")));
+                std::fprintf(stderr, "encode failed: %s\n",
+                             qPrintable((r.failure ? failure_log_text(*r.failure) : QString())));
                 return 2;
             }
             const double err = (static_cast<double>(est) - static_cast<double>(*r.output_size)) /

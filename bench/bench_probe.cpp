@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     double slot_max_cpu_ms = 0.0;
     double slot_total_ms = 0.0;
     Prober* prober = part<Prober>(*w);
-    QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::_on_probed_batch);
+    QObject::disconnect(prober->carrier(), &ProbeSignals::done, prober, &Prober::on_probed_batch);
     QObject::connect(prober->carrier(), &ProbeSignals::done, w.get(),
                      [&](quint64 round, const QVector<ProbeResult>& results) {
                          ++chunks;
@@ -300,7 +300,7 @@ int main(int argc, char** argv) {
                          const double cpu0 = thread_cpu_ms();
                          QElapsedTimer slot;
                          slot.start();
-                         prober->_on_probed_batch(round, results);
+                         prober->on_probed_batch(round, results);
                          const double took = ms_since(slot);
                          slot_total_ms += took;
                          slot_max_ms = std::max(slot_max_ms, took);

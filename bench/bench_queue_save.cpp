@@ -108,7 +108,9 @@ void fill(TaskList& list, const QString& dir) {
             }
         } else if (i % 50 == 1) {
             t.status = TaskStatus::Failed;
-            t.error = QStringLiteral("ffmpeg 退出码 1\nInvalid data found when processing input");
+            t.failure = failure_of(FailureKind::ExitCode,
+                                   QStringLiteral("Invalid data found when processing input"));
+            t.failure->exit_code = 1;
             t.log << QStringLiteral("[mov,mp4] moov atom not found") << QStringLiteral("end");
         }
         list.append(std::move(t));

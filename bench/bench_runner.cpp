@@ -74,12 +74,17 @@ int main(int argc, char** argv) {
 
         t.restart();
         const double cpu0 = self_cpu_seconds();
-        const torvix::EncodeResult r = torvix::run_encode(
-            clip, out, s, 10.0, [&](double) { ++callbacks; }, {}, ffmpeg);
+        const torvix::EncodeResult r = torvix::run_encode({.input_path = clip,
+                                                           .output_path = out,
+                                                           .options = s,
+                                                           .duration = 10.0,
+                                                           .progress = [&](double) { ++callbacks; },
+                                                           .ffmpeg = ffmpeg});
         runner.push_back(t.elapsed() / 1000.0);
         runner_cpu += self_cpu_seconds() - cpu0;
         if (!r.ok) {
-            std::fprintf(stderr, "runner failed: %s\n", qPrintable(r.error.value_or("")));
+            std::fprintf(stderr, "runner failed: %s\n",
+                         qPrintable((r.failure ? failure_log_text(*r.failure) : QString())));
             return 1;
         }
         std::printf("rep %d: direct %.3f s, runner %.3f s\n", i + 1, direct.back(), runner.back());

@@ -206,10 +206,15 @@ int main(int argc, char** argv) {
         const QString out = d.filePath("out.mp4");
         QFile::remove(out);
         const double before_encode = children_cpu_seconds();
-        const EncodeResult r = run_encode(c.path, out, o, m.duration, {}, {}, ffmpeg);
+        const EncodeResult r = run_encode({.input_path = c.path,
+                                           .output_path = out,
+                                           .options = o,
+                                           .duration = m.duration,
+                                           .ffmpeg = ffmpeg});
         const double encode_cpu = children_cpu_seconds() - before_encode;
         if (!r.ok) {
-            std::fprintf(stderr, "encode failed: %s\n", qPrintable(r.error.value_or("")));
+            std::fprintf(stderr, "encode failed: %s\n",
+                         qPrintable((r.failure ? failure_log_text(*r.failure) : QString())));
             return 2;
         }
         const double real = static_cast<double>(*r.output_size);

@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
         const BatchOptions chosen = with_crf(o, found.choice->crf);
         const QString out = QDir(dir.path()).filePath(c.name + "_out.mp4");
         before = bench::children_cpu_seconds();
-        const EncodeResult r = run_encode(clip, out, chosen, media.duration, {}, {}, ffmpeg);
+        const EncodeResult r = run_encode({.input_path = clip,
+                                           .output_path = out,
+                                           .options = chosen,
+                                           .duration = media.duration,
+                                           .ffmpeg = ffmpeg});
         const double encode_cpu = bench::children_cpu_seconds() - before;
         if (!r.ok) {
             std::fprintf(stderr, "encode of %s failed\n", qPrintable(c.name));
@@ -156,7 +160,12 @@ int main(int argc, char** argv) {
         const double whole = whole_score(ffmpeg, clip, out, chosen, media.duration, metric);
         // The default preset's own encode of the same file, for the sizes.
         const QString plain = QDir(dir.path()).filePath(c.name + "_preset.mp4");
-        if (!run_encode(clip, plain, BatchOptions{}, media.duration, {}, {}, ffmpeg).ok) {
+        if (!run_encode({.input_path = clip,
+                         .output_path = plain,
+                         .options = BatchOptions{},
+                         .duration = media.duration,
+                         .ffmpeg = ffmpeg})
+                 .ok) {
             std::fprintf(stderr, "preset encode of %s failed\n", qPrintable(c.name));
             return 2;
         }

@@ -124,7 +124,11 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         const double crf_cpu_before = bench::children_cpu_seconds();
-        const EncodeResult single = run_encode(clip, crf_out, crf, c.seconds, {}, {}, ffmpeg);
+        const EncodeResult single = run_encode({.input_path = clip,
+                                                .output_path = crf_out,
+                                                .options = crf,
+                                                .duration = c.seconds,
+                                                .ffmpeg = ffmpeg});
         const double crf_secs = t.elapsed() / 1000.0;
         const double crf_cpu = bench::children_cpu_seconds() - crf_cpu_before;
         if (!single.ok) {
@@ -151,7 +155,7 @@ int main(int argc, char** argv) {
         job.plan =
             plan_target(held, {QFileInfo(clip).size(), c.seconds, c.w, c.h, 30.0, true}, margin);
         if (job.plan.refusal) {
-            std::printf("%-12s refused: %s\n", c.name, qPrintable(*job.plan.refusal));
+            std::printf("%-12s refused: %s\n", c.name, qPrintable(failure_log_text(*job.plan.refusal)));
             continue;
         }
         int redos = 0;
@@ -173,8 +177,10 @@ int main(int argc, char** argv) {
         all_target_cpu += target_cpu;
         const long long result = held_out.result.output_size.value_or(0);
         if (!held_out.result.ok && !held_out.over_target) {
-            std::fprintf(stderr, "target encode of %s failed: %s\n", c.name,
-                         qPrintable(held_out.result.error.value_or("")));
+            std::fprintf(
+                stderr, "target encode of %s failed: %s\n", c.name,
+                qPrintable((held_out.result.failure ? failure_log_text(*held_out.result.failure)
+                                                    : QString())));
             return 2;
         }
         const double dev = 100.0 * (static_cast<double>(result) - job.plan.target) /

@@ -56,6 +56,8 @@ std::pair<QString, QString> describe_current_exception() {
     } catch (const std::exception& e) {
         return {demangled(typeid(e).name()), QString::fromUtf8(e.what())};
     } catch (...) {
+        // A thrown value of any type (an int, a library's own class): its type from the ABI where
+        // there is one.
 #if defined(__GNUC__)
         const std::type_info* type = abi::__cxa_current_exception_type();
 #else
@@ -191,6 +193,8 @@ void crash_box(const QString& title, const QString& text) {
     } catch (const std::exception& e) {
         qCCritical(log_app) << "the crash box could not be shown:" << e.what();
     } catch (...) {
+        // The box is the program's callback or a platform call; the report goes on whatever either
+        // throws.
         qCCritical(log_app) << "the crash box could not be shown: unknown exception";
     }
 }
@@ -213,6 +217,8 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
     } catch (const std::exception& e) {
         qCCritical(log_app) << "crash.log not written:" << e.what();
     } catch (...) {
+        // File calls throw only allocation failures (above); the crash path must survive anything
+        // else too.
         qCCritical(log_app) << "crash.log not written: unknown exception";
     }
     crash_box(crash_box_title(), crash_box_text(report));
@@ -250,6 +256,8 @@ bool run_guarded(const std::function<bool()>& work, bool fallback) {
     try {
         return work();
     } catch (...) {
+        // `work` is any task of the program: whatever it throws, of any type, is reported as a
+        // crash.
         report_current_exception();
         return fallback;
     }

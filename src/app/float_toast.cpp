@@ -56,6 +56,8 @@ void FloatToast::float_toast(const QString& msg, int msecs) {
     } catch (const std::exception& e) {
         qCWarning(log_app) << "toast not shown:" << e.what();
     } catch (...) {
+        // Qt throws only allocation failures (above); a style plugin may throw anything, and a
+        // toast must never end the program.
         qCWarning(log_app) << "toast not shown: unknown exception";
     }
 }

@@ -102,6 +102,8 @@ int main(int argc, char* argv[]) {
         window.start_boot();
         status = app.exec();
     } catch (...) {
+        // The window's construction and the event loop may let anything escape: reported as a
+        // crash.
         // Start-up failed: report it like any other escaped error, then end with a failure status.
         torvix::report_current_exception();
         status = 1;

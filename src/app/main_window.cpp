@@ -67,7 +67,7 @@ MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     update_status();
     start_queue_keeping();
     QTimer::singleShot(UPDATE_CHECK_DELAY_MS, this,
-                       [this] { update_flow_->_start_update_check(true); });
+                       [this] { update_flow_->start_update_check(true); });
 
     // The program quitting and the session ending close the window without a question: nobody
     // would be there to answer it.

@@ -35,7 +35,7 @@ void MainWindow::detect_segments() {
         toast(QStringLiteral("没有可检测的文件（需要已读出时长、尚未完成的文件）"));
         return;
     }
-    const std::optional<QString> ffmpeg = prober_->_ensure_ffmpeg();
+    const std::optional<QString> ffmpeg = prober_->ensure_ffmpeg();
     if (!ffmpeg) {
         toast(QStringLiteral("未找到 ffmpeg，无法检测片头片尾"));
         return;

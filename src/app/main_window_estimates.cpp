@@ -26,7 +26,7 @@ void MainWindow::build_measurer() {
     }
     measurer_ = new SizeMeasurer(
         tasks_, store_.options(), run_, std::move(measure),
-        [this] { return prober_->_ensure_ffmpeg(); }, this);
+        [this] { return prober_->ensure_ffmpeg(); }, this);
     measurer_->set_priority(options_.measure_priority);
     table_ctl_->model()->set_estimates(&measurer_->estimates());
 }

@@ -121,6 +121,8 @@ void ResourceSampler::run() {
             } catch (const std::exception& e) {
                 qCWarning(log_app) << "resource sample failed:" << e.what();
             } catch (...) {
+                // The platform's load readers may throw what is no std::exception; the sampler
+                // thread lives on.
                 qCWarning(log_app) << "resource sample failed: unknown exception";
             }
             {

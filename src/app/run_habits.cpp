@@ -98,7 +98,7 @@ RunHabits::RunHabits(const Scheduler& scheduler, const TaskList& tasks, const Ru
     connect(&scheduler, &Scheduler::task_changed, this, &RunHabits::show_progress);
     connect(&scheduler, &Scheduler::tasks_changed, this, [this] {
         if (in_run_) {
-            members_.unite(run_._run_ids);  // re-queued during the run
+            members_.unite(run_.run_ids);  // re-queued during the run
         }
         show_progress();
     });
@@ -114,7 +114,7 @@ void RunHabits::on_run_started() {
     in_run_ = true;
     paused_ = run_.paused;
     red_after_run_ = false;
-    members_ = run_._run_ids;
+    members_ = run_.run_ids;
     if (!paused_) {
         parts_.sleep->hold();
     }
@@ -197,7 +197,7 @@ double RunHabits::run_fraction() const {
         ++n;
         if (is_encoding(t->status)) {
             sum += t->progress;
-        } else if (!(is_pending(t->status) && run_._run_ids.contains(id))) {
+        } else if (!(is_pending(t->status) && run_.run_ids.contains(id))) {
             sum += 1.0;  // over for this run: done, failed, or cancelled out of it
         }
     }

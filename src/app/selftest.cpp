@@ -10,6 +10,7 @@
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "table/failure_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ Json build_selftest_report() {
 #endif
         r["ok"] = QFileInfo(ffmpeg).isFile();
     } catch (const FfmpegError& e) {
-        r["error"] = u8(e.message());
+        r["error"] = u8(failure_text(e.failure()));
     } catch (const std::exception& e) {
         r["error"] = e.what();
     }
@@ -99,6 +100,8 @@ int run_selftest() {
         qCCritical(log_app) << "self-test report not built:" << e.what();
         return 2;
     } catch (...) {
+        // ffmpeg's search and the estimator may let a library's non-std exception through; the
+        // self-test still ends with status 2.
         qCCritical(log_app) << "self-test report not built: unknown exception";
         return 2;
     }

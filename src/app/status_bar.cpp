@@ -137,7 +137,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     sb_total_->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
-    if (active && run_._run_t0 > 0.0) {
+    if (active && run_.run_t0 > 0.0) {
         double done = 0.0;
         for (const StatusTask& t : tasks) {
             if (t.duration > 0.0 && t.in_run) {
@@ -145,28 +145,28 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
             }
         }
         if (done > 0.0) {
-            run_._speed = done / std::max(0.05, now - run_._run_t0);
+            run_.speed = done / std::max(0.05, now - run_.run_t0);
         }
     } else if (!active) {
-        run_._speed = 0.0;
+        run_.speed = 0.0;
         eta_t_ = 0.0;
     }
-    sb_speed_->setText(run_._speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_._speed, 0, 'f', 2)
+    sb_speed_->setText(run_.speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_.speed, 0, 'f', 2)
                                          : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
-    if (active && run_._cur_tid && run_._cur_duration > 0.0 && run_._job_t0 > 0.0) {
+    if (active && run_.cur_tid && run_.cur_duration > 0.0 && run_.job_t0 > 0.0) {
         double p = 0.0;
         for (const StatusTask& t : tasks) {
-            if (t.id == *run_._cur_tid) {
+            if (t.id == *run_.cur_tid) {
                 p = t.row_progress;
                 silent = t.stalled && is_encoding(t.status);
             }
         }
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
-            const std::optional<double> left = remaining_secs(p, now - run_._job_t0);
+            const std::optional<double> left = remaining_secs(p, now - run_.job_t0);
             eta = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
@@ -189,14 +189,14 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
     sb_t_ = real_now;
     const double now = run_clock(run_, real_now);
     const bool active = run_.running.load();
-    if (active && run_._run_t0 > 0.0) {
-        last_elapsed_ = now - run_._run_t0;
+    if (active && run_.run_t0 > 0.0) {
+        last_elapsed_ = now - run_.run_t0;
     }
     sb_elapsed_->setText(QStringLiteral("总用时：") +
                          (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
-    if (active && run_._run_t0 > 0.0) {
+    if (active && run_.run_t0 > 0.0) {
         double total = 0.0;
         double done = 0.0;
         for (const StatusTask& t : tasks) {
@@ -208,7 +208,7 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
             }
         }
         if (total > 0.0) {
-            const std::optional<double> left = remaining_secs(done / total, now - run_._run_t0);
+            const std::optional<double> left = remaining_secs(done / total, now - run_.run_t0);
             remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");
         }
     }
@@ -228,6 +228,7 @@ void StatusBar::sb_idle_tick() {
     } catch (const std::exception& e) {
         qCWarning(log_app) << "status bar figures not updated:" << e.what();
     } catch (...) {
+        // The clock is injected and may throw anything; the bar keeps ticking.
         qCWarning(log_app) << "status bar figures not updated: unknown exception";
     }
 }

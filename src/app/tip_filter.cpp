@@ -73,6 +73,8 @@ bool TipFilter::eventFilter(QObject* watched, QEvent* event) {
                 hide_tip();
                 return false;
             } catch (...) {
+                // show_at builds widgets, where a style plugin may throw anything; nothing may
+                // escape an event filter into Qt.
                 qCWarning(log_app) << "tooltip not shown: unknown exception";
                 hide_tip();
                 return false;

@@ -110,6 +110,8 @@ void write_message(QtMsgType type, const QMessageLogContext& context, const QStr
                 append_line(s, line);
             }
         } catch (...) {
+            // Formatting and the file calls may fail on allocation or in a locale's code, of any
+            // type.
             // Nowhere left to log the log's own failure; the message still goes on below.
         }
         t_writing = false;
@@ -117,6 +119,7 @@ void write_message(QtMsgType type, const QMessageLogContext& context, const QStr
     try {
         forward(type, context, text);
     } catch (...) {
+        // `forward` is the handler installed before ours (Qt's, or a test's): of any type.
         // A handler must not throw into Qt's logging; the line is in the file if it could be.
     }
 }

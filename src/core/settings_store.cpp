@@ -446,6 +446,8 @@ bool save_settings(const Settings& s) {
         qCWarning(log_core).noquote() << "settings not saved:" << e.what();
         return false;
     } catch (...) {
+        // QSaveFile and the JSON writer throw only std::exception (above); a save must never throw
+        // into its caller.
         qCWarning(log_core) << "settings not saved: unknown exception";
         return false;
     }

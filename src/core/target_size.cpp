@@ -75,14 +75,14 @@ TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, doubl
     TargetPlan p;
     const auto target = target_bytes(o, src.size);
     if (!target) {
-        p.refusal = QStringLiteral("无法确定目标体积：源文件大小未知");
+        p.refusal = failure_of(FailureKind::TargetSizeUnknown);
         return p;
     }
     p.target = *target;
     p.source_under = source_under_target(o, src.size);
     p.seconds = effective_duration(src.duration, o);
     if (!(p.seconds > 0)) {
-        p.refusal = QStringLiteral("无法按目标体积压缩：视频时长未知");
+        p.refusal = failure_of(FailureKind::TargetNoDuration);
         return p;
     }
     const bool audio = src.has_audio && !o.encode.mute;
@@ -96,12 +96,11 @@ TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, doubl
     const double budget = static_cast<double>(p.target) * (1.0 - margin) -
                           static_cast<double>(p.audio_bytes + p.overhead_bytes);
     if (audio && p.audio_bytes + p.overhead_bytes >= p.target) {
-        p.refusal = QStringLiteral(
-                        "目标体积太小：仅音频（%1 kbps，连同封装开销）就需要约 %2 KB，超过目标 %3 "
-                        "KB；请调大目标体积或勾选静音")
-                        .arg(p.audio_bps / 1000)
-                        .arg((p.audio_bytes + p.overhead_bytes + 1023) / 1024)
-                        .arg(p.target / 1024);
+        Failure f = failure_of(FailureKind::TargetAudioTooLarge);
+        f.bit_rate = p.audio_bps;
+        f.bytes = p.audio_bytes + p.overhead_bytes;
+        f.target_bytes = p.target;
+        p.refusal = f;
         return p;
     }
     p.video_bps = std::max(0LL, static_cast<long long>(budget * 8.0 / p.seconds));
@@ -109,18 +108,17 @@ TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, doubl
         const auto [w, h] = scaled_resolution(src.width, src.height, o);
         const double bpp = static_cast<double>(p.video_bps) / (static_cast<double>(w) * h * fps);
         if (bpp < TARGET_MIN_BPP) {
-            p.refusal = QStringLiteral(
-                            "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
-                            "画面会糊成一片；请缩小分辨率或调大目标体积")
-                            .arg(w)
-                            .arg(h)
-                            .arg(bpp, 0, 'f', 4);
+            Failure f = failure_of(FailureKind::TargetTooFewBits);
+            f.width = w;
+            f.height = h;
+            f.bits_per_pixel = bpp;
+            p.refusal = f;
             return p;
         }
     } else if (p.video_bps <= 0) {
-        p.refusal = QStringLiteral(
-            "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
-            "请调大目标体积");
+        Failure f = failure_of(FailureKind::TargetNoRoom);
+        f.target_bytes = p.target;
+        p.refusal = f;
     }
     return p;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/sound_rate.h"
 
 #include <QString>
@@ -56,7 +57,7 @@ struct TargetPlan {
     long long overhead_bytes = 0;
     double seconds = 0.0;            // the kept length
     double fps = 0.0;                // the frame rate reckoned with (a usual one when unknown)
-    std::optional<QString> refusal;  // the row's message when the file cannot be held to it
+    std::optional<Failure> refusal;  // why the file cannot be held to it
     // The source is within the target already: encoded by the preset (the rest of the plan
     // holds an output of the preset that came out over the target to it).
     bool source_under = false;

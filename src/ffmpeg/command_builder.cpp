@@ -89,7 +89,7 @@ QString x265_escaped(QString path) {
 QStringList hw_rate_args(const QString& hw, long long bps) {
     const QString rate = QString::number(bps);
     const QStringList cap{"-b:v", rate, "-maxrate", rate, "-bufsize", rate};
-    const QString family = _hw_family(hw);
+    const QString family = hw_family(hw);
     if (family == QLatin1String("qsv")) {
         return QStringList{"-preset", "medium"} + cap;
     }
@@ -177,7 +177,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
         if (choice.hw) {
             out << "-c:v" << *choice.hw
                 << (by_rate ? hw_rate_args(*choice.hw, rate.video_bps)
-                            : _hw_video_args(*choice.hw, vp.crf));
+                            : hw_video_args(*choice.hw, vp.crf));
         } else {
             out << "-c:v"
                 << "libx264";
@@ -201,7 +201,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
         if (choice.hw) {
             out << "-c:v" << hevc_sibling(*choice.hw)
                 << (by_rate ? hw_rate_args(*choice.hw, rate.video_bps)
-                            : _hw_video_args(*choice.hw, vp.crf));
+                            : hw_video_args(*choice.hw, vp.crf));
         } else {
             out << "-c:v"
                 << "libx265";
@@ -223,7 +223,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
             << "hvc1";
         return out;
     }
-    throw FfmpegError(QStringLiteral("不支持的编码器：") + vp.codec);
+    throw FfmpegError(failure_of(FailureKind::UnsupportedCodec, vp.codec));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "core/profiles.h"
 #include "core/stream_plan.h"
 #include "ffmpeg/command_builder.h"
-#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hw_select.h"
@@ -25,11 +24,17 @@ namespace torvix {
 
 namespace {
 
-EncodeResult failure(const QString& error, double speed, bool cancelled = false) {
+EncodeResult failure(Failure why, double speed) {
     EncodeResult r;
-    r.error = error;
+    r.failure = std::move(why);
     r.speed = speed;
-    r.cancelled = cancelled;
+    return r;
+}
+
+EncodeResult cancelled_at(double speed) {
+    EncodeResult r;
+    r.cancelled = true;
+    r.speed = speed;
     return r;
 }
 
@@ -173,7 +178,7 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
     process->setStandardInputFile(QProcess::nullDevice());
     ChildGuard guard{*process};
     if (!platform::start_child(*process, program, args)) {
-        throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + process->errorString());
+        throw FfmpegError(failure_of(FailureKind::FfmpegNotStarted, process->errorString()));
     }
 
     ProgressParser parser(duration);
@@ -281,12 +286,20 @@ std::optional<QString> create_output_dir(const QString& output_path) {
     return make_dirs(QFileInfo(QFileInfo(output_path).absoluteFilePath()).absolutePath());
 }
 
-EncodeResult run_encode(const QString& input_path, const QString& output_path,
-                        const BatchOptions& o, double duration, const ProgressCallback& progress_cb,
-                        const LogCallback& log_cb, const QString& ffmpeg,
-                        const std::atomic_bool* cancel, const QString& vcodec,
-                        const QString& pix_fmt, const EncodeWatch& watch, const RateControl& rate,
-                        const MediaInfo* media) {
+EncodeResult run_encode(const EncodeJob& job) {
+    const QString& input_path = job.input_path;
+    const QString& output_path = job.output_path;
+    const BatchOptions& o = job.options;
+    const double duration = job.duration;
+    const ProgressCallback& progress_cb = job.progress;
+    const LogCallback& log_cb = job.log;
+    const QString& ffmpeg = job.ffmpeg;
+    const std::atomic_bool* cancel = job.cancel;
+    const QString& vcodec = job.vcodec;
+    const QString& pix_fmt = job.pix_fmt;
+    const EncodeWatch& watch = job.watch;
+    const RateControl& rate = job.rate;
+    const MediaInfo* media = job.media;
     if (log_cb && media != nullptr && rate.pass != 1) {
         for (const QString& note : dropped_stream_notes(
                  o, plan_streams(o, media->streams, !media->chapters.empty(), false))) {
@@ -300,7 +313,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
     for (;;) {
         const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
         if (const auto why = create_output_dir(output_path)) {
-            return failure(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why, 0.0);
+            return failure(failure_of(FailureKind::NoOutputDir, *why), 0.0);
         }
         // The passes of two share one statistics file, which only a software encoder writes.
         BuildResult b = rate.pass != 0 ? build_args_with(input_path, output_path, o, duration,
@@ -314,18 +327,18 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         const Attempt a = run_child(b.cmd.first(), b.cmd.mid(1), output_path, duration, progress_cb,
                                     log_cb, cancel, watch, rate.pass == 1 ? rate.frames : 0.0);
         if (a.outcome == Outcome::Cancelled) {
-            return failure(QStringLiteral("已取消"), a.speed, true);
+            return cancelled_at(a.speed);
         }
         if (a.outcome == Outcome::Stalled) {
             // A hung encoder is not retried here without the hardware: the worker's retry
             // starts it over once, and each attempt may wait the whole limit.
-            const QString msg =
-                QString::fromUtf8(MSG_STALLED) +
-                QStringLiteral("：ffmpeg 已 %1 秒没有任何进展，已结束").arg(a.quiet_secs);
+            Failure why = failure_of(FailureKind::Stalled);
+            why.seconds = a.quiet_secs;
             if (log_cb) {
-                log_cb(msg);
+                log_cb(QString::fromUtf8(MSG_STALLED) +
+                       QStringLiteral("：ffmpeg 已 %1 秒没有任何进展，已结束").arg(a.quiet_secs));
             }
-            return failure(msg, a.speed);
+            return failure(why, a.speed);
         }
         if (a.failed) {
             // A refused subtitle or data stream stops ffmpeg before it writes any media; the
@@ -345,16 +358,13 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
                 }
                 continue;
             }
-            QString msg = QString::fromUtf8(MSG_EXIT_CODE) + QString::number(a.exit_code);
-            msg += a.error_tail.isEmpty() ? QStringLiteral("（详见日志）")
-                                          : QLatin1Char('\n') + a.error_tail;
-            return failure(msg, a.speed);
+            Failure why = failure_of(FailureKind::ExitCode, a.error_tail);
+            why.exit_code = a.exit_code;
+            return failure(why, a.speed);
         }
         if (a.output_unfinished) {
             // Not a hardware fault: the output could not be completed, whatever the encoder.
-            return failure(
-                QString::fromUtf8(MSG_OUTPUT_UNFINISHED) + QLatin1Char('\n') + a.error_tail,
-                a.speed);
+            return failure(failure_of(FailureKind::OutputUnfinished, a.error_tail), a.speed);
         }
         if (rate.pass == 1) {
             EncodeResult r;
@@ -365,7 +375,7 @@ EncodeResult run_encode(const QString& input_path, const QString& output_path,
         }
         const QFileInfo out(output_path);
         if (!out.exists()) {
-            return failure(QStringLiteral("输出文件未生成"), a.speed);
+            return failure(failure_of(FailureKind::OutputMissing), a.speed);
         }
         // A gallery sorts by date: the output keeps the source's modification time.
         copy_modification_time(input_path, output_path);

@@ -31,9 +31,9 @@ bool mentions(const QString& text, std::initializer_list<const char*> needles) {
     return false;
 }
 
-// The cause for the texts ffmpeg and the system print for the common failures; empty for any
-// other text. `reading` says the message comes from opening the source, not from writing.
-QString known_cause(const QString& text, bool reading) {
+}  // namespace
+
+QString ffmpeg_words_cause(const QString& text, bool reading) {
     if (mentions(text, {"No space left on device", "Disk quota exceeded",
                         "There is not enough space on the disk"})) {
         return QString::fromUtf8(MSG_DISK_FULL);
@@ -67,8 +67,15 @@ QString known_cause(const QString& text, bool reading) {
     return {};
 }
 
-// ffmpeg's closing words: the last line that says more than that the conversion failed.
-QString last_words(const QStringList& output) {
+namespace {
+
+QString known_cause(const QString& text, bool reading) {
+    return ffmpeg_words_cause(text, reading);
+}
+
+}  // namespace
+
+QString ffmpeg_last_words(const QStringList& output) {
     for (auto it = output.crbegin(); it != output.crend(); ++it) {
         if (!it->startsWith(QLatin1String("Conversion failed"))) {
             return *it;
@@ -76,8 +83,6 @@ QString last_words(const QStringList& output) {
     }
     return {};
 }
-
-}  // namespace
 
 FailureReason explain_failure(const QString& error, bool source_exists) {
     QStringList lines;
@@ -117,7 +122,7 @@ FailureReason explain_failure(const QString& error, bool source_exists) {
         r.cause = QStringLiteral("输出文件已损坏：写完后无法读取");
     }
     if (r.cause.isEmpty()) {
-        const QString words = last_words(r.output);
+        const QString words = ffmpeg_last_words(r.output);
         r.cause = words.isEmpty() ? first : words;
     }
     if (r.cause.isEmpty()) {

@@ -1,20 +1,28 @@
 #pragma once
 
-#include <QString>
+#include "core/failure.h"
+
 #include <stdexcept>
 
 namespace torvix {
 
 // The engine's one error type for set-up failures (no ffmpeg, no duration, an unknown codec).
-// The message is Chinese and is shown to the user as it is.
+// It carries the failure as values; what() is its English log text.
 class FfmpegError : public std::runtime_error {
 public:
-    explicit FfmpegError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
+    explicit FfmpegError(Failure failure)
+        : std::runtime_error(failure_log_text(failure).toStdString()),
+          failure_(std::move(failure)) {}
+    const Failure& failure() const { return failure_; }
 
 private:
-    QString message_;
+    Failure failure_;
+};
+
+// A probe or a measurement that a cancel cut short: no failure, the caller's cancel is the state.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("cancelled") {}
 };
 
 }  // namespace torvix

@@ -10,21 +10,6 @@
 
 namespace torvix {
 
-namespace {
-
-// Python-style list text: ['a', 'b'], each backslash doubled.
-QString quoted_list(const QStringList& paths) {
-    QStringList quoted;
-    for (const QString& p : paths) {
-        QString escaped = p;
-        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-        quoted << QLatin1Char('\'') + escaped + QLatin1Char('\'');
-    }
-    return QLatin1Char('[') + quoted.join(QLatin1String(", ")) + QLatin1Char(']');
-}
-
-}  // namespace
-
 QStringList bundled_ffmpeg_names() {
 #ifdef Q_OS_WIN
     return {QString::fromUtf8(FFMPEG_NAME)};
@@ -52,13 +37,6 @@ QStringList ffmpeg_candidates(const QString& program_root,
     return out;
 }
 
-QString ffmpeg_missing_message(const QStringList& candidates) {
-    return QStringLiteral(
-               "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe 与主程序位于同一文件夹内（本程序自带，"
-               "无需另装）。\n已查找：") +
-           quoted_list(candidates);
-}
-
 QString find_ffmpeg() {
     // A native build has no single-file unpack folder; the step exists for such packages only.
     const QStringList candidates = ffmpeg_candidates(app_dir());
@@ -73,7 +51,7 @@ QString find_ffmpeg() {
             return QDir::toNativeSeparators(found);
         }
     }
-    throw FfmpegError(ffmpeg_missing_message(candidates));
+    throw FfmpegError(failure_of(FailureKind::NoFfmpeg, candidates.join(QLatin1Char('\n'))));
 }
 
 }  // namespace torvix

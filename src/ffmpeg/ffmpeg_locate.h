@@ -15,11 +15,9 @@ QStringList bundled_ffmpeg_names();
 QStringList ffmpeg_candidates(const QString& program_root,
                               const std::optional<QString>& unpack_dir = std::nullopt);
 
-// The "not found" message listing the candidates.
-QString ffmpeg_missing_message(const QStringList& candidates);
-
 // The ffmpeg executable: the bundled candidates of the program root (app_dir()), then "ffmpeg.exe"
-// and "ffmpeg" along PATH. Throws FfmpegError when none exists.
+// and "ffmpeg" along PATH. Throws FfmpegError (NoFfmpeg, the
+// candidates looked at one a line) when none exists.
 QString find_ffmpeg();
 
 }  // namespace torvix

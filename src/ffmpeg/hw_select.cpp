@@ -69,7 +69,7 @@ QStringList hw_candidates() {
     return out;
 }
 
-QString _hw_family(const QString& encoder) {
+QString hw_family(const QString& encoder) {
     const qsizetype i = encoder.indexOf(QLatin1Char('_'));
     return i < 0 ? encoder : encoder.mid(i + 1);
 }
@@ -121,16 +121,16 @@ std::optional<QString> probe_hw_decoder(const QString& vcodec) {
     return std::nullopt;
 }
 
-bool _is_8bit_pix(const QString& pix_fmt) {
+bool is_8bit_pix(const QString& pix_fmt) {
     const QString key = pix_fmt.trimmed().toLower();
     return std::any_of(std::begin(PIX8), std::end(PIX8),
                        [&](const char* p) { return key == QLatin1String(p); });
 }
 
-QStringList _hw_video_args(const QString& hw, int crf) {
+QStringList hw_video_args(const QString& hw, int crf) {
     // In 64 bits: a hand-edited CRF near the integer limit must not wrap to the best quality.
     const QString q = QString::number(std::clamp(static_cast<long long>(crf) + 6, 0LL, 51LL));
-    const QString family = _hw_family(hw);
+    const QString family = hw_family(hw);
     if (family == QLatin1String("qsv")) {
         return {"-preset", "medium", "-global_quality", q};
     }
@@ -152,7 +152,7 @@ HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& 
         return c;
     }
     c.hw = probe_hw_encoder(ffmpeg);
-    if (!c.hw || _hw_family(*c.hw) != QLatin1String("nvenc")) {
+    if (!c.hw || hw_family(*c.hw) != QLatin1String("nvenc")) {
         return c;  // Intel and AMD encoders always decode on the processor
     }
     c.hwdec = probe_hw_decoder(vcodec);
@@ -164,7 +164,7 @@ HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& 
     const PictureRule::Kind picture = picture_rule(o).kind;
     QMutexLocker lock(&g_hw_lock);
     c.hwscale = picture == PictureRule::Kind::ShortSide && !g_hw.hwscale_bad;
-    c.zerocopy = picture == PictureRule::Kind::Keep && _is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
+    c.zerocopy = picture == PictureRule::Kind::Keep && is_8bit_pix(pix_fmt) && !g_hw.zo_bad;
     return c;
 }
 

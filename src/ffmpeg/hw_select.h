@@ -34,7 +34,7 @@ inline constexpr int HW_PROBE_TIMEOUT_MS = 15000;
 QStringList hw_candidates();
 
 // The family of an encoder name: the text after the first underscore ("hevc_nvenc" -> "nvenc").
-QString _hw_family(const QString& encoder);
+QString hw_family(const QString& encoder);
 
 // The working hardware H.264 encoder, probing the non-blacklisted candidates on first use (each
 // test run bounded by 15 s). While another thread's probe is running, gives nothing at once.
@@ -44,10 +44,10 @@ std::optional<QString> probe_hw_encoder(const QString& ffmpeg);
 std::optional<QString> probe_hw_decoder(const QString& vcodec);
 
 // Whether the pixel format is one NVENC takes straight from GPU memory (8-bit 4:2:0).
-bool _is_8bit_pix(const QString& pix_fmt);
+bool is_8bit_pix(const QString& pix_fmt);
 
 // Quality options for encoder `hw` at software CRF `crf` (q = crf + 6 in 0..51).
-QStringList _hw_video_args(const QString& hw, int crf);
+QStringList hw_video_args(const QString& hw, int crf);
 
 // The HEVC sibling of an H.264 hardware encoder ("h264_qsv" -> "hevc_qsv").
 QString hevc_sibling(const QString& h264_encoder);

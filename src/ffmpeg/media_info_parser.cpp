@@ -412,7 +412,7 @@ QStringList split_lines(const QString& text) {
 
 }  // namespace
 
-std::optional<double> _parse_duration(const QString& text) {
+std::optional<double> parse_duration(const QString& text) {
     return duration_seconds(duration_line(split_lines(text)));
 }
 

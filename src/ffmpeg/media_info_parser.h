@@ -15,6 +15,6 @@ MediaInfo parse_media_info(const QString& text);
 
 // Hours, minutes and seconds of the container's "Duration:" line, unrounded; nothing when that
 // line is missing or says N/A. Text of a tag value that reads like one is not that line.
-std::optional<double> _parse_duration(const QString& text);
+std::optional<double> parse_duration(const QString& text);
 
 }  // namespace torvix

@@ -1,7 +1,6 @@
 #include "ffmpeg/probe.h"
 
 #include "ffmpeg/encode_runner.h"
-#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/log_category.h"
@@ -14,7 +13,7 @@
 
 namespace torvix {
 
-QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
+QString probe_text(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                     int deadline_ms) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     auto process = platform::make_child_process();
@@ -24,7 +23,7 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
                                {QStringLiteral("-hide_banner"), QStringLiteral("-i"), path})) {
         const QString why = process->errorString();
         platform::kill_child(*process);
-        throw FfmpegError(QStringLiteral("无法启动 ffmpeg：") + why);
+        throw FfmpegError(failure_of(FailureKind::FfmpegNotStarted, why));
     }
     // ffmpeg stops by itself after describing the input, unless the file never delivers its
     // bytes (a stalled network share). Waiting in short slices keeps the pipes drained for inputs
@@ -43,9 +42,10 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
         }
         if (deadline.hasExpired()) {
             platform::kill_child(*process, KILL_WAIT_MS);
-            throw FfmpegError(QStringLiteral("读取视频信息超时（%1 秒内没有读完）：%2")
-                                  .arg(deadline_ms / 1000.0, 0, 'g', 3)
-                                  .arg(path));
+            Failure f = failure_of(FailureKind::ProbeTimeout);
+            f.path = path;
+            f.expected_seconds = deadline_ms / 1000.0;
+            throw FfmpegError(f);
         }
     }
     err += process->readAllStandardError();
@@ -56,7 +56,7 @@ QString _probe_text(const QString& path, const QString& ffmpeg, const std::atomi
 MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                       int deadline_ms) {
     try {
-        const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+        const QString text = probe_text(path, ffmpeg, cancel, deadline_ms);
         if (cancel != nullptr && cancel->load()) {
             return MediaInfo{};  // a part of a description is no description
         }
@@ -66,6 +66,8 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
         qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed:" << e.what();
         return MediaInfo{};
     } catch (...) {
+        // FfmpegError and allocation failures are the expected ones (above); a probe never throws
+        // into the pool thread that runs it.
         qCWarning(log_ffmpeg).noquote() << "probe of" << path << "failed: unknown exception";
         return MediaInfo{};
     }
@@ -73,14 +75,15 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg, const std::ato
 
 double probe_duration(const QString& path, const QString& ffmpeg, const std::atomic<bool>* cancel,
                       int deadline_ms) {
-    const QString text = _probe_text(path, ffmpeg, cancel, deadline_ms);
+    const QString text = probe_text(path, ffmpeg, cancel, deadline_ms);
     if (cancel != nullptr && cancel->load()) {
-        throw FfmpegError(QStringLiteral("已取消"));
+        throw Cancelled();
     }
-    const auto seconds = _parse_duration(text);
+    const auto seconds = parse_duration(text);
     if (!seconds) {
-        throw FfmpegError(QString::fromUtf8(MSG_NO_DURATION) + path + QLatin1Char('\n') +
-                          text.right(500));
+        Failure f = failure_of(FailureKind::NoDuration, text.right(500));
+        f.path = path;
+        throw FfmpegError(f);
     }
     return *seconds;
 }

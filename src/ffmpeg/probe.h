@@ -18,7 +18,7 @@ inline constexpr int PROBE_DEADLINE_MS = 30000;
 // find_ffmpeg(). Throws FfmpegError when ffmpeg is missing or cannot be started, or when it has
 // not finished within `deadline_ms` (it is killed then). When `cancel` turns true, ffmpeg is
 // killed within READ_WAIT_MS and the text read so far is returned.
-QString _probe_text(const QString& path, const QString& ffmpeg = {},
+QString probe_text(const QString& path, const QString& ffmpeg = {},
                     const std::atomic<bool>* cancel = nullptr, int deadline_ms = PROBE_DEADLINE_MS);
 
 // The media info record of the file; never fails (anything wrong, a cancel or the deadline
@@ -28,7 +28,7 @@ MediaInfo probe_media(const QString& path, const QString& ffmpeg = {},
                       int deadline_ms = PROBE_DEADLINE_MS);
 
 // The container duration in seconds, unrounded. Throws FfmpegError when ffmpeg is missing, the
-// deadline passed, the probe was cancelled or its text has no duration.
+// deadline passed or its text has no duration, and Cancelled when `cancel` cut it short.
 double probe_duration(const QString& path, const QString& ffmpeg = {},
                       const std::atomic<bool>* cancel = nullptr,
                       int deadline_ms = PROBE_DEADLINE_MS);

@@ -27,7 +27,6 @@ namespace {
 
 const char* const MSG_PREFIX = "无法分析画质：";
 const char* const MSG_NOT_REENCODED = "只有重新编码才能按画质选择 CRF";
-const char* const MSG_NO_DURATION = "视频时长未知";
 const char* const MSG_NO_FRAMES = "样本没有可比较的画面";
 
 // x264's and libvpx's keyframe distances in frames (the encodes set none of their own).
@@ -98,7 +97,7 @@ struct Runner {
         options.pause = job.pause;
         r = run_tool_child(ffmpeg, args, cancel(), options);
         if (r.cancelled) {
-            why = QStringLiteral("已取消");
+            why.clear();  // the caller's cancel says it: no failure
             return false;
         }
         if (r.failed) {
@@ -118,7 +117,7 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
     }
     std::vector<QualitySample> samples = source_samples(job);
     if (samples.empty()) {
-        why = failed(MSG_NO_DURATION);
+        why = failed(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     if (samples.size() < 2) {
@@ -164,7 +163,7 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
         return std::nullopt;
     }
     if (samples.empty()) {
-        why = failed(MSG_NO_DURATION);
+        why = failed(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     const Runner runner(job);
@@ -268,7 +267,7 @@ auto guarded(QString* error, Step step) -> decltype(step(std::declval<QString&>(
     try {
         result = step(why);
     } catch (const FfmpegError& e) {
-        why = e.message();
+        why = failure_log_text(e.failure());
     }
     if (!result && error != nullptr) {
         *error = why;

@@ -56,7 +56,7 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job);
 // in one ffmpeg, into a lossless file in the work folder, which the probes then read without
 // seeking through the source again (a file encoded whole is read as it is); a span that gave no
 // frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
-// when cancelled or when ffmpeg failed (`error` then says why).
+// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
 std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
                                                                   QString* error = nullptr);
 
@@ -64,7 +64,8 @@ std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityP
 // frame timing, container), compared with its span put through the same picture filters, the
 // frames' scores averaged linearly; nothing for a sample that gave no frames. All samples are
 // encoded by one ffmpeg and (SSIM) compared by another: two starts a probe. Blocking. Nothing
-// when cancelled or when ffmpeg failed (`error` then says why, in Chinese).
+// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why, in
+// Chinese).
 std::optional<std::vector<std::optional<double>>> sample_scores(
     const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
     QString* error = nullptr);

@@ -142,7 +142,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double kept_end = kept_parts.empty() ? kept.start + kept.length : kept_parts.back().end;
     const SamplePlan plan = plan_samples(kept_parts, policy);
     if (plan.spans.empty()) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("视频时长未知");
+        why = QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(MSG_LENGTH_UNKNOWN);
         return std::nullopt;
     }
     if (ffmpeg.isEmpty()) {
@@ -183,7 +183,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
                                                   !plan.whole && kept.length >= policy.budget_from);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
-        why = QStringLiteral("已取消");
+        why.clear();  // the caller's cancel says it: no failure
         return std::nullopt;
     }
     if (run.failed) {
@@ -298,7 +298,7 @@ std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QSt
     try {
         m = measure(ffmpeg, input_path, media, o, policy, cancel, why);
     } catch (const FfmpegError& e) {
-        why = e.message();
+        why = failure_log_text(e.failure());
     }
     if (!m && error != nullptr) {
         *error = why;

@@ -23,7 +23,8 @@ struct MeasuredSize {
 };
 
 // Encodes the samples with `ffmpeg` and measures them. Blocking: call it off the GUI thread.
-// Nothing when `cancel` became true (its ffmpeg is killed within 50 ms) or ffmpeg failed
+// Nothing when `cancel` became true (its ffmpeg is killed within 50 ms; `error` then empty) or
+// ffmpeg failed
 // (`error`, when given, then says why, in Chinese, for the info dialog). Only a re-encode is
 // measured: a fast cut copies the kept share of the source and a batch with nothing to do makes
 // no output, so both give nothing with a reason. An empty `ffmpeg` is found with find_ffmpeg().

@@ -80,6 +80,8 @@ void native_error_box(const QString& title, const QString& text) {
     } catch (const std::exception& e) {
         qCCritical(log_platform) << "error box not shown:" << e.what();
     } catch (...) {
+        // Only allocation is expected to fail here (above); a platform library's own exception must
+        // not escape the last-resort box either.
         qCCritical(log_platform) << "error box not shown: unknown exception";
     }
 }

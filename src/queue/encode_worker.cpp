@@ -2,7 +2,6 @@
 
 #include "core/output_paths.h"
 #include "core/partial_output.h"
-#include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/probe.h"
@@ -29,10 +28,15 @@ namespace torvix {
 
 namespace {
 
-EncodeResult failed(const QString& error, bool cancelled = false) {
+EncodeResult failed(Failure why) {
     EncodeResult r;
-    r.error = error;
-    r.cancelled = cancelled;
+    r.failure = std::move(why);
+    return r;
+}
+
+EncodeResult cancelled_result() {
+    EncodeResult r;
+    r.cancelled = true;
     return r;
 }
 
@@ -48,9 +52,6 @@ QString type_name(const std::type_info& type) {
 }
 
 QString message_of(const std::exception& e) {
-    if (const auto* ffmpeg = dynamic_cast<const FfmpegError*>(&e)) {
-        return ffmpeg->message();
-    }
     return QString::fromUtf8(e.what());
 }
 
@@ -73,13 +74,14 @@ void EncodeWorker::run() {
                 .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
         pass_log_line(what);
-        result = failed(QStringLiteral("线程异常：") + message_of(e));
+        result = failed(failure_of(FailureKind::Internal, message_of(e)));
     } catch (...) {
+        // A callback or a library may throw something that is no std::exception.
         const QString what = QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
                                  .arg(QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
         pass_log_line(what);
-        result = failed(QStringLiteral("线程异常：未知错误"));
+        result = failed(failure_of(FailureKind::Internal));
     }
     flush_held_log();
     emit encode_finished(id, result);
@@ -110,14 +112,12 @@ void EncodeWorker::flush_held_log() {
 }
 
 EncodeResult EncodeWorker::encode() {
-    const QString id = task_.id;
-
     step_ = "find ffmpeg";
     QString ffmpeg;
     try {
         ffmpeg = find_ffmpeg();
     } catch (const FfmpegError& e) {
-        return failed(e.message());
+        return failed(e.failure());
     }
 
     step_ = "output path";
@@ -127,193 +127,248 @@ EncodeResult EncodeWorker::encode() {
         task_.output_path && !task_.output_path->isEmpty()
             ? *task_.output_path
             : compute_output_path(task_.input_path, task_.rel_dir, options_, nullptr);
-    // ffmpeg writes under a temporary name of the program's own (and may replace that);
-    // nothing appears under the final name before the output is complete.
-    const QString partial = partial_output_path(output_path);
 
     step_ = "duration";
     if (!reread_changed_source(ffmpeg)) {
-        return failed(QStringLiteral("已取消"), true);
+        return cancelled_result();
     }
     double duration = task_.media ? task_.media->duration : 0.0;
     if (!(duration > 0)) {
         try {
             duration = probe_duration(task_.input_path, ffmpeg, &cancel_, probe_deadline_ms_);
+        } catch (const Cancelled&) {
+            return cancelled_result();
         } catch (const FfmpegError& e) {
             if (cancelled()) {
-                return failed(QStringLiteral("已取消"), true);
+                return cancelled_result();
             }
-            return failed(e.message());
+            return failed(e.failure());
         }
     }
-    emit probed(id, duration);
-
+    emit probed(task_.id, duration);
     if (cancelled()) {
-        return failed(QStringLiteral("已取消"), true);
+        return cancelled_result();
     }
 
-    step_ = "target size";
-    // A file that cannot be held to its size fails here, before any folder or ffmpeg.
-    std::optional<TargetPlan> plan;
-    if (target_size_applies(options_)) {
-        plan = plan_for_target(duration);
-        if (plan->refusal && !plan->source_under) {
-            pass_log_line(*plan->refusal);
-            return failed(*plan->refusal);
-        }
-        if (plan->source_under) {
-            pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
-                              .arg(options_.encode.target_mb));
-        }
-    }
-
-    step_ = "quality search";
-    // "智能画质": the CRF is picked on samples before anything is written.
-    BatchOptions encode_options = options_;
-    std::optional<QualityChoice> quality;
-    double search_share = 0.0;
-    if (target_quality_applies(options_)) {
-        QualitySearchJob search;
-        search.ffmpeg = ffmpeg;
-        search.input_path = task_.input_path;
-        if (task_.media) {
-            search.media = *task_.media;
-        }
-        search.media.duration = duration;
-        search.options = options_;
-        search.policy = quality_policy_;
-        search.cancel = &cancel_;
-        search.pause = &pause_;
-        search.progress = [this, &id](double f) { emit progress(id, f * QUALITY_SEARCH_SHARE); };
-        search.log = [this](const QString& line) { pass_log_line(line); };
-        const QualitySearchOutcome found = run_quality_search(search);
-        if (found.cancelled || cancelled()) {
-            return failed(QStringLiteral("已取消"), true);
-        }
-        if (found.choice) {
-            quality = found.choice;
-            encode_options = with_crf(options_, quality->crf);
-        } else {
-            // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
-            // it could not cut): the file is still compressed, at the level's usual CRF.
-            const int crf = typical_crf(options_.encode.quality_level);
-            pass_log_line(found.error);
-            pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
-                              .arg(quality_level_name(options_.encode.quality_level))
-                              .arg(crf));
-            encode_options = with_crf(options_, crf);
-        }
-        search_share = QUALITY_SEARCH_SHARE;
-    }
-
-    step_ = "output folder";
-    // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
-    // the run takes back the ones it made that end up empty.
-    {
-        CreatedFolders local;
-        CreatedFolders& folders = folders_ ? *folders_ : local;
-        if (const auto why = folders.create_for(output_path)) {
-            return failed(QString::fromUtf8(MSG_NO_OUTPUT_DIR) + *why);
-        }
-    }
-
-    step_ = "encode";
-    const QString vcodec = task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
-    const QString pix_fmt = task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
-    EncodeWatch watch;
-    watch.pause = &pause_;
-    watch.stall = stall_limits_;
-    watch.stalled = [this, &id](bool on) { emit stalled(id, on); };
+    Run run;
+    run.ffmpeg = ffmpeg;
+    run.output_path = output_path;
+    // ffmpeg writes under a temporary name of the program's own (and may replace that);
+    // nothing appears under the final name before the output is complete.
+    run.partial = partial_output_path(output_path);
+    run.duration = duration;
     EncodeResult result;
-    // A source within the target is encoded by the preset; only an output of it that came out
-    // over the target is held to the target after all.
-    bool by_preset = plan && plan->source_under;
-    for (int attempt = 1;; ++attempt) {
-        bool over_target = false;
-        if (plan && !by_preset) {
-            TargetJob job;
-            job.input_path = task_.input_path;
-            job.output_path = partial;
-            job.options = options_;
-            job.duration = duration;
-            job.plan = *plan;
-            job.ffmpeg = ffmpeg;
-            job.vcodec = vcodec;
-            job.pix_fmt = pix_fmt;
-            job.media = task_.media ? &*task_.media : nullptr;
-            job.cancel = &cancel_;
-            job.watch = watch;
-            job.progress = [this, &id](double f) { emit progress(id, f); };
-            job.log = [this](const QString& line) { pass_log_line(line); };
-            job.margin = target_margin_;
-            TargetOutcome outcome = run_target_encode(job);
-            result = std::move(outcome.result);
-            over_target = outcome.over_target;
-        } else {
-            result = run_encode(
-                task_.input_path, partial, encode_options, duration,
-                [this, &id, search_share](double f) {
-                    emit progress(id, search_share + f * (1.0 - search_share));
-                },
-                [this](const QString& line) { pass_log_line(line); }, ffmpeg, &cancel_, vcodec,
-                pix_fmt, watch, {}, task_.media ? &*task_.media : nullptr);
-        }
-        if (by_preset && result.ok && result.output_size.value_or(0) > plan->target &&
-            !plan->refusal) {
-            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
-                              .arg(*result.output_size));
-            by_preset = false;
-            --attempt;
-            continue;
-        }
-        if (result.ok || result.cancelled || over_target || attempt >= MAX_RETRIES + 1) {
-            break;
-        }
-        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(attempt));
+    if (target_size_applies(options_)) {
+        result = encode_to_target(run);
+    } else if (target_quality_applies(options_)) {
+        result = encode_by_quality(run);
+    } else {
+        result = encode_by_preset(run);
     }
-    result.quality = quality;
     if (!result.ok) {
         return result;
     }
+    return check_and_keep(std::move(result), run);
+}
 
+EncodeResult EncodeWorker::encode_by_preset(const Run& run) {
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    return with_retry([&] { return Attempt{preset_encode(run, options_, 0.0), false}; });
+}
+
+EncodeResult EncodeWorker::encode_by_quality(const Run& run) {
+    step_ = "quality search";
+    // "智能画质": the CRF is picked on samples before anything is written.
+    QualitySearchJob search;
+    search.ffmpeg = run.ffmpeg;
+    search.input_path = task_.input_path;
+    if (task_.media) {
+        search.media = *task_.media;
+    }
+    search.media.duration = run.duration;
+    search.options = options_;
+    search.policy = quality_policy_;
+    search.cancel = &cancel_;
+    search.pause = &pause_;
+    search.progress = [this](double f) { emit progress(task_.id, f * QUALITY_SEARCH_SHARE); };
+    search.log = [this](const QString& line) { pass_log_line(line); };
+    const QualitySearchOutcome found = run_quality_search(search);
+    if (found.cancelled || cancelled()) {
+        return cancelled_result();
+    }
+    BatchOptions encode_options;
+    if (found.choice) {
+        encode_options = with_crf(options_, found.choice->crf);
+    } else {
+        // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
+        // it could not cut): the file is still compressed, at the level's usual CRF.
+        const int crf = typical_crf(options_.encode.quality_level);
+        pass_log_line(found.error);
+        pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
+                          .arg(quality_level_name(options_.encode.quality_level))
+                          .arg(crf));
+        encode_options = with_crf(options_, crf);
+    }
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    EncodeResult result = with_retry([&] {
+        return Attempt{preset_encode(run, encode_options, QUALITY_SEARCH_SHARE), false};
+    });
+    result.quality = found.choice;
+    return result;
+}
+
+EncodeResult EncodeWorker::encode_to_target(const Run& run) {
+    step_ = "target size";
+    // A file that cannot be held to its size fails here, before any folder or ffmpeg.
+    const TargetPlan plan = plan_for_target(run.duration);
+    if (plan.refusal && !plan.source_under) {
+        return failed(*plan.refusal);
+    }
+    if (plan.source_under) {
+        pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
+                          .arg(options_.encode.target_mb));
+    }
+    if (auto why = make_output_folder(run)) {
+        return failed(*why);
+    }
+    step_ = "encode";
+    // A source within the target is encoded by the preset; only an output of it that came out
+    // over the target is held to the target after all, in the same attempt.
+    bool by_preset = plan.source_under;
+    return with_retry([&] {
+        if (by_preset) {
+            EncodeResult preset = preset_encode(run, options_, 0.0);
+            if (!(preset.ok && preset.output_size.value_or(0) > plan.target && !plan.refusal)) {
+                return Attempt{std::move(preset), false};
+            }
+            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
+                              .arg(*preset.output_size));
+            by_preset = false;
+        }
+        TargetJob job;
+        job.input_path = task_.input_path;
+        job.output_path = run.partial;
+        job.options = options_;
+        job.duration = run.duration;
+        job.plan = plan;
+        job.ffmpeg = run.ffmpeg;
+        job.vcodec = source_vcodec();
+        job.pix_fmt = source_pix_fmt();
+        job.media = task_.media ? &*task_.media : nullptr;
+        job.cancel = &cancel_;
+        job.watch = watch();
+        job.progress = [this](double f) { emit progress(task_.id, f); };
+        job.log = [this](const QString& line) { pass_log_line(line); };
+        job.margin = target_margin_;
+        TargetOutcome outcome = run_target_encode(job);
+        // Over the target after every redo: another attempt would end the same.
+        return Attempt{std::move(outcome.result), outcome.over_target};
+    });
+}
+
+EncodeResult EncodeWorker::with_retry(const std::function<Attempt()>& attempt) {
+    for (int n = 1;; ++n) {
+        Attempt a = attempt();
+        if (a.result.ok || a.result.cancelled || a.final || n >= MAX_RETRIES + 1) {
+            return std::move(a.result);
+        }
+        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(n));
+    }
+}
+
+EncodeResult EncodeWorker::preset_encode(const Run& run, const BatchOptions& options,
+                                         double search_share) {
+    EncodeJob job;
+    job.input_path = task_.input_path;
+    job.output_path = run.partial;
+    job.options = options;
+    job.duration = run.duration;
+    job.progress = [this, search_share](double f) {
+        emit progress(task_.id, search_share + f * (1.0 - search_share));
+    };
+    job.log = [this](const QString& line) { pass_log_line(line); };
+    job.ffmpeg = run.ffmpeg;
+    job.cancel = &cancel_;
+    job.vcodec = source_vcodec();
+    job.pix_fmt = source_pix_fmt();
+    job.watch = watch();
+    job.media = task_.media ? &*task_.media : nullptr;
+    return run_encode(job);
+}
+
+std::optional<Failure> EncodeWorker::make_output_folder(const Run& run) {
+    step_ = "output folder";
+    // Made only now that ffmpeg is about to write, so a file that fails before leaves no folder;
+    // the run takes back the ones it made that end up empty.
+    CreatedFolders local;
+    CreatedFolders& folders = folders_ ? *folders_ : local;
+    if (const auto why = folders.create_for(run.output_path)) {
+        return failure_of(FailureKind::NoOutputDir, *why);
+    }
+    return std::nullopt;
+}
+
+EncodeWatch EncodeWorker::watch() {
+    EncodeWatch w;
+    w.pause = &pause_;
+    w.stall = stall_limits_;
+    w.stalled = [this](bool on) { emit stalled(task_.id, on); };
+    return w;
+}
+
+QString EncodeWorker::source_vcodec() const {
+    return task_.media ? QString::fromStdString(task_.media->vcodec) : QString();
+}
+
+QString EncodeWorker::source_pix_fmt() const {
+    return task_.media ? QString::fromStdString(task_.media->pix_fmt) : QString();
+}
+
+EncodeResult EncodeWorker::check_and_keep(EncodeResult result, const Run& run) {
     step_ = "check";
     // A result is judged by what the file is: its header must open and tell its length. What
     // ffmpeg reported as it wrote can be wrong both ways: a full disk at the index leaves a file
     // that does not open after a full output time, and sparse frames leave the last reported
     // time a frame interval short of the real end.
-    const double expected = effective_duration(duration, options_);
+    const double expected = effective_duration(run.duration, options_);
     const long long size = result.output_size.value_or(0);
     double seconds = result.output_seconds;
     if (size > 0) {
-        const ReadBack back = read_back(partial, ffmpeg);
+        const ReadBack back = read_back(run.partial, run.ffmpeg);
         if (back.cancelled) {
-            return failed(QStringLiteral("已取消"), true);
+            return cancelled_result();
         }
         if (back.why) {
-            pass_log_line(*back.why);
             return failed(*back.why);
         }
         seconds = back.seconds;
     }
-    const RunMode mode = run_mode(options_);
-    if (const auto why = output_shortfall(size, seconds, expected, mode)) {
-        pass_log_line(*why);
+    if (const auto why = output_shortfall(size, seconds, expected, run_mode(options_))) {
         return failed(*why);
     }
     step_ = "size";
-    if (drop_if_larger(result, partial)) {
+    if (drop_if_larger(result, run.partial)) {
         result.larger_dropped = true;
         result.output_path.clear();
         return result;
     }
     step_ = "move";
-    return keep_output(std::move(result), partial, output_path);
+    return keep_output(std::move(result), run.partial, run.output_path);
 }
 
 EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QString& ffmpeg) {
     ReadBack back;
     try {
         back.seconds = probe_duration(partial, ffmpeg, &cancel_, probe_deadline_ms_);
+        return back;
+    } catch (const Cancelled&) {
+        back.cancelled = true;
         return back;
     } catch (const FfmpegError& e) {
         if (cancelled()) {
@@ -326,9 +381,15 @@ EncodeWorker::ReadBack EncodeWorker::read_back(const QString& partial, const QSt
         const qint64 size = QFileInfo(partial).size();
         if (disk.isValid() && disk.bytesAvailable() >= 0 &&
             disk.bytesAvailable() < std::max<qint64>(LOW_SPACE_BYTES, size / 50)) {
-            back.why = QString::fromUtf8(MSG_DISK_FULL);
+            Failure full = failure_of(FailureKind::DiskFull);
+            full.free_bytes = disk.bytesAvailable();
+            back.why = full;
         } else {
-            back.why = QString::fromUtf8(MSG_OUTPUT_UNREADABLE) + QLatin1Char('\n') + e.message();
+            // The probe's own failure, its kind kept as the read's.
+            Failure unreadable = e.failure();
+            unreadable.read_kind = unreadable.kind;
+            unreadable.kind = FailureKind::OutputUnreadable;
+            back.why = unreadable;
         }
         return back;
     }
@@ -397,8 +458,8 @@ EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& parti
                                        const QString& planned) {
     const CommitResult kept =
         commit_output(partial, planned, task_.input_path, options_, reserved_);
-    if (kept.path.isEmpty()) {
-        return failed(QStringLiteral("无法保存输出文件：") + kept.error);
+    if (kept.failure) {
+        return failed(*kept.failure);
     }
     if (kept.path != planned) {
         pass_log_line(taken_name_note(planned, kept.path));

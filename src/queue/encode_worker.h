@@ -13,7 +13,9 @@
 #include <QThread>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace torvix {
 
@@ -72,7 +74,41 @@ protected:
     void run() override;
 
 private:
+    // What every mode of an encode works with once the source is known.
+    struct Run {
+        QString ffmpeg;
+        QString output_path;  // the planned final name
+        QString partial;      // the temporary name ffmpeg writes
+        double duration = 0.0;
+    };
+    // One try of an encode; `final` when trying again would end the same.
+    struct Attempt {
+        EncodeResult result;
+        bool final = false;
+    };
+
+    // From finding ffmpeg to the result: the duration, then the mode's own encode, then the
+    // shared check and move of the output.
     EncodeResult encode();
+    // The three modes: the preset's quality, "智能画质" (a CRF picked on samples first), and
+    // "目标体积" (a bit rate held to the size, or the preset for a source already within it).
+    EncodeResult encode_by_preset(const Run& run);
+    EncodeResult encode_by_quality(const Run& run);
+    EncodeResult encode_to_target(const Run& run);
+    // Runs `attempt` until it succeeds, is cancelled or is final, at most MAX_RETRIES more
+    // times, noting each retry in the log.
+    EncodeResult with_retry(const std::function<Attempt()>& attempt);
+    // One run of ffmpeg with `options` into the temporary name; its progress fills what
+    // `search_share` of the bar leaves.
+    EncodeResult preset_encode(const Run& run, const BatchOptions& options, double search_share);
+    // The output's folder, made only once ffmpeg is about to write; why it could not be made.
+    std::optional<Failure> make_output_folder(const Run& run);
+    EncodeWatch watch();
+    QString source_vcodec() const;
+    QString source_pix_fmt() const;
+    // The finished output read back and held to the kept length, the size rule, then the move
+    // to its final name.
+    EncodeResult check_and_keep(EncodeResult result, const Run& run);
     // Probes the source again when it changed since its row was made, and takes what it is
     // now as the task's; false when a cancel cut the probe short.
     bool reread_changed_source(const QString& ffmpeg);
@@ -92,7 +128,7 @@ private:
     // open (a full disk under it says so).
     struct ReadBack {
         double seconds = 0.0;
-        std::optional<QString> why;
+        std::optional<Failure> why;
         bool cancelled = false;
     };
     ReadBack read_back(const QString& partial, const QString& ffmpeg);

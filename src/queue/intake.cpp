@@ -33,11 +33,11 @@ bool is_dir_link(const QFileInfo& fi) {
 
 }  // namespace
 
-bool _is_video(const QString& path) {
+bool is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
 }
 
-long long _safe_size(const QString& path) {
+long long safe_size(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.isFile()) {
         return 0;
@@ -46,7 +46,7 @@ long long _safe_size(const QString& path) {
     return size > 0 ? size : 0;
 }
 
-bool _is_irregular(const QFileInfo& fi) {
+bool is_irregular(const QFileInfo& fi) {
     return fi.exists() && !fi.isFile() && !fi.isDir();
 }
 
@@ -170,7 +170,7 @@ std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>
             if (!is_video_file(fi.fileName())) {
                 continue;
             }
-            if (_is_irregular(fi)) {
+            if (is_irregular(fi)) {
                 // A pipe, device or socket under a video name (or a link to one): counted, skipped.
                 found.push_back({fi.filePath(), rel, 0, true, false});
                 continue;
@@ -288,10 +288,10 @@ std::vector<IntakeEntry> scan_files(const QStringList& paths, const std::atomic<
         if (abort.load(std::memory_order_relaxed)) {
             break;
         }
-        const bool video = _is_video(path);
+        const bool video = is_video(path);
         const QFileInfo fi(path);
-        const bool regular = !video || !_is_irregular(fi);
-        entries.push_back({path, QString(), video ? _safe_size(path) : 0, video, regular, true,
+        const bool regular = !video || !is_irregular(fi);
+        entries.push_back({path, QString(), video ? safe_size(path) : 0, video, regular, true,
                            video && fi.isFile() ? fi.lastModified().toMSecsSinceEpoch() : 0});
         entries.back().own_output =
             mark_own_outputs && video && regular && own_output_file(path, own_by_folder);
@@ -357,6 +357,8 @@ void Intake::submit(Scan scan) {
             qCWarning(log_queue) << "reading the dropped paths failed:" << e.what();
             batches.clear();
         } catch (...) {
+            // `scan` is the caller's reader of the dropped paths and may throw anything; the reader
+            // thread must not end.
             qCWarning(log_queue) << "reading the dropped paths failed: unknown exception";
             batches.clear();
         }
@@ -411,7 +413,7 @@ void Intake::pump() {
     }
     Applying& a = *applying_;
     // The keys are taken afresh on every pass: the user may have removed rows in between.
-    QSet<QString> known = _existing_keys();
+    QSet<QString> known = existing_keys();
     std::vector<Task> made;
     const std::vector<IntakeEntry>& entries = a.batch.entries;
     for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
@@ -444,7 +446,7 @@ void Intake::pump() {
     }
 }
 
-QSet<QString> Intake::_existing_keys() const {
+QSet<QString> Intake::existing_keys() const {
     QSet<QString> keys;
     keys.reserve(tasks_.size());
     for (const Task& t : tasks_) {
@@ -472,6 +474,8 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
         qCWarning(log_queue).noquote() << "not added:" << entry.path << "-" << e.what();
         return false;
     } catch (...) {
+        // Only allocation failures are expected (above); one file that cannot be added must not
+        // stop the rest.
         qCWarning(log_queue).noquote() << "not added:" << entry.path << "- unknown exception";
         return false;
     }

@@ -22,12 +22,12 @@
 namespace torvix {
 
 // Whether the file name's extension (after the last dot, any case) is an accepted video type.
-bool _is_video(const QString& path);
+bool is_video(const QString& path);
 // The size of a regular file in bytes; 0 for anything else or when it cannot be read.
-long long _safe_size(const QString& path);
+long long safe_size(const QString& path);
 // Whether an existing path is something other than a regular file (after links): a pipe, a
 // device or a socket, which ffmpeg may wait on for ever. A missing path is not.
-bool _is_irregular(const QFileInfo& fi);
+bool is_irregular(const QFileInfo& fi);
 
 // The intake's messages, built from the parts that apply; `irregular` counts the video names
 // that were not regular files, `unreadable` the names that could not be read (not UTF-8 on
@@ -117,7 +117,7 @@ public:
     void shutdown();
 
     // The path keys of every record in the list.
-    QSet<QString> _existing_keys() const;
+    QSet<QString> existing_keys() const;
 
 Q_SIGNALS:
     // Every request so far has been added.

@@ -11,15 +11,16 @@ double allowed_shortfall(double expected, RunMode mode) {
     return std::max(1.0, 0.02 * expected);
 }
 
-std::optional<QString> output_shortfall(long long size, double output_seconds, double expected,
+std::optional<Failure> output_shortfall(long long size, double output_seconds, double expected,
                                         RunMode mode) {
     if (size <= 0) {
-        return QStringLiteral("输出文件为空");
+        return failure_of(FailureKind::OutputEmpty);
     }
     if (expected > 0 && output_seconds < expected - allowed_shortfall(expected, mode)) {
-        return QStringLiteral("源文件不完整：只压缩了 %1 秒 / %2 秒")
-            .arg(std::max(output_seconds, 0.0), 0, 'f', 1)
-            .arg(expected, 0, 'f', 1);
+        Failure short_by = failure_of(FailureKind::SourceIncomplete);
+        short_by.seconds = std::max(output_seconds, 0.0);
+        short_by.expected_seconds = expected;
+        return short_by;
     }
     return std::nullopt;
 }

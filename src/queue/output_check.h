@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 
 #include <QString>
 #include <optional>
@@ -20,7 +21,7 @@ double allowed_shortfall(double expected, RunMode mode);
 // Why a finished encode's output is not what was asked, or nothing when it is: the file is
 // empty, or its length (`output_seconds`) falls short of the kept length (`expected`, 0 when
 // unknown: then only the size counts) by more than allowed_shortfall().
-std::optional<QString> output_shortfall(long long size, double output_seconds, double expected,
+std::optional<Failure> output_shortfall(long long size, double output_seconds, double expected,
                                         RunMode mode);
 
 }  // namespace torvix

@@ -21,16 +21,16 @@ CommitResult commit_output(const QString& partial, const QString& planned,
         const platform::MoveResult moved = platform::move_no_replace(partial, target);
         switch (moved.outcome) {
             case platform::MoveOutcome::Moved:
-                return {target, {}};
+                return {target, std::nullopt};
             case platform::MoveOutcome::Failed:
-                return {{}, moved.error};
+                return {{}, failure_of(FailureKind::NotSaved, moved.error)};
             case platform::MoveOutcome::TargetTaken:
                 // Marked as used by the search itself, so the next one is another name.
                 target = renumbered_output_path(planned, input_path, o, &reserved);
                 break;
         }
     }
-    return {{}, QStringLiteral("找不到可用的文件名")};
+    return {{}, failure_of(FailureKind::NoFreeName)};
 }
 
 }  // namespace torvix

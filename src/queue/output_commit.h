@@ -1,16 +1,18 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/output_paths.h"
 
 #include <QString>
+#include <optional>
 
 namespace torvix {
 
 // Where a finished output ended up, or why it could not be put there.
 struct CommitResult {
-    QString path;   // the final path; empty on failure
-    QString error;  // the system's reason on failure
+    QString path;                    // the final path; empty on failure
+    std::optional<Failure> failure;  // why it could not be put there
 };
 
 // Moves a complete output from its temporary name `partial` to the name planned for it. When

@@ -61,6 +61,7 @@ void BatchProbeTask::run() {
         qCWarning(log_queue).noquote()
             << "background probe of" << paths.size() - reported << "files failed:" << e.what();
     } catch (...) {
+        // `report` is the caller's callback and may throw anything; the pool thread must not end.
         qCWarning(log_queue).noquote() << "background probe of" << paths.size() - reported
                                        << "files failed: unknown exception";
     }

@@ -15,10 +15,10 @@ Prober::Prober(TaskList& tasks, QObject* parent)
     : QObject(parent),
       tasks_(tasks),
       finder_([] { return find_ffmpeg(); }),
-      _probe_sig(new ProbeSignals(this)) {
-    _probe_pool.setMaxThreadCount(PROBE_THREADS);
-    _probe_pool.setObjectName(QStringLiteral("probe"));
-    connect(_probe_sig, &ProbeSignals::done, this, &Prober::_on_probed_batch, Qt::QueuedConnection);
+      probe_sig_(new ProbeSignals(this)) {
+    probe_pool_.setMaxThreadCount(PROBE_THREADS);
+    probe_pool_.setObjectName(QStringLiteral("probe"));
+    connect(probe_sig_, &ProbeSignals::done, this, &Prober::on_probed_batch, Qt::QueuedConnection);
 }
 
 Prober::~Prober() {
@@ -27,7 +27,7 @@ Prober::~Prober() {
 
 void Prober::cancel_probes() {
     stop_->store(true);
-    _probe_pool.clear();
+    probe_pool_.clear();
     ++round_;
     waiting_.clear();
     release_seq_ = next_seq_;
@@ -39,33 +39,34 @@ void Prober::cancel_probes() {
 void Prober::shutdown() {
     closed_ = true;
     cancel_probes();
-    _probe_pool.waitForDone();
+    probe_pool_.waitForDone();
 }
 
-std::optional<QString> Prober::_ensure_ffmpeg() {
-    if (_ffmpeg_cache && QFileInfo(*_ffmpeg_cache).isFile()) {
-        return _ffmpeg_cache;
+std::optional<QString> Prober::ensure_ffmpeg() {
+    if (ffmpeg_cache_ && QFileInfo(*ffmpeg_cache_).isFile()) {
+        return ffmpeg_cache_;
     }
-    _ffmpeg_cache.reset();
+    ffmpeg_cache_.reset();
     try {
         const QString found = finder_ ? finder_() : QString();
         if (!found.isEmpty()) {
-            _ffmpeg_cache = found;
+            ffmpeg_cache_ = found;
         }
     } catch (const std::exception& e) {
         // No ffmpeg yet: files wait unprobed and the search is repeated for the next ones.
         qCWarning(log_queue) << "ffmpeg not found for probing:" << e.what();
     } catch (...) {
+        // finder_ is injected: find_ffmpeg throws FfmpegError (above), a test's may throw anything.
         qCWarning(log_queue) << "ffmpeg not found for probing: unknown exception";
     }
-    return _ffmpeg_cache;
+    return ffmpeg_cache_;
 }
 
 void Prober::queue_probes(const std::vector<QString>& ids) {
     if (ids.empty() || closed_) {
         return;
     }
-    const std::optional<QString> ffmpeg = _ensure_ffmpeg();
+    const std::optional<QString> ffmpeg = ensure_ffmpeg();
     if (!ffmpeg) {
         return;
     }
@@ -84,13 +85,13 @@ void Prober::queue_probes(const std::vector<QString>& ids) {
         const auto first = requests.begin() + static_cast<std::ptrdiff_t>(from);
         const auto last =
             requests.begin() + static_cast<std::ptrdiff_t>(std::min(from + run, requests.size()));
-        _probe_pool.start(new BatchProbeTask(std::vector<ProbeRequest>(first, last), *ffmpeg,
-                                             _probe_sig, round_, stop_, deadline_ms_));
+        probe_pool_.start(new BatchProbeTask(std::vector<ProbeRequest>(first, last), *ffmpeg,
+                                             probe_sig_, round_, stop_, deadline_ms_));
     }
 }
 
 MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
-    const std::optional<QString> ffmpeg = _ensure_ffmpeg();
+    const std::optional<QString> ffmpeg = ensure_ffmpeg();
     if (!ffmpeg) {
         return {};
     }
@@ -98,7 +99,7 @@ MediaInfo Prober::probe_now(const QString& path, int limit_ms) {
     return probe_media(path, *ffmpeg, nullptr, limit_ms);
 }
 
-void Prober::_on_probed_batch(quint64 round, const QVector<ProbeResult>& results) {
+void Prober::on_probed_batch(quint64 round, const QVector<ProbeResult>& results) {
     if (round != round_) {
         return;  // probed for a list that was emptied since
     }
@@ -126,6 +127,8 @@ void Prober::apply(const ProbeResult& result) {
         qCWarning(log_queue).noquote()
             << "probe result of task" << result.task_id << "not applied:" << e.what();
     } catch (...) {
+        // media_changed_ is the window's callback and may throw anything; the other results still
+        // apply.
         qCWarning(log_queue).noquote()
             << "probe result of task" << result.task_id << "not applied: unknown exception";
     }

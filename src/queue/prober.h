@@ -28,18 +28,18 @@ public:
     // Replaces how ffmpeg is searched for; the next request searches anew.
     void set_finder(Finder finder) {
         finder_ = std::move(finder);
-        _ffmpeg_cache.reset();
+        ffmpeg_cache_.reset();
     }
 
     // The ffmpeg path, cached while it still names a file; searched again otherwise.
-    std::optional<QString> _ensure_ffmpeg();
+    std::optional<QString> ensure_ffmpeg();
     // Many tasks at once: ffmpeg is looked up once for the whole batch. The files are shared out
     // among the probe threads in runs of consecutive files (MAX_BATCH_FILES at most), so a few
     // files are read side by side and thousands by few ffmpeg runs; one file is probed at once.
     void queue_probes(const std::vector<QString>& ids);
     // Stores the records of a chunk; a record is passed on only after every record queued before
     // it, so the rows fill in list order.
-    void _on_probed_batch(quint64 round, const QVector<torvix::ProbeResult>& results);
+    void on_probed_batch(quint64 round, const QVector<torvix::ProbeResult>& results);
     // Probes one file now and waits for it (the info dialog of a task not probed yet), at most
     // `limit_ms`: a probe that takes longer is stopped and gives the empty record, as does a
     // missing ffmpeg.
@@ -56,8 +56,8 @@ public:
     // started afterwards.
     void shutdown();
 
-    QThreadPool* pool() { return &_probe_pool; }
-    ProbeSignals* carrier() { return _probe_sig; }
+    QThreadPool* pool() { return &probe_pool_; }
+    ProbeSignals* carrier() { return probe_sig_; }
 
 signals:
     // The media record of a task was stored.
@@ -68,9 +68,9 @@ private:
 
     TaskList& tasks_;
     Finder finder_;
-    QThreadPool _probe_pool;
-    ProbeSignals* _probe_sig;
-    std::optional<QString> _ffmpeg_cache;
+    QThreadPool probe_pool_;
+    ProbeSignals* probe_sig_;
+    std::optional<QString> ffmpeg_cache_;
     // Shared with the probes queued since the last cancel; each cancel starts a new one.
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     bool closed_ = false;

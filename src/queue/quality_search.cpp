@@ -86,7 +86,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
             ffmpeg = find_ffmpeg();
         }
     } catch (const FfmpegError& e) {
-        out.error = e.message();
+        out.error = failure_log_text(e.failure());
         return out;
     }
     const QualityMetric metric = quality_metric_for(ffmpeg);

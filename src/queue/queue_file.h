@@ -10,7 +10,7 @@
 namespace torvix {
 
 // The task list kept between runs (queue.json in the contents folder): the rows in list order
-// with everything the table and the info dialog show, and the list's `_seq`.
+// with everything the table and the info dialog show, and the list's `seq`.
 inline constexpr int QUEUE_FILE_VERSION = 1;
 
 // One row as the queue file keeps it: the task record, with the ffmpeg output cut to what the

@@ -56,7 +56,7 @@ void QueueSaver::save_now() {
     }
     const std::vector<Task>& rows = tasks_.tasks();
     snap.tasks.assign(rows.begin(), rows.end());
-    snap.seq = tasks_._seq;
+    snap.seq = tasks_.seq;
     {
         std::lock_guard guard(lock_);
         pending_ = std::move(snap);

@@ -7,13 +7,13 @@
 namespace torvix {
 
 // Whether a task belongs to the batch: every task outside a run, only the run's own during one.
-inline bool _in_run(const Task& t, const RunState& run) {
-    return !run._run_scope || run._run_ids.contains(t.id);
+inline bool in_run(const Task& t, const RunState& run) {
+    return !run.run_scope || run.run_ids.contains(t.id);
 }
 // A task waits in the running batch under a run number.
-bool _is_run_member(const Task& t, const RunState& run);
+bool is_run_member(const Task& t, const RunState& run);
 // Numbers the waiting members of the run from the top: 1, 2, 3, ...; every other task 0.
-void _number_run(TaskList& tasks, const RunState& run);
-void _clear_run_numbers(TaskList& tasks);
+void number_run(TaskList& tasks, const RunState& run);
+void clear_run_numbers(TaskList& tasks);
 
 }  // namespace torvix

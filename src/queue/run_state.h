@@ -16,17 +16,17 @@ namespace torvix {
 struct RunState {
     std::atomic<bool> running{false};
     bool paused = false;              // the run holds still: encodes suspended, nothing starts
-    double _paused_at = 0.0;          // when the pause began, epoch seconds
-    QSet<QString> _run_ids;           // the tasks this run may encode
-    bool _run_scope = false;          // the run is limited to _run_ids
-    std::optional<QString> _cur_tid;  // the task in focus
-    double _cur_duration = 0.0;       // seconds of media in the focus encode
-    double _speed = 0.0;              // media seconds encoded per wall-clock second
-    double _job_t0 = 0.0;             // start of the focus encode, epoch seconds
-    double _run_t0 = 0.0;             // start of the run, epoch seconds
+    double paused_at = 0.0;          // when the pause began, epoch seconds
+    QSet<QString> run_ids;           // the tasks this run may encode
+    bool run_scope = false;          // the run is limited to run_ids
+    std::optional<QString> cur_tid;  // the task in focus
+    double cur_duration = 0.0;       // seconds of media in the focus encode
+    double speed = 0.0;              // media seconds encoded per wall-clock second
+    double job_t0 = 0.0;             // start of the focus encode, epoch seconds
+    double run_t0 = 0.0;             // start of the run, epoch seconds
 };
 
-// The clock of `_job_t0` and `_run_t0`: seconds since the epoch.
+// The clock of `job_t0` and `run_t0`: seconds since the epoch.
 inline double now_secs() {
     return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }

@@ -25,7 +25,7 @@ Scheduler::Scheduler(TaskList& tasks, RunState& run, WorkerFactory factory, QObj
 Scheduler::~Scheduler() {
     // Workers still alive are not ours to destroy while their thread runs; each deletes itself
     // when its thread ends.
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr) {
             w->disconnect(this);
         }
@@ -55,21 +55,21 @@ void Scheduler::start_queue(const BatchOptions& options) {
         emit message(QStringLiteral("没有可压缩的任务（已完成的不会重复压缩）"));
         return;
     }
-    run_._run_ids = std::move(pool);
-    run_._run_scope = true;
+    run_.run_ids = std::move(pool);
+    run_.run_scope = true;
     run_.running.store(true);
-    _stop_requested = false;
-    run_._run_t0 = now_secs();
-    _swept.clear();
+    stop_requested_ = false;
+    run_.run_t0 = now_secs();
+    swept_.clear();
     CreatedFolders::take_back_listed(folder_list_);
     outcomes_.clear();
     job_clocks_.clear();
-    _created = std::make_shared<CreatedFolders>(folder_list_);
-    _assign_output_paths();
-    _number_run(tasks_, run_);
+    created_ = std::make_shared<CreatedFolders>(folder_list_);
+    assign_output_paths();
+    number_run(tasks_, run_);
     emit run_started();
     emit run_lock_changed(true);
-    _concurrency = _effective_concurrency(options_);
+    concurrency_ = effective_concurrency(options_);
     process_next();
 }
 
@@ -80,7 +80,7 @@ void Scheduler::keep_folder_list(const QString& path) {
     }
 }
 
-int Scheduler::_effective_concurrency(const BatchOptions& options) const {
+int Scheduler::effective_concurrency(const BatchOptions& options) const {
     if (!options.encode.gpu) {
         return 1;
     }
@@ -96,18 +96,18 @@ void Scheduler::plan_queued_outputs(const BatchOptions& options) {
         return;
     }
     options_ = options;
-    _assign_output_paths();
+    assign_output_paths();
 }
 
 void Scheduler::set_shutdown_when_done(bool on) {
     options_.shutdown = on;
 }
 
-void Scheduler::_assign_output_paths() {
-    _planned.clear();
+void Scheduler::assign_output_paths() {
+    planned_.clear();
     for (Task& t : tasks_) {
-        if (is_pending(t.status) && _in_run(t, run_)) {
-            t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
+        if (is_pending(t.status) && in_run(t, run_)) {
+            t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &planned_);
         }
     }
 }
@@ -119,32 +119,32 @@ void Scheduler::process_next() {
         return;
     }
     if (!run_.running.load()) {
-        if (!_stop_requested) {
+        if (!stop_requested_) {
             unlock_panel();
         }
         return;
     }
     // A paused run starts nothing and does not end: a shutdown waits for the real end.
-    if (_stop_requested || run_.paused) {
+    if (stop_requested_ || run_.paused) {
         return;
     }
     const auto next_eligible = [this]() -> Task* {
         for (Task& t : tasks_) {
-            if (is_pending(t.status) && _in_run(t, run_)) {
+            if (is_pending(t.status) && in_run(t, run_)) {
                 return &t;
             }
         }
         return nullptr;
     };
-    _workers.removeAll(nullptr);
-    while (_workers.size() < _concurrency) {
+    workers_.removeAll(nullptr);
+    while (workers_.size() < concurrency_) {
         Task* t = next_eligible();
         if (t == nullptr) {
             break;
         }
         start_worker(*t);
     }
-    if (_workers.isEmpty() && next_eligible() == nullptr) {
+    if (workers_.isEmpty() && next_eligible() == nullptr) {
         run_.running.store(false);
         leave_run();
         finish_queue();
@@ -158,18 +158,18 @@ void Scheduler::start_worker(Task& t) {
     emit progress_set(id, 0.0);
     if (!t.output_path || t.output_path->isEmpty()) {
         // Joined the run after it started: a name no task of this run has taken.
-        t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &_planned);
+        t.output_path = compute_output_path(t.input_path, t.rel_dir, options_, &planned_);
     }
     sweep_output_folder(*t.output_path);
-    run_._speed = 0.0;
+    run_.speed = 0.0;
     job_clocks_.insert(id, {run_clock(run_, now_secs()), 0.0});
     focus_on(id);
     emit task_changed(id);
-    emit encode_started(id, _workers.isEmpty());
+    emit encode_started(id, workers_.isEmpty());
 
     EncodeWorker* w = factory_(t, options_for(options_, t));
-    w->reserve_names(_planned);
-    w->note_folders_in(_created);
+    w->reserve_names(planned_);
+    w->note_folders_in(created_);
     w->set_stall_limits(stall_limits);
     w->set_paused(run_.paused);
     connect(w, &EncodeWorker::stalled, this, &Scheduler::on_stalled, Qt::QueuedConnection);
@@ -186,7 +186,7 @@ void Scheduler::start_worker(Task& t) {
         },
         Qt::QueuedConnection);
     connect(w, &QThread::finished, w, &QObject::deleteLater);
-    _workers.append(w);
+    workers_.append(w);
     w->start();
 }
 
@@ -198,16 +198,16 @@ void Scheduler::on_probed(const QString& tid, double duration) {
     }
     job_clocks_.insert(tid, {run_clock(run_, now_secs()), duration > 0 ? duration : 0.0});
     // Another encode's probe leaves the figures of the one in focus alone.
-    if (run_._cur_tid == tid) {
+    if (run_.cur_tid == tid) {
         focus_on(tid);
     }
 }
 
 void Scheduler::focus_on(const std::optional<QString>& tid) {
     const JobClock clock = tid ? job_clocks_.value(*tid) : JobClock{};
-    run_._cur_tid = tid;
-    run_._cur_duration = clock.duration;
-    run_._job_t0 = clock.t0;
+    run_.cur_tid = tid;
+    run_.cur_duration = clock.duration;
+    run_.job_t0 = clock.t0;
     emit current_changed();
 }
 
@@ -249,11 +249,11 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         process_next();
         return;
     }
-    run_._speed = 0.0;
+    run_.speed = 0.0;
     job_clocks_.remove(tid);
-    if (run_._cur_tid == tid) {
+    if (run_.cur_tid == tid) {
         std::optional<QString> next;
-        for (const QPointer<EncodeWorker>& w : _workers) {
+        for (const QPointer<EncodeWorker>& w : workers_) {
             if (w != nullptr) {
                 next = w->task_id();
                 break;
@@ -264,12 +264,12 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
     t->stalled = false;
     const QString name = t->input_name;
     if (result.cancelled) {
-        _delete_partial(*t);
-        if (_stop_requested) {
-            _requeue_one(*t, TaskStatus::Queued, false);
+        delete_partial(*t);
+        if (stop_requested_) {
+            requeue_one(*t, TaskStatus::Queued, false);
         } else {
-            run_._run_ids.remove(tid);
-            _requeue_one(*t, TaskStatus::Cancelled, false);
+            run_.run_ids.remove(tid);
+            requeue_one(*t, TaskStatus::Cancelled, false);
             outcomes_.record(*t);
             emit tasks_changed();
             emit message(QStringLiteral("已取消：") + name);
@@ -281,7 +281,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->larger_dropped = result.larger_dropped;
         t->quality = result.quality;
         if (result.larger_dropped) {
-            _delete_partial(*t);     // gone already unless the worker could not delete it
+            delete_partial(*t);     // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
             if (t->output_path && normal_path(*t->output_path) != normal_path(result.output_path)) {
@@ -303,16 +303,16 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
                          : QStringLiteral("完成：%1（%2）").arg(name, size));
     } else {
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
-        _delete_partial(*t);
+        delete_partial(*t);
         t->status = TaskStatus::Failed;
-        t->error = result.error ? std::optional(capped_reason(*result.error)) : std::nullopt;
+        t->failure = result.failure ? std::optional(capped_failure(*result.failure)) : std::nullopt;
         outcomes_.record(*t);
         emit task_changed(tid);
         emit message(QStringLiteral("失败：") + name);
     }
     emit tasks_changed();
-    if (_stop_requested) {
-        if (_workers.isEmpty()) {
+    if (stop_requested_) {
+        if (workers_.isEmpty()) {
             complete_stop();
         }
         return;
@@ -345,7 +345,7 @@ void Scheduler::finish_queue() {
 // ---- workers --------------------------------------------------------------------------------
 
 EncodeWorker* Scheduler::worker_of(const QString& tid) const {
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr && w->task_id() == tid) {
             return w;
         }
@@ -354,14 +354,14 @@ EncodeWorker* Scheduler::worker_of(const QString& tid) const {
 }
 
 bool Scheduler::workers_alive() const {
-    return std::any_of(_workers.begin(), _workers.end(), [](const QPointer<EncodeWorker>& w) {
+    return std::any_of(workers_.begin(), workers_.end(), [](const QPointer<EncodeWorker>& w) {
         return w != nullptr && w->isRunning();
     });
 }
 
 int Scheduler::encodes_in_progress() const {
     return static_cast<int>(std::count_if(
-        _workers.begin(), _workers.end(),
+        workers_.begin(), workers_.end(),
         [](const QPointer<EncodeWorker>& w) { return w != nullptr && w->isRunning(); }));
 }
 
@@ -369,20 +369,20 @@ void Scheduler::forget_worker(EncodeWorker* w) {
     if (w == nullptr) {
         return;
     }
-    const auto it = std::find_if(_workers.begin(), _workers.end(),
+    const auto it = std::find_if(workers_.begin(), workers_.end(),
                                  [w](const QPointer<EncodeWorker>& p) { return p.data() == w; });
-    if (it != _workers.end()) {
-        _workers.erase(it);
+    if (it != workers_.end()) {
+        workers_.erase(it);
     }
 }
 
 void Scheduler::sweep_output_folder(const QString& output_path) {
     const QString dir = QFileInfo(output_path).absolutePath();
     const QString key = normal_path(dir);
-    if (_swept.contains(key)) {
+    if (swept_.contains(key)) {
         return;
     }
-    _swept.insert(key);
+    swept_.insert(key);
     remove_leftover_partials(dir, [this](const QString& path) {
         const QString candidate = normal_path(path);
         return std::any_of(tasks_.begin(), tasks_.end(), [&candidate](const Task& t) {
@@ -394,11 +394,11 @@ void Scheduler::sweep_output_folder(const QString& output_path) {
 void Scheduler::remove_empty_folders() {
     // The failed and cancelled encodes' temporary files are gone by now, so a folder holds
     // something only if an output (or somebody else's file) is in it.
-    _created->remove_empty();
+    created_->remove_empty();
 }
 
 void Scheduler::cancel_all() {
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr && w->isRunning()) {
             w->cancel();
         }
@@ -409,7 +409,7 @@ void Scheduler::shutdown() {
     // From here on nothing is recorded and nothing new starts: the results still on their way
     // would otherwise start the next file while the window closes.
     closing_ = true;
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr) {
             w->disconnect(this);
         }
@@ -422,14 +422,14 @@ void Scheduler::shutdown() {
 
 void Scheduler::end_encodes() {
     cancel_all();
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr) {
             w->wait(WORKER_WAIT_MS);
         }
     }
     for (const Task& t : tasks_) {
         if (is_encoding(t.status)) {
-            _delete_partial(t);
+            delete_partial(t);
         }
     }
 }

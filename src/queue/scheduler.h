@@ -26,7 +26,7 @@ class EncodeWorker;
 using WorkerFactory = std::function<EncodeWorker*(const Task& task, const BatchOptions& options)>;
 
 // Turns the task list into a batch run: fixes the run set, plans the outputs, keeps up to
-// `_concurrency` encodes going, always taking the next eligible task from the top of the list at
+// `concurrency_` encodes going, always taking the next eligible task from the top of the list at
 // the moment a slot frees, records every result and ends the run when nothing is left. Also the
 // run-level commands: start, stop, cancel one file, re-queue, clear, queue jump.
 //
@@ -62,14 +62,14 @@ public:
     bool paused() const { return run_.paused; }
 
     // How many encodes `options` let run at once.
-    int _effective_concurrency(const BatchOptions& options) const;
+    int effective_concurrency(const BatchOptions& options) const;
     // Outside a run the queued files take the names these options give them (a new format, a
     // new extension); a running batch keeps the names it planned.
     void plan_queued_outputs(const BatchOptions& options);
     // The automatic shutdown switch, which stays usable during a run: read at the run's end.
     void set_shutdown_when_done(bool on);
     void process_next();
-    int concurrency() const { return _concurrency; }
+    int concurrency() const { return concurrency_; }
 
     // What every worker reports while it runs; its result goes to record_result_of().
     void on_probed(const QString& tid, double duration);
@@ -83,7 +83,7 @@ public:
     RunSummary run_summary() const { return outcomes_.summary(); }
 
     // The workers that have not reported back yet, in start order.
-    const QList<QPointer<EncodeWorker>>& workers() const { return _workers; }
+    const QList<QPointer<EncodeWorker>>& workers() const { return workers_; }
     // Whether any encode thread still runs.
     bool workers_alive() const;
     // How many encodes are going (their threads still run).
@@ -141,11 +141,11 @@ signals:
     void shutdown_due();
 
 private:
-    void _assign_output_paths();
+    void assign_output_paths();
     void start_worker(Task& t);
     void record_result_of(const QString& tid, const EncodeResult& result);
-    void _requeue_one(Task& t, TaskStatus status, bool mark);
-    void _restore_after_stop();
+    void requeue_one(Task& t, TaskStatus status, bool mark);
+    void restore_after_stop();
     // The settings card usable again, with the fast-cut rule applied.
     void unlock_panel();
     void complete_stop();
@@ -171,16 +171,16 @@ private:
     RunState& run_;
     WorkerFactory factory_;
 
-    bool _stop_requested = false;
+    bool stop_requested_ = false;
     bool closing_ = false;  // the window closes: late results change nothing and start nothing
-    QList<QPointer<EncodeWorker>> _workers;
-    int _concurrency = 1;
+    QList<QPointer<EncodeWorker>> workers_;
+    int concurrency_ = 1;
     // Every output path planned in this run, so a task that joins later gets a free name too.
-    UsedPaths _planned;
+    UsedPaths planned_;
     // The output folders swept in this run (normalised).
-    QSet<QString> _swept;
+    QSet<QString> swept_;
     // The output folders this run created; shared with its workers, which create them.
-    std::shared_ptr<CreatedFolders> _created = std::make_shared<CreatedFolders>();
+    std::shared_ptr<CreatedFolders> created_ = std::make_shared<CreatedFolders>();
     QString folder_list_;
     RunOutcomes outcomes_;
     // Each running encode's own start (run clock) and length, so the focus that passes to it
@@ -200,7 +200,7 @@ private:
 // name): never a file under the final name, never the task's own source, and with a few short
 // pauses in case the killed ffmpeg still holds the file. A file that stays is only logged, never
 // reported to the user.
-void _delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
+void delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
                      int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
 
 }  // namespace torvix

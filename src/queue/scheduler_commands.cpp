@@ -9,7 +9,7 @@ namespace torvix {
 
 // ---- resets and stops -----------------------------------------------------------------------
 
-void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
+void Scheduler::requeue_one(Task& t, TaskStatus status, bool mark) {
     t.status = status;
     t.progress = 0.0;
     t.output_size.reset();
@@ -17,7 +17,7 @@ void Scheduler::_requeue_one(Task& t, TaskStatus status, bool mark) {
     t.larger_dropped = false;
     t.taken_path.reset();
     t.quality.reset();
-    t.error.reset();
+    t.failure.reset();
     t.requeued = mark;
     emit progress_set(t.id, 0.0);
     emit task_changed(t.id);
@@ -27,16 +27,16 @@ void Scheduler::unlock_panel() {
     emit run_lock_changed(false);
 }
 
-void Scheduler::_restore_after_stop() {
-    _stop_requested = false;
+void Scheduler::restore_after_stop() {
+    stop_requested_ = false;
     unlock_panel();
 }
 
 void Scheduler::leave_run() {
     end_pause();
-    run_._run_ids.clear();
-    run_._run_scope = false;
-    _clear_run_numbers(tasks_);
+    run_.run_ids.clear();
+    run_.run_scope = false;
+    clear_run_numbers(tasks_);
     emit tasks_changed();
 }
 
@@ -44,13 +44,13 @@ void Scheduler::complete_stop() {
     // The run's own files that wait again, before the run set goes; a file cancelled during the
     // run or waiting outside it did not go back to the queue through this stop.
     const auto left = std::count_if(tasks_.begin(), tasks_.end(), [this](const Task& t) {
-        return is_pending(t.status) && _in_run(t, run_);
+        return is_pending(t.status) && in_run(t, run_);
     });
-    _stop_requested = false;
+    stop_requested_ = false;
     run_.running.store(false);
     leave_run();
     remove_empty_folders();
-    _restore_after_stop();
+    restore_after_stop();
     emit message(stop_message(outcomes_.summary(), static_cast<int>(left)));
 }
 
@@ -59,7 +59,7 @@ void Scheduler::stop_queue() {
         emit message(QStringLiteral("当前没有正在进行的压缩"));
         return;
     }
-    _stop_requested = true;
+    stop_requested_ = true;
     // A stop ends a pause at once; the held encodes are ended, not let go.
     end_pause();
     if (workers_alive()) {
@@ -69,7 +69,7 @@ void Scheduler::stop_queue() {
         emit message(QStringLiteral("正在停止…"));
         return;
     }
-    _stop_requested = false;
+    stop_requested_ = false;
     run_.running.store(false);
     leave_run();
     remove_empty_folders();
@@ -93,8 +93,8 @@ void Scheduler::cancel_task(const QString& tid) {
     }
     // Marked as encoding but its worker has ended: its result is on the way and, when it
     // arrives, is recorded over this.
-    run_._run_ids.remove(tid);
-    _requeue_one(*t, TaskStatus::Cancelled, false);
+    run_.run_ids.remove(tid);
+    requeue_one(*t, TaskStatus::Cancelled, false);
     outcomes_.record(*t);
     emit tasks_changed();
     emit message(QStringLiteral("已取消：") + t->input_name);
@@ -120,15 +120,15 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
     const bool was_running = run_.running.load();
     for (Task* t : targets) {
         t->log.clear();
-        _requeue_one(*t, TaskStatus::Queued, true);
+        requeue_one(*t, TaskStatus::Queued, true);
         outcomes_.forget(t->id);
-        if (run_._run_scope) {
-            run_._run_ids.insert(t->id);
+        if (run_.run_scope) {
+            run_.run_ids.insert(t->id);
         }
     }
-    if (run_._run_scope) {
+    if (run_.run_scope) {
         // A file re-queued into the running batch waits under its number like the others.
-        _number_run(tasks_, run_);
+        number_run(tasks_, run_);
     }
     emit tasks_changed();
     const QString scope =
@@ -147,18 +147,18 @@ void Scheduler::clear_queue() {
     remove_empty_folders();
     // A worker still winding down deletes itself when its thread ends; its late result finds
     // no task.
-    _workers.clear();
+    workers_.clear();
     end_pause();
     run_.running.store(false);
-    _stop_requested = false;
+    stop_requested_ = false;
     tasks_.clear();
     outcomes_.clear();
-    run_._run_ids.clear();
-    run_._run_scope = false;
-    run_._cur_tid.reset();
+    run_.run_ids.clear();
+    run_.run_scope = false;
+    run_.cur_tid.reset();
     job_clocks_.clear();
-    _planned.clear();
-    _swept.clear();
+    planned_.clear();
+    swept_.clear();
     emit list_cleared();
     if (was_running) {
         // The run is over: the panel is usable again at once, not only when a late result comes.
@@ -189,7 +189,7 @@ void Scheduler::jump_queue(const QString& tid) {
         return;
     }
     const Task& t = tasks_.at(row);
-    if (!is_pending(t.status) || !run_._run_ids.contains(tid)) {
+    if (!is_pending(t.status) || !run_.run_ids.contains(tid)) {
         emit message(QStringLiteral("只有「排队中」的任务可以插队"));
         return;
     }
@@ -211,7 +211,7 @@ void Scheduler::jump_queue(const QString& tid) {
     emit queue_about_to_jump(tid);
     tasks_.reorder_by_indices(order);
 
-    _number_run(tasks_, run_);
+    number_run(tasks_, run_);
     emit queue_jumped(tid);
     emit message(QStringLiteral("已插队：「%1」将紧接当前任务压缩").arg(name));
 }

@@ -13,7 +13,7 @@
 
 namespace torvix {
 
-void _delete_partial(const Task& t, int tries, int pause_ms) {
+void delete_partial(const Task& t, int tries, int pause_ms) {
     if (!t.output_path || t.output_path->isEmpty()) {
         return;
     }

@@ -11,11 +11,11 @@ void Scheduler::pause_queue() {
         emit message(QStringLiteral("当前没有正在进行的压缩"));
         return;
     }
-    if (run_.paused || _stop_requested || closing_) {
+    if (run_.paused || stop_requested_ || closing_) {
         return;
     }
     pause_clock(run_, now_secs());
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr) {
             w->set_paused(true);
         }
@@ -37,7 +37,7 @@ void Scheduler::resume_queue() {
         return;
     }
     shift_job_clocks(now_secs());
-    for (const QPointer<EncodeWorker>& w : _workers) {
+    for (const QPointer<EncodeWorker>& w : workers_) {
         if (w != nullptr) {
             w->set_paused(false);
         }
@@ -59,7 +59,7 @@ void Scheduler::toggle_pause() {
 
 void Scheduler::shift_job_clocks(double now) {
     // The paused time counts for no encode, the ones out of focus included.
-    const double gap = std::max(0.0, now - run_._paused_at);
+    const double gap = std::max(0.0, now - run_.paused_at);
     resume_clock(run_, now);
     for (JobClock& c : job_clocks_) {
         c.t0 += gap;

@@ -101,6 +101,8 @@ void SizeMeasurer::start(const Task& t) {
         } catch (const std::exception& e) {
             job->error = QString::fromUtf8(e.what());
         } catch (...) {
+            // `measure` is injected (measure_output_size, or a test's) and may throw anything; the
+            // thread must not end.
             job->error = QStringLiteral("unknown exception");
         }
     });

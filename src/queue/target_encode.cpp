@@ -88,7 +88,6 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         if (run.cancelled) {
             EncodeResult out;
             out.cancelled = true;
-            out.error = QStringLiteral("已取消");
             return out;
         }
         if (run.failed) {
@@ -185,10 +184,21 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         }
     };
     const auto encode_to = [&](const QString& path, double from, double to) {
-        return run_encode(
-            job.input_path, path, o, job.duration,
-            [&](double f) { report(from + std::clamp(f, 0.0, 1.0) * (to - from)); }, job.log,
-            job.ffmpeg, job.cancel, job.vcodec, job.pix_fmt, job.watch, rate, job.media);
+        EncodeJob encode;
+        encode.input_path = job.input_path;
+        encode.output_path = path;
+        encode.options = o;
+        encode.duration = job.duration;
+        encode.progress = [&](double f) { report(from + std::clamp(f, 0.0, 1.0) * (to - from)); };
+        encode.log = job.log;
+        encode.ffmpeg = job.ffmpeg;
+        encode.cancel = job.cancel;
+        encode.vcodec = job.vcodec;
+        encode.pix_fmt = job.pix_fmt;
+        encode.watch = job.watch;
+        encode.rate = rate;
+        encode.media = job.media;
+        return run_encode(encode);
     };
     const auto encode = [&](double from, double to) {
         return encode_to(job.output_path, from, to);
@@ -258,7 +268,11 @@ TargetOutcome run_target_encode(const TargetJob& job) {
                             .arg(kb(size), kb(plan.target));
     note(why);
     out.result = EncodeResult{};
-    out.result.error = why;
+    Failure missed = failure_of(FailureKind::TargetMissed);
+    missed.count = TARGET_MAX_REDOS;
+    missed.bytes = size;
+    missed.target_bytes = plan.target;
+    out.result.failure = missed;
     out.over_target = true;
     return out;
 }

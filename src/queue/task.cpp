@@ -71,6 +71,32 @@ qsizetype cut_point(const QString& text, qsizetype at) {
 
 }  // namespace
 
+namespace {
+
+// Keeps the start and the end of `text` around "…" within `limit` characters.
+QString capped_to(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    const qsizetype half = (limit - 1) / 2;
+    const qsizetype head = cut_point(text, half);
+    const qsizetype tail = cut_point(text, text.size() - half);
+    return text.left(head) + u'…' + text.mid(tail);
+}
+
+// Room in a failure's words for the first line of the program's own and a path, so the whole
+// message stays within TASK_REASON_CHARS.
+constexpr qsizetype FAILURE_PATH_CHARS = 1024;
+constexpr qsizetype FAILURE_FIRST_LINE_CHARS = 128;
+
+}  // namespace
+
+Failure capped_failure(Failure f) {
+    f.path = capped_to(f.path, FAILURE_PATH_CHARS);
+    f.words = capped_to(f.words, TASK_REASON_CHARS - FAILURE_PATH_CHARS - FAILURE_FIRST_LINE_CHARS);
+    return f;
+}
+
 QString capped_reason(const QString& reason) {
     if (reason.size() <= TASK_REASON_CHARS) {
         return reason;
@@ -114,7 +140,7 @@ Json to_json(const Task& t) {
     j["output_size"] = t.output_size ? Json(*t.output_size) : Json(nullptr);
     j["status"] = status_text(t.status);
     j["progress"] = t.progress;
-    j["error"] = text_or_null(t.error);
+    j["failure"] = t.failure ? to_json(*t.failure) : Json(nullptr);
     j["requeued"] = t.requeued;
     Json log = Json::array();
     for (const QString& line : t.log) {
@@ -162,8 +188,13 @@ std::optional<Task> task_from_json(const Json& j) {
     if (const auto it = j.find("progress"); it != j.end() && it->is_number()) {
         t.progress = std::clamp(to_number(*it).value_or(0.0), 0.0, 1.0);
     }
-    if (const auto error = text_of(j, "error")) {
-        t.error = capped_reason(*error);
+    if (const auto it = j.find("failure"); it != j.end()) {
+        if (auto failure = failure_from_json(*it)) {
+            t.failure = capped_failure(*failure);
+        }
+    } else if (const auto error = text_of(j, "error")) {
+        // Written before failures were saved as values: the reason in words.
+        t.failure = failure_of(FailureKind::Reason, capped_reason(*error));
     }
     if (const auto it = j.find("requeued"); it != j.end() && it->is_boolean()) {
         t.requeued = it->get<bool>();

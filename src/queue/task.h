@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/file_cuts.h"
 #include "core/json.h"
 #include "core/media_info.h"
@@ -37,7 +38,7 @@ struct Task {
     std::optional<QualityChoice> quality;
     TaskStatus status = TaskStatus::Queued;
     double progress = 0.0;
-    std::optional<QString> error;
+    std::optional<Failure> failure;  // why its last encode failed
     bool requeued = false;
     bool stalled = false;  // its encode runs but shows no progress (never saved)
     QStringList log;
@@ -61,12 +62,14 @@ inline constexpr qsizetype TASK_LOG_LINE_CHARS = 8192;
 // Adds one line to the task's log, dropping the oldest past TASK_LOG_LINES.
 void append_log(Task& t, const QString& line);
 
-// The longest failure reason a task keeps, in characters: ours are a line or two and ffmpeg's
-// last words a few lines more. A longer one (from a damaged or hand-made queue file, or a tool
-// that printed without end) keeps its start and its end around "…", which is what the table and
-// the info dialog read.
+// The longest failure reason a task keeps, in characters (of a failure's words, or of an older
+// file's reason): ours are a line or two and ffmpeg's last words a few lines more. A longer one
+// (from a damaged or hand-made queue file, or a tool that printed without end) keeps its start and
+// its end around "…", which is what the table and the info dialog read.
 inline constexpr qsizetype TASK_REASON_CHARS = 4096;
 QString capped_reason(const QString& reason);
+// The failure with its words (and path) capped so.
+Failure capped_failure(Failure f);
 
 // The record with its keys in creation order; absent values are null, except `run_index` and
 // `cuts`, which are left out until they have been set.

@@ -24,17 +24,17 @@ const Task* TaskList::find(const QString& id) const {
 Task TaskList::make_task(const QString& path, const QString& rel_dir, long long source_size,
                          std::optional<int> before) {
     static const QString pid = QString::number(QCoreApplication::applicationPid());
-    ++_seq;
+    ++seq;
     Task t;
     // "t" + epoch seconds with three decimals + process id + the records ahead of it.
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     t.id = QStringLiteral("t") + QString::number(now, 'f', 3) + pid +
            QString::number(before.value_or(size()));
     if (issued_.contains(t.id)) {
-        t.id += u'_' + QString::number(_seq);
+        t.id += u'_' + QString::number(seq);
     }
     issued_.insert(t.id);
-    t.seq = _seq;
+    t.seq = seq;
     t.input_path = path;
     t.input_name = QFileInfo(path).fileName();
     t.rel_dir = rel_dir;
@@ -55,11 +55,11 @@ void TaskList::append_all(std::vector<Task> more) {
     }
 }
 
-void TaskList::restore(std::vector<Task> tasks, long long seq) {
+void TaskList::restore(std::vector<Task> tasks, long long saved_seq) {
     for (const Task& t : tasks) {
         issued_.insert(t.id);
     }
-    _seq = std::max(_seq, seq);
+    seq = std::max(seq, saved_seq);
     set_order(std::move(tasks));
 }
 

@@ -31,7 +31,7 @@ public:
     const Task* find(const QString& id) const;
     bool valid_row(int row) const { return row >= 0 && row < size(); }
 
-    // A new record with status "Queued"; counts `_seq` up but does not append it. `before` is the
+    // A new record with status "Queued"; counts `seq` up but does not append it. `before` is the
     // number of records ahead of it (the list's length when it is appended alone).
     Task make_task(const QString& path, const QString& rel_dir, long long source_size,
                    std::optional<int> before = std::nullopt);
@@ -39,7 +39,7 @@ public:
     // Appends many records at once.
     void append_all(std::vector<Task> more);
     // Replaces the list with records kept from an earlier run; their ids count as handed out and
-    // `_seq` never goes back.
+    // `seq` never goes back.
     void restore(std::vector<Task> tasks, long long seq);
     // Room for `total` records, so a large batch is appended without moving the list again.
     void reserve(int total);
@@ -53,7 +53,7 @@ public:
     void clear();
 
     // Counts every record ever made; never reset, not even by clearing the list.
-    long long _seq = 0;
+    long long seq = 0;
 
 private:
     void reindex();

@@ -7,6 +7,7 @@
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
 #include "palette/palette.h"
+#include "table/failure_text.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ QString status_qss(TaskStatus status) {
 
 BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
-    if (_is_run_member(t, run)) {
+    if (is_run_member(t, run)) {
         b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
         b.fg = QStringLiteral(PAL_INDIGO_500);
         b.bg = QStringLiteral(PAL_INDIGO_L95_2);
@@ -140,6 +141,8 @@ OutputEstimate output_estimate(const Task& t, const BatchOptions& o, const SizeE
     } catch (const std::exception& e) {
         qCWarning(log_table).noquote() << "no output size for" << t.input_path << "-" << e.what();
     } catch (...) {
+        // The estimates read the measurer's results, whatever it stored; a cell shows no estimate
+        // rather than throw into painting.
         qCWarning(log_table).noquote()
             << "no output size for" << t.input_path << "- unknown exception";
     }
@@ -180,7 +183,10 @@ std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
     const TargetSource src{t.source_size, m.duration,  m.width,        m.height,
                            m.fps,         m.has_audio, sound_tracks(m)};
     const TargetPlan plan = plan_target(options_for(o, t), src);
-    return plan.source_under ? std::nullopt : plan.refusal;
+    if (plan.source_under || !plan.refusal) {
+        return std::nullopt;
+    }
+    return failure_text(*plan.refusal);
 }
 
 }  // namespace
@@ -331,7 +337,7 @@ FailureReason failure_reason(const Task& t) {
         return {};
     }
     const bool exists = !t.input_path.isEmpty() && QFileInfo::exists(t.input_path);
-    return explain_failure(t.error.value_or(QString()), exists);
+    return explain_failure(t.failure.value_or(Failure{}), exists);
 }
 
 bool output_larger(const Task& t) {

@@ -10,7 +10,7 @@ namespace torvix {
 
 void TableController::sync_run_badges(bool renumber) {
     if (renumber) {
-        _number_run(tasks_, run_);
+        number_run(tasks_, run_);
     }
     model_->column_changed(COL_STATUS);
 }
@@ -74,7 +74,7 @@ std::vector<StatusTask> TableController::status_tasks() const {
     out.reserve(static_cast<size_t>(tasks_.size()));
     for (const Task& t : tasks_) {
         out.push_back({t.id, t.status, row_progress(t, disp_), t.media ? t.media->duration : 0.0,
-                       t.stalled, run_.running.load() && _in_run(t, run_)});
+                       t.stalled, run_.running.load() && in_run(t, run_)});
     }
     return out;
 }

@@ -198,6 +198,8 @@ QList<int> TableController::selected_rows() const {
         qCWarning(log_table) << "selection not read:" << e.what();
         rows.clear();
     } catch (...) {
+        // Qt's selection model fails only on allocation (above); no action runs on a half-read
+        // selection whatever else comes.
         qCWarning(log_table) << "selection not read: unknown exception";
         rows.clear();
     }
@@ -301,7 +303,7 @@ void TableController::on_table_pressed(const QModelIndex& index) {
 
 void TableController::on_selection_changed() {
     apply_row_styles(false);
-    if (run_._run_scope) {
+    if (run_.run_scope) {
         // A selected waiting row's status reads as its jump button.
         model_->column_changed(COL_STATUS);
     }

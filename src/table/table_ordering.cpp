@@ -191,6 +191,8 @@ void TableController::apply_header_sort(bool quiet) {
         toast(QStringLiteral("该列暂不支持排序"));
         return;
     } catch (...) {
+        // The sort keys read each row's values through the formatting and the estimates, which may
+        // throw anything; the order stays.
         qCWarning(log_table) << "sorting by column" << sort_col_ << "failed: unknown exception";
         toast(QStringLiteral("该列暂不支持排序"));
         return;

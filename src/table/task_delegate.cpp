@@ -97,7 +97,7 @@ void TaskDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     // The queue jump's pulse lies over every cell but the status badge, which takes the colour
     // itself unless it shows the jump button.
     const double flash = view_->row_flash(row);
-    const bool jump_mode = selected && _is_run_member(*t, model->run());
+    const bool jump_mode = selected && is_run_member(*t, model->run());
     if (flash > 0.01 && col != COL_STATUS) {
         p->fillRect(r, QColor(245, 158, 11, static_cast<int>(std::min(1.0, flash) * 200)));
     }

@@ -9,8 +9,8 @@
 #include "core/quality_target.h"
 #include "core/stream_plan.h"
 #include "core/target_size.h"
-#include "ffmpeg/failure_reason.h"
 #include "table/cell_values.h"
+#include "table/failure_text.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -252,13 +252,14 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
 }
 
 InfoSection failure_section(const Task& t, bool exists) {
-    const FailureReason reason = explain_failure(t.error.value_or(QString()), exists);
+    const Failure failure = t.failure.value_or(Failure{});
+    const FailureReason reason = explain_failure(failure, exists);
     InfoSection sec{QStringLiteral("失败原因"), {{QStringLiteral("失败原因"), reason.cause}}, true};
     // A message of our own carries no ffmpeg output; then the task's log has its last lines,
     // without the program's own words already given as the cause (ffmpeg may never have run).
     QStringList output = reason.output;
     if (output.isEmpty()) {
-        const QStringList own = t.error.value_or(QString()).split(u'\n');
+        const QStringList own = failure_text(failure).split(u'\n');
         QStringList log;
         for (const QString& line : t.log) {
             if (line.trimmed() != reason.cause.trimmed() && !own.contains(line)) {

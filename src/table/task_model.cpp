@@ -38,7 +38,7 @@ QString TaskTableModel::row_button_tip(const Task& t) {
 
 bool TaskTableModel::shows_jump(int row, const Task& t) const {
     return selection_ != nullptr && selection_->isRowSelected(row, QModelIndex()) &&
-           _is_run_member(t, run_);
+           is_run_member(t, run_);
 }
 
 QVariant TaskTableModel::data(const QModelIndex& index, int role) const {

@@ -113,7 +113,7 @@ QPoint TaskTable::button_at(const QPoint& pos) const {
     const TaskTableModel* m = task_model();
     const Task* t = m != nullptr ? m->task(index.row()) : nullptr;
     if (t == nullptr || !selectionModel()->isRowSelected(index.row(), QModelIndex()) ||
-        !_is_run_member(*t, m->run())) {
+        !is_run_member(*t, m->run())) {
         return {-1, -1};
     }
     if (TaskDelegate::jump_button_rect(cell, font()).contains(pos)) {
@@ -135,6 +135,8 @@ void TaskTable::press_cell(QMouseEvent* event, const QModelIndex& index) {
         } catch (const std::exception& e) {
             qCWarning(log_table) << "click on row" << index.row() << "not handled:" << e.what();
         } catch (...) {
+            // blank_click_ is the controller's callback and may throw anything; nothing may escape
+            // a mouse event into Qt.
             qCWarning(log_table) << "click on row" << index.row()
                                  << "not handled: unknown exception";
         }
@@ -282,6 +284,8 @@ std::optional<QPixmap> TaskTable::make_drag_pixmap(const QList<int>& rows) {
         qCWarning(log_table) << "drag picture not made:" << e.what();
         return std::nullopt;
     } catch (...) {
+        // Pixmap copies fail only on allocation (above); a style plugin may throw anything, and the
+        // drag goes on without a picture.
         qCWarning(log_table) << "drag picture not made: unknown exception";
         return std::nullopt;
     }
@@ -375,6 +379,7 @@ void TaskTable::play_drop_animation(const QStringList& moved_ids) {
     } catch (const std::exception& e) {
         qCWarning(log_table) << "dropped rows not highlighted:" << e.what();
     } catch (...) {
+        // Animations and style plugins may throw anything; a drop never fails for its highlight.
         qCWarning(log_table) << "dropped rows not highlighted: unknown exception";
     }
 }

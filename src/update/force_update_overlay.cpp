@@ -55,7 +55,7 @@ const char* UPGRADE_QSS =
 
 }  // namespace
 
-QRect _overlay_geometry(const QWidget* target) {
+QRect overlay_geometry(const QWidget* target) {
     QRect area(0, 0, 1280, 800);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         if (screen->availableGeometry().isValid()) {
@@ -96,7 +96,7 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     setAttribute(Qt::WA_TranslucentBackground, true);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QString::fromLatin1(OVERLAY_QSS));
-    setGeometry(_overlay_geometry(target));
+    setGeometry(overlay_geometry(target));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -167,16 +167,16 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
         row->addWidget(b);
     }
     col->addLayout(row);
-    connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_upgrade);
-    connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_quit);
-    connect(btn_later, &QPushButton::clicked, this, &ForceUpdateOverlay::_on_click_later);
+    connect(btn_upgrade, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_upgrade);
+    connect(btn_quit, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_quit);
+    connect(btn_later, &QPushButton::clicked, this, &ForceUpdateOverlay::on_click_later);
 }
 
-void ForceUpdateOverlay::_on_click_upgrade() {
-    if (_upgrading) {
+void ForceUpdateOverlay::on_click_upgrade() {
+    if (upgrading_) {
         return;
     }
-    _upgrading = true;
+    upgrading_ = true;
     btn_upgrade->setEnabled(false);
     btn_quit->setEnabled(false);
     btn_later->setEnabled(false);
@@ -191,6 +191,7 @@ void ForceUpdateOverlay::_on_click_upgrade() {
         qCWarning(log_update) << "upgrade from the update screen failed to start:" << e.what();
         reset_state();
     } catch (...) {
+        // on_upgrade_ is the flow's callback and may throw anything; the screen stays usable.
         qCWarning(log_update)
             << "upgrade from the update screen failed to start: unknown exception";
         reset_state();
@@ -208,22 +209,23 @@ void run_action(const std::function<void()>& action, const char* what) {
     } catch (const std::exception& e) {
         qCWarning(log_update) << what << "failed:" << e.what();
     } catch (...) {
+        // A button's action is a callback and may throw anything.
         qCWarning(log_update) << what << "failed: unknown exception";
     }
 }
 
 }  // namespace
 
-void ForceUpdateOverlay::_on_click_quit() {
+void ForceUpdateOverlay::on_click_quit() {
     run_action(on_quit_, "quit from the update screen");
 }
 
-void ForceUpdateOverlay::_on_click_later() {
+void ForceUpdateOverlay::on_click_later() {
     run_action(on_later_, "leaving the update screen");
 }
 
 void ForceUpdateOverlay::offer_later() {
-    btn_later->setEnabled(!_upgrading);
+    btn_later->setEnabled(!upgrading_);
     btn_later->show();
 }
 
@@ -236,7 +238,7 @@ void ForceUpdateOverlay::set_progress(double percent, const QString& text) {
 }
 
 void ForceUpdateOverlay::reset_state() {
-    _upgrading = false;
+    upgrading_ = false;
     btn_upgrade->setEnabled(true);
     btn_quit->setEnabled(true);
     btn_later->setEnabled(true);
@@ -255,7 +257,7 @@ void ForceUpdateOverlay::paintEvent(QPaintEvent* event) {
 }
 
 void ForceUpdateOverlay::reject() {
-    if (_allow_close) {
+    if (allow_close_) {
         QDialog::reject();
     }
 }
@@ -269,7 +271,7 @@ void ForceUpdateOverlay::keyPressEvent(QKeyEvent* event) {
 }
 
 void ForceUpdateOverlay::closeEvent(QCloseEvent* event) {
-    if (!_allow_close) {
+    if (!allow_close_) {
         event->ignore();
         return;
     }

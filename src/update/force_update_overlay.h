@@ -14,7 +14,7 @@ namespace torvix {
 
 // Where the forced-update screen goes: the target window's frame when it is shown and at least
 // 480 x 360, else a window-sized rectangle centred on the primary screen. Never the whole screen.
-QRect _overlay_geometry(const QWidget* target);
+QRect overlay_geometry(const QWidget* target);
 
 // The screen that covers the program while an update is required: a dark veil with a card that
 // offers only "立即升级" and "退出软件", and "稍后" once a package has failed its check. It refuses
@@ -30,10 +30,10 @@ public:
     void reset_state();
     // Shows "稍后": a release whose package never verifies must not lock the user out.
     void offer_later();
-    void allow_close() { _allow_close = true; }
-    void _on_click_upgrade();
-    void _on_click_quit();
-    void _on_click_later();
+    void allow_close() { allow_close_ = true; }
+    void on_click_upgrade();
+    void on_click_quit();
+    void on_click_later();
     void reject() override;
 
     QLabel* title_label = nullptr;
@@ -54,8 +54,8 @@ private:
     std::function<void()> on_upgrade_;
     std::function<void()> on_quit_;
     std::function<void()> on_later_;
-    bool _allow_close = false;
-    bool _upgrading = false;
+    bool allow_close_ = false;
+    bool upgrading_ = false;
 };
 
 }  // namespace torvix

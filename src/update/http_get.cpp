@@ -16,13 +16,19 @@ constexpr qint64 READ_PIECE = 262144;
 constexpr qint64 READ_BUFFER = 4 * READ_PIECE;
 constexpr int CANCEL_POLL_MS = 100;
 
-QString failure_kind(QNetworkReply::NetworkError error, int status) {
+Failure status_failure(int status) {
+    Failure f = failure_of(FailureKind::HttpStatus);
+    f.exit_code = status;
+    return f;
+}
+
+Failure failure_kind(QNetworkReply::NetworkError error, int status) {
     if (status >= 400) {
-        return QStringLiteral("http_%1").arg(status);
+        return status_failure(status);
     }
     switch (error) {
         case QNetworkReply::TimeoutError:
-            return QStringLiteral("timeout");
+            return failure_of(FailureKind::TransferTimeout);
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::RemoteHostClosedError:
         case QNetworkReply::HostNotFoundError:
@@ -34,18 +40,18 @@ QString failure_kind(QNetworkReply::NetworkError error, int status) {
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
         case QNetworkReply::ProxyAuthenticationRequiredError:
-            return QStringLiteral("connection");
+            return failure_of(FailureKind::ConnectionFailed);
         case QNetworkReply::SslHandshakeFailedError:
-            return QStringLiteral("tls");
+            return failure_of(FailureKind::TlsFailed);
         case QNetworkReply::TooManyRedirectsError:
         case QNetworkReply::InsecureRedirectError:
-            return QStringLiteral("redirect");
+            return failure_of(FailureKind::BadRedirect);
         case QNetworkReply::ProtocolUnknownError:
         case QNetworkReply::ProtocolInvalidOperationError:
         case QNetworkReply::ProtocolFailure:
-            return QStringLiteral("protocol");
+            return failure_of(FailureKind::ProtocolError);
         default:
-            return QStringLiteral("network");
+            return failure_of(FailureKind::NetworkError);
     }
 }
 
@@ -63,7 +69,7 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     const QString scheme = request.url.scheme().toLower();
     if (!request.url.isValid() || request.url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        result.failure = QStringLiteral("bad_url");
+        result.failure = failure_of(FailureKind::BadUrl);
         return result;
     }
 
@@ -182,11 +188,11 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
 
     result.status = status_of();
     if (timed_out) {
-        result.failure = QStringLiteral("timeout");
+        result.failure = failure_of(FailureKind::TransferTimeout);
     } else if (too_large) {
-        result.failure = QStringLiteral("too_large");
+        result.failure = failure_of(FailureKind::TooLarge);
     } else if (stopped) {
-        result.failure = QStringLiteral("cancelled");
+        result.cancelled = true;
     } else if (bad_status != 0) {
         result.status = bad_status;
         result.failure = failure_kind(QNetworkReply::NoError, bad_status);
@@ -195,20 +201,20 @@ HttpResult http_get_streamed(const HttpRequest& request, const HttpHeadersSeen& 
     } else {
         drain();  // whatever arrived together with the end of the reply
         if (too_large) {
-            result.failure = QStringLiteral("too_large");
+            result.failure = failure_of(FailureKind::TooLarge);
         } else if (stopped) {
-            result.failure = QStringLiteral("cancelled");
+            result.cancelled = true;
         } else if (bad_status != 0) {
             result.status = bad_status;
             result.failure = failure_kind(QNetworkReply::NoError, bad_status);
         } else if (result.status < 200 || result.status >= 300) {
             // A redirect that could not be followed, or no HTTP status at all.
-            result.failure = result.status == 0 ? QStringLiteral("protocol")
-                                                : QStringLiteral("http_%1").arg(result.status);
+            result.failure = result.status == 0 ? failure_of(FailureKind::ProtocolError)
+                                                : status_failure(result.status);
         } else if (result.content_length >= 0 && !content_encoded(*reply) &&
                    received != result.content_length) {
             // The connection closed before the announced length: Qt does not always say so.
-            result.failure = QStringLiteral("incomplete");
+            result.failure = failure_of(FailureKind::TransferIncomplete);
         } else {
             result.ok = true;
         }

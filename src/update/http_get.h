@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace torvix {
 
@@ -21,28 +24,28 @@ struct HttpRequest {
     // Aborts when nothing arrives for this long (connecting, waiting for headers, between
     // pieces of the body), like a socket read time-out.
     std::chrono::milliseconds timeout{0};
-    // Aborts the whole request after this long however steadily bytes arrive (failure
-    // "timeout"); 0: no limit.
+    // Aborts the whole request after this long however steadily bytes arrive (a
+    // TransferTimeout); 0: no limit.
     std::chrono::milliseconds deadline{0};
-    // A body longer than this is refused (failure "too_large"), by its announced length before
+    // A body longer than this is refused (TooLarge), by its announced length before
     // a byte is read or as soon as it grows past it; negative: no limit.
     qint64 max_body = -1;
-    // Asked a few times a second; false stops the transfer (failure "cancelled").
+    // Asked a few times a second; false stops the transfer (`cancelled`).
     std::function<bool()> keep_going;
 };
 
 struct HttpResult {
     bool ok = false;
-    // Kind of failure when not ok: "bad_url", "timeout", "connection", "tls", "redirect",
-    // "http_<status>", "protocol", "incomplete" (closed before the announced length),
-    // "too_large", "cancelled" or "network".
-    QString failure;
+    bool cancelled = false;  // stopped by `keep_going` or the sink: no failure
+    // Why it failed otherwise: a transfer kind (BadUrl ... NetworkError; HttpStatus with the
+    // status as `exit_code`), with no step: the caller names it.
+    std::optional<Failure> failure;
     int status = 0;
     qint64 content_length = -1;  // -1 when the response had no Content-Length
     QByteArray body;             // only from http_get
 };
 
-// Receives the body piece by piece; returning false stops the transfer (failure "cancelled").
+// Receives the body piece by piece; returning false stops the transfer (`cancelled`).
 using HttpSink = std::function<bool(const QByteArray& piece)>;
 // Called once with the Content-Length (-1 when absent) before the first piece of the body.
 using HttpHeadersSeen = std::function<void(qint64 content_length)>;

@@ -6,7 +6,7 @@
 
 namespace torvix {
 
-QString _q(const QString& value) {
+QString quote_ps(const QString& value) {
     QString out;
     out.reserve(value.size() + 8);
     for (const QChar c : value) {
@@ -19,7 +19,7 @@ QString _q(const QString& value) {
     return out;
 }
 
-QString _q_sh(const QString& value) {
+QString quote_sh(const QString& value) {
     QString out = value;
     out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return out;
@@ -76,11 +76,11 @@ QString fill_installer_template(const QString& tmpl, const InstallerParams& p,
 }
 
 QString build_installer_script_ps1(const InstallerParams& params) {
-    return fill_installer_template(QString::fromUtf8(TMPL_PS1), params, &_q);
+    return fill_installer_template(QString::fromUtf8(TMPL_PS1), params, &quote_ps);
 }
 
 QString build_installer_script_sh(const InstallerParams& params) {
-    return fill_installer_template(QString::fromUtf8(TMPL_SH), params, &_q_sh);
+    return fill_installer_template(QString::fromUtf8(TMPL_SH), params, &quote_sh);
 }
 
 QString build_installer_script(const InstallerParams& params) {

@@ -37,9 +37,9 @@ extern const char* const TMPL_SH;
 
 // A value for a single-quoted PowerShell string: every single quote doubled. PowerShell also
 // ends such strings at the typographic single quotes (U+2018..U+201B), so those are doubled too.
-QString _q(const QString& value);
+QString quote_ps(const QString& value);
 // A value for a single-quoted POSIX shell string: every ' written as '\''.
-QString _q_sh(const QString& value);
+QString quote_sh(const QString& value);
 
 // Fills a template: each placeholder "@@NAME@@" becomes its quoted value (the process id as a
 // decimal number). One pass over the template, so text inside a value is never taken for a

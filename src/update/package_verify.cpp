@@ -25,8 +25,16 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
 };
 
-UpdateResult rejected(const QString& reason) {
-    return {false, reason};
+UpdateResult rejected(FailureKind kind) {
+    return {false, false, failure_of(kind)};
+}
+
+// A sidecar that did not come: the transfer's failure, at the signature step. A cancel cannot
+// happen here (the sidecars are small and have no cancel), so it counts as a network failure.
+UpdateResult sidecar_failed(const HttpResult& reply) {
+    Failure why = reply.failure.value_or(failure_of(FailureKind::NetworkError));
+    why.step = UpdateStep::FetchSignature;
+    return {false, false, why};
 }
 
 std::unique_ptr<EVP_PKEY, PkeyFree> load_public_key(const QByteArray& pem) {
@@ -70,7 +78,7 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
                                    const QByteArray& public_pem) {
     try {
         if (public_pem.trimmed().isEmpty()) {
-            return rejected(QStringLiteral("verify:no_public_key"));
+            return rejected(FailureKind::NoPublicKey);
         }
 
         // The sidecars always come from the package's own address, whatever the version answer
@@ -84,57 +92,58 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
         };
         const HttpResult sig = sidecar(".sig", MAX_SIGNATURE);
         if (!sig.ok) {
-            return rejected(QStringLiteral("fetch_sig:") + sig.failure);
+            return sidecar_failed(sig);
         }
         const HttpResult manifest_reply = sidecar(".manifest.json", MAX_MANIFEST);
         if (!manifest_reply.ok) {
-            return rejected(QStringLiteral("fetch_sig:") + manifest_reply.failure);
+            return sidecar_failed(manifest_reply);
         }
         const QByteArray& m = manifest_reply.body;
-        const Json manifest =
-            Json::parse(m.constData(), m.constData() + m.size(), nullptr, false);
+        const Json manifest = Json::parse(m.constData(), m.constData() + m.size(), nullptr, false);
         if (manifest.is_discarded() || !manifest.is_object()) {
-            return rejected(QStringLiteral("fetch_sig:bad_manifest"));
+            return rejected(FailureKind::BadManifest);
         }
 
         const auto key = load_public_key(public_pem);
         if (!key) {
-            return rejected(QStringLiteral("verify:bad_public_key"));
+            return rejected(FailureKind::BadPublicKey);
         }
         if (!EVP_PKEY_is_a(key.get(), "RSA")) {
-            return rejected(QStringLiteral("verify:not_rsa_key"));
+            return rejected(FailureKind::NotRsaKey);
         }
 
         QFile file(zip_path);
         if (!file.open(QIODevice::ReadOnly)) {
-            return rejected(QStringLiteral("verify:read_package"));
+            return rejected(FailureKind::PackageNotRead);
         }
         const QByteArray data = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            return rejected(QStringLiteral("verify:read_package"));
+            return rejected(FailureKind::PackageNotRead);
         }
 
         const std::optional<QByteArray> digest = sha256_hex(data);
         if (!digest) {
-            return rejected(QStringLiteral("verify:digest"));
+            return rejected(FailureKind::NoDigest);
         }
         const auto expected = manifest.find("sha256");
         if (expected == manifest.end() || !expected->is_string() ||
             QByteArray::fromStdString(expected->get<std::string>()) != *digest) {
-            return rejected(QStringLiteral("hash_mismatch"));
+            return rejected(FailureKind::HashMismatch);
         }
 
         if (!signature_valid(key.get(), data, sig.body)) {
-            return rejected(QStringLiteral("verify:bad_signature"));
+            return rejected(FailureKind::BadSignature);
         }
-        return {true, QString()};
+        return {true, false, std::nullopt};
     } catch (const std::exception& e) {
         // Out of memory for a large package and the like: never accept what was not checked.
         qCWarning(log_update) << "package check failed:" << e.what();
-        return rejected(QStringLiteral("verify:error"));
+        return rejected(FailureKind::CheckFailed);
     } catch (...) {
+        // OpenSSL throws nothing and the JSON parser std::exception (above); the check fails closed
+        // on anything else all the same.
         qCWarning(log_update) << "package check failed: unknown exception";
-        return rejected(QStringLiteral("verify:error"));
+        return rejected(FailureKind::CheckFailed);
     }
 }
 

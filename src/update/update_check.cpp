@@ -8,11 +8,9 @@ namespace torvix {
 
 namespace {
 
-const QString FETCH_FAILED = QStringLiteral("fetch_version_failed");
-
 UpdateInfo failed_check() {
     UpdateInfo info;
-    info.error = FETCH_FAILED;
+    info.error = failure_of(FailureKind::VersionCheckFailed);
     return info;
 }
 
@@ -71,7 +69,7 @@ QString version_request_url() {
 
 UpdateInfo parse_version_response(const QByteArray& body, const QString& current_version) {
     const Json data = Json::parse(body.constData(), body.constData() + body.size(), nullptr,
-                                          /*allow_exceptions=*/false);
+                                  /*allow_exceptions=*/false);
     if (data.is_discarded() || !data.is_object()) {
         return failed_check();
     }
@@ -87,7 +85,7 @@ UpdateInfo parse_version_response(const QByteArray& body, const QString& current
         latest = text_member(data, "latest").value_or(QString());
     }
     info.latest = latest;
-    if (!_is_newer(latest, current_version)) {
+    if (!is_newer(latest, current_version)) {
         return info;
     }
 
@@ -165,7 +163,7 @@ Json to_json(const UpdateInfo& info) {
         }
     }
     if (info.error) {
-        out["error"] = u8(*info.error);
+        out["error"] = u8(update_failure_code(*info.error));
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/json.h"
 
 #include <QByteArray>
@@ -55,17 +56,19 @@ struct UpdateInfo {
     QString release_notes;
     qint64 size = 0;
     std::optional<long long> check_interval;
-    std::optional<QString> error;
+    std::optional<Failure> error;  // VersionCheckFailed
 };
 
 // The record as the service's JSON vocabulary, keys in the documented order; keys that are
 // absent from the record are left out.
 Json to_json(const UpdateInfo& info);
 
-// The outcome of a download or a verification: ok, or a short reason ("download:timeout").
+// The outcome of a download or a verification: ok, cancelled, or why it failed (its code, as
+// update_failure_code gives it, is "download:timeout" and the like).
 struct UpdateResult {
     bool ok = false;
-    QString reason;
+    bool cancelled = false;
+    std::optional<Failure> failure;
 };
 
 // The service base address without trailing "/".
@@ -95,9 +98,9 @@ UpdateInfo check_for_update(const QString& url, const QString& current_version,
 UpdateInfo parse_version_response(const QByteArray& body, const QString& current_version);
 
 // Version comparison: "2.10" -> {2, 10}; a piece that is not a plain integer counts as 0.
-std::vector<long long> _parse(const QString& version);
+std::vector<long long> parse_version(const QString& version);
 // True when a is newer than b, the shorter list padded with zeros ("2.10" == "2.10.0").
-bool _is_newer(const QString& a, const QString& b);
+bool is_newer(const QString& a, const QString& b);
 
 // Called after every 256 KiB chunk written with the bytes so far and the announced total (0 when
 // the server sent no Content-Length). Returning false cancels the download at once.
@@ -105,7 +108,7 @@ using DownloadProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // `cancel`, when given, is watched a few times a second, so a cancel takes effect at once even
 // when the server sends slowly. `max_size` is the size the service announced (0: none, then
-// PACKAGE_CEILING applies): a longer body is refused ("download:too_large").
+// PACKAGE_CEILING applies): a longer body is refused (TooLarge).
 UpdateResult download_update(const QString& url, const QString& destination,
                              std::chrono::milliseconds timeout = DOWNLOAD_TIMEOUT,
                              const QByteArray& user_agent = USER_AGENT,

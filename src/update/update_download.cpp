@@ -10,8 +10,17 @@ namespace torvix {
 
 namespace {
 
-UpdateResult download_failed(const QString& kind) {
-    return {false, QStringLiteral("download:") + kind};
+UpdateResult download_failed(Failure why) {
+    why.step = UpdateStep::Download;
+    return {false, false, std::move(why)};
+}
+
+UpdateResult download_failed(FailureKind kind) {
+    return download_failed(failure_of(kind));
+}
+
+UpdateResult download_cancelled() {
+    return {false, true, std::nullopt};
 }
 
 }  // namespace
@@ -22,7 +31,7 @@ UpdateResult download_update(const QString& url, const QString& destination,
                              qint64 max_size, std::chrono::milliseconds deadline) {
     QFile file(destination);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return download_failed(QStringLiteral("open_file"));
+        return download_failed(FailureKind::FileNotOpened);
     }
 
     qint64 total = 0;
@@ -53,6 +62,8 @@ UpdateResult download_update(const QString& url, const QString& destination,
                 // A failing callback must not end the download; only a cancel does.
                 qCWarning(log_update) << "download progress not reported:" << e.what();
             } catch (...) {
+                // `progress` is the caller's callback and may throw anything; only a cancel ends
+                // the download.
                 qCWarning(log_update) << "download progress not reported: unknown exception";
             }
         }
@@ -81,27 +92,26 @@ UpdateResult download_update(const QString& url, const QString& destination,
             return true;
         });
 
-    if (cancelled || reply.failure == QLatin1String("cancelled")) {
-        return download_failed(QStringLiteral("cancelled"));
+    if (cancelled || reply.cancelled) {
+        return download_cancelled();
     }
     if (write_failed) {
-        return download_failed(QStringLiteral("write_file"));
+        return download_failed(FailureKind::FileNotWritten);
     }
     if (!reply.ok) {
-        return download_failed(reply.failure);
+        return download_failed(reply.failure.value_or(failure_of(FailureKind::NetworkError)));
     }
     if (!flush()) {
-        return download_failed(cancelled ? QStringLiteral("cancelled")
-                                         : QStringLiteral("write_file"));
+        return cancelled ? download_cancelled() : download_failed(FailureKind::FileNotWritten);
     }
     if (!file.flush()) {
-        return download_failed(QStringLiteral("write_file"));
+        return download_failed(FailureKind::FileNotWritten);
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        return download_failed(QStringLiteral("write_file"));
+        return download_failed(FailureKind::FileNotWritten);
     }
-    return {true, QString()};
+    return {true, false, std::nullopt};
 }
 
 }  // namespace torvix

@@ -79,7 +79,7 @@ UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Q
                        Options options, QObject* parent)
     : QObject(parent),
       link_(std::make_shared<Link>()),
-      _upd_cancel(link_->cancel),
+      upd_cancel_(link_->cancel),
       store_(store),
       force_pending_(force_pending),
       window_(window),
@@ -87,19 +87,19 @@ UpdateFlow::UpdateFlow(SettingsStore& store, std::atomic<bool>& force_pending, Q
     qRegisterMetaType<torvix::UpdateInfo>("torvix::UpdateInfo");
     link_->flow = this;
 
-    connect(this, &UpdateFlow::update_ready, this, &UpdateFlow::_on_update_ready);
-    connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::_show_ready_dialog);
-    connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::_on_update_progress);
-    connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::_on_update_failed);
+    connect(this, &UpdateFlow::update_ready, this, &UpdateFlow::on_update_ready);
+    connect(this, &UpdateFlow::auto_ready, this, &UpdateFlow::show_ready_dialog);
+    connect(this, &UpdateFlow::update_progress, this, &UpdateFlow::on_update_progress);
+    connect(this, &UpdateFlow::update_failed, this, &UpdateFlow::on_update_failed);
     connect(this, &UpdateFlow::package_rejected, this, [this] {
-        if (_force_mode) {
+        if (force_mode_) {
             force_later_offered_ = true;
-            if (_force_overlay != nullptr) {
-                _force_overlay->offer_later();
+            if (force_overlay_ != nullptr) {
+                force_overlay_->offer_later();
             }
         }
     });
-    connect(this, &UpdateFlow::request_quit, this, &UpdateFlow::_on_request_quit);
+    connect(this, &UpdateFlow::request_quit, this, &UpdateFlow::on_request_quit);
 }
 
 UpdateFlow::~UpdateFlow() {
@@ -113,9 +113,9 @@ UpdateFlow::~UpdateFlow() {
             thread->wait(CHECK_WAIT_MS);
         }
     }
-    if (_force_overlay != nullptr) {
-        _force_overlay->allow_close();
-        delete _force_overlay;
+    if (force_overlay_ != nullptr) {
+        force_overlay_->allow_close();
+        delete force_overlay_;
     }
 }
 
@@ -129,19 +129,19 @@ QString UpdateFlow::temp_root() const {
 
 // ---- the check ------------------------------------------------------------------------------
 
-QString UpdateFlow::_update_api_url() const {
+QString UpdateFlow::update_api_url() const {
     return version_request_url();
 }
 
-long long UpdateFlow::_get_check_interval() const {
+long long UpdateFlow::get_check_interval() const {
     return store_.update_check().interval.value_or(UPDATE_CHECK_INTERVAL);
 }
 
-void UpdateFlow::_start_update_check(bool force_check) {
+void UpdateFlow::start_update_check(bool force_check) {
     const auto checked = [this](bool done) { Q_EMIT check_state_changed(done); };
     checked(false);
     const double last = store_.update_check().last;
-    const long long interval = _get_check_interval();
+    const long long interval = get_check_interval();
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     if (!force_check && interval > 0 && now - last < static_cast<double>(interval)) {
         checked(true);
@@ -156,7 +156,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
             return check_for_update(url, version);
         };
     }
-    const QString url = _update_api_url();
+    const QString url = update_api_url();
     QThread* thread = QThread::create([checker, url, link = link_] {
         std::optional<UpdateInfo> offer;
         try {
@@ -167,6 +167,8 @@ void UpdateFlow::_start_update_check(bool force_check) {
         } catch (const std::exception& e) {
             qCWarning(log_update) << "update check failed:" << e.what();
         } catch (...) {
+            // `checker` is injected (check_for_update, or a test's) and may throw anything; only
+            // the check ends.
             qCWarning(log_update) << "update check failed: unknown exception";
         }
         post(link, [&offer](UpdateFlow* f) {
@@ -193,7 +195,7 @@ void UpdateFlow::_start_update_check(bool force_check) {
 
 // ---- the offer ------------------------------------------------------------------------------
 
-void UpdateFlow::_on_update_ready(const UpdateInfo& info) {
+void UpdateFlow::on_update_ready(const UpdateInfo& info) {
     if (info.check_interval) {
         store_.set_update_check_interval(*info.check_interval);
         Q_EMIT settings_changed();
@@ -201,11 +203,11 @@ void UpdateFlow::_on_update_ready(const UpdateInfo& info) {
     const QString mode = mode_of(info);
     if (mode == u"force") {
         force_pending_.store(true);
-        _show_force_dialog(info);
+        show_force_dialog(info);
     } else if (mode == u"auto") {
-        _auto_prepare_update(info);
+        auto_prepare_update(info);
     } else {
-        _show_update_dialog(info);
+        show_update_dialog(info);
     }
 }
 
@@ -225,7 +227,7 @@ QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
     return parts.isEmpty() ? QStringLiteral("是否立即升级？") : parts.join(QStringLiteral("\n\n"));
 }
 
-void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
+void UpdateFlow::show_update_dialog(const UpdateInfo& info) {
     try {
         QMessageBox box(QMessageBox::Information, QStringLiteral("发现新版本"), notice_text(info),
                         QMessageBox::NoButton, window_);
@@ -234,24 +236,26 @@ void UpdateFlow::_show_update_dialog(const UpdateInfo& info) {
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == now) {
-            _do_update(info);
+            do_update(info);
         }
     } catch (const std::exception& e) {
         qCWarning(log_update) << "update notice failed:" << e.what();
     } catch (...) {
+        // exec() runs the event loop, so any slot reached from it may throw anything; the notice
+        // must not end the program.
         qCWarning(log_update) << "update notice failed: unknown exception";
     }
 }
 
-void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
+void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
     if (options_.development_run) {
-        _show_update_dialog(info);
+        show_update_dialog(info);
         return;
     }
     toast(
         QStringLiteral("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
-    _auto_zip.reset();
-    _auto_info = info;
+    auto_zip_.reset();
+    auto_info_ = info;
     const QString root = temp_root();
     const QByteArray pem = options_.public_pem;
     QThread* thread = QThread::create([link = link_, info, root, pem] {
@@ -287,13 +291,15 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
                 return;
             }
             post(link, [&](UpdateFlow* f) {
-                f->_auto_zip = zip;  // read on the GUI thread only after auto_ready arrives
+                f->auto_zip_ = zip;  // read on the GUI thread only after auto_ready arrives
                 Q_EMIT f->auto_ready(info);
             });
         } catch (const std::exception& e) {
             discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed:" << e.what();
         } catch (...) {
+            // The download, the check and the injected hooks run on this thread; nothing may escape
+            // it (that would terminate).
             discard_upgrade_dir(dir);
             qCWarning(log_update) << "background download of the update failed: unknown exception";
         }
@@ -302,7 +308,7 @@ void UpdateFlow::_auto_prepare_update(const UpdateInfo& info) {
     thread->start();
 }
 
-void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
+void UpdateFlow::show_ready_dialog(const UpdateInfo& info) {
     if (auto_offered_) {
         return;
     }
@@ -317,75 +323,76 @@ void UpdateFlow::_show_ready_dialog(const UpdateInfo& info) {
         box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == now) {
-            _do_update(info, _auto_zip);
-        } else if (_auto_zip) {
+            do_update(info, auto_zip_);
+        } else if (auto_zip_) {
             // Nothing offers it again in this run; the next one downloads the release afresh.
-            discard_upgrade_dir(QFileInfo(*_auto_zip).path());
-            _auto_zip.reset();
+            discard_upgrade_dir(QFileInfo(*auto_zip_).path());
+            auto_zip_.reset();
         }
     } catch (const std::exception& e) {
         qCWarning(log_update) << "update ready notice failed:" << e.what();
     } catch (...) {
+        // exec() runs the event loop, so any slot reached from it may throw anything.
         qCWarning(log_update) << "update ready notice failed: unknown exception";
     }
 }
 
 // ---- force mode -----------------------------------------------------------------------------
 
-void UpdateFlow::_limit_app_for_force(bool on) {
+void UpdateFlow::limit_app_for_force(bool on) {
     if (window_ != nullptr) {
         window_->setEnabled(!on);
     }
 }
 
-void UpdateFlow::_show_force_dialog(const UpdateInfo& info) {
-    _limit_app_for_force(true);
-    _force_mode = true;
-    _force_info = info;
+void UpdateFlow::show_force_dialog(const UpdateInfo& info) {
+    limit_app_for_force(true);
+    force_mode_ = true;
+    force_info_ = info;
     Q_EMIT force_screen_shown();
-    if (_force_overlay == nullptr || !_force_overlay->isVisible()) {
-        if (_force_overlay != nullptr) {
-            _force_overlay->allow_close();
-            _force_overlay->deleteLater();
+    if (force_overlay_ == nullptr || !force_overlay_->isVisible()) {
+        if (force_overlay_ != nullptr) {
+            force_overlay_->allow_close();
+            force_overlay_->deleteLater();
         }
-        _force_overlay = new ForceUpdateOverlay(
-            info, [this, info] { _force_begin_upgrade(info); }, [this] { _force_quit(); },
-            [this] { _force_later(); }, window_);
+        force_overlay_ = new ForceUpdateOverlay(
+            info, [this, info] { force_begin_upgrade(info); }, [this] { force_quit(); },
+            [this] { force_later(); }, window_);
         if (force_later_offered_) {
-            _force_overlay->offer_later();
+            force_overlay_->offer_later();
         }
     }
-    if (!_force_overlay->isVisible()) {
-        _force_overlay->show();
+    if (!force_overlay_->isVisible()) {
+        force_overlay_->show();
     }
-    _force_overlay->raise();
-    _force_overlay->activateWindow();
+    force_overlay_->raise();
+    force_overlay_->activateWindow();
 }
 
-void UpdateFlow::_force_begin_upgrade(const UpdateInfo& info) {
-    _do_update(info);
+void UpdateFlow::force_begin_upgrade(const UpdateInfo& info) {
+    do_update(info);
 }
 
 void UpdateFlow::leave_force_mode() {
-    _force_mode = false;
+    force_mode_ = false;
     force_later_offered_ = false;
-    _force_info.reset();
-    if (_force_overlay != nullptr) {
-        _force_overlay->allow_close();
-        _force_overlay->close();
-        _force_overlay->deleteLater();
-        _force_overlay = nullptr;
+    force_info_.reset();
+    if (force_overlay_ != nullptr) {
+        force_overlay_->allow_close();
+        force_overlay_->close();
+        force_overlay_->deleteLater();
+        force_overlay_ = nullptr;
     }
-    _limit_app_for_force(false);
+    limit_app_for_force(false);
 }
 
-void UpdateFlow::_force_later() {
+void UpdateFlow::force_later() {
     leave_force_mode();
     force_pending_.store(false);
     Q_EMIT window_released();
 }
 
-void UpdateFlow::_force_quit() {
+void UpdateFlow::force_quit() {
     try {
         leave_force_mode();
         Q_EMIT window_close_wanted();
@@ -393,6 +400,7 @@ void UpdateFlow::_force_quit() {
         // The program quits all the same.
         qCWarning(log_update) << "window not closed before quitting:" << e.what();
     } catch (...) {
+        // close_window is the window's hook and may throw anything; the program quits all the same.
         qCWarning(log_update) << "window not closed before quitting: unknown exception";
     }
     Q_EMIT quit_wanted();
@@ -400,17 +408,17 @@ void UpdateFlow::_force_quit() {
 
 // ---- the upgrade ----------------------------------------------------------------------------
 
-void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
+void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
     if (options_.development_run) {
-        _on_update_failed(QStringLiteral("开发模式不支持自动升级"));
+        on_update_failed(QStringLiteral("开发模式不支持自动升级"));
         return;
     }
     if (info.download_url.isEmpty()) {
-        _on_update_failed(QStringLiteral("升级包地址缺失"));
+        on_update_failed(QStringLiteral("升级包地址缺失"));
         return;
     }
-    _upd_cancel.store(false);
-    if (!_force_mode) {
+    upd_cancel_.store(false);
+    if (!force_mode_) {
         auto* dlg = new QProgressDialog(QStringLiteral("正在下载升级包… 0%"),
                                         QStringLiteral("取消"), 0, 100, window_);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -421,9 +429,9 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
         dlg->setAutoReset(false);
         dlg->setValue(0);
         dlg->setMinimumWidth(360);
-        connect(dlg, &QProgressDialog::canceled, this, &UpdateFlow::_on_upd_cancel);
+        connect(dlg, &QProgressDialog::canceled, this, &UpdateFlow::on_upd_cancel);
         dlg->show();
-        _upd_dlg = dlg;
+        upd_dlg_ = dlg;
     }
 
     InstallerParams params;
@@ -482,7 +490,7 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                         &link->cancel, info.size);
                     if (!got.ok) {
                         fail(link->cancel.load() ? QStringLiteral("已取消升级")
-                                                 : QStringLiteral("下载失败：") + got.reason);
+                                                 : QStringLiteral("下载失败：") + update_failure_code(got.failure.value_or(Failure{})));
                         return;
                     }
                     progress(94, QStringLiteral("正在校验升级包…"));
@@ -516,6 +524,8 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
                 fail(link->cancel.load() ? QStringLiteral("已取消升级")
                                          : QStringLiteral("升级启动失败"));
             } catch (...) {
+                // The injected start hook and the file calls run on this thread; anything they
+                // throw is a failed upgrade.
                 qCWarning(log_update) << "upgrade failed: unknown exception";
                 fail(link->cancel.load() ? QStringLiteral("已取消升级")
                                          : QStringLiteral("升级启动失败"));
@@ -525,45 +535,45 @@ void UpdateFlow::_do_update(const UpdateInfo& info, std::optional<QString> prelo
     thread->start();
 }
 
-void UpdateFlow::_on_upd_cancel() {
-    _upd_cancel.store(true);
+void UpdateFlow::on_upd_cancel() {
+    upd_cancel_.store(true);
     toast(QStringLiteral("正在取消升级…"));
 }
 
-void UpdateFlow::_on_update_progress(int percent, const QString& text) {
-    if (_force_overlay != nullptr && _force_overlay->isVisible()) {
-        _force_overlay->set_progress(percent, text);
+void UpdateFlow::on_update_progress(int percent, const QString& text) {
+    if (force_overlay_ != nullptr && force_overlay_->isVisible()) {
+        force_overlay_->set_progress(percent, text);
         return;
     }
-    if (_upd_dlg != nullptr) {
-        _upd_dlg->setLabelText(text);
-        _upd_dlg->setValue(percent);
+    if (upd_dlg_ != nullptr) {
+        upd_dlg_->setLabelText(text);
+        upd_dlg_->setValue(percent);
     }
 }
 
-void UpdateFlow::_on_update_failed(const QString& text) {
-    if (_upd_dlg != nullptr) {
-        _upd_dlg->close();
-        _upd_dlg = nullptr;
+void UpdateFlow::on_update_failed(const QString& text) {
+    if (upd_dlg_ != nullptr) {
+        upd_dlg_->close();
+        upd_dlg_ = nullptr;
     }
     toast(text);
-    if (_force_mode && _force_info) {
-        if (_force_overlay != nullptr) {
-            _force_overlay->reset_state();
+    if (force_mode_ && force_info_) {
+        if (force_overlay_ != nullptr) {
+            force_overlay_->reset_state();
         }
-        const UpdateInfo info = *_force_info;
+        const UpdateInfo info = *force_info_;
         QTimer::singleShot(FORCE_RETRY_MS, this, [this, info] {
-            if (_force_mode) {  // not after "稍后"
-                _show_force_dialog(info);
+            if (force_mode_) {  // not after "稍后"
+                show_force_dialog(info);
             }
         });
     }
 }
 
-void UpdateFlow::_on_request_quit() {
-    if (_upd_dlg != nullptr) {
-        _upd_dlg->close();
-        _upd_dlg = nullptr;
+void UpdateFlow::on_request_quit() {
+    if (upd_dlg_ != nullptr) {
+        upd_dlg_->close();
+        upd_dlg_ = nullptr;
     }
     leave_force_mode();
     Q_EMIT window_close_wanted();

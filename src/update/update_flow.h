@@ -25,7 +25,7 @@ struct InstallerCommand;
 // What the user sees of an offered update: the notice, the silent download of auto mode, the
 // forced-update screen, and the upgrade itself (download with progress, verification, the
 // installer script started, the program closed so that the script can replace it). The version
-// check that offers an update is the window's; its answer arrives at `_on_update_ready`.
+// check that offers an update is the window's; its answer arrives at `on_update_ready`.
 class UpdateFlow : public QObject {
     Q_OBJECT
 public:
@@ -55,28 +55,28 @@ public:
 
     // The check: throttled by the stored interval unless forced; its answer comes back as
     // `update_ready` (only when an update is offered) and always `boot_update_done`.
-    void _start_update_check(bool force_check);
-    long long _get_check_interval() const;
-    QString _update_api_url() const;
+    void start_update_check(bool force_check);
+    long long get_check_interval() const;
+    QString update_api_url() const;
 
-    void _on_update_ready(const UpdateInfo& info);
-    void _show_update_dialog(const UpdateInfo& info);
-    void _auto_prepare_update(const UpdateInfo& info);
-    void _show_ready_dialog(const UpdateInfo& info);
-    void _show_force_dialog(const UpdateInfo& info);
-    void _force_begin_upgrade(const UpdateInfo& info);
-    void _force_quit();
+    void on_update_ready(const UpdateInfo& info);
+    void show_update_dialog(const UpdateInfo& info);
+    void auto_prepare_update(const UpdateInfo& info);
+    void show_ready_dialog(const UpdateInfo& info);
+    void show_force_dialog(const UpdateInfo& info);
+    void force_begin_upgrade(const UpdateInfo& info);
+    void force_quit();
     // "稍后" on the forced screen, offered once a package has failed its check: the program goes
     // on in this version until the next check.
-    void _force_later();
-    void _limit_app_for_force(bool on);
+    void force_later();
+    void limit_app_for_force(bool on);
     // Force mode off: the overlay released and closed, the window's limits lifted.
     void leave_force_mode();
-    void _do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip = std::nullopt);
-    void _on_upd_cancel();
-    void _on_update_progress(int percent, const QString& text);
-    void _on_update_failed(const QString& text);
-    void _on_request_quit();
+    void do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip = std::nullopt);
+    void on_upd_cancel();
+    void on_update_progress(int percent, const QString& text);
+    void on_update_failed(const QString& text);
+    void on_request_quit();
 
     // The notice texts for an offer.
     static QString notice_text(const UpdateInfo& info);
@@ -93,13 +93,13 @@ private:
     std::shared_ptr<Link> link_;
 
 public:
-    bool _force_mode = false;
-    std::optional<UpdateInfo> _force_info;
-    QPointer<ForceUpdateOverlay> _force_overlay;
-    std::optional<UpdateInfo> _auto_info;
-    std::optional<QString> _auto_zip;
-    std::atomic<bool>& _upd_cancel;
-    QPointer<QProgressDialog> _upd_dlg;
+    bool force_mode_ = false;
+    std::optional<UpdateInfo> force_info_;
+    QPointer<ForceUpdateOverlay> force_overlay_;
+    std::optional<UpdateInfo> auto_info_;
+    std::optional<QString> auto_zip_;
+    std::atomic<bool>& upd_cancel_;
+    QPointer<QProgressDialog> upd_dlg_;
 
 Q_SIGNALS:
     void update_ready(const torvix::UpdateInfo& info);

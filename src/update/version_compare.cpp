@@ -30,7 +30,7 @@ long long piece_value(const QString& piece) {
 
 }  // namespace
 
-std::vector<long long> _parse(const QString& version) {
+std::vector<long long> parse_version(const QString& version) {
     std::vector<long long> parts;
     for (const QString& piece : version.split(QLatin1Char('.'))) {
         parts.push_back(piece_value(piece));
@@ -38,9 +38,9 @@ std::vector<long long> _parse(const QString& version) {
     return parts;
 }
 
-bool _is_newer(const QString& a, const QString& b) {
-    std::vector<long long> pa = _parse(a);
-    std::vector<long long> pb = _parse(b);
+bool is_newer(const QString& a, const QString& b) {
+    std::vector<long long> pa = parse_version(a);
+    std::vector<long long> pb = parse_version(b);
     const size_t n = std::max(pa.size(), pb.size());
     pa.resize(n, 0);
     pb.resize(n, 0);

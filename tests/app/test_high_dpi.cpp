@@ -132,9 +132,9 @@ struct ScaledTable : test::TableFixture {
 TEST_F(ScaledTable, EveryKindOfCellIsDrawnForTheScreensPixels) {
     add({"旅行_海边日落.mp4", "wedding_highlights.mp4", "滑雪 GoPro 原片.mp4", "会议录屏_0315.mp4",
          "第10课 递归.mp4", "短片_片头测试.mp4", "演唱会现场.mov"});
-    run._run_scope = true;
+    run.run_scope = true;
     run.running = true;
-    run._run_ids.insert(task("旅行_海边日落").id);
+    run.run_ids.insert(task("旅行_海边日落").id);
     task("wedding_highlights").status = TaskStatus::Encoding;
     ctl->test_seam().disp[task("wedding_highlights").id] = 0.4;
     task("滑雪 GoPro 原片").status = TaskStatus::Completed;

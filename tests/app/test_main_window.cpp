@@ -356,8 +356,8 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     // The forced-update screen takes over from the splash; the window itself is never shown.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return test::part<UpdateFlow>(w)->_force_overlay != nullptr &&
-                   test::part<UpdateFlow>(w)->_force_overlay->isVisible();
+            return test::part<UpdateFlow>(w)->force_overlay_ != nullptr &&
+                   test::part<UpdateFlow>(w)->force_overlay_->isVisible();
         },
         5000));
     EXPECT_TRUE(
@@ -369,7 +369,7 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     EXPECT_FALSE(w.isEnabled());
     EXPECT_FALSE(test::part<BootSequence>(w)->ceiling_released());
     // "退出软件" closes the window and quits.
-    test::part<UpdateFlow>(w)->_force_overlay->btn_quit->click();
+    test::part<UpdateFlow>(w)->force_overlay_->btn_quit->click();
     EXPECT_TRUE(w.isEnabled());
     const Settings saved = load_settings();
     EXPECT_EQ(saved["update_check"]["interval"], 7200);
@@ -395,13 +395,13 @@ TEST(UpdateCheck, AnUnforcedCheckRespectsTheStoredInterval) {
               R"({"update_check": {"last": 4102444800, "interval": 3600}})");
     std::atomic<int> calls{0};
     MainWindow w(quiet_options(UpdateInfo{}, &calls));
-    EXPECT_EQ(test::part<UpdateFlow>(w)->_get_check_interval(), 3600);
+    EXPECT_EQ(test::part<UpdateFlow>(w)->get_check_interval(), 3600);
     // The forced check at start-up asks the service whatever the interval says.
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 5000));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return test::part<BootSequence>(w)->update_checked(); }, 5000));
     // An unforced check inside the interval reports at once, without a request.
-    test::part<UpdateFlow>(w)->_start_update_check(false);
+    test::part<UpdateFlow>(w)->start_update_check(false);
     EXPECT_TRUE(test::part<BootSequence>(w)->update_checked());
     QTest::qWait(100);
     EXPECT_EQ(calls.load(), 1) << "a throttled check still asked the service";
@@ -419,6 +419,6 @@ TEST(UpdateCheck, IntervalFallsBackToSixHours) {
         TempApp app;
         app.write("torvix/settings.json", file);
         MainWindow w(quiet_options());
-        EXPECT_EQ(test::part<UpdateFlow>(w)->_get_check_interval(), expected) << file;
+        EXPECT_EQ(test::part<UpdateFlow>(w)->get_check_interval(), expected) << file;
     }
 }

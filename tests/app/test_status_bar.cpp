@@ -89,8 +89,8 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
              {"t3", TaskStatus::Completed, 1.0, 50}};
     run.running = true;
     members = {"t1", "t2"};
-    run._run_scope = true;
-    run._run_t0 = now;
+    run.run_scope = true;
+    run.run_t0 = now;
     bar.reset_run_figures();
     tick(1);
     bar.update_status();
@@ -106,10 +106,10 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
 
     // 50 media seconds done in 10 s of wall time: speed 5x; 150 s left at that rate: 30 s.
     tasks[0].row_progress = 0.5;
-    run._cur_tid = "t1";
-    run._cur_duration = 100;
-    run._job_t0 = run._run_t0;
-    now = run._run_t0 + 10;
+    run.cur_tid = "t1";
+    run.cur_duration = 100;
+    run.job_t0 = run.run_t0;
+    now = run.run_t0 + 10;
     bar.refresh_eta_now();
     bar.update_status();
     EXPECT_EQ(test::named<QLabel>(bar, "sb_speed")->text(), "速度：5.00x");
@@ -139,10 +139,10 @@ TEST_F(StatusBarFixture, RunFiguresFromStartToEnd) {
     tasks = {{"t1", TaskStatus::Completed, 1.0, 100}, {"t4", TaskStatus::Encoding, 0.25, 40}};
     run.running = true;
     members = {"t4"};
-    run._run_t0 = now;
-    run._cur_tid = "t4";
-    run._cur_duration = 40;
-    run._job_t0 = now;
+    run.run_t0 = now;
+    run.cur_tid = "t4";
+    run.cur_duration = 40;
+    run.job_t0 = now;
     bar.reset_run_figures();
     now += 2;
     bar.update_status();
@@ -155,11 +155,11 @@ TEST_F(StatusBarFixture, APauseFreezesTheFiguresAndLeavesNoTraceInThem) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Queued, 0.0, 100}};
     run.running = true;
     members = {"t1", "t2"};
-    run._run_scope = true;
-    run._run_t0 = now;
-    run._job_t0 = now;
-    run._cur_tid = "t1";
-    run._cur_duration = 100;
+    run.run_scope = true;
+    run.run_t0 = now;
+    run.job_t0 = now;
+    run.cur_tid = "t1";
+    run.cur_duration = 100;
     bar.reset_run_figures();
     now += 10;  // 50 media seconds in 10 s: 5x
     bar.update_status();
@@ -215,8 +215,8 @@ TEST_F(StatusBarFixture, AFailedFileOfTheRunLeavesNoWorkBehind) {
         tasks = {{"t1", c.first, c.progress, 10}, {"t2", TaskStatus::Encoding, 0.5, 10}};
         run.running = true;
         members = {"t1", "t2"};
-        run._run_scope = true;
-        run._run_t0 = now - 10;  // 15 of 20 media seconds over in 10 s
+        run.run_scope = true;
+        run.run_t0 = now - 10;  // 15 of 20 media seconds over in 10 s
         bar.reset_run_figures();
         bar.update_status();
         EXPECT_EQ(test::named<QLabel>(bar, "sb_teta")->text(), "总剩余：3 秒");
@@ -245,10 +245,10 @@ TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
     tasks = {{"t1", TaskStatus::Encoding, 0.5, 100}, {"t2", TaskStatus::Encoding, 0.5, 100}};
     run.running = true;
     members = {"t1", "t2"};
-    run._run_t0 = now;
-    run._job_t0 = now;
-    run._cur_tid = "t1";
-    run._cur_duration = 100;
+    run.run_t0 = now;
+    run.job_t0 = now;
+    run.cur_tid = "t1";
+    run.cur_duration = 100;
     bar.reset_run_figures();
     now += 10;
     bar.update_status();
@@ -269,7 +269,7 @@ TEST_F(StatusBarFixture, TheRemainingTimeOfASilentEncodeIsADash) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         now += 0.5;  // well inside the throttle
-        run._job_t0 += 0.5;
+        run.job_t0 += 0.5;
         tasks[0].stalled = s.focus_stalled;
         tasks[1].stalled = s.other_stalled;
         bar.update_status();
@@ -284,10 +284,10 @@ TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
              {"t3", TaskStatus::Queued, 0.0, 32}};
     run.running = true;
     members = {"t1", "t2", "t3"};
-    run._run_t0 = now;
-    run._cur_tid = "t1";
-    run._cur_duration = 16;
-    run._job_t0 = now;
+    run.run_t0 = now;
+    run.cur_tid = "t1";
+    run.cur_duration = 16;
+    run.job_t0 = now;
     bar.reset_run_figures();
 
     struct Step {
@@ -306,7 +306,7 @@ TEST_F(StatusBarFixture, RemainingTimesWaitUntilTheSpeedIsMeasured) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.at);
-        now = run._run_t0 + s.at;
+        now = run.run_t0 + s.at;
         tasks[0].row_progress = s.progress;
         bar.refresh_eta_now();
         bar.update_status();

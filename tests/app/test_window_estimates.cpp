@@ -9,6 +9,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
+#include "support/failure_words.h"
 #include "support/platform_guard.h"
 #include "support/temp_app.h"
 #include "table/table_controller.h"
@@ -124,10 +125,11 @@ TEST_F(WindowEstimates, AFileReplacedBeforeItsEncodeCorrectsTheRestByWhatItIsNow
     ASSERT_TRUE(QFile::copy(test::clips().clip, a));
 
     w.start_queue();
-    ASSERT_EQ(w.test_seam().run._cur_tid, id) << "the replaced file goes first";
+    ASSERT_EQ(w.test_seam().run.cur_tid, id) << "the replaced file goes first";
     ASSERT_TRUE(wait([&] { return w.test_seam().tasks.find(id)->status != TaskStatus::Encoding; }));
     const Task& done = *w.test_seam().tasks.find(id);
-    ASSERT_EQ(done.status, TaskStatus::Completed) << done.error.value_or("").toStdString();
+    ASSERT_EQ(done.status, TaskStatus::Completed)
+        << test::error_of(done).value_or("").toStdString();
     ASSERT_TRUE(w.test_seam().run.running.load()) << "the long file is still encoding";
     const SizeEstimates& est = test::part<SizeMeasurer>(w)->estimates();
     const std::optional<double> correction = est.correction(w.test_seam().store.options());

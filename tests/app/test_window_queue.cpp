@@ -14,6 +14,7 @@
 #include "queue/intake.h"
 #include "queue/queue_file.h"
 #include "queue/queue_saver.h"
+#include "support/failure_words.h"
 #include "support/platform_guard.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
@@ -116,8 +117,9 @@ TEST_F(WindowQueue, ARestartShowsTheListAsItWasLeftAndAMissingSourceFailsWhenRun
     ASSERT_TRUE(wait([&] { return !again.test_seam().run.running.load(); }));
     const Task& gone = again.test_seam().tasks.at(2);
     EXPECT_EQ(gone.status, TaskStatus::Failed);
-    EXPECT_EQ(explain_failure(gone.error.value_or(""), QFileInfo::exists(gone.input_path)).cause,
-              "源文件不存在（可能已被移动、改名或删除）");
+    EXPECT_EQ(
+        explain_failure(gone.failure.value_or(Failure{}), QFileInfo::exists(gone.input_path)).cause,
+        "源文件不存在（可能已被移动、改名或删除）");
     EXPECT_EQ(again.test_seam().tasks.at(0).output_path, before[0].output_path);
     EXPECT_FALSE(QFileInfo::exists(desktop("a_2.mp4")));
     EXPECT_FALSE(QFileInfo::exists(desktop("b_2.mp4")));
@@ -207,7 +209,7 @@ TEST_F(WindowQueue, AnEditedQueueFileShowsTheFilesAsTheyAreAndEncodesASourceOnce
     w.start_queue();
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
     const Task& t = w.test_seam().tasks.at(0);
-    EXPECT_EQ(cell(w, 0, COL_STATUS), "完成") << t.error.value_or("").toStdString();
+    EXPECT_EQ(cell(w, 0, COL_STATUS), "完成") << test::error_of(t).value_or("").toStdString();
     ASSERT_TRUE(t.output_size.has_value());
     EXPECT_EQ(cell(w, 0, COL_RATIO),
               QString::number(

@@ -13,6 +13,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/intake.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/platform_guard.h"
 #include "support/qt_print.h"
@@ -113,7 +114,7 @@ TEST_F(WindowRun, ThreeClipsFromTheToolbarToTheSummaryAndTheRevealedOutput) {
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(status_cell(w, row), "完成")
-            << w.test_seam().tasks.at(row).error.value_or("").toStdString();
+            << test::error_of(w.test_seam().tasks.at(row)).value_or("").toStdString();
     }
     for (const char* name : {"a_1.mp4", "b_1.mp4", "c_1.mp4"}) {
         EXPECT_TRUE(QFileInfo(desktop(name)).size() > 0) << name;
@@ -145,7 +146,7 @@ TEST_F(WindowRun, AFolderAddedAgainAfterASourceFolderRunLeavesItsOutputsOut) {
     QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
     ASSERT_TRUE(wait([&] { return !w.test_seam().run.running.load(); }));
     ASSERT_EQ(status_cell(w, 0), "完成")
-        << w.test_seam().tasks.at(0).error.value_or("").toStdString();
+        << test::error_of(w.test_seam().tasks.at(0)).value_or("").toStdString();
     ASSERT_TRUE(QFileInfo::exists(QDir(src.path()).filePath("a~1.mp4")));
 
     w.add_folder(src.path());
@@ -430,7 +431,7 @@ TEST_F(WindowRun, ASourceReplacedAfterItsProbeIsEncodedAndShownAsItIsNow) {
         }
         const Task& t = w.test_seam().tasks.at(row);
         ASSERT_EQ(t.input_path, paths[i]);
-        EXPECT_EQ(status_cell(w, row), "完成") << t.error.value_or("").toStdString();
+        EXPECT_EQ(status_cell(w, row), "完成") << test::error_of(t).value_or("").toStdString();
         const long long size = QFileInfo(paths[i]).size();
         EXPECT_EQ(t.source_size, size);
         EXPECT_EQ(test::part<TableController>(w)->model()->index(row, COL_SOURCE).data().toString(),
@@ -620,7 +621,8 @@ TEST_F(WindowRun, OpenFolderShowsTheFileBehindTheRowOrTheOutputFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.set_batch_options(base);
-        w.set_batch_options(options_from(deep_merge(w.test_seam().store.document(), Settings::parse(c.patch))));
+        w.set_batch_options(
+            options_from(deep_merge(w.test_seam().store.document(), Settings::parse(c.patch))));
         test::part<TableController>(w)->test_seam().ctx_row = c.row;
         calls.revealed.clear();
         calls.opened.clear();
@@ -699,7 +701,8 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
               "font-size:38px;font-weight:800;color:#ef4444;");
     const QLayout* row = col->itemAt(2)->layout();
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->itemAt(0)->widget(), test::named<QPushButton>(d, "shutdown_now_button")) << "立即关机 first, then 取消";
+    EXPECT_EQ(row->itemAt(0)->widget(), test::named<QPushButton>(d, "shutdown_now_button"))
+        << "立即关机 first, then 取消";
     EXPECT_EQ(row->itemAt(1)->widget(), test::named<QPushButton>(d, "cancel_button"));
     EXPECT_EQ(test::named<QPushButton>(d, "shutdown_now_button")->text(), "立即关机");
     EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->text(), "取消");
@@ -708,7 +711,8 @@ TEST(ShutdownCountdownDialog, TextsButtonsAndLooks) {
               "font-weight:700;");
     EXPECT_EQ(test::named<QPushButton>(d, "cancel_button")->styleSheet(),
               "border:1px solid #e2e8f0;border-radius:10px;padding:8px;background:#ffffff;");
-    for (const QPushButton* b : {test::named<QPushButton>(d, "shutdown_now_button"), test::named<QPushButton>(d, "cancel_button")}) {
+    for (const QPushButton* b : {test::named<QPushButton>(d, "shutdown_now_button"),
+                                 test::named<QPushButton>(d, "cancel_button")}) {
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->autoDefault()) << "Return must not power the machine off";
     }

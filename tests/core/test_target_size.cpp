@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "core/target_size.h"
 #include "support/options_doc.h"
+#include "table/failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,11 @@ TEST_P(PlanTest, BudgetAndRefusal) {
     const TargetPlan p = plan_target(with(c.patch), c.src);
     if (c.refusal != nullptr) {
         ASSERT_TRUE(p.refusal.has_value()) << "rate " << p.video_bps;
-        EXPECT_TRUE(p.refusal->contains(QString::fromUtf8(c.refusal))) << p.refusal->toStdString();
+        const QString words = failure_text(*p.refusal);
+        EXPECT_TRUE(words.contains(QString::fromUtf8(c.refusal))) << words.toStdString();
         return;
     }
-    ASSERT_FALSE(p.refusal.has_value()) << p.refusal->toStdString();
+    ASSERT_FALSE(p.refusal.has_value()) << failure_text(*p.refusal).toStdString();
     EXPECT_EQ(p.target, c.target);
     EXPECT_DOUBLE_EQ(p.seconds, c.seconds);
     EXPECT_EQ(p.audio_bytes, c.audio_bytes);

@@ -7,6 +7,7 @@
 #include "detect_fixture.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +51,12 @@ TEST(CutByPrint, TheRemovedOpeningIsAbsentFromTheOutputsSound) {
     BatchOptions o;
     o.encode.format = QStringLiteral("mkv");
     o.encode.own_cuts = FileCuts{Segment{8.0, 26.0}, std::nullopt};
-    const EncodeResult r = run_encode(source, out, o, test::EPISODE_S, {}, {}, test::real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = source,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = test::EPISODE_S,
+                                       .ffmpeg = test::real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, test::EPISODE_S - 18.0, 0.2);
 
     const AudioPrint after = print_of(out, {0.0, test::EPISODE_S - 18.0});
@@ -84,8 +89,12 @@ TEST(CutByPrint, AMiddleCutLeavesNoChaptersWithStaleTimes) {
     BatchOptions o;
     o.encode.format = QStringLiteral("mkv");
     o.encode.own_cuts = FileCuts{Segment{16.0, 24.0}, std::nullopt};
-    const EncodeResult r = run_encode(source, out, o, 40.0, {}, {}, test::real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = source,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 40.0,
+                                       .ffmpeg = test::real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(chapters(out), QString());
 }
 

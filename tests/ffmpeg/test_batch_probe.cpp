@@ -45,7 +45,7 @@ QString unaddressed(QString text) {
 }
 
 QString single_text(const QString& path) {
-    return unaddressed(_probe_text(path, test::real_ffmpeg()));
+    return unaddressed(probe_text(path, test::real_ffmpeg()));
 }
 
 // The record of a probe of the file alone, probed once per test program.

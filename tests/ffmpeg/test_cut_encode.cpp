@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -137,8 +138,12 @@ TEST_P(MiddleCutTest, TakesTheStretchOutAndKeepsTheRestInStep) {
     BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     o.encode.own_cuts = c.cuts;
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
-    const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = colour_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = CLIP_SECONDS,
+                                       .ffmpeg = real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     EXPECT_NEAR(test::ffprobe(out).duration, c.kept, 2.5 * FRAME);
     const QMap<QString, double> streams = stream_durations(out);
@@ -176,8 +181,12 @@ TEST(MiddleCut, VariableFrameRateKeepsEachFramesSpacing) {
     BatchOptions o;
     o.encode.own_cuts = FileCuts{Segment{0.483, 1.25}, {}};
     const QString out = QDir(dir.path()).filePath("phone.mp4");
-    const EncodeResult r = run_encode(test::phone_clip(), out, o, 2.0, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = test::phone_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     // 15 frames (0 to 0.467 s) a thirtieth apart, then 7 (1.3 to 1.9 s) a tenth apart: no frame
     // repeated to make the rate constant.
@@ -202,8 +211,12 @@ TEST(MiddleCut, SilentRotatedAndTenBitSourcesKeepTheirPictureRules) {
                                      std::tuple{test::size_clips().ten_bit, 320, 180}}) {
         SCOPED_TRACE(clip.toStdString());
         const QString out = QDir(dir.path()).filePath(QFileInfo(clip).fileName());
-        const EncodeResult r = run_encode(clip, out, o, 1.0, {}, {}, real_ffmpeg());
-        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        const EncodeResult r = run_encode({.input_path = clip,
+                                           .output_path = out,
+                                           .options = o,
+                                           .duration = 1.0,
+                                           .ffmpeg = real_ffmpeg()});
+        ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
         const auto v = test::ffprobe(out).first("video");
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->width, w);
@@ -223,8 +236,12 @@ TEST(FastCutWithOwnCuts, LeavesTheMiddleOpeningAndCutsTheEnding) {
     o.encode.own_cuts = FileCuts{Segment{RED_FROM, RED_UNTIL}, 2.6};
     ASSERT_EQ(run_mode(o), RunMode::FastCut);
     const QString out = QDir(dir.path()).filePath("cut.mp4");
-    const EncodeResult r = run_encode(colour_clip(), out, o, CLIP_SECONDS, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = colour_clip(),
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = CLIP_SECONDS,
+                                       .ffmpeg = real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_NEAR(test::ffprobe(out).duration, 2.6, 3 * FRAME);
     EXPECT_NEAR(frame_hues(out).count(Hue::Red), 25, 1.5);
 }

@@ -5,6 +5,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -44,9 +45,14 @@ struct Recorded {
 EncodeResult encode(const QString& in, const QString& out, const BatchOptions& s, double duration,
                     Recorded& rec, const QString& ffmpeg = real_ffmpeg(),
                     const std::atomic_bool* cancel = nullptr) {
-    return run_encode(
-        in, out, s, duration, [&](double f) { rec.progress << f; },
-        [&](const QString& l) { rec.log << l; }, ffmpeg, cancel);
+    return run_encode({.input_path = in,
+                       .output_path = out,
+                       .options = s,
+                       .duration = duration,
+                       .progress = [&](double f) { rec.progress << f; },
+                       .log = [&](const QString& l) { rec.log << l; },
+                       .ffmpeg = ffmpeg,
+                       .cancel = cancel});
 }
 
 enum class Source { Clip, Mpeg4Mkv, OddName, OddSize };
@@ -82,8 +88,8 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     Recorded rec;
     const EncodeResult r = encode(in, out, settings(c.patch), 2.0, rec);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
-    EXPECT_EQ(r.error, std::nullopt);
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
+    EXPECT_EQ(test::error_of(r), std::nullopt);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.output_size, QFileInfo(out).size());
     EXPECT_GT(*r.output_size, 0);
@@ -262,7 +268,7 @@ TEST_P(PictureSizeTest, OutputIsTheEstimatedSize) {
     const QString out = QDir(out_.path()).filePath("out." + output_ext(o));
     Recorded rec;
     const EncodeResult r = encode(in, out, o, 1.0, rec);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     const auto v = test::ffprobe(out).first("video");
     ASSERT_TRUE(v.has_value());
@@ -311,12 +317,14 @@ TEST_F(RunnerFailureTest, CorruptInputReportsExitCodeAndLastErrorLines) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.output_size, std::nullopt);
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(r.error->startsWith("ffmpeg 退出码 1\n")) << r.error->toStdString();
-    EXPECT_TRUE(r.error->contains("Invalid data found")) << r.error->toStdString();
+    ASSERT_TRUE(test::error_of(r).has_value());
+    EXPECT_TRUE(test::error_of(r)->startsWith("ffmpeg 退出码 1\n"))
+        << test::error_of(r)->toStdString();
+    EXPECT_TRUE(test::error_of(r)->contains("Invalid data found"))
+        << test::error_of(r)->toStdString();
     // The same lines went to the log, and the message holds the last of them.
     ASSERT_FALSE(rec.log.isEmpty());
-    EXPECT_TRUE(r.error->endsWith(rec.log.last().trimmed()));
+    EXPECT_TRUE(test::error_of(r)->endsWith(rec.log.last().trimmed()));
     EXPECT_TRUE(rec.progress.isEmpty());
 }
 
@@ -325,7 +333,7 @@ TEST_F(RunnerFailureTest, SilentFailureSaysSeeTheLog) {
     Recorded rec;
     const EncodeResult r =
         encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_exit_ffmpeg());
-    EXPECT_EQ(r.error, std::optional<QString>("ffmpeg 退出码 1（详见日志）"));
+    EXPECT_EQ(test::error_of(r), std::optional<QString>("ffmpeg 退出码 1（详见日志）"));
     EXPECT_FALSE(r.ok);
 }
 
@@ -334,7 +342,7 @@ TEST_F(RunnerFailureTest, SuccessWithoutOutputFile) {
     Recorded rec;
     const EncodeResult r =
         encode(clips().clip, out("x.mp4"), settings("{}"), 2.0, rec, test::fake_exit_ffmpeg());
-    EXPECT_EQ(r.error, std::optional<QString>("输出文件未生成"));
+    EXPECT_EQ(test::error_of(r), std::optional<QString>("输出文件未生成"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.output_size, std::nullopt);
 }
@@ -350,9 +358,10 @@ TEST_F(RunnerFailureTest, OutputFolderThatCannotBeCreated) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.speed, 0.0);
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(r.error->startsWith("无法创建输出目录：")) << r.error->toStdString();
-    EXPECT_GT(r.error->size(), QStringLiteral("无法创建输出目录：").size());
+    ASSERT_TRUE(test::error_of(r).has_value());
+    EXPECT_TRUE(test::error_of(r)->startsWith("无法创建输出目录："))
+        << test::error_of(r)->toStdString();
+    EXPECT_GT(test::error_of(r)->size(), QStringLiteral("无法创建输出目录：").size());
     EXPECT_TRUE(pids.pids().isEmpty());  // ffmpeg was never started
 }
 
@@ -366,8 +375,8 @@ TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
         encode(clip, out("x.mp4"), settings("{}"), 2.0, rec, QString());
         FAIL() << "no error";
     } catch (const FfmpegError& e) {
-        EXPECT_TRUE(e.message().startsWith("未找到 ffmpeg.exe。\n")) << e.what();
-        EXPECT_TRUE(e.message().contains(app.root())) << e.what();
+        EXPECT_TRUE(failure_text(e.failure()).startsWith("未找到 ffmpeg.exe。\n")) << e.what();
+        EXPECT_TRUE(failure_text(e.failure()).contains(app.root())) << e.what();
     }
 }
 
@@ -389,7 +398,7 @@ protected:
 TEST_F(ExtraStreamsTest, AFastCutIntoMatroskaDropsTheMp4Subtitle) {
     Recorded rec;
     const EncodeResult r = encode(clips().subtitled, out("cut.mkv"), settings(FAST_CUT), 2.0, rec);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(r.output_size, QFileInfo(out("cut.mkv")).size());
 
     const test::FileInfo probe = test::ffprobe(out("cut.mkv"));
@@ -408,7 +417,7 @@ TEST_F(ExtraStreamsTest, AContainerThatTakesTheSubtitleKeepsIt) {
     Recorded rec;
     const EncodeResult r =
         encode(clips().subtitled, out("full.mkv"), settings(R"({"format":"mkv"})"), 2.0, rec);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
     const auto sub = test::ffprobe(out("full.mkv")).first("subtitle");
     ASSERT_TRUE(sub.has_value()) << "a re-encode converts the text subtitle for Matroska";
@@ -442,7 +451,7 @@ TEST_P(RefusalTest, OnlyARefusedSubtitleOrDataStreamIsDropped) {
                                   test::fake_refusing_ffmpeg());
     const QString line = "MP4 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑";
     if (c.dropped) {
-        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
         ASSERT_EQ(calls().size(), 2);
         EXPECT_FALSE(calls()[0].contains("-sn"));
         EXPECT_TRUE(calls()[1].endsWith("-sn -dn " + out("x.mp4"))) << calls()[1].toStdString();
@@ -452,8 +461,9 @@ TEST_P(RefusalTest, OnlyARefusedSubtitleOrDataStreamIsDropped) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(calls().size(), 1);
         EXPECT_FALSE(rec.log.contains(line));
-        ASSERT_TRUE(r.error.has_value());
-        EXPECT_TRUE(r.error->startsWith("ffmpeg 退出码 1\n")) << r.error->toStdString();
+        ASSERT_TRUE(test::error_of(r).has_value());
+        EXPECT_TRUE(test::error_of(r)->startsWith("ffmpeg 退出码 1\n"))
+            << test::error_of(r)->toStdString();
     }
 }
 
@@ -491,8 +501,13 @@ protected:
     std::future<EncodeResult> start(const QString& in,
                                     const std::function<void(double)>& on_progress = {}) {
         return std::async(std::launch::async, [this, in, on_progress] {
-            return run_encode(in, QDir(dir_.path()).filePath("out.mp4"), settings("{}"), 60.0,
-                              on_progress, {}, real_ffmpeg(), &cancel_);
+            return run_encode({.input_path = in,
+                               .output_path = QDir(dir_.path()).filePath("out.mp4"),
+                               .options = settings("{}"),
+                               .duration = 60.0,
+                               .progress = on_progress,
+                               .ffmpeg = real_ffmpeg(),
+                               .cancel = &cancel_});
         });
     }
     void expect_cancelled(std::future<EncodeResult>& f) {
@@ -501,7 +516,8 @@ protected:
         const EncodeResult r = f.get();
         EXPECT_TRUE(r.cancelled);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, std::optional<QString>("已取消"));
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.failure, std::nullopt) << "a cancel is no failure";
         EXPECT_EQ(r.output_size, std::nullopt);
         ASSERT_FALSE(pids_.pids().isEmpty());
         for (qint64 pid : pids_.pids()) {

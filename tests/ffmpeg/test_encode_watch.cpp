@@ -6,6 +6,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -56,19 +57,25 @@ protected:
             stalls_ << on;
         };
         return std::async(std::launch::async, [=, this] {
-            return run_encode(
-                input, out_, o, duration,
-                [this](double f) {
-                    ++reports_;
-                    if (on_progress) {
-                        on_progress(f);
-                    }
-                },
-                [this](const QString& line) {
-                    QMutexLocker lock(&lock_);
-                    log_ << line;
-                },
-                ffmpeg, &cancel_, {}, {}, watch_);
+            return run_encode({.input_path = input,
+                               .output_path = out_,
+                               .options = o,
+                               .duration = duration,
+                               .progress =
+                                   [this](double f) {
+                                       ++reports_;
+                                       if (on_progress) {
+                                           on_progress(f);
+                                       }
+                                   },
+                               .log =
+                                   [this](const QString& line) {
+                                       QMutexLocker lock(&lock_);
+                                       log_ << line;
+                                   },
+                               .ffmpeg = ffmpeg,
+                               .cancel = &cancel_,
+                               .watch = watch_});
         });
     }
     QList<bool> stalls() const {
@@ -134,7 +141,8 @@ TEST_F(EncodeWatchTest, PauseStopsFfmpegAndResumeFinishesTheOutput) {
     ASSERT_TRUE(wait_for([&] { return test::process_state(child()) != 'T'; }));
     ASSERT_EQ(f.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     const EncodeResult r = f.get();
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log().join('\n').toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString()
+                      << log().join('\n').toStdString();
     EXPECT_NEAR(test::ffprobe(out_).duration, 10.0, 0.5);
     EXPECT_FALSE(test::process_exists(child()));
 }
@@ -171,11 +179,11 @@ TEST_P(HangTest, IsReportedThenEndedAsFailed) {
     const EncodeResult r = f.get();
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(r.error->startsWith(QStringLiteral("无响应：ffmpeg 已 ")) &&
-                r.error->endsWith(QStringLiteral(" 秒没有任何进展，已结束")))
-        << r.error->toStdString();
-    EXPECT_EQ(log().last(), *r.error);
+    ASSERT_TRUE(test::error_of(r).has_value());
+    EXPECT_TRUE(test::error_of(r)->startsWith(QStringLiteral("无响应：ffmpeg 已 ")) &&
+                test::error_of(r)->endsWith(QStringLiteral(" 秒没有任何进展，已结束")))
+        << test::error_of(r)->toStdString();
+    EXPECT_EQ(log().last(), *test::error_of(r));
     EXPECT_EQ(stalls(), (QList<bool>{true, false}));
     ASSERT_EQ(pids_.pids().size(), 1) << "no restart inside the runner";
     EXPECT_FALSE(test::process_exists(child()));
@@ -193,7 +201,7 @@ TEST_F(EncodeWatchTest, ASlowButWorkingEncodeIsNeverCut) {
     auto f = start(test::clips().clip, settings(), 2.0, test::fake_slow_ffmpeg());
     ASSERT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const EncodeResult r = f.get();
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(r.output_size, 17);
     EXPECT_TRUE(stalls().isEmpty());
 }

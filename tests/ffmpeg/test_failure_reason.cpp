@@ -6,6 +6,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/output_lines.h"
 #include "ffmpeg/probe.h"
+#include "support/failure_words.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -30,27 +31,45 @@ const QString NO_WRITE = QStringLiteral("没有写入权限：输出文件夹不
 const QString ENCODER = QStringLiteral(
     "编码器不接受当前设置（分辨率、像素格式或参数），请换一个档位、分辨率或输出格式");
 
-// The message the encode worker records when the duration probe of a source fails.
-QString probe_failure(const QString& path) {
+// The failure the encode worker records when the duration probe of a source fails.
+Failure probe_failure(const QString& path) {
     try {
         probe_duration(path, real_ffmpeg());
     } catch (const FfmpegError& e) {
-        return e.message();
+        return e.failure();
     }
     ADD_FAILURE() << "the probe of " << path.toStdString() << " did not fail";
     return {};
 }
 
-// The message the encode records when ffmpeg itself refuses.
-QString encode_failure(const QString& input, const QString& output) {
-    const EncodeResult r = run_encode(input, output, BatchOptions{}, 2.0, {}, {}, real_ffmpeg());
+// The failure the encode records when ffmpeg itself refuses.
+Failure encode_failure(const QString& input, const QString& output) {
+    const EncodeResult r = run_encode({.input_path = input,
+                                       .output_path = output,
+                                       .options = BatchOptions{},
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
     EXPECT_FALSE(r.ok);
-    return r.error.value_or(QString());
+    return r.failure.value_or(Failure{});
+}
+
+Failure exit_failure(int code, const QString& words) {
+    Failure f = failure_of(FailureKind::ExitCode, words);
+    f.exit_code = code;
+    return f;
+}
+
+// The output's read-back failing as the probe of `path` fails.
+Failure unreadable(const QString& path) {
+    Failure f = probe_failure(path);
+    f.read_kind = f.kind;
+    f.kind = FailureKind::OutputUnreadable;
+    return f;
 }
 
 // ffmpeg run directly, its failure written as the runner writes it: the exit code, then the
 // last lines of its output.
-QString raw_ffmpeg_failure(const QStringList& args) {
+Failure raw_ffmpeg_failure(const QStringList& args) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(real_ffmpeg(), QStringList{"-hide_banner", "-y"} + args);
@@ -58,8 +77,7 @@ QString raw_ffmpeg_failure(const QStringList& args) {
     EXPECT_NE(p.exitCode(), 0);
     QStringList lines = decode_utf8_lossy(p.readAll()).split(u'\n', Qt::SkipEmptyParts);
     lines = lines.mid(std::max<qsizetype>(0, lines.size() - 8));
-    return QString::fromUtf8(MSG_EXIT_CODE) + QString::number(p.exitCode()) + u'\n' +
-           lines.join(u'\n');
+    return exit_failure(p.exitCode(), lines.join(u'\n'));
 }
 
 struct Fixture {
@@ -80,7 +98,7 @@ TEST(FailureReason, RealFfmpegErrorsOfCommonMistakesGetAShortChineseCause) {
     Fixture f;
     struct Case {
         const char* name;
-        QString error;
+        Failure error;
         bool source_exists;
         QString cause;
         const char* in_output;  // a phrase of ffmpeg's own that the output lines keep
@@ -102,25 +120,27 @@ TEST(FailureReason, RealFfmpegErrorsOfCommonMistakesGetAShortChineseCause) {
                              "libx264", "-pix_fmt", "yuv420p", f.dir.filePath("odd.mp4")}),
          true, ENCODER, "width not divisible by 2"},
         {"a full disk",
-         QString::fromUtf8(MSG_EXIT_CODE) +
-             "1\n[mp4 @ 0x55d0c8a1b2c0] Error writing trailer: No space left on device\n"
-             "[aac @ 0x55d0c8a1a040] Qavg: 7428.418\nConversion failed!",
+         exit_failure(1,
+                      "[mp4 @ 0x55d0c8a1b2c0] Error writing trailer: No space left on device\n"
+                      "[aac @ 0x55d0c8a1a040] Qavg: 7428.418\nConversion failed!"),
          true, NO_SPACE, "No space left on device"},
         // ffmpeg 5.1 exits 0 after these lines; the runner names it so.
         {"an index that did not fit on the disk",
-         QString::fromUtf8(MSG_OUTPUT_UNFINISHED) +
-             "\nError writing trailer of /mnt/small/a.mp4: No space left on device\n"
-             "Error closing file /mnt/small/a.mp4: No space left on device",
+         failure_of(FailureKind::OutputUnfinished,
+                    "Error writing trailer of /mnt/small/a.mp4: No space left on device\n"
+                    "Error closing file /mnt/small/a.mp4: No space left on device"),
          true, NO_SPACE, "Error writing trailer"},
         // A finished output read back: ffmpeg's words are about that file, not the source.
-        {"an output that does not open",
-         QString::fromUtf8(MSG_OUTPUT_UNREADABLE) + u'\n' + probe_failure(f.truncated), true,
+        {"an output that does not open", unreadable(f.truncated), true,
          QStringLiteral("输出文件已损坏：写完后无法读取"), "moov atom not found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SCOPED_TRACE(c.error.toStdString());
+        const QString text = failure_text(c.error);
+        SCOPED_TRACE(text.toStdString());
         const FailureReason r = explain_failure(c.error, c.source_exists);
+        // A queue file of an earlier version holds the same failure in these words.
+        EXPECT_EQ(explain_failure(text, c.source_exists), r) << "read from its words";
         EXPECT_EQ(r.cause, c.cause);
         EXPECT_LE(r.output.size(), FAILURE_OUTPUT_LINES);
         if (c.in_output != nullptr) {
@@ -133,9 +153,11 @@ TEST(FailureReason, RealFfmpegErrorsOfCommonMistakesGetAShortChineseCause) {
 }
 
 TEST(FailureReason, AnyOtherErrorIsToldInFfmpegsOwnWords) {
-    const QString error = raw_ffmpeg_failure(
+    const Failure failure = raw_ffmpeg_failure(
         {"-f", "lavfi", "-i", "testsrc=duration=1", "-vf", "nosuchfilter", "-f", "null", "-"});
-    const FailureReason r = explain_failure(error, true);
+    const QString error = failure_text(failure);
+    const FailureReason r = explain_failure(failure, true);
+    EXPECT_EQ(explain_failure(error, true), r) << "read from its words";
     ASSERT_FALSE(r.output.isEmpty());
     EXPECT_TRUE(r.output.join(u'\n').contains("No such filter")) << error.toStdString();
     EXPECT_TRUE(r.output.contains(r.cause)) << "one of ffmpeg's lines: " << r.cause.toStdString();
@@ -143,6 +165,8 @@ TEST(FailureReason, AnyOtherErrorIsToldInFfmpegsOwnWords) {
 
     // An exit without any output leaves only the exit code to tell.
     const QString bare = QString::fromUtf8(MSG_EXIT_CODE) + QStringLiteral("1（详见日志）");
+    EXPECT_EQ(failure_text(exit_failure(1, {})), bare);
+    EXPECT_EQ(explain_failure(exit_failure(1, {}), true), (FailureReason{bare, {}}));
     EXPECT_EQ(explain_failure(bare, true), (FailureReason{bare, {}}));
 }
 
@@ -153,6 +177,13 @@ TEST(FailureReason, AnExplanationAlreadyInChineseIsShownAsItIs) {
     for (const bool exists : {true, false}) {
         EXPECT_EQ(explain_failure(short_output, exists), (FailureReason{short_output, {}}));
         EXPECT_EQ(explain_failure(no_ffmpeg, exists), (FailureReason{no_ffmpeg, {}}));
+    }
+    // Made from the kind, the same: the program's own words whole, whatever the source.
+    Failure incomplete = failure_of(FailureKind::SourceIncomplete);
+    incomplete.seconds = 17.8;
+    incomplete.expected_seconds = 60.0;
+    for (const bool exists : {true, false}) {
+        EXPECT_EQ(explain_failure(incomplete, exists), (FailureReason{short_output, {}}));
     }
     // Even when what follows quotes ffmpeg words that would otherwise be classified.
     const QString with_words = short_output + QStringLiteral("\nInvalid data found");

@@ -2,6 +2,7 @@
 #include "core/app_info.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "support/failure_words.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(FindFfmpeg, MissingGivesTheExactMessage) {
         find_ffmpeg();
         FAIL() << "found something";
     } catch (const FfmpegError& e) {
-        EXPECT_EQ(e.message(), expected);
+        EXPECT_EQ(failure_text(e.failure()), expected);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -41,10 +42,15 @@ protected:
     Run encode(const char* patch, const QString& out_name) {
         Run run;
         const BatchOptions s = options_from(deep_merge(default_settings(), Settings::parse(patch)));
-        run.result = run_encode(
-            test::clips().clip, QDir(dir_.path()).filePath(out_name), s, 2.0,
-            [&](double f) { run.progress << f; }, [&](const QString& l) { run.log << l; },
-            test::fake_hw_ffmpeg(), nullptr, "h264", "yuv420p");
+        run.result = run_encode({.input_path = test::clips().clip,
+                                 .output_path = QDir(dir_.path()).filePath(out_name),
+                                 .options = s,
+                                 .duration = 2.0,
+                                 .progress = [&](double f) { run.progress << f; },
+                                 .log = [&](const QString& l) { run.log << l; },
+                                 .ffmpeg = test::fake_hw_ffmpeg(),
+                                 .vcodec = "h264",
+                                 .pix_fmt = "yuv420p"});
         return run;
     }
     // The runner's own lines, without the stand-in's refusals.
@@ -74,7 +80,7 @@ protected:
 TEST_F(FallbackTest, ZeroCopyChainEndsOnTheProcessorAndLaterFilesSkipWhatFailed) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc h264_qsv");
     const Run first = encode(R"({"gpu_enabled":true})", "a.mp4");
-    ASSERT_TRUE(first.result.ok) << first.result.error.value_or("").toStdString();
+    ASSERT_TRUE(first.result.ok) << test::error_of(first.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(first.log),
               QStringList({ZERO_COPY, decoder_line("h264_cuvid"), encoder_line("h264_nvenc"),
                            encoder_line("h264_qsv")}));
@@ -127,7 +133,7 @@ TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
     const Run run =
         encode(R"({"gpu_enabled":true,"resolution":{"enabled":true,"value":"R720"}})", "c.mp4");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(run.log),
               QStringList({GPU_SCALE, decoder_line("h264_cuvid"), encoder_line("h264_nvenc")}));
     const auto v = test::ffprobe(QDir(dir_.path()).filePath("c.mp4")).first("video");
@@ -142,7 +148,7 @@ TEST_F(FallbackTest, GpuScalingChainKeepsThe720pBox) {
 TEST_F(FallbackTest, AmdHevcFallsBackToLibx265) {
     ScopedEnv pass("FAKE_HW_PASS", "h264_amf");
     const Run run = encode(R"({"gpu_enabled":true,"preset":"hevc"})", "d.mp4");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     EXPECT_EQ(fallback_lines(run.log).filter("硬件"), QStringList({encoder_line("h264_amf")}));
     EXPECT_TRUE(calls().filter("hevc_amf").size() == 1);
     EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("d.mp4")).first("video")->codec, "hevc");
@@ -156,11 +162,15 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
     Run run;
     BatchOptions s;
     s.encode.gpu = true;
-    run.result = run_encode(
-        test::clips().clip, QDir(dir_.path()).filePath("f.mp4"), s, 2.0, {},
-        [&](const QString& l) { run.log << l; }, test::fake_refusing_ffmpeg(), nullptr, "h264",
-        "yuv420p");
-    ASSERT_TRUE(run.result.ok) << run.result.error.value_or("").toStdString();
+    run.result = run_encode({.input_path = test::clips().clip,
+                             .output_path = QDir(dir_.path()).filePath("f.mp4"),
+                             .options = s,
+                             .duration = 2.0,
+                             .log = [&](const QString& l) { run.log << l; },
+                             .ffmpeg = test::fake_refusing_ffmpeg(),
+                             .vcodec = "h264",
+                             .pix_fmt = "yuv420p"});
+    ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
     QStringList runner;
     for (const QString& l : run.log) {
         if (l.contains("重跑")) {
@@ -183,11 +193,14 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
     Run run;
     BatchOptions s;
     s.encode.gpu = true;
-    run.result = run_encode(
-        test::clips().corrupt, QDir(dir_.path()).filePath("e.mp4"), s, 2.0, {},
-        [&](const QString& l) { run.log << l; }, test::fake_hw_ffmpeg());
+    run.result = run_encode({.input_path = test::clips().corrupt,
+                             .output_path = QDir(dir_.path()).filePath("e.mp4"),
+                             .options = s,
+                             .duration = 2.0,
+                             .log = [&](const QString& l) { run.log << l; },
+                             .ffmpeg = test::fake_hw_ffmpeg()});
     EXPECT_FALSE(run.result.ok);
-    EXPECT_TRUE(run.result.error->startsWith("ffmpeg 退出码 1\n"));
+    EXPECT_TRUE(test::error_of(run.result)->startsWith("ffmpeg 退出码 1\n"));
     EXPECT_TRUE(run.log.filter("重跑").isEmpty());
 }
 

@@ -37,14 +37,14 @@ TEST(HwVideoArgs, QualityIsCrfPlusSixClamped) {
         {"h264_qsv", 2147483646, {"-preset", "medium", "-global_quality", "51"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(_hw_video_args(c.hw, c.crf), c.args) << c.hw << " " << c.crf;
+        EXPECT_EQ(hw_video_args(c.hw, c.crf), c.args) << c.hw << " " << c.crf;
     }
 }
 
 TEST(HwNames, FamilyAndHevcSibling) {
-    EXPECT_EQ(_hw_family("h264_nvenc"), "nvenc");
-    EXPECT_EQ(_hw_family("hevc_nvenc"), "nvenc");
-    EXPECT_EQ(_hw_family("nvenc"), "nvenc");
+    EXPECT_EQ(hw_family("h264_nvenc"), "nvenc");
+    EXPECT_EQ(hw_family("hevc_nvenc"), "nvenc");
+    EXPECT_EQ(hw_family("nvenc"), "nvenc");
     EXPECT_EQ(hevc_sibling("h264_qsv"), "hevc_qsv");
     EXPECT_EQ(hevc_sibling("h264_amf"), "hevc_amf");
     EXPECT_EQ(hw_candidates(), QStringList({"h264_nvenc", "h264_qsv", "h264_amf"}));
@@ -70,12 +70,12 @@ TEST(HwDecoder, TableLookupTrimmedAndCaseless) {
 }
 
 TEST(HwPix, EightBitFormats) {
-    EXPECT_TRUE(_is_8bit_pix("yuv420p"));
-    EXPECT_TRUE(_is_8bit_pix(" YUVJ420P "));
-    EXPECT_TRUE(_is_8bit_pix("nv12"));
-    EXPECT_FALSE(_is_8bit_pix("p010le"));
-    EXPECT_FALSE(_is_8bit_pix("yuv420p10le"));
-    EXPECT_FALSE(_is_8bit_pix(""));
+    EXPECT_TRUE(is_8bit_pix("yuv420p"));
+    EXPECT_TRUE(is_8bit_pix(" YUVJ420P "));
+    EXPECT_TRUE(is_8bit_pix("nv12"));
+    EXPECT_FALSE(is_8bit_pix("p010le"));
+    EXPECT_FALSE(is_8bit_pix("yuv420p10le"));
+    EXPECT_FALSE(is_8bit_pix(""));
 }
 
 // Points the probe at the stand-in with a log of its calls.

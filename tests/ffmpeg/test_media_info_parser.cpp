@@ -4,6 +4,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/media_info_parser.h"
 #include "ffmpeg/probe.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -554,8 +555,8 @@ TEST(ProbeDuration, NoDurationIsAnError) {
         FAIL() << "no error";
     } catch (const FfmpegError& e) {
         const QString prefix = QStringLiteral("无法解析视频时长：") + path + QLatin1Char('\n');
-        EXPECT_TRUE(e.message().startsWith(prefix)) << e.what();
-        EXPECT_TRUE(e.message().contains("Invalid data")) << e.what();
+        EXPECT_TRUE(failure_text(e.failure()).startsWith(prefix)) << e.what();
+        EXPECT_TRUE(failure_text(e.failure()).contains("Invalid data")) << e.what();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,12 @@ TEST_P(PhoneClipTest, KeepsFrameTimesDatesAndPlace) {
     const QString in = phone_clip();
     const QString out = QDir(out_.path()).filePath(QString::fromUtf8(c.out_name));
     const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
-    const EncodeResult r = run_encode(in, out, o, 2.0, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = in,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
 
     // The same frames at the same times: nothing duplicated to make the rate constant. A
     // container may start the whole clip a little later (Matroska leaves room for the sound's
@@ -144,8 +149,12 @@ TEST_P(SoundRateTest, KeepsTheSourceRateWhereTheCodecCarriesIt) {
     ASSERT_EQ(probe_media(in, real_ffmpeg()).sample_rate, c.source_hz);
     const BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(c.patch)));
     const QString out = QDir(dir_.path()).filePath("out." + output_ext(o));
-    const EncodeResult r = run_encode(in, out, o, 1.0, {}, {}, real_ffmpeg());
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = in,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 1.0,
+                                       .ffmpeg = real_ffmpeg()});
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(probe_media(out, real_ffmpeg()).sample_rate, c.output_hz);
 }
 

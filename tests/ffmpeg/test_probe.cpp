@@ -5,6 +5,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ void PrintTo(const StuckCase& c, std::ostream* os) {
 struct Outcome {
     QString error;
     bool empty_media = false;
+    bool cancelled = false;
 };
 
 Outcome run_probe(Probe probe, const QString& path, const std::atomic<bool>* cancel,
@@ -46,7 +48,7 @@ Outcome run_probe(Probe probe, const QString& path, const std::atomic<bool>* can
     try {
         switch (probe) {
             case Probe::Text:
-                _probe_text(path, test::real_ffmpeg(), cancel, deadline_ms);
+                probe_text(path, test::real_ffmpeg(), cancel, deadline_ms);
                 break;
             case Probe::Media:
                 out.empty_media =
@@ -56,8 +58,10 @@ Outcome run_probe(Probe probe, const QString& path, const std::atomic<bool>* can
                 probe_duration(path, test::real_ffmpeg(), cancel, deadline_ms);
                 break;
         }
+    } catch (const Cancelled&) {
+        out.cancelled = true;
     } catch (const FfmpegError& e) {
-        out.error = e.message();
+        out.error = failure_text(e.failure());
     }
     return out;
 }
@@ -115,7 +119,9 @@ TEST_P(StuckProbeTest, EndsAndLeavesNoFfmpeg) {
             EXPECT_TRUE(out.empty_media);
             break;
         case Probe::Duration:
-            EXPECT_TRUE(out.error.contains(c.end == End::Cancel ? "已取消" : "超时"))
+            // A cancel is a state of its own, not a failure.
+            EXPECT_EQ(out.cancelled, c.end == End::Cancel);
+            EXPECT_EQ(out.error.contains("超时"), c.end == End::Deadline)
                 << out.error.toStdString();
             break;
     }

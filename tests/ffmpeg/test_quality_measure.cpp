@@ -318,7 +318,7 @@ TEST(QualityMeasure, CancelWhileTheSpansAreDecoded) {
         pids = children.pids();
     }
     EXPECT_FALSE(prepared);
-    EXPECT_EQ(error, QStringLiteral("已取消"));
+    EXPECT_TRUE(error.isEmpty()) << "a cancel is no failure: " << error.toStdString();
     ASSERT_EQ(pids.size(), 1);
     EXPECT_FALSE(test::process_exists(pids.front()));
 }

@@ -6,6 +6,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 #include <QtGlobal>
@@ -86,9 +87,13 @@ const SamplePolicy FOUR_SECONDS{1.0, 4, 4, 100.0};
 
 long long real_encode_size(const QString& clip, const BatchOptions& o, double duration) {
     QTemporaryDir dir;
-    const EncodeResult r = run_encode(clip, QDir(dir.path()).filePath("out" + output_ext(o)), o,
-                                      duration, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r =
+        run_encode({.input_path = clip,
+                    .output_path = QDir(dir.path()).filePath("out" + output_ext(o)),
+                    .options = o,
+                    .duration = duration,
+                    .ffmpeg = real_ffmpeg()});
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return r.output_size.value_or(0);
 }
 
@@ -315,7 +320,7 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     const auto m = measure_output_size(real_ffmpeg(), clips().long_clip, media, BatchOptions{},
                                        long_samples, cancel, &error);
     EXPECT_EQ(m, std::nullopt);
-    EXPECT_EQ(error, QStringLiteral("已取消"));
+    EXPECT_TRUE(error.isEmpty()) << "a cancel is no failure: " << error.toStdString();
     ASSERT_EQ(pids.pids().size(), 1);
     EXPECT_FALSE(test::process_exists(pids.pids().first()));
     ASSERT_EQ(nice.size(), 1);

@@ -7,6 +7,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 namespace torvix {
 namespace {
 
+using test::error_of;
 using test::real_ffmpeg;
 using test::real_ffprobe;
 
@@ -188,6 +190,20 @@ Probed probe(const QString& path) {
     return out;
 }
 
+// One encode of `input` into `output` through the runner, with the source's probe.
+EncodeResult encode_with(const QString& input, const QString& output, const BatchOptions& o,
+                         const MediaInfo& media, const LogCallback& log = {}) {
+    EncodeJob job;
+    job.input_path = input;
+    job.output_path = output;
+    job.options = o;
+    job.duration = media.duration;
+    job.log = log;
+    job.ffmpeg = real_ffmpeg();
+    job.media = &media;
+    return run_encode(job);
+}
+
 BatchOptions options(const char* patch) {
     BatchOptions o = options_from(deep_merge(default_settings(), Settings::parse(patch)));
     return o;
@@ -257,10 +273,9 @@ TEST_P(KeepTest, EveryTrackWithItsLanguageAndTitle) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath(QStringLiteral("out.") + c.ext);
     QStringList log;
-    const EncodeResult r = run_encode(
-        tracks_clip(), out, o, media.duration, {}, [&log](const QString& line) { log << line; },
-        real_ffmpeg(), nullptr, {}, {}, {}, {}, &media);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
+    const EncodeResult r =
+        encode_with(tracks_clip(), out, o, media, [&log](const QString& line) { log << line; });
+    ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString() << log.join('\n').toStdString();
 
     const Probed p = probe(out);
     ASSERT_EQ(p.of("video").size(), 1);
@@ -371,11 +386,9 @@ TEST(SoundLayouts, SideSurroundIntoWebm) {
     ASSERT_EQ(sound_tracks(media), 1);
     const QString out = QDir(dir.path()).filePath("out.webm");
     QStringList log;
-    const EncodeResult r = run_encode(
-        src, out, options(R"({"format":"webm"})"), media.duration, {},
-        [&log](const QString& line) { log << line; }, real_ffmpeg(), nullptr, {}, {}, {}, {},
-        &media);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
+    const EncodeResult r = encode_with(src, out, options(R"({"format":"webm"})"), media,
+                                       [&log](const QString& line) { log << line; });
+    ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString() << log.join('\n').toStdString();
     const QList<Track> sound = probe(out).of("audio");
     ASSERT_EQ(sound.size(), 1);
     EXPECT_EQ(sound[0].codec, "opus");
@@ -421,9 +434,8 @@ TEST(AviCodecs, XvidWithMp3AndAc3) {
         const QString out = QDir(dir.path()).filePath(QStringLiteral("%1.avi").arg(preset));
         const std::string patch = std::string(R"({"format":"avi","preset":")") + preset + "\"}";
         const BatchOptions o = options(patch.c_str());
-        const EncodeResult r = run_encode(src, out, o, media.duration, {}, {}, real_ffmpeg(),
-                                          nullptr, {}, {}, {}, {}, &media);
-        ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+        const EncodeResult r = encode_with(src, out, o, media, {});
+        ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString();
         sizes[video_params(o).crf] = QFileInfo(out).size();
         const test::FileInfo info = test::ffprobe(out);
         ASSERT_TRUE(info.first("video").has_value());
@@ -504,9 +516,8 @@ TEST_P(PassTest, FittingSoundIsCopiedUntouched) {
     ASSERT_EQ(sound_tracks(media), 3);
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath(QStringLiteral("out.") + c.ext);
-    const EncodeResult r = run_encode(mixed_sound_clip(), out, options(c.patch), media.duration, {},
-                                      {}, real_ffmpeg(), nullptr, {}, {}, {}, {}, &media);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = encode_with(mixed_sound_clip(), out, options(c.patch), media, {});
+    ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString();
     const QList<Track> sound = probe(out).of("audio");
     ASSERT_EQ(sound.size(), static_cast<qsizetype>(c.tracks.size()));
     for (int i = 0; i < static_cast<int>(c.tracks.size()); ++i) {
@@ -567,9 +578,8 @@ TEST(SoundRates, KeptUnlessTheCodecCannotCarryIt) {
     const MediaInfo media = probe_media(src, real_ffmpeg());
     ASSERT_EQ(sound_tracks(media), 2);
     const QString out = QDir(dir.path()).filePath("out.mp4");
-    const EncodeResult r = run_encode(src, out, options("{}"), media.duration, {}, {},
-                                      real_ffmpeg(), nullptr, {}, {}, {}, {}, &media);
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = encode_with(src, out, options("{}"), media, {});
+    ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString();
     const QList<Track> sound = probe(out).of("audio");
     ASSERT_EQ(sound.size(), 2);
     EXPECT_EQ(sound[0].sample_rate, 96000);

@@ -7,6 +7,7 @@
 #include "ffmpeg/runner_helpers.h"
 #include "queue/encode_worker.h"
 #include "queue/quality_search.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 
@@ -161,7 +162,7 @@ TEST_F(EncodeWorkerTest, EncodesAndReportsInOrder) {
     EXPECT_EQ(run.count("probed"), 1);
     EXPECT_GT(run.count("progress"), 0);
     const EncodeResult& r = run.result();
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_EQ(r.output_path, QDir(out_.path()).filePath("out.mp4"));
     EXPECT_EQ(r.output_size, QFileInfo(QDir(out_.path()).filePath("out.mp4")).size());
     EXPECT_NEAR(r.output_seconds, 2.0, 0.1);
@@ -177,7 +178,7 @@ TEST_F(EncodeWorkerTest, AMiddleStretchTakenOutIsNoIncompleteSource) {
     WorkerRun run(t, options_for(settings(), t));
     ASSERT_TRUE(run.run());
     const EncodeResult& r = run.result();
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     EXPECT_FALSE(run.log().join('\n').contains(QStringLiteral("源文件不完整")));
     EXPECT_NEAR(r.output_seconds, 0.4, 0.1);
 }
@@ -198,7 +199,7 @@ TEST_F(EncodeWorkerTest, PlansAPathWhenTheTaskHasNone) {
         QStringLiteral(R"({"output_dir":{"enabled":true,"path":"%1"}})").arg(custom.path());
     WorkerRun run(t, settings(patch.toUtf8().constData()));
     ASSERT_TRUE(run.run());
-    ASSERT_TRUE(run.result().ok) << run.result().error.value_or("").toStdString();
+    ASSERT_TRUE(run.result().ok) << test::error_of(run.result()).value_or("").toStdString();
     const QString expected = QDir(custom.path()).filePath(QStringLiteral(ODD_NAME_STEM "_1.mp4"));
     EXPECT_TRUE(QFileInfo(expected).isFile()) << expected.toStdString();
 }
@@ -249,16 +250,19 @@ TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.cancelled, c.cancelled);
     EXPECT_EQ(r.output_size, std::nullopt);
-    ASSERT_TRUE(r.error.has_value());
-    EXPECT_TRUE(r.error->startsWith(QString::fromUtf8(c.error_prefix))) << r.error->toStdString();
+    if (c.kind == EarlyCase::CancelFirst) {
+        // A cancel is a state, with no failure.
+        EXPECT_EQ(r.failure, std::nullopt);
+        EXPECT_TRUE(children.pids().isEmpty()) << "an encode was started";
+        return;
+    }
+    ASSERT_TRUE(test::error_of(r).has_value());
+    EXPECT_TRUE(test::error_of(r)->startsWith(QString::fromUtf8(c.error_prefix)))
+        << test::error_of(r)->toStdString();
     if (c.kind == EarlyCase::NoDuration) {
-        EXPECT_TRUE(r.error->startsWith("无法解析视频时长：" + t.input_path + "\n"));
+        EXPECT_TRUE(test::error_of(r)->startsWith("无法解析视频时长：" + t.input_path + "\n"));
         EXPECT_FALSE(QFileInfo::exists(QDir(out_.path()).filePath("sub")))
             << "the output folder is made only when there is something to write";
-    }
-    if (c.kind == EarlyCase::CancelFirst) {
-        EXPECT_EQ(*r.error, "已取消");
-        EXPECT_TRUE(children.pids().isEmpty()) << "an encode was started";
     }
 }
 
@@ -269,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe", false, false},
         EarlyCase{"no_duration", EarlyCase::NoDuration, "无法解析视频时长：", false, false},
         EarlyCase{"output_folder", EarlyCase::OutputUnderFile, "无法创建输出目录：", true, false},
-        EarlyCase{"cancel_before_start", EarlyCase::CancelFirst, "已取消", true, true}));
+        EarlyCase{"cancel_before_start", EarlyCase::CancelFirst, "", true, true}));
 
 // A program that floods its output (20,000 lines and 1 MB without a line end, twice with the
 // retry) reaches the log as a bounded tail: the first lines of each attempt as they come, then
@@ -316,8 +320,8 @@ TEST_F(EncodeWorkerTest, FailsTwiceWithTheRetryLineBetween) {
     // Both attempts ended with the same complaint.
     EXPECT_EQ(log.at(retry - 1), log.last());
     EXPECT_TRUE(log.last().contains("Invalid data found")) << log.last().toStdString();
-    ASSERT_TRUE(run.result().error.has_value());
-    EXPECT_TRUE(run.result().error->startsWith("ffmpeg 退出码 1\n"));
+    ASSERT_TRUE(test::error_of(run.result()).has_value());
+    EXPECT_TRUE(test::error_of(run.result())->startsWith("ffmpeg 退出码 1\n"));
 }
 
 TEST_F(EncodeWorkerTest, CancelInTheMiddleStopsFfmpeg) {
@@ -332,7 +336,8 @@ TEST_F(EncodeWorkerTest, CancelInTheMiddleStopsFfmpeg) {
     EXPECT_TRUE(run.worker().cancelled());
     EXPECT_EQ(run.count("finished"), 1);
     EXPECT_TRUE(run.result().cancelled);
-    EXPECT_EQ(run.result().error, std::optional<QString>("已取消"));
+    EXPECT_TRUE(run.result().cancelled);
+    EXPECT_EQ(run.result().failure, std::nullopt) << "a cancel is no failure";
     ASSERT_EQ(children.pids().size(), 1);  // no retry after a cancel
     EXPECT_FALSE(test::process_exists(children.pids().first()));
 }
@@ -375,12 +380,12 @@ TEST_P(StuckSourceTest, EndsPromptlyWithoutFfmpegLeft) {
     if (c.cancel) {
         ASSERT_GE(cancelled_at.load(), 0);
         EXPECT_LT(took - cancelled_at.load(), 1000) << "stopped within a second of the cancel";
-        EXPECT_EQ(r.error, std::optional<QString>("已取消"));
+        EXPECT_EQ(r.failure, std::nullopt) << "a cancel is no failure";
     } else {
         EXPECT_GE(took, c.deadline_ms);
         EXPECT_LT(took, c.deadline_ms + 1500);
-        ASSERT_TRUE(r.error.has_value());
-        EXPECT_TRUE(r.error->contains("超时")) << r.error->toStdString();
+        ASSERT_TRUE(test::error_of(r).has_value());
+        EXPECT_TRUE(test::error_of(r)->contains("超时")) << test::error_of(r)->toStdString();
     }
     ASSERT_EQ(children.pids().size(), 1) << "only the duration probe ran";
     EXPECT_FALSE(test::process_exists(children.pids().first())) << "ffmpeg is still there";
@@ -398,8 +403,9 @@ TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.count("finished"), 1);
-    ASSERT_TRUE(run.result().error.has_value());
-    EXPECT_TRUE(run.result().error->startsWith("线程异常：")) << run.result().error->toStdString();
+    ASSERT_TRUE(test::error_of(run.result()).has_value());
+    EXPECT_TRUE(test::error_of(run.result())->startsWith("线程异常："))
+        << test::error_of(run.result())->toStdString();
     EXPECT_FALSE(run.result().ok);
     EXPECT_FALSE(run.result().cancelled);
     const QStringList log = run.log();
@@ -426,7 +432,7 @@ TEST_F(EncodeWorkerTest, AFileWithinTheTargetGetsThePresetsEncode) {
     ASSERT_TRUE(run.run());
     const EncodeResult& r = run.result();
     const QString log = run.log().join('\n');
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString() << log.toStdString();
     EXPECT_EQ(children.pids().size(), 2) << log.toStdString();
     EXPECT_EQ(QFileInfo(out).size(), by_preset);
     EXPECT_LT(by_preset, QFileInfo(test::clips().clip).size() * 9 / 10) << "no near-copy";
@@ -441,7 +447,8 @@ TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
     WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
     ASSERT_TRUE(run.run());
     const EncodeResult& r = run.result();
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << run.log().join('\n').toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString()
+                      << run.log().join('\n').toStdString();
     ASSERT_TRUE(r.quality.has_value());
     EXPECT_GE(r.quality->probes, 1);
     EXPECT_GE(r.quality->crf, CRF_MIN);
@@ -479,7 +486,8 @@ TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     ASSERT_TRUE(run.run());
     const EncodeResult& r = run.result();
     const QStringList log = run.log();
-    ASSERT_TRUE(r.ok) << r.error.value_or("").toStdString() << log.join('\n').toStdString();
+    ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString()
+                      << log.join('\n').toStdString();
     EXPECT_FALSE(r.quality.has_value());
     EXPECT_FALSE(
         log.filter(QStringLiteral("智能画质：无法分析，按「标准」的常用 CRF 28 压缩")).isEmpty())

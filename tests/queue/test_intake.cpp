@@ -122,11 +122,11 @@ TEST(PathKey, LinuxFormIsExactAndAbsolute) {
 }
 
 TEST(IntakeText, VideoExtensionsAndMessages) {
-    EXPECT_TRUE(_is_video("/a/B.MP4"));
-    EXPECT_TRUE(_is_video("/a/x.tar.rmvb"));
-    EXPECT_FALSE(_is_video("/a/notes.txt"));
-    EXPECT_FALSE(_is_video("/a/mp4"));
-    EXPECT_FALSE(_is_video("/a.mp4/readme"));
+    EXPECT_TRUE(is_video("/a/B.MP4"));
+    EXPECT_TRUE(is_video("/a/x.tar.rmvb"));
+    EXPECT_FALSE(is_video("/a/notes.txt"));
+    EXPECT_FALSE(is_video("/a/mp4"));
+    EXPECT_FALSE(is_video("/a.mp4/readme"));
 
     EXPECT_EQ(files_message(2, 0, 1), "已加入 2 个视频、1 个非视频已忽略");
     EXPECT_EQ(files_message(0, 1, 0), "1 个已在列表中");
@@ -671,16 +671,16 @@ TEST(Prober, StoresMediaAndIgnoresRemovedTasksAndMissingFfmpeg) {
         ++searches;
         return moved_ffmpeg;
     });
-    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
-    EXPECT_EQ(prober._ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(prober.ensure_ffmpeg(), moved_ffmpeg);
+    EXPECT_EQ(prober.ensure_ffmpeg(), moved_ffmpeg);
     EXPECT_EQ(searches, 1) << "a cached path is reused while it exists";
     QFile::remove(moved_ffmpeg);
     prober.set_finder([&]() -> QString {
         ++searches;
         throw std::runtime_error("no ffmpeg");
     });
-    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
-    EXPECT_FALSE(prober._ensure_ffmpeg().has_value());
+    EXPECT_FALSE(prober.ensure_ffmpeg().has_value());
+    EXPECT_FALSE(prober.ensure_ffmpeg().has_value());
     EXPECT_EQ(searches, 3);
     tasks.append(tasks.make_task(test::clips().clip, {}, 1));
     prober.queue_probes({tasks.at(tasks.size() - 1).id});

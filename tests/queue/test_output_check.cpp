@@ -1,6 +1,7 @@
 // What counts as a complete output: where the line between a rounding difference and a
 // shortened result lies for an encode and for a fast cut.
 #include "queue/output_check.h"
+#include "table/failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(OutputCheck, AShortenedOrEmptyResultIsNamedAndAWholeOneIsNot) {
     };
     for (const Case& c : cases) {
         const auto why = output_shortfall(c.size, c.seconds, c.expected, c.mode);
-        EXPECT_EQ(why.value_or(QString()), QString::fromUtf8(c.why))
+        EXPECT_EQ(why ? failure_text(*why) : QString(), QString::fromUtf8(c.why))
             << c.seconds << " of " << c.expected << " s, " << c.size << " bytes";
     }
 }

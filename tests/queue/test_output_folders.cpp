@@ -2,6 +2,7 @@
 // folder appears only when a file is about to be written into it, and a run takes back the ones
 // it created and left empty, deepest first, never one that was there before or holds anything.
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 #include <ostream>
 
@@ -70,7 +71,7 @@ TEST_P(FolderCases, OnlyTheEmptyFoldersThisRunCreatedGo) {
 
     for (const QString& id : good_ids) {
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
-            << task(id).error.value_or("").toStdString();
+            << test::error_of(task(id)).value_or("").toStdString();
         EXPECT_TRUE(QFileInfo(task(id).output_path.value_or("")).isFile());
     }
     for (const QString& id : bad_ids) {
@@ -158,7 +159,8 @@ TEST_F(OutputFolders, TheFoldersAKilledRunLeftEmptyGoAtTheNextStartOrRun) {
     sched.start_queue(settings);
     EXPECT_FALSE(is_dir("Again")) << "taken back when the next run starts";
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
+    EXPECT_EQ(task(id).status, TaskStatus::Completed)
+        << test::error_of(task(id)).value_or("").toStdString();
     EXPECT_TRUE(QFileInfo::exists(out_dir("Trip/v_1.mp4")));
     EXPECT_FALSE(QFileInfo::exists(list)) << "a run that ends leaves no list";
 }

@@ -4,6 +4,7 @@
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 #include "table/task_info.h"
 
 #if defined(__linux__)
@@ -69,13 +70,13 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
         const QRegularExpression reason(
             QStringLiteral("^源文件不完整：只压缩了 [0-2]\\.\\d 秒 / ") +
             QString::fromUtf8(c.expected) + QStringLiteral(" 秒$"));
-        EXPECT_TRUE(reason.match(t.error.value_or("")).hasMatch())
-            << c.name << ": " << t.error.value_or("").toStdString();
+        EXPECT_TRUE(reason.match(test::error_of(t).value_or("")).hasMatch())
+            << c.name << ": " << test::error_of(t).value_or("").toStdString();
         EXPECT_TRUE(view.toasts.contains("失败：" + name + "_cut.mp4"));
         EXPECT_FALSE(t.log.join('\n').contains("自动重试")) << "a shortened result is not retried";
         // The complete file of the same run passes the same check.
         EXPECT_EQ(task(intact).status, TaskStatus::Completed)
-            << c.name << ": " << task(intact).error.value_or("").toStdString();
+            << c.name << ": " << test::error_of(task(intact)).value_or("").toStdString();
     }
     // Only the two complete outputs are on disk: no shortened file, no temporary one.
     EXPECT_EQ(out_names(), (QStringList{"trimmed_intact_1.mp4", "whole_intact_1.mp4"}));
@@ -89,7 +90,7 @@ TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
     sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Failed);
-    EXPECT_EQ(task(id).error.value_or(""), "输出文件为空");
+    EXPECT_EQ(test::error_of(task(id)).value_or(""), "输出文件为空");
     EXPECT_TRUE(view.toasts.contains("失败：a.mp4"));
     EXPECT_TRUE(out_names().isEmpty()) << out_names().join(", ").toStdString();
 }
@@ -205,9 +206,9 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
 
         const Task& t = task(full);
         EXPECT_EQ(t.status, TaskStatus::Failed);
-        EXPECT_EQ(explain_failure(t.error.value_or(""), true).cause,
+        EXPECT_EQ(explain_failure(t.failure.value_or(Failure{}), true).cause,
                   QString::fromUtf8(MSG_DISK_FULL))
-            << t.error.value_or("").toStdString();
+            << test::error_of(t).value_or("").toStdString();
         EXPECT_TRUE(view.toasts.contains("失败：" + name + "_full.mp4"));
         // The broken temporary file is gone and nothing took the final name.
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
@@ -230,7 +231,7 @@ TEST_F(OutputSafety, SparseFramesCountTheirWholeLengthAsComplete) {
         sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }, 60000));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
-            << trim << ": " << task(id).error.value_or("").toStdString();
+            << trim << ": " << test::error_of(task(id)).value_or("").toStdString();
         EXPECT_NEAR(test::ffprobe(task(id).output_path.value_or("")).duration, trim ? 16.0 : 20.0,
                     2.01);
     }
@@ -254,7 +255,7 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
     EXPECT_EQ(test::read_file(out_file("a_1.mp4")), users);
     for (const QString& id : {first, second}) {
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
-            << task(id).error.value_or("").toStdString();
+            << test::error_of(task(id)).value_or("").toStdString();
     }
     // The next free number that no other file of the run was planned to take.
     EXPECT_EQ(task(first).output_path.value_or(""), out_file("a_3.mp4"));
@@ -297,7 +298,7 @@ TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
         sched.start_queue(settings);
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
-            << task(id).error.value_or("").toStdString() << "\n"
+            << test::error_of(task(id)).value_or("").toStdString() << "\n"
             << task(id).log.join('\n').toStdString();
         EXPECT_EQ(task(id).output_path.value_or(""), out_file(output));
         EXPECT_NEAR(test::ffprobe(out_file(output)).duration, 2.0, 0.1);
@@ -354,7 +355,7 @@ TEST_F(OutputSafety, ARunRemovesTheTemporaryFilesAnEarlierRunLeftInTheFoldersItW
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_TRUE(QFileInfo::exists(task(odd).input_path));
     EXPECT_EQ(task(odd).status, TaskStatus::Completed)
-        << task(odd).error.value_or("").toStdString();
+        << test::error_of(task(odd)).value_or("").toStdString();
 }
 
 }  // namespace

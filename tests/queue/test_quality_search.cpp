@@ -10,6 +10,7 @@
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/tool_child.h"
 #include "queue/quality_search.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,12 @@ QualitySearchJob job_for(const QString& clip, QualityLevel level, const std::ato
 double full_encode_ssim(const QString& clip, const BatchOptions& o, double duration) {
     QTemporaryDir dir;
     const QString out = dir.filePath("full" + output_ext(o));
-    const EncodeResult r = run_encode(clip, out, o, duration, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = clip,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = duration,
+                                       .ffmpeg = real_ffmpeg()});
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     QualityCompare c;
     c.source = clip;
     c.length = duration;
@@ -163,8 +168,12 @@ TEST(QualitySearch, EndsOfTheRange) {
 qint64 encoded_size(const QString& clip, const BatchOptions& o) {
     QTemporaryDir dir;
     const QString out = dir.filePath("size" + output_ext(o));
-    const EncodeResult r = run_encode(clip, out, o, 2.0, {}, {}, real_ffmpeg());
-    EXPECT_TRUE(r.ok) << r.error.value_or("").toStdString();
+    const EncodeResult r = run_encode({.input_path = clip,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = 2.0,
+                                       .ffmpeg = real_ffmpeg()});
+    EXPECT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString();
     return QFileInfo(out).size();
 }
 

@@ -4,7 +4,9 @@
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
 #include "queue/queue_file.h"
+#include "queue/task.h"
 #include "queue/task_list.h"
+#include "support/failure_words.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
 
@@ -72,7 +74,9 @@ std::vector<Task> realistic_list(const QString& dir) {
     list.push_back(done);
 
     Task failed = make("t1.000b", 1, dir + "/broken clip.mkv", TaskStatus::Failed);
-    failed.error = QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒");
+    failed.failure = failure_of(FailureKind::SourceIncomplete);
+    failed.failure->seconds = 17.8;
+    failed.failure->expected_seconds = 60.0;
     failed.media = MediaInfo{};
     failed.output_path = dir + "/out/broken clip_1.mkv";
     for (int i = 0; i < 30; ++i) {
@@ -131,7 +135,7 @@ TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
     EXPECT_DOUBLE_EQ(done.quality->score, 0.9841);
     EXPECT_FALSE(back.tasks[5].quality.has_value()) << "a record without one has none";
     const Task& failed = back.tasks[1];
-    EXPECT_EQ(failed.error, QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒"));
+    EXPECT_EQ(test::error_of(failed), QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒"));
     EXPECT_EQ(failed.log.size(), 8) << "the last lines, as the info dialog shows them";
     EXPECT_EQ(failed.log.back(), "ffmpeg line 29");
     EXPECT_EQ(back.tasks[2].run_index, 2);
@@ -286,6 +290,57 @@ TEST(QueueFile, DamagedRowsCostTheirFieldsOrThemselvesNeverTheList) {
     EXPECT_EQ(back.tasks[2].status, TaskStatus::Completed);
 }
 
+// A queue file written before failures were kept as values holds each reason in words; it still
+// loads, and the table tells the same cause with the same lines of ffmpeg as it did then.
+TEST(QueueFile, AnEarlierFilesReasonsInWordsStillTellTheirCause) {
+    TempApp app;
+    struct Case {
+        const char* error;
+        const char* cause;
+        QStringList output;
+    };
+    const std::vector<Case> cases{
+        {"ffmpeg 退出码 1\n[mp4 @ 0x1] Error writing trailer: No space left on device\n"
+         "Conversion failed!",
+         "磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录",
+         {"[mp4 @ 0x1] Error writing trailer: No space left on device", "Conversion failed!"}},
+        {"无法解析视频时长：/v/a.mp4\n/v/a.mp4: Invalid data found when processing input",
+         "不是视频文件，或格式无法识别",
+         {"/v/a.mp4: Invalid data found when processing input"}},
+        {"源文件不完整：只压缩了 17.8 秒 / 60.0 秒",
+         "源文件不完整：只压缩了 17.8 秒 / 60.0 秒",
+         {}},
+        {"ffmpeg 退出码 1（详见日志）", "ffmpeg 退出码 1（详见日志）", {}},
+    };
+    Json rows = Json::array();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string name = "v" + std::to_string(i) + ".mp4";
+        rows.push_back({{"id", "t" + std::to_string(i)},
+                        {"input_path", u8(app.write(QString::fromStdString(name), "video"))},
+                        {"status", "Failed"},
+                        {"error", cases[i].error}});
+    }
+    const Json doc = {{"version", QUEUE_FILE_VERSION}, {"seq", 4}, {"tasks", rows}};
+    const RestoredQueue back =
+        restore_queue(app.write("queue.json", QByteArray::fromStdString(doc.dump())));
+    ASSERT_EQ(back.tasks.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].error);
+        const Task& t = back.tasks[i];
+        ASSERT_TRUE(t.failure.has_value());
+        EXPECT_EQ(t.failure->kind, FailureKind::Reason);
+        EXPECT_EQ(test::error_of(t), QString::fromUtf8(cases[i].error));
+        const FailureReason r = explain_failure(*t.failure, true);
+        EXPECT_EQ(r.cause, QString::fromUtf8(cases[i].cause));
+        EXPECT_EQ(r.output, cases[i].output);
+    }
+    // Saved again, the reason stays the one read.
+    Task again = back.tasks[0];
+    const auto reread = task_from_json(Json::parse(to_json(again).dump()));
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->failure, again.failure);
+}
+
 TEST(QueueFile, OversizedStoredTextIsCutOnTheWayIn) {
     TempApp app;
     // A hand-made row: a reason of megabytes between our first line and ffmpeg's last words,
@@ -306,7 +361,7 @@ TEST(QueueFile, OversizedStoredTextIsCutOnTheWayIn) {
     ASSERT_EQ(back.tasks.size(), 1u);
     const Task& t = back.tasks[0];
 
-    const QString error = t.error.value_or("");
+    const QString error = test::error_of(t).value_or("");
     EXPECT_LE(error.size(), TASK_REASON_CHARS);
     EXPECT_TRUE(error.startsWith("ffmpeg 退出码 1\n"));
     EXPECT_EQ(explain_failure(error, true).cause, "不是视频文件，或格式无法识别")
@@ -471,7 +526,7 @@ TEST(QueueFile, RestoredIdsAndNumbersAreNeverHandedOutAgain) {
     const Task fresh = list.make_task("/v/b.mp4", "", 1);
     EXPECT_EQ(fresh.seq, 41);
     list.restore({}, 3);
-    EXPECT_EQ(list._seq, 41) << "an older file never turns the count back";
+    EXPECT_EQ(list.seq, 41) << "an older file never turns the count back";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/partial_output.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 #include <sys/stat.h>
 #include <QDateTime>
@@ -31,7 +32,7 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(max_parallel, 1);
     for (const QString& id : {a, b, c}) {
         const Task& t = task(id);
-        EXPECT_EQ(t.status, TaskStatus::Completed) << t.error.value_or("").toStdString();
+        EXPECT_EQ(t.status, TaskStatus::Completed) << test::error_of(t).value_or("").toStdString();
         ASSERT_TRUE(t.output_size.has_value());
         EXPECT_EQ(*t.output_size, QFileInfo(*t.output_path).size());
         EXPECT_GT(*t.output_size, 0);
@@ -47,8 +48,8 @@ TEST_F(SchedulerTest, ABatchOfThreeCompletesInListOrderOneAtATime) {
     EXPECT_EQ(view.toasts.last(), "本轮压缩完成：完成 3 个，节省 " + saved());
     EXPECT_EQ(view.countdowns, 0);
     EXPECT_TRUE(view.params_enabled);
-    EXPECT_TRUE(run._run_ids.isEmpty());
-    EXPECT_FALSE(run._run_scope);
+    EXPECT_TRUE(run.run_ids.isEmpty());
+    EXPECT_FALSE(run.run_scope);
     EXPECT_EQ(view.focused.first(), a) << "the first encode of a run takes the focus";
     // A second start finds nothing left: completed files are never encoded again.
     sched.start_queue(settings);
@@ -84,7 +85,7 @@ TEST_F(SchedulerTest, TheEncodeLimitFollowsTheSwitchAndTheProcessors) {
                           Case{true, 0, 4}, Case{true, -1, 4}}) {
         settings.encode.gpu = c.gpu;
         sched.processor_count = [&c] { return c.processors; };
-        EXPECT_EQ(sched._effective_concurrency(settings), c.limit)
+        EXPECT_EQ(sched.effective_concurrency(settings), c.limit)
             << "gpu " << c.gpu << ", " << c.processors << " processors";
     }
 }
@@ -116,7 +117,7 @@ TEST_F(SchedulerTest, StopWithAnEncodeRunningRequeuesItAndDeletesItsPartialFile)
               "已停止压缩：完成 1 个，节省 " + saved() + "；2 个未完成已回到排队，临时文件已清理");
     EXPECT_FALSE(view.toasts.join('|').contains("本轮压缩完成"));
     EXPECT_EQ(view.countdowns, 0);
-    EXPECT_TRUE(run._run_ids.isEmpty());
+    EXPECT_TRUE(run.run_ids.isEmpty());
 
     // Stop with no run at all.
     sched.stop_queue();
@@ -141,7 +142,7 @@ TEST_F(SchedulerTest, CancellingOneFileMovesOnAndTheNextStartTakesItAgain) {
     EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，取消 1 个，节省 " + saved());
 
     sched.start_queue(settings);
-    EXPECT_TRUE(run._run_ids.contains(lng)) << "a cancelled file is pending for the next start";
+    EXPECT_TRUE(run.run_ids.contains(lng)) << "a cancelled file is pending for the next start";
     EXPECT_EQ(started.last(), lng);
     sched.stop_queue();
     ASSERT_TRUE(wait_until([&] { return idle(); }));
@@ -228,7 +229,7 @@ TEST_F(SchedulerTest, ARequeuedCompletedTaskEncodesAgainUnderANewName) {
     EXPECT_TRUE(task(a).requeued);
     EXPECT_TRUE(task(a).log.isEmpty());
     EXPECT_EQ(task(lng).status, TaskStatus::Encoding) << "re-queueing never interrupts an encode";
-    EXPECT_TRUE(run._run_ids.contains(a));
+    EXPECT_TRUE(run.run_ids.contains(a));
 
     // The long encode ends (here by a cancel); the re-queued task is next in this run.
     sched.cancel_task(lng);
@@ -256,11 +257,11 @@ TEST_F(SchedulerTest, AFileReQueuedIntoARunningBatchWaitsUnderItsNumber) {
     const QString next = add(test::clips().clip, "next.mp4");
     sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return encoding(lng); }));
-    EXPECT_FALSE(run._run_ids.contains(done));
+    EXPECT_FALSE(run.run_ids.contains(done));
 
     view.selected = {done};
     sched.requeue_tasks(view.selected);
-    EXPECT_TRUE(_is_run_member(task(done), run));
+    EXPECT_TRUE(is_run_member(task(done), run));
     EXPECT_EQ(task(done).run_index, 1) << "the top waiting file of the run";
     EXPECT_EQ(task(next).run_index, 2);
     sched.stop_queue();
@@ -273,7 +274,7 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(bad).status, TaskStatus::Failed);
-    EXPECT_TRUE(task(bad).error.has_value() && !task(bad).error->isEmpty());
+    EXPECT_TRUE(test::error_of(task(bad)).has_value() && !test::error_of(task(bad))->isEmpty());
     EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
     EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
         << "the worker's lines reach the task";
@@ -297,7 +298,8 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     settings.encode.tail_seconds = 0.5;
     sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
-    EXPECT_EQ(task(id).status, TaskStatus::Completed) << task(id).error.value_or("").toStdString();
+    EXPECT_EQ(task(id).status, TaskStatus::Completed)
+        << test::error_of(task(id)).value_or("").toStdString();
     const QStringList log = task(id).log;
     EXPECT_TRUE(log.contains("MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"))
         << log.join('\n').toStdString();
@@ -384,7 +386,7 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     sched.start_queue(settings);
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(lng).status, TaskStatus::Failed);
-    const QString why = task(lng).error.value_or("");
+    const QString why = test::error_of(task(lng)).value_or("");
     EXPECT_TRUE(why.contains("仅音频") && why.contains("静音")) << why.toStdString();
     EXPECT_FALSE(task(lng).log.join('\n').contains("自动重试")) << "a refusal is not retried";
     EXPECT_EQ(task(shrt).status, TaskStatus::Completed);

@@ -3,6 +3,7 @@
 // stall (the real one cannot be made to hang on demand).
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 namespace torvix::test {
 namespace {
@@ -120,8 +121,8 @@ TEST_F(SchedulerPause, AHungEncodeShowsAsNotRespondingThenFails) {
     const Task& t = task(hung);
     EXPECT_EQ(t.status, TaskStatus::Failed);
     EXPECT_FALSE(t.stalled);
-    ASSERT_TRUE(t.error.has_value());
-    EXPECT_TRUE(t.error->startsWith("无响应：")) << t.error->toStdString();
+    ASSERT_TRUE(test::error_of(t).has_value());
+    EXPECT_TRUE(test::error_of(t)->startsWith("无响应：")) << test::error_of(t)->toStdString();
     EXPECT_EQ(t.log.filter("无响应：").size(), 2) << t.log.join('\n').toStdString();
     EXPECT_TRUE(t.log.contains("第 1 次失败，自动重试…"));
     EXPECT_EQ(pids.pids().size(), 2) << "the failure was retried once";

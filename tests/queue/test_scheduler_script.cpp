@@ -2,6 +2,7 @@
 // test says, on their own threads, through the same queued signals as real ones.
 #include "core/partial_output.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -60,7 +61,6 @@ private:
 EncodeResult cancelled() {
     EncodeResult r;
     r.cancelled = true;
-    r.error = QStringLiteral("已取消");
     return r;
 }
 
@@ -185,7 +185,7 @@ TEST_F(ScriptedScheduler, CancellingAnEncodeWhoseWorkerHasEnded) {
     sched.cancel_task(a);
     EXPECT_EQ(task(a).status, TaskStatus::Cancelled);
     EXPECT_EQ(view.toasts.last(), "已取消：a.mp4");
-    EXPECT_FALSE(run._run_ids.contains(a));
+    EXPECT_FALSE(run.run_ids.contains(a));
     EXPECT_EQ(started, QStringList{a}) << "the slot is free once the result has come";
 
     // The result on its way is recorded over the cancel, and the next file starts.
@@ -204,11 +204,13 @@ TEST_F(ScriptedScheduler, AFailureReasonIsKeptWithinItsBound) {
     sched.start_queue(settings);
     // A tool that prints a megabyte without a line end, the way only a stand-in can on demand.
     EncodeResult failed;
-    failed.error = QStringLiteral("ffmpeg 退出码 1\n") + QString(1 << 20, u'x') +
-                   QStringLiteral("\nInvalid data found when processing input");
+    failed.failure = failure_of(
+        FailureKind::ExitCode,
+        QString(1 << 20, u'x') + QStringLiteral("\nInvalid data found when processing input"));
+    failed.failure->exit_code = 1;
     report(a, failed);
     ASSERT_EQ(task(a).status, TaskStatus::Failed);
-    const QString kept = task(a).error.value_or("");
+    const QString kept = test::error_of(task(a)).value_or("");
     EXPECT_LE(kept.size(), TASK_REASON_CHARS);
     EXPECT_TRUE(kept.startsWith("ffmpeg 退出码 1\n"));
     EXPECT_TRUE(kept.endsWith("\nInvalid data found when processing input"));
@@ -319,7 +321,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     sched.start_queue(settings);
     ASSERT_EQ(started, (QStringList{a, b}));
     EXPECT_EQ(view.focused, QStringList{a}) << "only an encode that starts alone takes the focus";
-    EXPECT_EQ(run._cur_tid, b) << "the status bar follows the newest encode";
+    EXPECT_EQ(run.cur_tid, b) << "the status bar follows the newest encode";
 
     view.selected = {a, b};
     sched.requeue_tasks(view.selected);
@@ -327,7 +329,7 @@ TEST_F(ScriptedScheduler, RequeueRefusalsAndTheFocusOfAParallelStart) {
     EXPECT_EQ(task(a).status, TaskStatus::Encoding);
 
     report(b, ok(1));
-    EXPECT_EQ(run._cur_tid, a) << "the focus passes to the encode still running";
+    EXPECT_EQ(run.cur_tid, a) << "the focus passes to the encode still running";
 }
 
 // The status bar's remaining time of the file in focus rests on that file's own start and
@@ -340,25 +342,25 @@ TEST_F(ScriptedScheduler, TheFocusKeepsTheFiguresOfItsOwnEncode) {
     const QString b = add(test::clips().clip, "b.mp4");
     sched.start_queue(settings);
     ASSERT_EQ(started, (QStringList{a, b}));
-    ASSERT_EQ(run._cur_tid, b);
+    ASSERT_EQ(run.cur_tid, b);
     const auto probed = [&](const QString& id, double duration) {
         emit workers.value(id)->probed(id, duration);
         QCoreApplication::processEvents();
     };
     probed(a, 30.0);
-    EXPECT_EQ(run._cur_tid, b);
-    EXPECT_EQ(run._cur_duration, 0.0) << "b's length is not known yet; a's is not b's";
+    EXPECT_EQ(run.cur_tid, b);
+    EXPECT_EQ(run.cur_duration, 0.0) << "b's length is not known yet; a's is not b's";
     probed(b, 60.0);
-    EXPECT_EQ(run._cur_duration, 60.0);
+    EXPECT_EQ(run.cur_duration, 60.0);
 
     // b is done first: the focus passes to a, with a's length and a's start.
     report(b, ok(1));
-    ASSERT_EQ(run._cur_tid, a);
-    EXPECT_EQ(run._cur_duration, 30.0);
+    ASSERT_EQ(run.cur_tid, a);
+    EXPECT_EQ(run.cur_duration, 30.0);
     probed(b, 90.0);  // late news of an encode that has ended
-    EXPECT_EQ(run._cur_duration, 30.0);
+    EXPECT_EQ(run.cur_duration, 30.0);
     report(a, ok(1));
-    EXPECT_FALSE(run._cur_tid.has_value());
+    EXPECT_FALSE(run.cur_tid.has_value());
 }
 
 TEST_F(ScriptedScheduler, PartialDeletionTakesOnlyTheTemporaryFile) {
@@ -373,7 +375,7 @@ TEST_F(ScriptedScheduler, PartialDeletionTakesOnlyTheTemporaryFile) {
     t.output_path = out_file("a_1.mp4");
     write(*t.output_path);
     write(partial_output_path(*t.output_path));
-    _delete_partial(t, 2, 1);
+    delete_partial(t, 2, 1);
     EXPECT_FALSE(QFileInfo::exists(partial_output_path(*t.output_path)));
     EXPECT_EQ(test::read_file(*t.output_path), "bytes");
     // An unusual plan whose temporary name is the source itself, by name and through a link.
@@ -381,11 +383,11 @@ TEST_F(ScriptedScheduler, PartialDeletionTakesOnlyTheTemporaryFile) {
     ASSERT_TRUE(QFile::rename(t.input_path, partial_output_path(source_plan)));
     t.input_path = partial_output_path(source_plan);
     t.output_path = source_plan;
-    _delete_partial(t, 2, 1);
+    delete_partial(t, 2, 1);
     EXPECT_TRUE(QFileInfo::exists(t.input_path));
     ASSERT_TRUE(QFile::link(t.input_path, partial_output_path(out_file("link.mp4"))));
     t.output_path = out_file("link.mp4");
-    _delete_partial(t, 2, 1);
+    delete_partial(t, 2, 1);
     EXPECT_TRUE(QFileInfo::exists(t.input_path));
 }
 

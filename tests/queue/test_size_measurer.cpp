@@ -8,6 +8,7 @@
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/size_measurer.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,14 @@ std::optional<MeasuredSize> encode_whole(const QString& ffmpeg, const QString& i
                                          const std::atomic<bool>& cancel, QString* error) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("measure") + output_ext(o));
-    const EncodeResult r = run_encode(input, out, o, media.duration, {}, {}, ffmpeg, &cancel);
+    const EncodeResult r = run_encode({.input_path = input,
+                                       .output_path = out,
+                                       .options = o,
+                                       .duration = media.duration,
+                                       .ffmpeg = ffmpeg,
+                                       .cancel = &cancel});
     if (!r.ok || !r.output_size) {
-        *error = r.error.value_or(QStringLiteral("no output"));
+        *error = test::error_of(r).value_or(QStringLiteral("no output"));
         return std::nullopt;
     }
     MeasuredSize m;

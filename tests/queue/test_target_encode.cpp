@@ -9,6 +9,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/target_encode.h"
+#include "support/failure_words.h"
 #include "support/options_doc.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,8 @@ protected:
         j.vcodec = "h264";
         j.pix_fmt = "yuv420p";
         j.plan = plan_target(j.options, {QFileInfo(input).size(), duration, 320, 240, 25.0, true});
-        EXPECT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal.value_or("").toStdString();
+        EXPECT_FALSE(j.plan.refusal.has_value())
+            << test::error_of(j.plan).value_or("").toStdString();
         return j;
     }
     // A plan that asks for three quarters of the rate the target allows: the second pass lands
@@ -96,7 +98,8 @@ TEST_P(LandsUnder, TwoPassesAndNoStatisticsLeft) {
     const TargetJob j = job(GetParam().patch, test::clips().clip, 2.0);
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString()
+                        << r.log.join('\n').toStdString();
     ASSERT_TRUE(res.output_size.has_value());
     EXPECT_LE(*res.output_size, j.plan.target);
     // A clip this short and plain may undershoot the rate (measured: x265 and VP9 at 65-80 % of
@@ -130,7 +133,8 @@ TEST_F(TargetEncodeTest, AnOvershootRedoesTheSecondPassAtALowerRate) {
     j.plan.video_bps *= 3;
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString()
+                        << r.log.join('\n').toStdString();
     EXPECT_LE(res.output_size.value_or(1LL << 40), j.plan.target);
     // Far over: the sound cannot make that much room, the picture is redone.
     EXPECT_TRUE(r.log.join('\n').contains("降低视频码率")) << r.log.join('\n').toStdString();
@@ -151,7 +155,8 @@ TEST_F(TargetEncodeTest, ATargetSmallerThanTheSoundLowersItsRate) {
     ASSERT_LT(j.plan.audio_bps, ENCODE_AUDIO_BPS);
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString()
+                        << r.log.join('\n').toStdString();
     EXPECT_LE(res.output_size.value_or(1LL << 40), j.plan.target);
     EXPECT_TRUE(test::ffprobe(j.output_path).first("audio").has_value());
     EXPECT_TRUE(r.log.join('\n').contains(
@@ -168,7 +173,7 @@ TEST_F(TargetEncodeTest, StillOverAfterTheRedosFails) {
     const Outcome r = run(j);
     EXPECT_FALSE(r.outcome.result.ok) << r.log.join('\n').toStdString();
     EXPECT_TRUE(r.outcome.over_target);
-    EXPECT_TRUE(r.outcome.result.error.value_or("").contains("仍超过目标体积"));
+    EXPECT_TRUE(test::error_of(r.outcome.result).value_or("").contains("仍超过目标体积"));
     // Every picture encode, and before each redo of it the sound's tries to make the room.
     EXPECT_EQ(r.children, 2 + TARGET_MAX_REDOS + r.log.filter("音频码率降到").size())
         << r.log.join('\n').toStdString();
@@ -205,7 +210,7 @@ TEST_F(TargetEncodeTest, AShortfallRedoesTheSecondPassAtAHigherRate) {
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
     EXPECT_TRUE(r.log.join('\n').contains("提高视频码率")) << log;
     EXPECT_EQ(r.children, 3) << "the first pass is not run again" << log;
     const QList<long long> sizes = reported_kb(r.log);
@@ -233,7 +238,7 @@ TEST_F(TargetEncodeTest, AnOvershootingRaisedRedoKeepsTheEarlierOutput) {
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
     EXPECT_TRUE(r.log.join('\n').contains("保留先前的输出")) << log;
     EXPECT_EQ(r.children, 3) << log;
     const QList<long long> sizes = reported_kb(r.log);
@@ -291,7 +296,7 @@ TEST_F(TargetEncodeTest, CellsLandCloseUnderTheTargetWithoutARedo) {
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
     EXPECT_FALSE(r.log.join('\n').contains("视频码率到")) << "a redo of the picture" << log;
     EXPECT_EQ(r.children, 2) << log;
     ASSERT_TRUE(res.output_size.has_value());
@@ -320,19 +325,31 @@ TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
     const QString first = first_dir.filePath("first.mp4");
     RateControl rate{j.plan.video_bps, 1, pass_log_prefix(first), j.plan.seconds * j.plan.fps,
                      j.plan.seconds};
-    ASSERT_TRUE(run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg, nullptr, j.vcodec,
-                           j.pix_fmt, {}, rate)
+    ASSERT_TRUE(run_encode({.input_path = j.input_path,
+                            .output_path = first,
+                            .options = j.options,
+                            .duration = 2.0,
+                            .ffmpeg = j.ffmpeg,
+                            .vcodec = j.vcodec,
+                            .pix_fmt = j.pix_fmt,
+                            .rate = rate})
                     .ok);
     rate.pass = 2;
-    const EncodeResult two = run_encode(j.input_path, first, j.options, 2.0, {}, {}, j.ffmpeg,
-                                        nullptr, j.vcodec, j.pix_fmt, {}, rate);
-    ASSERT_TRUE(two.ok) << two.error.value_or("").toStdString();
+    const EncodeResult two = run_encode({.input_path = j.input_path,
+                                         .output_path = first,
+                                         .options = j.options,
+                                         .duration = 2.0,
+                                         .ffmpeg = j.ffmpeg,
+                                         .vcodec = j.vcodec,
+                                         .pix_fmt = j.pix_fmt,
+                                         .rate = rate});
+    ASSERT_TRUE(two.ok) << test::error_of(two).value_or("").toStdString();
     j.plan.target = two.output_size.value_or(0) - 3000;
 
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
     EXPECT_TRUE(r.log.join('\n').contains("音频码率降到")) << log;
     EXPECT_FALSE(r.log.join('\n').contains("重做")) << log;
     EXPECT_EQ(r.children, 3) << "two passes and the sound" << log;
@@ -390,7 +407,7 @@ TEST_F(TargetEncodeTest, ARaisedRedoALittleOverHasItsSoundMakeTheRoom) {
     const Outcome r = run(j);
     const EncodeResult& res = r.outcome.result;
     const std::string log = r.log.join('\n').toStdString();
-    ASSERT_TRUE(res.ok) << res.error.value_or("").toStdString() << log;
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
     EXPECT_TRUE(r.log.join('\n').contains("提高视频码率")) << log;
     EXPECT_TRUE(r.log.join('\n').contains("音频码率降到")) << log;
     EXPECT_FALSE(r.log.join('\n').contains("保留先前的输出")) << log;
@@ -443,7 +460,7 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
         j.duration = 2.0;
         j.plan =
             plan_target(j.options, {QFileInfo(j.input_path).size(), 2.0, 320, 240, 30.0, true});
-        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        ASSERT_FALSE(j.plan.refusal.has_value()) << test::error_of(j.plan)->toStdString();
         const Outcome r = run(j);
         ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
         const QList<double> in = test::frame_times(test::phone_clip());
@@ -458,7 +475,7 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     }
     {
         const TargetJob j = silent_job(test::size_clips().portrait, 540, 960);
-        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        ASSERT_FALSE(j.plan.refusal.has_value()) << test::error_of(j.plan)->toStdString();
         const Outcome r = run(j);
         ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
         EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);
@@ -471,7 +488,7 @@ TEST_F(TargetEncodeTest, PhoneClipsKeepTimesDatesUprightPictureAndPixelFormat) {
     {
         TargetJob j = silent_job(test::size_clips().ten_bit, 320, 180);
         j.pix_fmt = "yuv420p10le";
-        ASSERT_FALSE(j.plan.refusal.has_value()) << j.plan.refusal->toStdString();
+        ASSERT_FALSE(j.plan.refusal.has_value()) << test::error_of(j.plan)->toStdString();
         const Outcome r = run(j);
         ASSERT_TRUE(r.outcome.result.ok) << r.log.join('\n').toStdString();
         EXPECT_LE(r.outcome.result.output_size.value_or(1LL << 40), j.plan.target);

@@ -25,7 +25,8 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "seq", "input_path", "input_name", "rel_dir",
                                               "output_path", "source_size", "media", "output_size",
-                                              "status", "progress", "error", "requeued", "log"}));
+                                              "status", "progress", "failure", "requeued", "log"}));
+    EXPECT_TRUE(j["failure"].is_null()) << "no failure, no record of one";
     EXPECT_TRUE(j["output_path"].is_null());
     EXPECT_TRUE(j["media"].is_null());
     EXPECT_EQ(j["status"], "Queued");

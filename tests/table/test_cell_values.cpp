@@ -121,13 +121,13 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     }
     list.at(2).status = TaskStatus::Completed;
     RunState run;
-    run._run_scope = true;
+    run.run_scope = true;
     for (const Task& t : list) {
         if (t.status != TaskStatus::Completed) {
-            run._run_ids.insert(t.id);
+            run.run_ids.insert(t.id);
         }
     }
-    _number_run(list, run);
+    number_run(list, run);
     QStringList labels;
     for (const Task& t : list) {
         labels << status_label(t, run);
@@ -141,10 +141,10 @@ TEST(CellValues, RunNumbersSurviveCompletionsUntilTheNextNumbering) {
     EXPECT_EQ(status_label(list.at(3), run), "排队3");
     // A finished task re-queued into the running batch has no number and no jump button.
     list.at(2).status = TaskStatus::Queued;
-    run._run_ids.insert(list.at(2).id);
+    run.run_ids.insert(list.at(2).id);
     EXPECT_EQ(status_label(list.at(2), run), "排队");
-    EXPECT_FALSE(_is_run_member(list.at(2), run));
-    _clear_run_numbers(list);
+    EXPECT_FALSE(is_run_member(list.at(2), run));
+    clear_run_numbers(list);
     EXPECT_EQ(status_label(list.at(3), run), "排队");
 }
 
@@ -305,8 +305,8 @@ TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {
     task("failed").status = TaskStatus::Failed;
     task("failed").progress = 0.25;
     ctl->test_seam().disp.remove(task("failed").id);
-    run._run_scope = true;
-    run._run_ids = {task("member").id, task("queued").id};
+    run.run_scope = true;
+    run.run_ids = {task("member").id, task("queued").id};
     task("queued").run_index = 0;
     task("member").run_index = 2;
     ctl->sync_run_badges(false);

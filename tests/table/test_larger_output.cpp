@@ -3,6 +3,7 @@
 // "已跳过：压缩后更大" with it on.
 #include "core/formatting.h"
 #include "queue/scheduler_fixture.h"
+#include "support/failure_words.h"
 #include "table/cell_values.h"
 #include "table/table_controller.h"
 #include "table/task_info.h"
@@ -66,7 +67,7 @@ TEST_F(LargerOutput, WithTheSwitchOffTheOutputIsKeptAndTheRowSaysItIsLarger) {
     run_all();
 
     const Task& t = task(grows);
-    ASSERT_EQ(t.status, TaskStatus::Completed) << t.error.value_or("").toStdString();
+    ASSERT_EQ(t.status, TaskStatus::Completed) << test::error_of(t).value_or("").toStdString();
     EXPECT_FALSE(t.larger_dropped);
     ASSERT_TRUE(t.output_size.has_value());
     ASSERT_GT(*t.output_size, t.source_size) << "the fixture must grow when encoded";
@@ -99,7 +100,7 @@ TEST_F(LargerOutput, WithTheSwitchOnTheOutputGoesAndTheSourceStays) {
     run_all();
 
     const Task& t = task(grows);
-    ASSERT_EQ(t.status, TaskStatus::Completed) << t.error.value_or("").toStdString();
+    ASSERT_EQ(t.status, TaskStatus::Completed) << test::error_of(t).value_or("").toStdString();
     EXPECT_TRUE(t.larger_dropped);
     EXPECT_FALSE(t.output_path.has_value());
     ASSERT_TRUE(t.output_size.has_value());

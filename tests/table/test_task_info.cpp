@@ -399,7 +399,7 @@ TEST(InfoSections, TheFailureOutputDoesNotRepeatTheProgramsOwnReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        t.error = own;
+        t.failure = failure_of(FailureKind::Reason, own);
         t.log = c.log;
         const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
         EXPECT_EQ(value(dump, "失败原因", "失败原因"), own);

@@ -168,9 +168,9 @@ TEST_F(Shown, SelectionFollowsTasksAcrossRebuilds) {
 
 TEST_F(Shown, JumpButtonOnASelectedRunMember) {
     add({"a.mp4", "b.mp4"});
-    run._run_scope = true;
+    run.run_scope = true;
     run.running = true;
-    run._run_ids = {task("a").id, task("b").id};
+    run.run_ids = {task("a").id, task("b").id};
     task("a").status = TaskStatus::Encoding;
     ctl->sync_run_badges(true);
     EXPECT_EQ(cell(1, COL_STATUS), "排队1");
@@ -418,11 +418,11 @@ TEST_F(Shown, PictureOfEveryRowState) {
     for (int i = 0; i < tasks.size(); ++i) {
         tasks.at(i).source_size = (37 + 53 * i) * mb;
     }
-    run._run_scope = true;
+    run.run_scope = true;
     run.running = true;
     for (const char* n :
          {"旅行_海边日落", "家庭聚会 2024", "第2课 函数与变量", "第10课 递归", "猫咪日常"}) {
-        run._run_ids.insert(task(n).id);
+        run.run_ids.insert(task(n).id);
     }
     task("wedding_highlights").status = TaskStatus::Encoding;
     ctl->test_seam().disp[task("wedding_highlights").id] = 0.4;

@@ -46,8 +46,8 @@ class InstallerQuoting : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(InstallerQuoting, DoublesQuotesForPowerShellAndEscapesThemForTheShell) {
     const QuoteCase& c = GetParam();
-    EXPECT_EQ(_q(QString::fromUtf8(c.in)), QString::fromUtf8(c.ps));
-    EXPECT_EQ(_q_sh(QString::fromUtf8(c.in)), QString::fromUtf8(c.sh));
+    EXPECT_EQ(quote_ps(QString::fromUtf8(c.in)), QString::fromUtf8(c.ps));
+    EXPECT_EQ(quote_sh(QString::fromUtf8(c.in)), QString::fromUtf8(c.sh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +76,7 @@ TEST(InstallerScriptPs1, ReplacesEveryPlaceholderWithItsQuotedValueOnce) {
                      .match(script.section(QStringLiteral("$Marker"), 0, 0))
                      .hasMatch());
     for (const QString& v : text_values(p)) {
-        const QString quoted = QLatin1Char('\'') + _q(v) + QLatin1Char('\'');
+        const QString quoted = QLatin1Char('\'') + quote_ps(v) + QLatin1Char('\'');
         EXPECT_EQ(script.count(quoted), 1) << quoted.toStdString();
     }
     EXPECT_EQ(script.count(QStringLiteral("$OldPid   = 48213\n")), 1);
@@ -118,7 +118,7 @@ TEST(InstallerScriptSh, ValuesReachTheShellIntact) {
     p.dst_dir = QStringLiteral("/opt/托维 O'Brien's $(id) `id` $HOME \\ \"x\" [a]*?\nline two");
     const QString script = build_installer_script_sh(p);
     for (const QString& v : text_values(p)) {
-        EXPECT_EQ(script.count(QLatin1Char('\'') + _q_sh(v) + QLatin1Char('\'')), 1)
+        EXPECT_EQ(script.count(QLatin1Char('\'') + quote_sh(v) + QLatin1Char('\'')), 1)
             << v.toStdString();
     }
     EXPECT_EQ(script.count(QStringLiteral("OLD_PID=48213\n")), 1);

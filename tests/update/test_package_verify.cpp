@@ -2,6 +2,7 @@
 #include "update/loopback_http_server.h"
 #include "update/test_keys.h"
 #include "update/update_client.h"
+#include "update/update_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -87,8 +88,8 @@ TEST_F(PackageVerify, AcceptsAPackageWithMatchingHashAndSignature) {
     const QByteArray data = package_bytes();
     const QString zip = publish(data, key_->sign(data), manifest_for(test::sha256_hex(data)));
     const UpdateResult r = verify(zip, key_->public_pem());
-    EXPECT_TRUE(r.ok) << r.reason.toStdString();
-    EXPECT_EQ(r.reason, QString());
+    EXPECT_TRUE(r.ok) << test::reason_of(r).toStdString();
+    EXPECT_EQ(test::reason_of(r), QString());
 
     // Both sidecars come from the package's own address, with the user agent.
     const auto seen = server.requests();
@@ -185,7 +186,7 @@ TEST_P(PackageVerifyRejects, FailsClosed) {
 
     const UpdateResult r = verify(zip, pem);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QString::fromUtf8(c.reason));
+    EXPECT_EQ(test::reason_of(r), QString::fromUtf8(c.reason));
     if (c.fault == RejectCase::NoKey) {
         EXPECT_TRUE(server.requests().empty()) << "nothing is fetched without a key";
     }
@@ -230,7 +231,7 @@ TEST_F(PackageVerify, OversizedSidecarsAreRefused) {
         const QString zip = publish(data, c.signature, c.manifest);
         const UpdateResult r = verify(zip, key_->public_pem());
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.reason, QStringLiteral("fetch_sig:too_large"));
+        EXPECT_EQ(test::reason_of(r), QStringLiteral("fetch_sig:too_large"));
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(PackageVerify, SidecarServerUnreachable) {
     const UpdateResult r =
         verify_update_package(zip, refused, SHORT_TIMEOUT, USER_AGENT, key_->public_pem());
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QStringLiteral("fetch_sig:connection"));
+    EXPECT_EQ(test::reason_of(r), QStringLiteral("fetch_sig:connection"));
 }
 
 TEST_F(PackageVerify, DefaultKeyIsTheEmbeddedOneAndRejectsForeignSignatures) {
@@ -250,7 +251,7 @@ TEST_F(PackageVerify, DefaultKeyIsTheEmbeddedOneAndRejectsForeignSignatures) {
     const QString zip = publish(data, key_->sign(data), manifest_for(test::sha256_hex(data)));
     const UpdateResult r = verify_update_package(zip, server.url(package_path), SHORT_TIMEOUT);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QStringLiteral("verify:bad_signature"));
+    EXPECT_EQ(test::reason_of(r), QStringLiteral("verify:bad_signature"));
 }
 
 TEST(UpdatePublicKey, IsOneRsa2048SubjectPublicKeyInfoPemOf450Characters) {

@@ -14,6 +14,10 @@
 namespace torvix {
 namespace {
 
+QString reason_of_check(const UpdateInfo& info) {
+    return info.error ? update_failure_code(*info.error) : QString();
+}
+
 using test::CannedReply;
 using test::LoopbackHttpServer;
 using test::ScopedEnv;
@@ -220,9 +224,8 @@ class UpdateCheckFailures : public UpdateCheck,
 TEST_P(UpdateCheckFailures, ReportFetchVersionFailed) {
     const UpdateInfo info = check(GetParam().body, GetParam().status);
     EXPECT_FALSE(info.update);
-    EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
-    EXPECT_EQ(to_json(info),
-              Json::parse(R"({"update": false, "error": "fetch_version_failed"})"));
+    EXPECT_EQ(reason_of_check(info), QStringLiteral("fetch_version_failed"));
+    EXPECT_EQ(to_json(info), Json::parse(R"({"update": false, "error": "fetch_version_failed"})"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +252,7 @@ TEST_F(UpdateCheck, TimeOutIsAFailedCheck) {
         check_for_update(server.url(path), QStringLiteral("2.10"), QStringLiteral("stable"),
                          std::chrono::milliseconds(400));
     EXPECT_FALSE(info.update);
-    EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
+    EXPECT_EQ(reason_of_check(info), QStringLiteral("fetch_version_failed"));
 }
 
 TEST_F(UpdateCheck, ASteadyDripEndsAtTheDeadlineAndAHugeAnswerIsRefused) {
@@ -264,7 +267,7 @@ TEST_F(UpdateCheck, ASteadyDripEndsAtTheDeadlineAndAHugeAnswerIsRefused) {
                                        QStringLiteral("stable"), std::chrono::milliseconds(3000),
                                        USER_AGENT, std::chrono::milliseconds(500));
     EXPECT_FALSE(info.update);
-    EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
+    EXPECT_EQ(reason_of_check(info), QStringLiteral("fetch_version_failed"));
 
     // An answer far larger than any version record: refused, not parsed.
     for (const bool announced : {true, false}) {
@@ -276,7 +279,7 @@ TEST_F(UpdateCheck, ASteadyDripEndsAtTheDeadlineAndAHugeAnswerIsRefused) {
         server.set(path, reply);
         info = check_for_update(server.url(path), QStringLiteral("2.10"));
         EXPECT_FALSE(info.update) << "announced " << announced;
-        EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed"));
+        EXPECT_EQ(reason_of_check(info), QStringLiteral("fetch_version_failed"));
     }
 }
 
@@ -287,7 +290,8 @@ TEST(UpdateCheckNoServer, ConnectionRefusedAndBadAddressesAreFailedChecks) {
                                QStringLiteral("not a url"), QString()}) {
         const UpdateInfo info = check_for_update(url, QStringLiteral("2.10"));
         EXPECT_FALSE(info.update) << url.toStdString();
-        EXPECT_EQ(info.error, QStringLiteral("fetch_version_failed")) << url.toStdString();
+        EXPECT_EQ(reason_of_check(info), QStringLiteral("fetch_version_failed"))
+            << url.toStdString();
     }
 }
 

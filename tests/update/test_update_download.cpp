@@ -1,6 +1,7 @@
 #include "support/temp_app.h"
 #include "update/loopback_http_server.h"
 #include "update/update_client.h"
+#include "update/update_reason.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,8 @@ TEST_P(DownloadBodies, WritesTheWholeBodyIn256KiBChunks) {
     Progress progress;
 
     const UpdateResult r = fetch(reply, &progress);
-    ASSERT_TRUE(r.ok) << r.reason.toStdString();
-    EXPECT_EQ(r.reason, QString());
+    ASSERT_TRUE(r.ok) << test::reason_of(r).toStdString();
+    EXPECT_EQ(test::reason_of(r), QString());
     EXPECT_EQ(test::read_file(dest()), body);
 
     const qint64 total = c.content_length ? c.size : 0;
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DownloadBodies,
 TEST_F(DownloadUpdate, EmptyBodyIsAnEmptyFile) {
     Progress progress;
     const UpdateResult r = fetch(CannedReply{}, &progress);
-    ASSERT_TRUE(r.ok) << r.reason.toStdString();
+    ASSERT_TRUE(r.ok) << test::reason_of(r).toStdString();
     EXPECT_TRUE(QFileInfo::exists(dest()));
     EXPECT_EQ(QFileInfo(dest()).size(), 0);
     EXPECT_TRUE(progress.calls.empty());
@@ -109,7 +110,8 @@ TEST_F(DownloadUpdate, CancelFromTheCallbackStopsAtOnce) {
     Progress progress;
     const UpdateResult r = fetch(reply, &progress, [](qint64, qint64) { return false; });
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QStringLiteral("download:cancelled"));
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.failure, std::nullopt) << "a cancel is no failure";
     ASSERT_EQ(progress.calls.size(), 1u);
     // The partial file stays for the caller's temporary folder.
     EXPECT_EQ(QFileInfo(dest()).size(), 262144);
@@ -132,7 +134,8 @@ TEST_F(DownloadUpdate, ACancelTakesEffectWhileTheServerDrips) {
                         USER_AGENT, {}, &cancel);
     user.join();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QStringLiteral("download:cancelled"));
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.failure, std::nullopt) << "a cancel is no failure";
     EXPECT_LT(QFileInfo(dest()).size(), 1000);
 }
 
@@ -145,7 +148,7 @@ TEST_F(DownloadUpdate, ASteadyDripEndsAtTheDeadline) {
     const UpdateResult r =
         download_update(server.url("/pkg/update.zip"), dest(), std::chrono::milliseconds(3000),
                         USER_AGENT, {}, nullptr, 0, std::chrono::milliseconds(400));
-    EXPECT_EQ(r.reason, QStringLiteral("download:timeout"));
+    EXPECT_EQ(test::reason_of(r), QStringLiteral("download:timeout"));
 }
 
 TEST_F(DownloadUpdate, APackageLargerThanAnnouncedIsRefused) {
@@ -157,7 +160,7 @@ TEST_F(DownloadUpdate, APackageLargerThanAnnouncedIsRefused) {
         server.set("/pkg/update.zip", reply);
         const UpdateResult r = download_update(server.url("/pkg/update.zip"), dest(), SHORT_TIMEOUT,
                                                USER_AGENT, {}, nullptr, 300000);
-        EXPECT_EQ(r.reason, QStringLiteral("download:too_large"));
+        EXPECT_EQ(test::reason_of(r), QStringLiteral("download:too_large"));
         EXPECT_LE(QFileInfo(dest()).size(), 300000) << "nothing past the announced size";
     }
     // Exactly the announced size is fine.
@@ -176,7 +179,7 @@ TEST_F(DownloadUpdate, AnErrorInsideTheCallbackIsIgnored) {
     const UpdateResult r = fetch(reply, &progress, [](qint64, qint64) -> bool {
         throw std::runtime_error("the progress display went away");
     });
-    ASSERT_TRUE(r.ok) << r.reason.toStdString();
+    ASSERT_TRUE(r.ok) << test::reason_of(r).toStdString();
     EXPECT_EQ(progress.calls.size(), 2u);
     EXPECT_EQ(test::read_file(dest()), reply.body);
 }
@@ -185,7 +188,7 @@ TEST_F(DownloadUpdate, WorksWithoutACallback) {
     CannedReply reply;
     reply.body = pattern(300000);
     const UpdateResult r = fetch(reply, nullptr);
-    ASSERT_TRUE(r.ok) << r.reason.toStdString();
+    ASSERT_TRUE(r.ok) << test::reason_of(r).toStdString();
     EXPECT_EQ(test::read_file(dest()), reply.body);
 }
 
@@ -202,7 +205,7 @@ TEST_P(DownloadFailures, AreReportedWithTheirKind) {
     const UpdateResult r = fetch(GetParam().reply, &progress, {}, std::chrono::milliseconds(600));
     EXPECT_FALSE(r.ok);
     const QStringList accepted = QString::fromUtf8(GetParam().reasons).split(QLatin1Char('|'));
-    EXPECT_TRUE(accepted.contains(r.reason)) << r.reason.toStdString();
+    EXPECT_TRUE(accepted.contains(test::reason_of(r))) << test::reason_of(r).toStdString();
 }
 
 CannedReply interrupted() {
@@ -243,24 +246,25 @@ TEST_F(DownloadUpdate, MissingPackageIsHttp404) {
     const UpdateResult r =
         download_update(server.url("/pkg/nothing.zip"), dest(), SHORT_TIMEOUT, USER_AGENT, {});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, QStringLiteral("download:http_404"));
+    EXPECT_EQ(test::reason_of(r), QStringLiteral("download:http_404"));
 }
 
 TEST_F(DownloadUpdate, ConnectionRefusedAndUnwritableDestination) {
     const QString refused =
         QStringLiteral("http://127.0.0.1:%1/update.zip").arg(test::closed_loopback_port());
-    EXPECT_EQ(download_update(refused, dest(), SHORT_TIMEOUT).reason,
+    EXPECT_EQ(test::reason_of(download_update(refused, dest(), SHORT_TIMEOUT)),
               QStringLiteral("download:connection"));
 
     CannedReply reply;
     reply.body = "zip";
     server.set("/pkg/update.zip", reply);
     const QString no_folder = dir.filePath(QStringLiteral("missing/folder/update.zip"));
-    EXPECT_EQ(download_update(server.url("/pkg/update.zip"), no_folder, SHORT_TIMEOUT).reason,
-              QStringLiteral("download:open_file"));
     EXPECT_EQ(
-        download_update(QStringLiteral("ftp://127.0.0.1/x.zip"), dest(), SHORT_TIMEOUT).reason,
-        QStringLiteral("download:bad_url"));
+        test::reason_of(download_update(server.url("/pkg/update.zip"), no_folder, SHORT_TIMEOUT)),
+        QStringLiteral("download:open_file"));
+    EXPECT_EQ(test::reason_of(
+                  download_update(QStringLiteral("ftp://127.0.0.1/x.zip"), dest(), SHORT_TIMEOUT)),
+              QStringLiteral("download:bad_url"));
 }
 
 TEST_F(DownloadUpdate, RunsOnAPlainBackgroundThread) {
@@ -278,7 +282,7 @@ TEST_F(DownloadUpdate, RunsOnAPlainBackgroundThread) {
     });
     const std::thread::id worker_id = worker.get_id();
     worker.join();
-    ASSERT_TRUE(r.ok) << r.reason.toStdString();
+    ASSERT_TRUE(r.ok) << test::reason_of(r).toStdString();
     EXPECT_EQ(test::read_file(dest()), reply.body);
     ASSERT_EQ(callback_threads.size(), 2u);
     for (const auto& id : callback_threads) {

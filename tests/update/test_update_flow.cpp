@@ -210,14 +210,14 @@ TEST_F(UpdateFlowTest, TheNoticeSaysWhatIsOfferedAndLaterChangesNothing) {
     info.check_interval = -5;
     BoxSeen seen;
     answer_next_box("稍后", &seen, "update_notice.png");
-    flow->_on_update_ready(info);
+    flow->on_update_ready(info);
     EXPECT_EQ(seen.title, "发现新版本");
     EXPECT_TRUE(seen.text.startsWith("发现新版本 2.11（当前 ")) << seen.text.toStdString();
     EXPECT_EQ(seen.buttons, (QStringList{"立即升级", "稍后"}));
     EXPECT_EQ(settings.update_check().interval, 0) << "a negative interval is stored as 0";
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(started.isEmpty());
-    EXPECT_EQ(flow->_upd_dlg, nullptr);
+    EXPECT_EQ(flow->upd_dlg_, nullptr);
 }
 
 TEST_F(UpdateFlowTest, AnUpgradeDownloadsVerifiesWritesTheScriptAndQuits) {
@@ -226,14 +226,14 @@ TEST_F(UpdateFlowTest, AnUpgradeDownloadsVerifiesWritesTheScriptAndQuits) {
     QSignalSpy progress(flow.get(), &UpdateFlow::update_progress);
     BoxSeen seen;
     answer_next_box("立即升级", &seen);
-    flow->_on_update_ready(offer("notice", data.size()));
-    ASSERT_NE(flow->_upd_dlg, nullptr) << "the progress dialog opens at once";
-    EXPECT_EQ(flow->_upd_dlg->windowTitle(), "正在升级");
-    save_shot(flow->_upd_dlg, "update_progress.png");
+    flow->on_update_ready(offer("notice", data.size()));
+    ASSERT_NE(flow->upd_dlg_, nullptr) << "the progress dialog opens at once";
+    EXPECT_EQ(flow->upd_dlg_->windowTitle(), "正在升级");
+    save_shot(flow->upd_dlg_, "update_progress.png");
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
 
     EXPECT_EQ(steps, (QStringList{"close", "quit"})) << "the window closes before the quit";
-    EXPECT_EQ(flow->_upd_dlg, nullptr);
+    EXPECT_EQ(flow->upd_dlg_, nullptr);
     QList<int> percents;
     QStringList texts;
     for (const QList<QVariant>& args : progress) {
@@ -267,7 +267,7 @@ TEST_F(UpdateFlowTest, WithoutALengthTheBarStaysAtZeroUntilTheCheck) {
     const QByteArray data = package_bytes();
     publish(data, false, false);
     QSignalSpy progress(flow.get(), &UpdateFlow::update_progress);
-    flow->_do_update(offer("notice"));
+    flow->do_update(offer("notice"));
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
     QList<int> percents;
     for (const QList<QVariant>& args : progress) {
@@ -286,11 +286,11 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     drip.endless = true;
     drip.send_content_length = false;
     server.set("/pkg/update.zip", drip);
-    flow->_do_update(offer("notice"));
-    ASSERT_NE(flow->_upd_dlg, nullptr);
+    flow->do_update(offer("notice"));
+    ASSERT_NE(flow->upd_dlg_, nullptr);
     QTest::qWait(200);
     QPushButton* cancel = nullptr;
-    for (QPushButton* b : flow->_upd_dlg->findChildren<QPushButton*>()) {
+    for (QPushButton* b : flow->upd_dlg_->findChildren<QPushButton*>()) {
         if (b->text() == "取消") {
             cancel = b;
         }
@@ -299,7 +299,7 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     cancel->click();
     EXPECT_EQ(toasts.value(0), "正在取消升级…");
     ASSERT_TRUE(wait([&] { return toasts.contains("已取消升级"); }, 5000));
-    EXPECT_EQ(flow->_upd_dlg, nullptr);
+    EXPECT_EQ(flow->upd_dlg_, nullptr);
     EXPECT_TRUE(steps.isEmpty()) << "the program keeps running";
     EXPECT_TRUE(scripts().isEmpty());
     EXPECT_EQ(attempt_folders(), QStringList()) << "nothing of the attempt is left";
@@ -335,10 +335,10 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
         SCOPED_TRACE(c.name);
         toasts.clear();
         c.arrange();
-        flow->_do_update(c.info);
+        flow->do_update(c.info);
         ASSERT_TRUE(wait([&] { return toasts.contains(QString::fromUtf8(c.toast)); }, 10000))
             << toasts.join(" | ").toStdString();
-        EXPECT_EQ(flow->_upd_dlg, nullptr);
+        EXPECT_EQ(flow->upd_dlg_, nullptr);
         EXPECT_TRUE(steps.isEmpty());
         if (QString::fromUtf8(c.name) != "installer does not start") {
             EXPECT_TRUE(scripts().isEmpty()) << "nothing is written before verification";
@@ -349,11 +349,11 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
 
 TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     server.set("/pkg/update.zip", status(500));
-    flow->_on_update_ready(offer(" FORCE "));
+    flow->on_update_ready(offer(" FORCE "));
     EXPECT_TRUE(force_pending.load());
     EXPECT_EQ(splash_closes, 1);
     EXPECT_FALSE(window.isEnabled()) << "the window underneath is out of reach";
-    ForceUpdateOverlay* overlay = flow->_force_overlay;
+    ForceUpdateOverlay* overlay = flow->force_overlay_;
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->title_label->text(), "需要更新到 v2.11");
@@ -370,7 +370,7 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     overlay->btn_upgrade->click();
     EXPECT_FALSE(overlay->btn_quit->isEnabled());
     EXPECT_EQ(overlay->btn_upgrade->text(), "正在升级…");
-    EXPECT_EQ(flow->_upd_dlg, nullptr) << "no progress dialog in force mode";
+    EXPECT_EQ(flow->upd_dlg_, nullptr) << "no progress dialog in force mode";
     ASSERT_TRUE(wait([&] { return toasts.contains("下载失败：download:http_500"); }));
     EXPECT_TRUE(overlay->btn_upgrade->isEnabled()) << "usable again at once";
     EXPECT_EQ(overlay->btn_upgrade->text(), "立即升级");
@@ -384,7 +384,7 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
     EXPECT_EQ(steps, (QStringList{"close", "quit"}));
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_FALSE(flow->_force_mode);
+    EXPECT_FALSE(flow->force_mode_);
     EXPECT_EQ(started.size(), 1);
 }
 
@@ -402,8 +402,8 @@ QPushButton* overlay_button(ForceUpdateOverlay* overlay, const QString& text) {
 // check (and only then) "稍后" lets the program go on in this version.
 TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
     server.set("/pkg/update.zip", status(500));
-    flow->_on_update_ready(offer("force"));
-    QPointer<ForceUpdateOverlay> overlay = flow->_force_overlay.data();
+    flow->on_update_ready(offer("force"));
+    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay_.data();
     ASSERT_NE(overlay, nullptr);
     const auto later = [&] { return overlay_button(overlay, "稍后"); };
     const auto later_offered = [&] { return later() != nullptr && !later()->isHidden(); };
@@ -423,19 +423,19 @@ TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
 
     later()->click();
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_FALSE(flow->_force_mode);
+    EXPECT_FALSE(flow->force_mode_);
     EXPECT_FALSE(force_pending.load());
     EXPECT_EQ(steps, QStringList{"show window"}) << "the program goes on, it does not quit";
     ASSERT_TRUE(wait([&] { return overlay == nullptr; }, 2000));
     // The retry that follows a failure does not bring the screen back.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->_force_overlay != nullptr; }, 1500));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->force_overlay_ != nullptr; }, 1500));
     EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateFlowTest, QuittingFromTheForcedScreen) {
-    flow->_on_update_ready(offer("force"));
-    ASSERT_NE(flow->_force_overlay, nullptr);
-    QPointer<ForceUpdateOverlay> overlay = flow->_force_overlay.data();
+    flow->on_update_ready(offer("force"));
+    ASSERT_NE(flow->force_overlay_, nullptr);
+    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay_.data();
     overlay->btn_quit->click();
     EXPECT_EQ(steps, (QStringList{"close", "quit"}));
     EXPECT_TRUE(window.isEnabled());
@@ -446,14 +446,14 @@ TEST_F(UpdateFlowTest, TheOverlaysPlaceWhenTheWindowIsHiddenOrSmall) {
     QWidget small;
     small.resize(300, 200);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QRect r = _overlay_geometry(&small);
+    const QRect r = overlay_geometry(&small);
     EXPECT_EQ(r.width(), std::min(1180, std::max(1100, int(area.width() * 0.7))));
     EXPECT_EQ(r.height(), std::min(740, std::max(620, int(area.height() * 0.7))));
     EXPECT_EQ(r.center(), area.center());
     QWidget hidden;
     hidden.resize(1000, 700);
-    EXPECT_EQ(_overlay_geometry(&hidden).size(), QSize(1000, 700));
-    EXPECT_EQ(_overlay_geometry(&hidden).center(), area.center());
+    EXPECT_EQ(overlay_geometry(&hidden).size(), QSize(1000, 700));
+    EXPECT_EQ(overlay_geometry(&hidden).center(), area.center());
 }
 
 TEST_F(UpdateFlowTest, AutoModeDownloadsInTheBackgroundThenOffersTheVerifiedPackage) {
@@ -462,14 +462,14 @@ TEST_F(UpdateFlowTest, AutoModeDownloadsInTheBackgroundThenOffersTheVerifiedPack
     BoxSeen seen;
     answer_next_box("立即安装", &seen);
     QSignalSpy progress(flow.get(), &UpdateFlow::update_progress);
-    flow->_on_update_ready(offer("auto", data.size()));
+    flow->on_update_ready(offer("auto", data.size()));
     EXPECT_EQ(toasts.value(0), "发现新版本 2.11，正在后台下载升级包…");
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
     EXPECT_EQ(seen.title, "升级包已就绪");
     EXPECT_EQ(seen.text, "新版本 2.11 已下载完成，是否立即安装？");
     EXPECT_EQ(seen.buttons, (QStringList{"立即安装", "稍后"}));
-    ASSERT_TRUE(flow->_auto_zip.has_value());
-    EXPECT_TRUE(QFileInfo(*flow->_auto_zip).dir().dirName().startsWith("tvx_upd_auto_"));
+    ASSERT_TRUE(flow->auto_zip_.has_value());
+    EXPECT_TRUE(QFileInfo(*flow->auto_zip_).dir().dirName().startsWith("tvx_upd_auto_"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first().at(0).toInt(), 96) << "no second download";
     EXPECT_EQ(progress.first().at(1).toString(), "正在准备安装…");
@@ -480,7 +480,7 @@ TEST_F(UpdateFlowTest, AutoModeInADevelopmentRunShowsTheNotice) {
     flow->options().development_run = true;
     BoxSeen seen;
     answer_next_box("稍后", &seen);
-    flow->_on_update_ready(offer("auto"));
+    flow->on_update_ready(offer("auto"));
     EXPECT_EQ(seen.title, "发现新版本");
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_TRUE(server.requests().empty());
@@ -488,12 +488,12 @@ TEST_F(UpdateFlowTest, AutoModeInADevelopmentRunShowsTheNotice) {
 
 TEST_F(UpdateFlowTest, AutoModeFailuresAreToasts) {
     publish(package_bytes(), true);
-    flow->_on_update_ready(offer("auto"));
+    flow->on_update_ready(offer("auto"));
     ASSERT_TRUE(wait([&] { return toasts.contains("升级包校验失败，已拒绝安装"); }));
     server.set("/pkg/update.zip", status(404));
-    flow->_on_update_ready(offer("auto"));
+    flow->on_update_ready(offer("auto"));
     ASSERT_TRUE(wait([&] { return toasts.contains("后台下载升级包失败，请稍后重试"); }));
-    EXPECT_FALSE(flow->_auto_zip.has_value());
+    EXPECT_FALSE(flow->auto_zip_.has_value());
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(attempt_folders(), QStringList()) << "neither package is left behind";
 }
@@ -505,11 +505,11 @@ TEST_F(UpdateFlowTest, AnAutoPackagePutOffIsDeleted) {
     BoxSeen seen;
     answer_next_box("稍后", &seen);
     QSignalSpy ready(flow.get(), &UpdateFlow::auto_ready);
-    flow->_on_update_ready(offer("auto"));
+    flow->on_update_ready(offer("auto"));
     ASSERT_TRUE(wait([&] { return !ready.isEmpty() && !seen.buttons.isEmpty(); }));
     EXPECT_EQ(seen.title, "升级包已就绪");
     EXPECT_EQ(attempt_folders(), QStringList());
-    EXPECT_FALSE(flow->_auto_zip.has_value());
+    EXPECT_FALSE(flow->auto_zip_.has_value());
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(started.isEmpty());
 }
@@ -555,7 +555,7 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
 
     // A damaged package first: nothing is installed and the program goes on.
     publish(package, true);
-    flow->_do_update(offer("notice", package.size()));
+    flow->do_update(offer("notice", package.size()));
     ASSERT_TRUE(wait([&] { return toasts.contains("升级包校验失败，已拒绝安装"); }));
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_NE(test::read_file(exe), new_exe);
@@ -563,7 +563,7 @@ TEST_F(UpdateFlowTest, TheInstalledProgramIsReplacedAndTheNewOneStarts) {
     EXPECT_EQ(attempt_folders(), QStringList());
 
     publish(package);
-    flow->_do_update(offer("notice", package.size()));
+    flow->do_update(offer("notice", package.size()));
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }, 60000))
         << toasts.join('|').toStdString();
     const QString note = QDir(notes).filePath("new_program");

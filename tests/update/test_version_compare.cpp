@@ -13,7 +13,7 @@ struct ParseCase {
 class VersionParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(VersionParse, SplitsAtDotsAndCountsOddPiecesAsZero) {
-    EXPECT_EQ(_parse(QString::fromUtf8(GetParam().text)), GetParam().parts);
+    EXPECT_EQ(parse_version(QString::fromUtf8(GetParam().text)), GetParam().parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -36,7 +36,7 @@ class VersionNewer : public ::testing::TestWithParam<NewerCase> {};
 
 TEST_P(VersionNewer, ComparesPaddedListsFromTheLeft) {
     const NewerCase& c = GetParam();
-    EXPECT_EQ(_is_newer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
+    EXPECT_EQ(is_newer(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer)
         << c.a << " vs " << c.b;
 }
 
