@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -324,25 +325,41 @@ TEST(ResourceSampler, ParsesTheNvidiaToolsFirstLine) {
 
 namespace {
 
-QString write_script(const QTemporaryDir& dir, const QString& name, const QByteArray& body) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n" + body);
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+// The stand-in for nvidia-smi (nvidia_smi_standin.cpp) copied into `dir` under the real tool's
+// name, for the lookup to find on PATH.
+QString install_nvidia_standin(const QTemporaryDir& dir) {
+#ifdef Q_OS_WIN
+    const QString path = dir.filePath(QStringLiteral("nvidia-smi.exe"));
+#else
+    const QString path = dir.filePath(QStringLiteral("nvidia-smi"));
+#endif
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_NVIDIA_STANDIN), path)) << TORVIX_NVIDIA_STANDIN;
     return path;
+}
+
+// The lookup prefers the driver's own copies at their fixed places on Windows: on a machine
+// with an NVIDIA driver they, not PATH, answer.
+bool driver_installed_nvidia_smi() {
+#ifdef Q_OS_WIN
+    return QFileInfo::exists(QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe")) ||
+           QFileInfo::exists(
+               QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe"));
+#else
+    return false;
+#endif
 }
 
 }  // namespace
 
 TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
+    if (driver_installed_nvidia_smi()) {
+        GTEST_SKIP()
+            << "this machine's NVIDIA driver installed nvidia-smi, which the lookup prefers";
+    }
     QTemporaryDir bin;
-    const QString tool = write_script(
-        bin, "nvidia-smi",
-        "[ \"$1\" = --query-gpu=utilization.gpu ] && [ \"$2\" = --format=csv,noheader,nounits ] "
-        "&& printf '37\\n5\\n'\n");
-    test::ScopedEnv path("PATH", bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+    const QString tool = install_nvidia_standin(bin);
+    // The stand-in needs nothing else on PATH.
+    test::ScopedEnv path("PATH", bin.path().toLocal8Bit());
     EXPECT_EQ(find_nvidia_smi(), tool);
 
     std::atomic<bool> running{false};
@@ -359,6 +376,10 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
 }
 
 TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
+    if (driver_installed_nvidia_smi()) {
+        GTEST_SKIP()
+            << "this machine's NVIDIA driver installed nvidia-smi, which the lookup prefers";
+    }
     QTemporaryDir empty;
     test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
     EXPECT_EQ(find_nvidia_smi(), std::nullopt);

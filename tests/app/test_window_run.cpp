@@ -181,15 +181,7 @@ TEST_F(WindowRun, PauseHoldsTheRunUntilContinuedAndAStopEndsIt) {
     ASSERT_TRUE(w.test_seam().run.running.load());
     EXPECT_TRUE(test::named(w, "pause_button")->isEnabled());
     // The encode of the long file, told from the probes by the temporary output it writes.
-    const auto encode_pid = [&]() -> qint64 {
-        for (qint64 pid : pids.pids()) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(".a_long")) {
-                return pid;
-            }
-        }
-        return 0;
-    };
+    const auto encode_pid = [&] { return pids.pid_with_argument(QStringLiteral(".a_long")); };
     ASSERT_TRUE(wait([&] { return w.test_seam().tasks.at(0).progress > 0.0 && encode_pid() > 0; }));
     const qint64 ffmpeg = encode_pid();
     const qsizetype children = pids.pids().size();

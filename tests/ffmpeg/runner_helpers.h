@@ -12,8 +12,8 @@
 
 namespace torvix::test {
 
-// Records the process id of every tool child started while it lives, through the child-process
-// factory; restores the previous factory afterwards.
+// Records the process id and the arguments of every tool child started while it lives, through
+// the child-process factory; restores the previous factory afterwards.
 class ChildPids {
 public:
     ChildPids() {
@@ -26,6 +26,7 @@ public:
                 {
                     QMutexLocker lock(&lock_);
                     pids_ << raw->processId();
+                    arguments_ << raw->arguments();
                     hook = on_started_;
                     started_.wakeAll();
                 }
@@ -43,6 +44,19 @@ public:
     QList<qint64> pids() const {
         QMutexLocker lock(&lock_);
         return pids_;
+    }
+    // The first child one of whose arguments contains `part`, or 0: tells an encode from the
+    // probes by its output file, on every system (the command line as the child was given it).
+    qint64 pid_with_argument(const QString& part) const {
+        QMutexLocker lock(&lock_);
+        for (qsizetype i = 0; i < pids_.size(); ++i) {
+            for (const QString& arg : arguments_.at(i)) {
+                if (arg.contains(part)) {
+                    return pids_.at(i);
+                }
+            }
+        }
+        return 0;
     }
     // Waits until at least `count` children have started, at most `guard_ms`.
     bool wait_for(int count, int guard_ms = 30000) const {
@@ -66,6 +80,7 @@ private:
     mutable QMutex lock_;
     mutable QWaitCondition started_;
     QList<qint64> pids_;
+    QList<QStringList> arguments_;  // beside pids_
     std::function<void()> on_started_;
 };
 
