@@ -23,7 +23,7 @@
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
 #include "table/task_table.h"
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
