@@ -24,7 +24,7 @@ namespace torvix {
 
 namespace {
 
-const char* AI_QSS =
+constexpr const char* AI_QSS =
     "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_INDIGO_500
     ",stop:1 " PAL_PURPLE_500
     ");"
@@ -37,7 +37,7 @@ const char* AI_QSS =
     ");}"
     "QPushButton:focus{outline:none;border:2px solid " PAL_INDIGO_950 ";padding:3px 8px;}";
 
-const char* FOLDER_BUTTON_QSS =
+constexpr const char* FOLDER_BUTTON_QSS =
     "QPushButton{border:1px solid " PAL_SLATE_200
     ";border-radius:10px;padding:0px 12px;min-height:34px;"
     "max-height:34px;background:" PAL_WHITE ";font-weight:600;color:" PAL_SLATE_700
@@ -52,7 +52,7 @@ const char* FOLDER_BUTTON_QSS =
     "QPushButton:disabled{color:" PAL_SLATE_L76_2 ";border-color:" PAL_SLATE_L95
     ";background:" PAL_INDIGO_L99 ";}";
 
-const char* START_QSS =
+constexpr const char* START_QSS =
     "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
     ";border:none;border-radius:12px;"
     "font-weight:800;font-size:15.5px;letter-spacing:1px;}"
@@ -70,7 +70,7 @@ const char* START_QSS =
 // The pause and stop buttons share the footer with the start button, which keeps the rest.
 constexpr int PAUSE_STOP_W = 84;
 
-const char* PAUSE_QSS =
+constexpr const char* PAUSE_QSS =
     "QPushButton{background:" PAL_AMBER_100 ";color:" PAL_AMBER_700
     ";border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"
@@ -82,7 +82,7 @@ const char* PAUSE_QSS =
     ";}"
     "QPushButton:disabled{background:" PAL_SLATE_L96_2 ";color:" PAL_SLATE_L80 ";}";
 
-const char* STOP_QSS =
+constexpr const char* STOP_QSS =
     "QPushButton{background:" PAL_RED_100 ";color:" PAL_RED_600
     ";border:none;border-radius:12px;"
     "font-weight:800;font-size:14px;}"

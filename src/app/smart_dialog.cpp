@@ -21,13 +21,13 @@ namespace torvix {
 namespace {
 
 // The buttons look like the rest of the window's: a filled primary one, plain secondary ones.
-const char* OK_QSS =
+constexpr const char* OK_QSS =
     "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
     ";border:none;border-radius:10px;"
     "font-weight:700;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"
     "QPushButton:hover{background:" PAL_INDIGO_700
     ";}QPushButton:pressed{background:" PAL_INDIGO_800 ";}";
-const char* PLAIN_QSS =
+constexpr const char* PLAIN_QSS =
     "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_700 ";border:1px solid " PAL_SLATE_200
     ";border-radius:10px;"
     "font-weight:600;font-size:13px;min-height:34px;min-width:88px;padding:0px 14px;}"

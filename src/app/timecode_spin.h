@@ -33,7 +33,7 @@ public:
     double value() const { return value_; }
     // Clamps to 0..TIMECODE_MAX_SECS and rounds to whole milliseconds; emits valueChanged only
     // when the value changes.
-    void setValue(double seconds);
+    void setValue(double seconds);  // NOLINT(readability-identifier-naming): QDoubleSpinBox's name
     // Commits whatever the field shows (unreadable text keeps the value) and rewrites the text
     // in normal form. The scheduler calls it before a batch starts.
     void commit();
@@ -65,7 +65,7 @@ public:
                                 const QRect& screen);
 
 signals:
-    void valueChanged(double seconds);
+    void valueChanged(double seconds);  // NOLINT(readability-identifier-naming): as QDoubleSpinBox
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

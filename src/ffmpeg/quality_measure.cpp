@@ -54,9 +54,9 @@ bool compress_spans(const std::vector<QualitySample>& samples, const MediaInfo& 
 
 // Whether a NUT file holds a frame: its first one follows a syncpoint, right after the headers.
 bool nut_has_frames(const QString& path) {
-    static const QByteArray SYNCPOINT("NK\xe4\xad\xee\xca\x45\x69", 8);
+    static const QByteArray syncpoint("NK\xe4\xad\xee\xca\x45\x69", 8);
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(SYNCPOINT);
+    return f.open(QIODevice::ReadOnly) && f.read(64 * 1024).contains(syncpoint);
 }
 
 // Where a probe writes the encode of sample `i`: each probe overwrites the last one's.

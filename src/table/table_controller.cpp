@@ -39,8 +39,8 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TableController::on_selection_changed);
     connect(header_, &QHeaderView::sectionClicked, this, &TableController::on_header_clicked);
-    connect(table_, &TaskTable::rowButtonClicked, this, &TableController::on_row_button);
-    connect(table_, &TaskTable::jumpClicked, this, &TableController::jump_requested);
+    connect(table_, &TaskTable::row_button_clicked, this, &TableController::on_row_button);
+    connect(table_, &TaskTable::jump_clicked, this, &TableController::jump_requested);
     table_->set_blank_click([this](int row, Qt::KeyboardModifiers mods) { select_row(row, mods); });
     table_->set_drop_handler(
         [this](const QList<int>& sources, int target) { return handle_drop(sources, target); });

@@ -189,9 +189,9 @@ void TaskTable::mouseReleaseEvent(QMouseEvent* event) {
         if (pressed.x() >= 0 && event->button() == Qt::LeftButton &&
             button_at(event->position().toPoint()) == pressed) {
             if (pressed.x() == COL_STATUS) {
-                Q_EMIT jumpClicked(id);
+                Q_EMIT jump_clicked(id);
             } else {
-                Q_EMIT rowButtonClicked(id);
+                Q_EMIT row_button_clicked(id);
             }
         }
         event->accept();

@@ -84,8 +84,8 @@ public:
     QPoint button_at(const QPoint& pos) const;
 
 Q_SIGNALS:
-    void jumpClicked(const QString& task_id);
-    void rowButtonClicked(const QString& task_id);
+    void jump_clicked(const QString& task_id);
+    void row_button_clicked(const QString& task_id);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

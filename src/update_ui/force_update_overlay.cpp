@@ -24,7 +24,7 @@ namespace torvix {
 
 namespace {
 
-const char* OVERLAY_QSS =
+constexpr const char* OVERLAY_QSS =
     "QFrame#foCard{background:" PAL_WHITE
     ";border-radius:16px;border:1px solid rgba(15,23,42,0.06);}"
     "QFrame#foCard QLabel, QFrame#foCard QPushButton{font-family:'Microsoft YaHei UI';}"
@@ -33,7 +33,7 @@ const char* OVERLAY_QSS =
     "QProgressBar::chunk{border-radius:5px;background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
     "stop:0 " PAL_BRAND ",stop:1 " PAL_CYAN_500 ");}";
 
-const char* QUIT_QSS =
+constexpr const char* QUIT_QSS =
     "QPushButton{background:" PAL_SLATE_100 ";color:" PAL_SLATE_700
     ";border:none;border-radius:10px;font-size:14px;"
     "font-weight:600;}"
@@ -41,7 +41,7 @@ const char* QUIT_QSS =
     ";}"
     "QPushButton:disabled{color:" PAL_SLATE_400 ";background:" PAL_SLATE_100 ";}";
 
-const char* UPGRADE_QSS =
+constexpr const char* UPGRADE_QSS =
     "QPushButton{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 " PAL_BRAND
     ",stop:1 " PAL_CYAN_500
     ");"

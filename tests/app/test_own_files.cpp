@@ -151,6 +151,9 @@ TEST_P(ALinkInPlaceOfAFile, IsReplacedAndItsTargetLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(ContentsFolder, ALinkInPlaceOfAFile, ::testing::ValuesIn(LINK_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A link that stands for a folder: on Windows QFile::link makes a shortcut, a plain file that
+// no program follows, so there is no folder link to stand in for.
+#ifndef Q_OS_WIN
 TEST(OwnFiles, AFingerprintFolderThatIsALinkIsNeitherWrittenNorPruned) {
     TempApp app;
     QTemporaryDir user;
@@ -181,5 +184,6 @@ TEST(OwnFiles, AFingerprintFolderThatIsALinkIsNeitherWrittenNorPruned) {
     EXPECT_EQ(QDir(print_folder()).entryList({"*.print"}, QDir::Files).size(), 1)
         << "the print is kept in a folder of the program's own";
 }
+#endif
 
 }  // namespace

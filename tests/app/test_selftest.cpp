@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,13 +20,32 @@ namespace {
 class Installed {
 public:
     explicit Installed(bool with_ffmpeg = true) {
-        const QString exe = root(QStringLiteral("torvix-compressor"));
-        QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/") + EXE, root(EXE)));
         QDir().mkpath(root(QStringLiteral("torvix")));
         if (with_ffmpeg) {
-            test::place_program(test::real_ffmpeg(), root(QStringLiteral("torvix/ffmpeg")));
+#ifdef Q_OS_WIN
+            // A copy, not a link: Windows deletes no file of a running image, and another test
+            // program may be running the same ffmpeg.exe when a test here removes the folder.
+            EXPECT_TRUE(
+                QFile::copy(test::real_ffmpeg(), root(QStringLiteral("torvix/ffmpeg.exe"))));
+#else
+            EXPECT_TRUE(
+                test::place_program(test::real_ffmpeg(), root(QStringLiteral("torvix/ffmpeg"))));
+#endif
         }
     }
+#ifdef Q_OS_WIN
+    static constexpr const char* EXE = "torvix-compressor.exe";
+    // Where the program is placed, ffmpeg.exe as the program reports it.
+    QString ffmpeg() const {
+        return QDir::toNativeSeparators(root(QStringLiteral("torvix/ffmpeg.exe")));
+    }
+#else
+    static constexpr const char* EXE = "torvix-compressor";
+    QString ffmpeg() const {
+        return root(QStringLiteral("torvix/ffmpeg"));
+    }
+#endif
     QString root(const QString& rel = {}) const {
         return rel.isEmpty() ? dir_.path() : dir_.filePath(rel);
     }
@@ -33,11 +53,24 @@ public:
     int run(const QStringList& args) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+#ifdef Q_OS_WIN
+        // The build's program finds its Qt and C++ runtime DLLs on PATH (a release carries
+        // them beside it); no folder that holds an ffmpeg.exe stays on it.
+        QStringList path;
+        for (const QString& dir : env.value(QStringLiteral("PATH")).split(QLatin1Char(';'))) {
+            if (!dir.isEmpty() &&
+                !QFileInfo::exists(QDir(dir).filePath(QStringLiteral("ffmpeg.exe")))) {
+                path << dir;
+            }
+        }
+        env.insert(QStringLiteral("PATH"), path.join(QLatin1Char(';')));
+#else
         env.insert(QStringLiteral("PATH"), root(QStringLiteral("no-such-bin")));
+#endif
         env.insert(QStringLiteral("HOME"), root());
         env.remove(QStringLiteral("TORVIX_DEV_RUN"));
         p.setProcessEnvironment(env);
-        p.start(root(QStringLiteral("torvix-compressor")), args);
+        p.start(root(EXE), args);
         if (!p.waitForFinished(30000)) {
             p.kill();
             return -1;
@@ -77,7 +110,7 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
     EXPECT_EQ(r["frozen"], true);
     EXPECT_EQ(r["app_dir"], inst.root().toStdString());
     EXPECT_EQ(r["ok"], true);
-    EXPECT_EQ(r["ffmpeg"], inst.root("torvix/ffmpeg").toStdString());
+    EXPECT_EQ(r["ffmpeg"], inst.ffmpeg().toStdString());
     EXPECT_EQ(r["default_output_dir"], r["desktop_dir"]);
     ASSERT_TRUE(r["default_command"].is_array());
     EXPECT_EQ(r["default_command"][0], r["ffmpeg"]);
@@ -88,7 +121,11 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
               Json::parse(R"({"default": "<原名>_1.mp4", "source_dir": "<原名>~1.mp4"})"));
     EXPECT_EQ(r["estimate_699mb_default_mb"], 41.9);
     EXPECT_EQ(r["estimate_recompressed_16mb_mb"], 16.7);
+#ifdef Q_OS_WIN
+    EXPECT_EQ(r["hidden_console"], true);  // ffmpeg starts without a console window
+#else
     EXPECT_TRUE(r["hidden_console"].is_null());
+#endif
     // Written readable: two-space indentation, Chinese unescaped.
     const QByteArray text = read_file(inst.root("torvix/selftest.json"));
     EXPECT_TRUE(text.startsWith("{\n  \"app\": \"托维视频压缩器\","));

@@ -40,6 +40,7 @@
 #include <functional>
 
 using namespace torvix;
+using torvix::test::HomeDesktop;
 using torvix::test::quiet_options;
 using torvix::test::ScopedEnv;
 using torvix::test::TempApp;
@@ -54,6 +55,7 @@ struct PanelTest : ::testing::Test {
     QTemporaryDir xdg;
     ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
     ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    HomeDesktop home_desktop{home.path()};
     std::unique_ptr<MainWindow> w;
 
     PanelTest() { EXPECT_TRUE(QDir(home.path()).mkpath("Desktop")); }
@@ -412,8 +414,13 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
         {"a long folder name",
          [](BatchOptions& o) { o.output_dir = "/media/一个名字特别特别长的移动硬盘备份文件夹"; },
          "输出到「一个名字特别特别长的移动硬…」 · H.264 全设备可播"},
+#ifdef Q_OS_WIN
+        {"a drive's root", [](BatchOptions& o) { o.output_dir = "E:/"; },
+         "输出到「E:\\」 · H.264 全设备可播"},
+#else
         {"a drive's root", [](BatchOptions& o) { o.output_dir = "/"; },
          "输出到「/」 · H.264 全设备可播"},
+#endif
         {"a cut only",
          [](BatchOptions& o) {
              o.encode.compress = false;

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLockFile>
@@ -126,7 +127,7 @@ private:
 class Program {
 public:
     Program() {
-        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor"), exe_));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/") + EXE, exe_));
         EXPECT_TRUE(QDir().mkpath(dir_.filePath("torvix")));
     }
     // Starts it with `args` under the instance `name`, from `cwd`, without waiting; without a
@@ -166,7 +167,12 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QString exe_ = dir_.filePath("torvix-compressor");
+#ifdef Q_OS_WIN
+    static constexpr const char* EXE = "torvix-compressor.exe";
+#else
+    static constexpr const char* EXE = "torvix-compressor";
+#endif
+    QString exe_ = dir_.filePath(EXE);
     QString errors_;
 };
 
@@ -371,7 +377,9 @@ TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
                      [&](const QStringList& p) { got = p; });
     Program later;
     EXPECT_EQ(later.run(name, {"/a.mp4"}), 0);
-    EXPECT_EQ(got, QStringList{"/a.mp4"}) << "the first listener still gets the paths";
+    // The later start hands over absolute paths (on Windows with its current drive).
+    EXPECT_EQ(got, QStringList{QFileInfo("/a.mp4").absoluteFilePath()})
+        << "the first listener still gets the paths";
 }
 
 TEST(SingleInstance, TheSelfTestNeitherLooksForNorBecomesTheRunningStart) {

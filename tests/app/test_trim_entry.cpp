@@ -24,6 +24,7 @@
 #include <variant>
 
 using namespace torvix;
+using torvix::test::HomeDesktop;
 using torvix::test::quiet_options;
 using torvix::test::ScopedEnv;
 using torvix::test::TempApp;
@@ -52,6 +53,7 @@ struct TrimEntry : ::testing::Test {
     QTemporaryDir xdg;
     ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
     ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    HomeDesktop home_desktop{home.path()};
     std::unique_ptr<MainWindow> w;
     SettingsPanel* p = nullptr;
 

@@ -109,7 +109,8 @@ TEST_F(WindowIntake, FilesAndFoldersDroppedOnTheWindowAreAddedAndSorted) {
     settle();
     EXPECT_EQ(names(w), QStringList({"c.mov", "第2课.mp4", "第10课.mp4"}))
         << "natural order by name";
-    EXPECT_EQ(w.test_seam().tasks.at(0).rel_dir, QStringLiteral("trip/day1"));
+    EXPECT_EQ(w.test_seam().tasks.at(0).rel_dir,
+              QDir::toNativeSeparators(QStringLiteral("trip/day1")));
     EXPECT_EQ(state(), "已加入 3 个视频（1 个来自文件夹）") << "one message for the whole drop";
     EXPECT_EQ(test::part<SortableHeader>(w)->glyph_for(0), "▲");
     EXPECT_TRUE(test::part<TaskTable>(w)->isVisible());
@@ -139,6 +140,8 @@ TEST_F(WindowIntake, NothingUsableInADropSaysSo) {
     EXPECT_FALSE(drag_onto(&w, w.rect().center(), &text)) << "only drags that carry URLs";
 }
 
+// Windows names are UTF-16: every name dropped there can be named.
+#ifndef Q_OS_WIN
 TEST_F(WindowIntake, ADroppedNameThatIsNotUtf8IsCountedNotLost) {
     QList<QUrl> urls;
     for (int i = 1; i <= 8; ++i) {
@@ -159,6 +162,7 @@ TEST_F(WindowIntake, ADroppedNameThatIsNotUtf8IsCountedNotLost) {
     EXPECT_EQ(state(), "已加入 8 个视频、1 个文件名无法识别，已跳过");
     ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
+#endif
 
 TEST_F(WindowIntake, FilesDraggedOntoTheTableReachTheIntake) {
     w.add_files({touch(media.filePath("a.mp4"))});

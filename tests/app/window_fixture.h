@@ -21,6 +21,7 @@ struct WindowFixture : ::testing::Test {
     QTemporaryDir src;
     ScopedEnv home_env{"HOME", home.path().toLocal8Bit()};
     ScopedEnv xdg_env{"XDG_CONFIG_HOME", xdg.path().toLocal8Bit()};
+    HomeDesktop home_desktop{home.path()};
     PlatformCalls calls;
 
     WindowFixture() {

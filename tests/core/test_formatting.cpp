@@ -2,6 +2,7 @@
 #include "core/natural_sort.h"
 
 #include "support/qt_print.h"
+#include "support/under_wine.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,9 @@ TEST(NaturalSort, OrdersNumbersByValueAndTextCaseInsensitively) {
 }
 
 TEST(NaturalSort, ChineseNamesFollowPinyinAndLatinNamesTheAlphabet) {
+    TORVIX_SKIP_UNDER_WINE(
+        "sort Chinese by pinyin: its CompareStringEx has no zh-CN collation, "
+        "where Windows sorts zh-CN names by pinyin");
     // By code point these run 假 变 杯 第; a Chinese reader looks them up as bei bian di jia.
     EXPECT_EQ(naturally_sorted({"假期.avi", "变形.avi", "杯子.avi", "第一课.avi"}),
               (QStringList{"杯子.avi", "变形.avi", "第一课.avi", "假期.avi"}));

@@ -52,6 +52,8 @@ TEST(PathCompare, WindowsRuleIsCaseInsensitiveWithOneSeparator) {
     }
 }
 
+// The running system's rule: exact on Linux, the Windows rule above on Windows.
+#ifndef Q_OS_WIN
 TEST(PathCompare, LinuxRuleIsExact) {
     EXPECT_TRUE(is_same_or_inside("/home/u/Desktop/Trip", "/home/u/Desktop/"));
     EXPECT_TRUE(is_same_or_inside("/home/u/Desktop/./Trip/..", "/home/u/Desktop"));
@@ -60,6 +62,17 @@ TEST(PathCompare, LinuxRuleIsExact) {
     EXPECT_TRUE(is_same_or_inside("/anything", "/"));
     EXPECT_NE(normal_path("/a/B.mp4"), normal_path("/a/b.mp4"));
 }
+
+#else
+TEST(PathCompare, WindowsRuleIsTheSystemsRule) {
+    EXPECT_TRUE(is_same_or_inside("C:\\Users\\u\\Desktop\\Trip", "c:/users/U/desktop/"));
+    EXPECT_TRUE(is_same_or_inside("C:/Users/u/Desktop/./Trip/..", "C:\\Users\\u\\Desktop"));
+    EXPECT_FALSE(is_same_or_inside("C:\\Users\\u\\Desktop_输出", "C:\\Users\\u\\Desktop"));
+    EXPECT_FALSE(is_same_or_inside("D:\\Users\\u\\Desktop", "C:\\Users\\u\\Desktop"));
+    EXPECT_TRUE(is_same_or_inside("E:\\anything", "E:\\"));
+    EXPECT_EQ(normal_path("C:/a/B.mp4"), normal_path("c:\\a\\b.mp4"));
+}
+#endif
 
 // The rule in use is the platform's: Windows ignores case and takes either slash, Linux
 // compares names exactly. Every comparison of paths and of file names goes by it.
@@ -118,6 +131,7 @@ protected:
     QTemporaryDir xdg_;
     ScopedEnv home_env_{"HOME", home_.path().toLocal8Bit()};
     ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg_.path().toLocal8Bit()};
+    test::HomeDesktop home_desktop_{home_.path()};
 };
 
 TEST_F(OutputPlanner, SingleFileGoesToTheDesktopNumberedFromOne) {
@@ -181,7 +195,11 @@ TEST_F(OutputPlanner, OnePassNeverHandsOutTheSameNameTwice) {
 
 TEST_F(OutputPlanner, SourceAtTheRootOfTheFileSystem) {
     // The source's folder has no name: the detour folder is named after 输出, with the suffix.
+#ifdef Q_OS_WIN
+    EXPECT_EQ(avoid_source_overlap("E:/", "E:/", "E:/clip.mp4"), "E:/输出_输出");
+#else
     EXPECT_EQ(avoid_source_overlap("/", "/", "/clip.mp4"), "/输出_输出");
+#endif
 }
 
 TEST_F(OutputPlanner, ANameTakenSinceThePlanGivesTheNextFreeNumberOfTheSameRule) {

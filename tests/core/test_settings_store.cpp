@@ -113,8 +113,10 @@ protected:
     QTemporaryDir xdg_;
     ScopedEnv home_env_{"HOME", home_.path().toLocal8Bit()};
     ScopedEnv xdg_env_{"XDG_CONFIG_HOME", xdg_.path().toLocal8Bit()};
+    test::HomeDesktop home_desktop_{home_.path()};
 };
 
+#ifndef Q_OS_WIN
 TEST_F(DesktopDir, FallsBackThroughTheHomeCandidates) {
     EXPECT_EQ(desktop_dir(), home());
     ASSERT_TRUE(QDir().mkpath(home("桌面")));
@@ -122,14 +124,37 @@ TEST_F(DesktopDir, FallsBackThroughTheHomeCandidates) {
     ASSERT_TRUE(QDir().mkpath(home("Desktop")));
     EXPECT_EQ(desktop_dir(), home("Desktop"));
 }
+#else
+// Windows' home is the user's profile whatever HOME says, so the candidates are the profile's:
+// a shell that names no folder, or one that is gone, gives the first of them that exists.
+TEST_F(DesktopDir, FallsBackThroughTheHomeCandidates) {
+    const QDir profile(QDir::homePath());
+    QString expected = profile.absolutePath();
+    for (const char* name : {"桌面", "Desktop"}) {
+        if (QFileInfo(profile.filePath(QString::fromUtf8(name))).isDir()) {
+            expected = profile.filePath(QString::fromUtf8(name));
+        }
+    }
+    for (const QString& answer : {QString(), home("gone")}) {
+        test::ShellDesktop shell(answer);
+        EXPECT_EQ(desktop_dir(), expected) << answer.toStdString();
+    }
+}
+#endif
 
+// The desktop the user moved elsewhere: XDG_DESKTOP_DIR on Linux, the shell's folder on Windows
+// (redirected by a sync client or a policy). It wins over a Desktop folder in the home.
 TEST_F(DesktopDir, FollowsTheDesktopFolderTheUserConfigured) {
     ASSERT_TRUE(QDir().mkpath(home("Desktop")));
     ASSERT_TRUE(QDir().mkpath(home("我的桌面")));
+#ifdef Q_OS_WIN
+    test::ShellDesktop shell(home("我的桌面"));
+#else
     QFile dirs(QDir(xdg_.path()).filePath("user-dirs.dirs"));
     ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
     dirs.write("XDG_DESKTOP_DIR=\"$HOME/我的桌面\"\n");
     dirs.close();
+#endif
     EXPECT_EQ(desktop_dir(), home("我的桌面"));
 }
 

@@ -145,8 +145,8 @@ bool fill_from_cache(const QString& name, const QString& into,
             staging.setAutoRemove(false);
             // Entries for older versions of the recipes are of no further use. Only this set's
             // own: "detect-<key>" must not take "detect-season-<key>" with it.
-            const QRegularExpression own(QStringLiteral("^%1-[0-9a-f]+$")
-                                             .arg(QRegularExpression::escape(name)));
+            const QRegularExpression own(
+                QStringLiteral("^%1-[0-9a-f]+$").arg(QRegularExpression::escape(name)));
             for (const QFileInfo& old : cache.entryInfoList({name + QStringLiteral("-*")},
                                                             QDir::Dirs | QDir::NoDotAndDotDot)) {
                 if (old.filePath() != entry && own.match(old.fileName()).hasMatch()) {
@@ -347,23 +347,42 @@ QString real_ffprobe() {
     return p;
 }
 
+namespace {
+
+// A stand-in program built beside the tests (ffmpeg_standin.cpp).
+QString standin(const char* name) {
+#ifdef Q_OS_WIN
+    return QStringLiteral(TORVIX_STANDIN_DIR "/") + QLatin1String(name) + QStringLiteral(".exe");
+#else
+    return QStringLiteral(TORVIX_STANDIN_DIR "/") + QLatin1String(name);
+#endif
+}
+
+}  // namespace
+
 QString fake_hw_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hw_ffmpeg.sh");
+    return standin("fake_hw_ffmpeg");
 }
 QString fake_exit_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_exit_ffmpeg.sh");
+    return standin("fake_exit_ffmpeg");
 }
 QString fake_flooding_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_flooding_ffmpeg.sh");
+    return standin("fake_flooding_ffmpeg");
 }
 QString fake_hanging_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_hanging_ffmpeg.sh");
+    return standin("fake_hanging_ffmpeg");
 }
 QString fake_slow_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_slow_ffmpeg.sh");
+    return standin("fake_slow_ffmpeg");
 }
 QString fake_refusing_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_refusing_ffmpeg.sh");
+    return standin("fake_refusing_ffmpeg");
+}
+QString fake_vmaf_ffmpeg() {
+    return standin("fake_vmaf_ffmpeg");
+}
+QString fake_args_ffmpeg() {
+    return standin("fake_args_ffmpeg");
 }
 
 const Clips& clips() {
@@ -467,6 +486,30 @@ bool place_program(const QString& program, const QString& to) {
 #else
     return QFile::link(program, to);
 #endif
+}
+
+QString placed_program(const QString& to) {
+#ifdef Q_OS_WIN
+    return to + QStringLiteral(".exe");
+#else
+    return to;
+#endif
+}
+
+bool remove_program(const QString& to) {
+    const QString placed = placed_program(to);
+#ifdef Q_OS_WIN
+    // The placed program is a hard link of one that may be running in another test program,
+    // and Windows deletes no file of a running image; it lets such a file be renamed, though,
+    // and no one looks for a name that does not end in ".exe".
+    return QFile::remove(placed) || QFile::rename(placed, placed + QStringLiteral(".removed"));
+#else
+    return QFile::remove(placed);
+#endif
+}
+
+bool replace_program(const QString& program, const QString& to) {
+    return remove_program(to) && place_program(program, to);
 }
 
 int run_program(const QString& program, const QStringList& args) {

@@ -13,13 +13,16 @@ namespace torvix::test {
 QString real_ffmpeg();
 QString real_ffprobe();
 
-// The scripted stand-ins in the source tree (see the scripts for what each one does).
+// The scripted ffmpeg stand-ins built beside the tests (ffmpeg_standin.cpp says what each one
+// does), for outcomes the real program cannot show.
 QString fake_hw_ffmpeg();
 QString fake_exit_ffmpeg();
 QString fake_refusing_ffmpeg();
 QString fake_flooding_ffmpeg();
 QString fake_hanging_ffmpeg();
 QString fake_slow_ffmpeg();
+QString fake_vmaf_ffmpeg();
+QString fake_args_ffmpeg();
 
 // Clips generated with lavfi once per test program, in a temporary folder removed at exit.
 // The stem of `Clips::odd_name`: blanks, quotes, brackets and Chinese characters (Windows names
@@ -115,6 +118,12 @@ QString stalled_source(const QString& dir, const QString& name);
 // name, on Windows a hard link (else a copy) named `to` + ".exe", since a Windows link is a
 // shortcut no program can start. False when it could not.
 bool place_program(const QString& program, const QString& to);
+// The file place_program makes for `to` (on Windows with ".exe").
+QString placed_program(const QString& to);
+// Takes away the program placed as `to`; false when there was none or it stayed.
+bool remove_program(const QString& to);
+// Puts `program` in place of the one placed as `to`; false when there was none or it failed.
+bool replace_program(const QString& program, const QString& to);
 
 // Runs a program to its end (60 s at most) and returns its exit code; -1 if it did not start.
 int run_program(const QString& program, const QStringList& args);

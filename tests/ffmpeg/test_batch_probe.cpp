@@ -40,9 +40,18 @@ QString batch_text(const QStringList& paths) {
 }
 
 // ffmpeg's log lines name the reader's address, which differs from run to run.
+// Object addresses as ffmpeg prints them: "0x55d4..." with glibc, sixteen bare hex digits with
+// the Windows C runtime.
 QString unaddressed(QString text) {
-    return text.replace(QRegularExpression(" @ 0x[0-9a-f]+\\]"), " @ 0x]");
+    return text.replace(QRegularExpression(" @ (?:0x)?[0-9a-fA-F]+\\]"), " @ 0x]");
 }
+
+// ffmpeg writes its messages in text mode: on Windows each line ends in CR LF.
+#ifdef Q_OS_WIN
+const char* const EOL = "\r\n";
+#else
+const char* const EOL = "\n";
+#endif
 
 QString single_text(const QString& path) {
     return unaddressed(probe_text(path, test::real_ffmpeg()));
@@ -104,7 +113,8 @@ TEST(BatchOutput, EachBlockIsTheTextOfAProbeOfThatFileAlone) {
     const QStringList paths = varied_clips();
     const BatchOutput out = split_batch_output(batch_text(paths), paths, true);
     ASSERT_EQ(out.texts.size(), paths.size());
-    EXPECT_EQ(out.rest.toStdString(), "At least one output file must be specified\n");
+    EXPECT_EQ(out.rest.toStdString(),
+              std::string("At least one output file must be specified") + EOL);
     for (qsizetype k = 0; k < paths.size(); ++k) {
         SCOPED_TRACE(paths[k].toStdString());
         // A probe of the file alone prints the same lines and then ffmpeg's closing line.

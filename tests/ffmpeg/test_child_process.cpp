@@ -19,6 +19,9 @@ bool running(qint64 pid) {
     if (!test::process_exists(pid)) {
         return false;
     }
+#ifdef Q_OS_WIN
+    return true;  // an ended process is no longer "active", whoever holds it
+#endif
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
         return false;
@@ -32,10 +35,17 @@ TEST(ChildProcess, ArgumentsReachTheProgramUnchanged) {
     const QStringList args = {"%s|",       "a b",   "it's", "\"q\"",   "[x]",
                               "视频 文件", "$HOME", "*",    ";echo no"};
     auto p = platform::make_child_process();
+#ifdef Q_OS_WIN
+    // No printf on Windows: a stand-in prints every argument it got, each followed by "|".
+    ASSERT_TRUE(platform::start_child(*p, test::fake_args_ffmpeg(), args));
+    ASSERT_TRUE(p->waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()), args.join('|') + '|');
+#else
     ASSERT_TRUE(platform::start_child(*p, "/usr/bin/printf", args));
     ASSERT_TRUE(p->waitForFinished(10000));
     EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()),
               QStringList(args.mid(1)).join('|') + '|');
+#endif
 }
 
 TEST(ChildProcess, MissingProgramDoesNotStart) {
@@ -59,9 +69,19 @@ TEST(ChildProcess, FactoryCanBeReplacedAndRestored) {
     EXPECT_EQ(made, 1);
 }
 
+// A program that waits without a word: sleep, or on Windows the silent hanging stand-in.
+bool start_sleeper(QProcess& p) {
+#ifdef Q_OS_WIN
+    qputenv("FAKE_SILENT", "1");
+    return platform::start_child(p, test::fake_hanging_ffmpeg(), {});
+#else
+    return platform::start_child(p, "/bin/sleep", {"60"});
+#endif
+}
+
 TEST(ChildProcess, KillReapsTheChild) {
     auto p = platform::make_child_process();
-    ASSERT_TRUE(platform::start_child(*p, "/bin/sleep", {"30"}));
+    ASSERT_TRUE(start_sleeper(*p));
     const qint64 pid = p->processId();
     platform::kill_child(*p);
     EXPECT_FALSE(test::process_exists(pid));
@@ -71,7 +91,7 @@ TEST(ChildProcess, KillReapsTheChild) {
 // to be killed.
 TEST(ChildProcessHelper, DISABLED_StartSleeperAndWait) {
     auto p = platform::make_child_process();
-    ASSERT_TRUE(platform::start_child(*p, "/bin/sleep", {"60"}));
+    ASSERT_TRUE(start_sleeper(*p));
     std::printf("CHILD_PID=%lld\n", static_cast<long long>(p->processId()));
     std::fflush(stdout);
     QThread::sleep(60);

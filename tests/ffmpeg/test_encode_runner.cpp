@@ -8,6 +8,7 @@
 #include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
+#include "support/under_wine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,12 @@
 #include <string>
 #include <thread>
 #include <tuple>
+
+#ifdef Q_OS_WIN
+#define ODD_OUTPUT_NAME "输出 [括号] 'a' “b”/子 文件夹/结果 (1).mp4"
+#else
+#define ODD_OUTPUT_NAME "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4"
+#endif
 
 namespace torvix {
 namespace {
@@ -98,8 +105,17 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
         EXPECT_GT(r.speed, 0.0);  // a stream copy may end before ffmpeg can tell a speed
     }
     // A successful encode has nothing to report: neither ffmpeg nor libx265 (whose banner and
-    // summary are its own, outside ffmpeg's log level) may fill the error lines.
-    EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
+    // summary are its own, outside ffmpeg's log level) may fill the error lines. Under Wine
+    // x265 cannot pin its thread pool to a NUMA node and says so: the case runs on, then counts
+    // as skipped.
+    const bool wine_numa =
+        test::under_wine() && !rec.log.isEmpty() &&
+        std::all_of(rec.log.begin(), rec.log.end(), [](const QString& line) {
+            return line.contains(QLatin1String("unable to set thread affinity for NUMA node mask"));
+        });
+    if (!wine_numa) {
+        EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
+    }
 
     ASSERT_FALSE(rec.progress.isEmpty());
     for (qsizetype i = 0; i < rec.progress.size(); ++i) {
@@ -132,6 +148,10 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     } else {
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(a->codec, c.acodec);
+    }
+    if (wine_numa) {
+        GTEST_SKIP() << "Wine cannot set the NUMA thread affinity x265 asks for, and x265 logs "
+                        "it as an error; everything else of the case passed";
     }
 }
 
@@ -170,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
             "custom_width_even_height",
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
             Source::Clip, "out.avi", "h264", "aac", 250, 0, 2.0},
-        EncodeCase{"odd_paths", "{}", Source::OddName,
-                   "输出 [括号] 'a' \"b\"/子 文件夹/结果 (1).mp4", "h264", "aac", 320, 240, 2.0},
+        // Windows names cannot hold a straight double quote: there the quotes are curly ones.
+        EncodeCase{"odd_paths", "{}", Source::OddName, ODD_OUTPUT_NAME, "h264", "aac", 320, 240,
+                   2.0},
         // 4:2:0 H.264 and H.265 need even sides: a 321x241 source loses one column and one row.
         EncodeCase{"odd_source_default", "{}", Source::OddSize, "odd.mp4", "h264", "aac", 320, 240,
                    2.0},
@@ -376,7 +397,9 @@ TEST_F(RunnerFailureTest, MissingFfmpegIsAnError) {
         FAIL() << "no error";
     } catch (const FfmpegError& e) {
         EXPECT_TRUE(failure_text(e.failure()).startsWith("未找到 ffmpeg.exe。\n")) << e.what();
-        EXPECT_TRUE(failure_text(e.failure()).contains(app.root())) << e.what();
+        // The places are listed as written for the system, each backslash doubled.
+        const QString root = QDir::toNativeSeparators(app.root()).replace("\\", "\\\\");
+        EXPECT_TRUE(failure_text(e.failure()).contains(root)) << e.what();
     }
 }
 

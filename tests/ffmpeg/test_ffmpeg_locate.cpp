@@ -27,14 +27,22 @@ TEST(FindFfmpeg, MissingGivesTheExactMessage) {
     TempApp app;
     QTemporaryDir empty_path;
     ScopedEnv path("PATH", empty_path.path().toUtf8());
-    const QString root = app.root();
+    // Windows looks for ffmpeg.exe alone and names the places with its own separators.
+#ifdef Q_OS_WIN
+    const QStringList places = {"torvix/ffmpeg.exe", "ffmpeg.exe"};
+#else
+    const QStringList places = {"torvix/ffmpeg.exe", "torvix/ffmpeg", "ffmpeg.exe", "ffmpeg"};
+#endif
+    QStringList quoted;
+    for (const QString& place : places) {
+        quoted << "'" + QDir::toNativeSeparators(app.path(place)).replace("\\", "\\\\") + "'";
+    }
     const QString expected =
         QStringLiteral(
             "未找到 ffmpeg.exe。\n"
             "请确认 ffmpeg.exe 与主程序位于同一文件夹内（本程序自带，无需另装）。\n"
-            "已查找：['") +
-        root + "/torvix/ffmpeg.exe', '" + root + "/torvix/ffmpeg', '" + root + "/ffmpeg.exe', '" +
-        root + "/ffmpeg']";
+            "已查找：[") +
+        quoted.join(", ") + "]";
     try {
         find_ffmpeg();
         FAIL() << "found something";
@@ -50,18 +58,29 @@ TEST(FindFfmpeg, MessageDoublesBackslashes) {
 }
 
 TEST(FindFfmpeg, CandidatesIncludeTheUnpackFolderOnlyWhenThereIsOne) {
+#ifdef Q_OS_WIN
+    EXPECT_EQ(ffmpeg_candidates("C:/r"),
+              (QStringList{"C:\\r\\torvix\\ffmpeg.exe", "C:\\r\\ffmpeg.exe"}));
+    const QStringList with = ffmpeg_candidates("C:/r", QStringLiteral("C:/tmp/_MEI1"));
+    ASSERT_EQ(with.size(), 3);
+    EXPECT_EQ(with[2], "C:\\tmp\\_MEI1\\ffmpeg.exe");
+#else
     EXPECT_EQ(ffmpeg_candidates("/r").size(), 4);
     const QStringList with = ffmpeg_candidates("/r", QStringLiteral("/tmp/_MEI1"));
     ASSERT_EQ(with.size(), 6);
     EXPECT_EQ(with[4], "/tmp/_MEI1/ffmpeg.exe");
     EXPECT_EQ(with[5], "/tmp/_MEI1/ffmpeg");
+#endif
 }
 
-// Each row puts programs at some of the places; the first place in search order wins.
+// Each row puts programs at some of the places; the first place in search order wins. Windows
+// looks for ffmpeg.exe only (a file without the suffix is no program there), so some rows have
+// another winner there, or none.
 struct LocateCase {
     const char* name;
     QStringList present;  // relative to the program root; "PATH/x" is a folder on PATH
     const char* winner;
+    const char* windows_winner;  // nullptr: nothing is found
 };
 
 void PrintTo(const LocateCase& c, std::ostream* os) {
@@ -75,8 +94,17 @@ TEST_P(LocateTest, FirstExistingCandidateWins) {
     for (const QString& rel : GetParam().present) {
         write_exe(app, rel);
     }
-    ScopedEnv path("PATH", app.path("PATH").toUtf8());
-    EXPECT_EQ(find_ffmpeg(), app.path(QString::fromUtf8(GetParam().winner)));
+    ScopedEnv path("PATH", QDir::toNativeSeparators(app.path("PATH")).toUtf8());
+#ifdef Q_OS_WIN
+    const char* winner = GetParam().windows_winner;
+    if (winner == nullptr) {
+        EXPECT_THROW(find_ffmpeg(), FfmpegError);
+        return;
+    }
+#else
+    const char* winner = GetParam().winner;
+#endif
+    EXPECT_EQ(find_ffmpeg(), QDir::toNativeSeparators(app.path(QString::fromUtf8(winner))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,19 +112,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LocateCase{"contents_exe_first",
                    {"torvix/ffmpeg.exe", "torvix/ffmpeg", "ffmpeg.exe", "PATH/ffmpeg"},
+                   "torvix/ffmpeg.exe",
                    "torvix/ffmpeg.exe"},
-        LocateCase{"contents_linux_name", {"torvix/ffmpeg", "ffmpeg.exe"}, "torvix/ffmpeg"},
-        LocateCase{"old_layout_root", {"ffmpeg.exe", "ffmpeg", "PATH/ffmpeg"}, "ffmpeg.exe"},
-        LocateCase{"root_linux_name", {"ffmpeg", "PATH/ffmpeg.exe"}, "ffmpeg"},
-        LocateCase{"path_exe_before_plain", {"PATH/ffmpeg", "PATH/ffmpeg.exe"}, "PATH/ffmpeg.exe"},
-        LocateCase{"path_plain", {"PATH/ffmpeg"}, "PATH/ffmpeg"}));
+        LocateCase{
+            "contents_linux_name", {"torvix/ffmpeg", "ffmpeg.exe"}, "torvix/ffmpeg", "ffmpeg.exe"},
+        LocateCase{
+            "old_layout_root", {"ffmpeg.exe", "ffmpeg", "PATH/ffmpeg"}, "ffmpeg.exe", "ffmpeg.exe"},
+        LocateCase{"root_linux_name", {"ffmpeg", "PATH/ffmpeg.exe"}, "ffmpeg", "PATH/ffmpeg.exe"},
+        LocateCase{"path_exe_before_plain",
+                   {"PATH/ffmpeg", "PATH/ffmpeg.exe"},
+                   "PATH/ffmpeg.exe",
+                   "PATH/ffmpeg.exe"},
+        LocateCase{"path_plain", {"PATH/ffmpeg"}, "PATH/ffmpeg", nullptr}));
 
 TEST(FindFfmpeg, AFolderNamedLikeTheProgramIsSkipped) {
     TempApp app;
     QDir(app.root()).mkpath("torvix/ffmpeg.exe");
+#ifdef Q_OS_WIN
+    write_exe(app, "ffmpeg.exe");
+#else
     write_exe(app, "ffmpeg");
+#endif
     ScopedEnv path("PATH", "");
+#ifdef Q_OS_WIN
+    EXPECT_EQ(find_ffmpeg(), QDir::toNativeSeparators(app.path("ffmpeg.exe")));
+#else
     EXPECT_EQ(find_ffmpeg(), app.path("ffmpeg"));
+#endif
 }
 
 }  // namespace

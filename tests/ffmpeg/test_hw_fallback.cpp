@@ -1,6 +1,6 @@
-// The hardware fallback chain of the encode runner. ffmpeg here is tests/ffmpeg/fake_hw_ffmpeg.sh,
-// a scripted stand-in: its chosen encoders pass the encoder test, every command that uses a
-// hardware feature fails, and everything else runs on the real ffmpeg.
+// The hardware fallback chain of the encode runner. ffmpeg here is fake_hw_ffmpeg
+// (ffmpeg_standin.cpp), a scripted stand-in: its chosen encoders pass the encoder test, every
+// command that uses a hardware feature fails, and everything else runs on the real ffmpeg.
 #include "core/settings_store.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/hw_select.h"

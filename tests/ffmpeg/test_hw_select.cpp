@@ -1,5 +1,5 @@
 // Hardware encoder selection: quality mapping, decoder table, per-file choice, probe state.
-// Encoder probes run against tests/ffmpeg/fake_hw_ffmpeg.sh, a scripted stand-in whose chosen
+// Encoder probes run against fake_hw_ffmpeg (ffmpeg_standin.cpp), a scripted stand-in whose chosen
 // encoders pass the three-frame test (this machine has no working hardware encoder).
 #include "core/settings_store.h"
 #include "ffmpeg/hw_select.h"

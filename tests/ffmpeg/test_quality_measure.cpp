@@ -24,6 +24,7 @@
 namespace torvix {
 namespace {
 
+using test::fake_vmaf_ffmpeg;
 using test::real_ffmpeg;
 
 // 2 s of moving shapes at 25 fps, 320x240, H.264 in mp4: every frame differs from its
@@ -41,10 +42,6 @@ const QString& moving_clip() {
         return out;
     }();
     return path;
-}
-
-QString fake_vmaf_ffmpeg() {
-    return QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_vmaf_ffmpeg.sh");
 }
 
 std::optional<double> ssim_of(const QualityCompare& c) {

@@ -50,12 +50,19 @@ TEST_P(MoveNoReplaceTest, NeverReplacesAnExistingName) {
     const QString from = write(".out.part.mp4", "the encoded file");
     const QString user = write("out_1.mp4", "the user's own file");
     ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling.mp4")));
+    // A link on Windows is a shortcut, a file of its own under that name.
+    const QByteArray shortcut = test::read_file(path("dangling.mp4"));
     for (const QString& taken : {user, path("dangling.mp4")}) {
         const MoveResult r = GetParam().move(from, taken);
         EXPECT_EQ(r.outcome, MoveOutcome::TargetTaken) << taken.toStdString();
     }
     EXPECT_EQ(test::read_file(user), "the user's own file");
+#ifdef Q_OS_WIN
+    EXPECT_FALSE(shortcut.isEmpty());
+    EXPECT_EQ(test::read_file(path("dangling.mp4")), shortcut);
+#else
     EXPECT_TRUE(QFileInfo(path("dangling.mp4")).isSymLink());
+#endif
     EXPECT_EQ(test::read_file(from), "the encoded file");
 }
 

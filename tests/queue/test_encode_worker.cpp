@@ -226,7 +226,7 @@ TEST_P(EarlyEndTest, FinishesOnceWithTheMessage) {
     bool cancel_first = false;
     switch (c.kind) {
         case EarlyCase::MissingFfmpeg:
-            QFile::remove(app_.path("ffmpeg"));
+            ASSERT_TRUE(test::remove_program(app_.path("ffmpeg")));
             break;
         case EarlyCase::NoDuration:
             t = task(test::clips().corrupt, std::nullopt);
@@ -279,8 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 // retry) reaches the log as a bounded tail: the first lines of each attempt as they come, then
 // how many were left out and the latest ones, the very last line included.
 TEST_F(EncodeWorkerTest, AFloodOfOutputReachesTheLogAsABoundedTail) {
-    QFile::remove(app_.path("ffmpeg"));
-    ASSERT_TRUE(QFile::link(test::fake_flooding_ffmpeg(), app_.path("ffmpeg")));
+    ASSERT_TRUE(test::replace_program(test::fake_flooding_ffmpeg(), app_.path("ffmpeg")));
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
     EXPECT_FALSE(run.result().ok);
@@ -398,8 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Fifo, StuckSourceTest,
 
 TEST_F(EncodeWorkerTest, EscapingFailureBecomesAThreadErrorResult) {
     // A program root whose "ffmpeg" cannot be executed: found, but the encode cannot start it.
-    QFile::remove(app_.path("ffmpeg"));
-    app_.write("ffmpeg", "not a program");
+    ASSERT_TRUE(test::remove_program(app_.path("ffmpeg")));
+    app_.write(QFileInfo(test::placed_program(app_.path("ffmpeg"))).fileName(), "not a program");
     WorkerRun run(task(test::clips().clip), settings());
     ASSERT_TRUE(run.run());
     EXPECT_EQ(run.count("finished"), 1);
@@ -476,11 +475,8 @@ TEST_F(EncodeWorkerTest, TargetQualitySearchesThenEncodesAtTheChosenCrf) {
 // compressed, at the level's usual CRF, and the log says why.
 TEST_F(EncodeWorkerTest, AFailedQualitySearchFallsBackToTheLevelsUsualCrf) {
     clear_quality_search_cache();
-    ASSERT_TRUE(QFile::remove(app_.path("ffmpeg")));
-    ASSERT_TRUE(QFile::link(QStringLiteral(TORVIX_TEST_SOURCE_DIR "/fake_vmaf_ffmpeg.sh"),
-                            app_.path("ffmpeg")));
+    ASSERT_TRUE(test::replace_program(test::fake_vmaf_ffmpeg(), app_.path("ffmpeg")));
     const ScopedEnv real("REAL_FFMPEG", ffmpeg_.toUtf8());
-    const ScopedEnv tools("PATH", "/usr/bin:/bin");  // the script's own cat
     const ScopedEnv calls_log("FAKE_VMAF_LOG", QDir(out_.path()).filePath("calls.log").toUtf8());
     WorkerRun run(task(test::clips().clip), settings(R"({"smart":{"mode":"target_quality"}})"));
     ASSERT_TRUE(run.run());

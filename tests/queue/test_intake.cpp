@@ -35,6 +35,7 @@ QString touch(const QString& path, const QByteArray& bytes = "x") {
     return path;
 }
 
+#ifndef Q_OS_WIN
 // A file whose name is the given bytes exactly (not necessarily UTF-8), made the POSIX way since
 // no QString can spell it; returns the raw path.
 QByteArray raw_file(const QString& dir, const QByteArray& name) {
@@ -48,6 +49,7 @@ QByteArray raw_file(const QString& dir, const QByteArray& name) {
     ::close(fd);
     return path;
 }
+#endif
 
 // Waits until `done` holds, pumping events; fails the test after 20 s.
 template <typename Pred>
@@ -115,12 +117,22 @@ TEST(PathKey, WindowsFormFoldsCaseAndSlashes) {
     EXPECT_EQ(normal_path_windows(QString(), cwd), QString());
 }
 
+// The running system's form: exact on Linux, the Windows form above on Windows.
+#ifndef Q_OS_WIN
 TEST(PathKey, LinuxFormIsExactAndAbsolute) {
     EXPECT_NE(normal_path("/v/Trip.mp4"), normal_path("/v/trip.mp4"));
     EXPECT_EQ(normal_path("/v/x/../Trip.mp4"), "/v/Trip.mp4");
     EXPECT_EQ(normal_path("rel.mp4"), QDir::current().absoluteFilePath("rel.mp4"));
     EXPECT_EQ(normal_path(QString()), QString());
 }
+#else
+TEST(PathKey, WindowsFormIsTheSystemsForm) {
+    EXPECT_EQ(normal_path("C:/v/Trip.mp4"), normal_path("c:\\v\\x\\..\\trip.MP4"));
+    EXPECT_NE(normal_path("C:/v/Trip.mp4"), normal_path("D:/v/Trip.mp4"));
+    EXPECT_EQ(normal_path("rel.mp4"), normal_path(QDir::current().absoluteFilePath("rel.mp4")));
+    EXPECT_EQ(normal_path(QString()), QString());
+}
+#endif
 
 TEST(IntakeText, VideoExtensionsAndMessages) {
     EXPECT_TRUE(is_video("/a/B.MP4"));
@@ -161,14 +173,15 @@ TEST_F(IntakeFixture, FolderWalkGivesRelativeFoldersAndSkipsLinksAndOtherFiles) 
         rel[QFileInfo(e.path).fileName()] = e.rel_dir;
         EXPECT_EQ(e.size, 1);
     }
+    // Folders written as the system writes them.
     const QMap<QString, QString> want{{"a.mp4", "trip"},
                                       {".hidden.mkv", "trip"},
-                                      {"b.MOV", "trip/day1"},
-                                      {"c.webm", "trip/day1/deep"}};
+                                      {"b.MOV", QDir::toNativeSeparators("trip/day1")},
+                                      {"c.webm", QDir::toNativeSeparators("trip/day1/deep")}};
     EXPECT_EQ(rel, want) << "the directory link is not followed; text files are not taken";
     // Top-down: a folder's own files come before those of its subfolders.
     ASSERT_EQ(found.size(), 4u);
-    EXPECT_EQ(found.back().rel_dir, "trip/day1/deep");
+    EXPECT_EQ(found.back().rel_dir, QDir::toNativeSeparators("trip/day1/deep"));
 }
 
 TEST_F(IntakeFixture, AddsFilesCountsNonVideosAndSortsFromTheSecondRecord) {
@@ -287,6 +300,8 @@ TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
     }
 }
 
+// Windows names are UTF-16: every name a folder holds there can be named.
+#ifndef Q_OS_WIN
 TEST_F(IntakeFixture, NamesThatAreNotUtf8AreSkippedWithTheirCount) {
     // Eight good names (Chinese included) and one Latin-1 name that is not valid UTF-8.
     const QString folder = dir.filePath("mixed");
@@ -328,6 +343,7 @@ TEST_F(IntakeFixture, NamesThatAreNotUtf8AreSkippedWithTheirCount) {
     EXPECT_EQ(tasks.size(), 8);
     ::unlink(bad.constData());  // the temporary folder cannot name it either
 }
+#endif
 
 TEST_F(IntakeFixture, EmptyFoldersOutputsLookalikesAndRunningBatches) {
     file("empty/readme.txt");
@@ -473,7 +489,10 @@ TEST(DropSplit, DirectoriesFilesAndMissingPaths) {
     const QString f = touch(dir.filePath("a.mp4"));
     const QString t = touch(dir.filePath("b.txt"));
     QDir().mkpath(dir.filePath("sub"));
+#ifndef Q_OS_WIN
+    // A link to nothing is missing too (a Windows link is a shortcut, a file of its own).
     ASSERT_TRUE(QFile::link(dir.filePath("nowhere.mp4"), dir.filePath("dangling.mp4")));
+#endif
     const DropSplit split = classify_paths({f, dir.filePath("sub"), dir.filePath("missing.mp4"), t,
                                             QString(), dir.filePath("dangling.mp4")});
     EXPECT_EQ(split.files, QStringList({f, t}));

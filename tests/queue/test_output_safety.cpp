@@ -83,8 +83,7 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
 }
 
 TEST_F(OutputSafety, AnEmptyOutputFromAnFfmpegThatExitedWellFails) {
-    ASSERT_TRUE(QFile::remove(app_.path("ffmpeg")));
-    ASSERT_TRUE(QFile::link(test::fake_exit_ffmpeg(), app_.path("ffmpeg")));
+    ASSERT_TRUE(test::replace_program(test::fake_exit_ffmpeg(), app_.path("ffmpeg")));
     test::ScopedEnv empty("FAKE_EMPTY_OUTPUT", "1");
     const QString id = add(test::clips().clip, "a.mp4");
     sched.start_queue(settings);

@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndWhilePaused,
 // An ffmpeg that hangs shows as not responding on its task, then fails with that reason after
 // the one automatic retry, and the run goes on to its end.
 TEST_F(SchedulerPause, AHungEncodeShowsAsNotRespondingThenFails) {
-    QFile::remove(app_.path("ffmpeg"));
-    ASSERT_TRUE(QFile::link(fake_hanging_ffmpeg(), app_.path("ffmpeg")));
+    ASSERT_TRUE(replace_program(fake_hanging_ffmpeg(), app_.path("ffmpeg")));
     sched.stall_limits = {300, 1200};
     const QString hung = add(clips().clip, "hung.mp4");
     QObject::connect(&sched, &Scheduler::task_changed, &context_, [this, hung](const QString& id) {

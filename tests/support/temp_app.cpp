@@ -1,5 +1,7 @@
 #include "support/temp_app.h"
 
+#include "platform/desktop_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,26 @@ ScopedEnv::~ScopedEnv() {
     } else {
         qunsetenv(name_.constData());
     }
+}
+
+ShellDesktop::ShellDesktop(const QString& folder)
+    : before_(platform::set_shell_desktop_answer_for_tests([folder] { return folder; })) {}
+
+ShellDesktop::~ShellDesktop() {
+    platform::set_shell_desktop_answer_for_tests(before_);
+}
+
+HomeDesktop::HomeDesktop([[maybe_unused]] const QString& home) {
+#ifdef Q_OS_WIN
+    const QString desktop = QDir(home).filePath(QStringLiteral("Desktop"));
+    before_ = platform::set_shell_desktop_answer_for_tests([desktop] { return desktop; });
+#endif
+}
+
+HomeDesktop::~HomeDesktop() {
+#ifdef Q_OS_WIN
+    platform::set_shell_desktop_answer_for_tests(before_);
+#endif
 }
 
 }  // namespace torvix::test

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 namespace torvix::test {
@@ -37,6 +38,33 @@ public:
 private:
     QByteArray name_;
     std::optional<QByteArray> old_;
+};
+
+// Points the shell's answer for the desktop folder at `folder` for the lifetime of the object
+// (an empty string: the shell names none), on every system; the shell answers again after.
+class ShellDesktop {
+public:
+    explicit ShellDesktop(const QString& folder);
+    ~ShellDesktop();
+    ShellDesktop(const ShellDesktop&) = delete;
+    ShellDesktop& operator=(const ShellDesktop&) = delete;
+
+private:
+    std::function<QString()> before_;
+};
+
+// The desktop of a test's home folder (the HOME it set): on Linux the XDG desktop follows HOME
+// already; the Windows shell's does not, so there the shell's answer is `home`/Desktop for the
+// lifetime of the object.
+class HomeDesktop {
+public:
+    explicit HomeDesktop(const QString& home);
+    ~HomeDesktop();
+    HomeDesktop(const HomeDesktop&) = delete;
+    HomeDesktop& operator=(const HomeDesktop&) = delete;
+
+private:
+    std::function<QString()> before_;
 };
 
 }  // namespace torvix::test

@@ -1,5 +1,6 @@
 // Reordering the task list: drops with insertion semantics, moves, menu sorts and header sorts.
 #include "support/qt_print.h"
+#include "support/under_wine.h"
 #include "table/ordering.h"
 #include "table_fixture.h"
 
@@ -311,6 +312,9 @@ TEST_F(TableFixture, MenuSortsCompareCharactersHeaderSortsNaturally) {
 }
 
 TEST_F(TableFixture, ChineseNamesSortByPinyinInTheHeaderAndTheMenu) {
+    TORVIX_SKIP_UNDER_WINE(
+        "sort Chinese by pinyin: its CompareStringEx has no zh-CN collation, "
+        "where Windows sorts zh-CN names by pinyin");
     add({"假期.avi", "变形.avi", "杯子.avi", "第一课.avi"});
     ctl->on_header_clicked(0);
     EXPECT_EQ(names(), QStringList({"杯子", "变形", "第一课", "假期"}));

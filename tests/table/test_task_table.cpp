@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
@@ -375,7 +376,8 @@ TEST_F(Shown, FilesOfTheSameNameShowTheirFolders) {
         SCOPED_TRACE(row);
         const QModelIndex name = table->model()->index(row, COL_NAME);
         EXPECT_EQ(name.data().toString(), "clip.mp4");
-        const QString folder = QDir::toNativeSeparators(folders[row]);
+        // As the system writes the absolute folder (on Windows with the current drive).
+        const QString folder = QDir::toNativeSeparators(QFileInfo(folders[row]).absoluteFilePath());
         EXPECT_EQ(name.data(TaskTableModel::FolderRole).toString(), folder);
         EXPECT_EQ(name.data(Qt::AccessibleDescriptionRole).toString(), folder)
             << "a screen reader hears the folder too";

@@ -114,6 +114,8 @@ TEST(InstallerScriptPs1, PassesEveryPathLiterally) {
     }
 }
 
+// The shell installer runs on Linux alone: Windows has no /bin/sh to run it with.
+#ifndef Q_OS_WIN
 TEST(InstallerScriptSh, ValuesReachTheShellIntact) {
     InstallerParams p = awkward_params();
     p.dst_dir = QStringLiteral("/opt/托维 O'Brien's $(id) `id` $HOME \\ \"x\" [a]*?\nline two");
@@ -165,6 +167,9 @@ TEST(InstallerScriptSh, IsValidShellSyntax) {
     EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
 }
 
+#endif
+
+#ifndef Q_OS_WIN
 TEST(InstallerScript, ThisSystemGetsTheShellScript) {
     const InstallerParams p = awkward_params();
     EXPECT_EQ(build_installer_script(p), build_installer_script_sh(p));
@@ -173,6 +178,18 @@ TEST(InstallerScript, ThisSystemGetsTheShellScript) {
     EXPECT_EQ(cmd.program, QStringLiteral("/bin/sh"));
     EXPECT_EQ(cmd.arguments, QStringList{QStringLiteral("/tmp/x y/tvx_upgrade.sh")});
 }
+#else
+TEST(InstallerScript, ThisSystemGetsThePowerShellScript) {
+    const InstallerParams p = awkward_params();
+    EXPECT_EQ(build_installer_script(p), build_installer_script_ps1(p));
+    EXPECT_EQ(installer_script_name(), QStringLiteral("tvx_upgrade.ps1"));
+    const QString script = QStringLiteral("C:\\x y\\tvx_upgrade.ps1");
+    const InstallerCommand cmd = installer_command(script);
+    EXPECT_EQ(cmd.program, QStringLiteral("powershell"));
+    EXPECT_EQ(cmd.arguments,
+              (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", script}));
+}
+#endif
 
 // PowerShell cannot run here, so the Windows installer's guards are checked in its text: the
 // steps that match the shell installer's, which the tests of test_installer_sh run for real.
