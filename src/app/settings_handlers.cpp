@@ -168,6 +168,7 @@ void SettingsPanel::read_switches() {
     options_.encode.resize = chk_res_->isChecked();
     options_.encode.trim = chk_trim_->isChecked();
     options_.encode.mute = chk_mute_->isChecked();
+    options_.encode.keep_sound = chk_keep_sound_->isChecked();
     options_.shutdown = chk_shutdown_->isChecked();
     options_.encode.gpu = chk_gpu_->isChecked();
 }
@@ -257,7 +258,8 @@ void SettingsPanel::bind_switch_state() {
     bound_ = true;
     // The trim switch has a handler of its own, which also reads the switches: one change,
     // one hand-over.
-    for (QCheckBox* sw : {chk_quality_, chk_res_, chk_mute_, chk_shutdown_, chk_gpu_}) {
+    for (QCheckBox* sw :
+         {chk_quality_, chk_res_, chk_mute_, chk_keep_sound_, chk_shutdown_, chk_gpu_}) {
         connect(sw, &QCheckBox::toggled, this, &SettingsPanel::on_switch_toggled);
     }
     connect(chk_trim_, &QCheckBox::toggled, this, &SettingsPanel::on_trim_toggled);

@@ -62,6 +62,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     sp_tail_->setValue(o.encode.tail_seconds);
 
     chk_mute_->setChecked(o.encode.mute);
+    chk_keep_sound_->setChecked(o.encode.keep_sound);
     chk_gpu_->setChecked(o.encode.gpu);
     chk_shutdown_->setChecked(o.shutdown);
     sp_cd_->setValue(o.countdown_secs);

@@ -152,6 +152,7 @@ SettingsPanel::SettingsPanel(const BatchOptions& options, const RunState& run, Q
           std::pair<QWidget*, const char*>{chk_tail_, "chk_tail"},
           std::pair<QWidget*, const char*>{sp_tail_, "sp_tail"},
           std::pair<QWidget*, const char*>{chk_mute_, "chk_mute"},
+          std::pair<QWidget*, const char*>{chk_keep_sound_, "chk_keep_sound"},
           std::pair<QWidget*, const char*>{chk_shutdown_, "chk_shutdown"},
           std::pair<QWidget*, const char*>{w_shutdown_, "w_shutdown"},
           std::pair<QWidget*, const char*>{detail_shutdown_, "detail_shutdown"},
@@ -272,6 +273,11 @@ QWidget* SettingsPanel::build_card() {
     // 11-13. Mute, shutdown, acceleration.
     chk_mute_ = new QCheckBox(QStringLiteral("静音"), param_panel_);
     card->addWidget(chk_mute_);
+    chk_keep_sound_ = new QCheckBox(QStringLiteral("保留原音轨"), param_panel_);
+    chk_keep_sound_->setToolTip(QStringLiteral(
+        "音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
+        "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
+    card->addWidget(chk_keep_sound_);
     std::tie(chk_shutdown_, w_shutdown_) = make_switch_row(
         QStringLiteral("完成后自动关机"), detail_shutdown_ = build_shutdown_detail());
     card->addWidget(w_shutdown_);
@@ -342,7 +348,8 @@ QWidget* SettingsPanel::build_card() {
         cb_format_->addItem(QString::fromUtf8(f.label), QString::fromLatin1(f.key));
     }
     cb_format_->setToolTip(QStringLiteral(
-        "webm 会自动改用 VP9 + Opus 编码（容器要求）；其余格式统一 H.264 + AAC，兼容性最好"));
+        "webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
+        "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
     connect(cb_format_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format_);
     card->addLayout(format_row);

@@ -165,6 +165,7 @@ private:
     TimeCodeSpin* sp_tail_ = nullptr;
     QLabel* lbl_copy_hint_ = nullptr;
     QCheckBox* chk_mute_ = nullptr;
+    QCheckBox* chk_keep_sound_ = nullptr;
     QCheckBox* chk_shutdown_ = nullptr;
     QWidget* w_shutdown_ = nullptr;
     QWidget* detail_shutdown_ = nullptr;

@@ -85,7 +85,10 @@ VideoParams video_params(const BatchOptions& o) {
 }
 
 QString effective_video_codec(const BatchOptions& o) {
-    return o.encode.format == u"webm" ? QStringLiteral("libvpx-vp9") : video_params(o).codec;
+    if (o.encode.format == u"webm") {
+        return QStringLiteral("libvpx-vp9");
+    }
+    return o.encode.format == u"avi" ? QStringLiteral("mpeg4") : video_params(o).codec;
 }
 
 PictureRule picture_rule(const BatchOptions& o) {

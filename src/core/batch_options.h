@@ -55,6 +55,9 @@ struct EncodeOptions {
     bool trim_tail = true;
     double tail_seconds = 0.0;
     bool mute = false;
+    // "保留原音轨": a sound track whose codec the container holds as it is (AAC in MP4, Opus in
+    // WebM) is copied untouched instead of encoded again (see plan_streams()).
+    bool keep_sound = false;
     bool gpu = false;
     QString format = QStringLiteral("mp4");  // a key of FORMATS(), lower case
     SmartMode smart_mode = SmartMode::Off;

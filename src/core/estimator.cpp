@@ -2,6 +2,7 @@
 
 #include "core/profiles.h"
 #include "core/sound_rate.h"
+#include "core/stream_plan.h"
 #include "core/target_size.h"
 
 #include <QString>
@@ -36,6 +37,11 @@ double codec_factor(const QString& codec) {
     }
     if (codec == u"libvpx-vp9") {
         return 0.8;
+    }
+    if (codec == u"mpeg4") {
+        // AVI's MPEG-4 Part 2 at the quality scale matched to the CRF (mpeg4_quality()) wrote
+        // 2.3 to 3.6 times x264's bytes on the measured clips.
+        return 3.0;
     }
     return 1.0;
 }
@@ -94,7 +100,7 @@ double log_interp(std::span<const CurvePoint> points, double x) {
 }
 
 long long estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                              int h, double fps, double src_audio_bps) {
+                              int h, double fps, double src_audio_bps, double out_audio_bps) {
     const double bpp =
         log_interp(BPP, video_params(o).crf) * codec_factor(effective_video_codec(o));
     const auto [ow, oh] = scaled_resolution(w, h, o);
@@ -110,7 +116,7 @@ long long estimate_from_media(long long source_size, const BatchOptions& o, doub
     if (kept == 0.0) {
         kept = dur;
     }
-    const double audio_out = o.encode.mute ? 0.0 : static_cast<double>(ENCODE_AUDIO_BPS);
+    const double audio_out = o.encode.mute ? 0.0 : out_audio_bps;
     const double mux = selected_format(o).mux;
     double estimate = (video_out + audio_out) * kept / 8.0 * mux;
     estimate = std::min(estimate, SIZE_CAP * static_cast<double>(source_size));
@@ -161,9 +167,13 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
     }
     if (media != nullptr && dur > 0.0 && media->width > 0 && media->height > 0) {
         const double fps = std::isfinite(media->fps) ? media->fps : 0.0;
-        const double audio = static_cast<double>(std::max(0LL, media->audio_bps));
+        const double audio = static_cast<double>(std::max(0LL, sound_bps(*media)));
+        // Every sound track the output carries, encoded or copied ("保留原音轨"); a file
+        // without sound is reckoned with one encoded track, as ever.
+        const long long out_sound = output_sound_bps(o, *media, ENCODE_AUDIO_BPS);
+        const double out_audio = static_cast<double>(out_sound > 0 ? out_sound : ENCODE_AUDIO_BPS);
         const long long by_media =
-            estimate_from_media(size, o, dur, media->width, media->height, fps, audio);
+            estimate_from_media(size, o, dur, media->width, media->height, fps, audio, out_audio);
         if (by_media > 0) {
             return held(by_media);
         }

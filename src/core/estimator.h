@@ -27,7 +27,8 @@ long long estimate_output_size(std::optional<double> source_size, const BatchOpt
                                const MediaInfo* media);
 
 long long estimate_from_media(long long source_size, const BatchOptions& o, double dur, int w,
-                              int h, double fps, double src_audio_bps);
+                              int h, double fps, double src_audio_bps,
+                              double out_audio_bps = 128000.0);  // every output track together
 long long estimate_by_ratio(long long source_size, const BatchOptions& o);
 
 }  // namespace torvix

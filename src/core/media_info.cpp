@@ -1,5 +1,6 @@
 #include "core/media_info.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace torvix {
@@ -36,7 +37,58 @@ void read_text(const Json& j, const char* key, std::string& out) {
     }
 }
 
+Json stream_json(const MediaStream& s) {
+    Json j = Json::object();
+    j["index"] = s.index;
+    j["kind"] = s.kind;
+    j["codec"] = s.codec;
+    j["language"] = s.language;
+    j["title"] = s.title;
+    j["sample_rate"] = s.sample_rate;
+    j["channels"] = s.channels;
+    j["bps"] = s.bps;
+    j["cover"] = s.cover;
+    return j;
+}
+
+MediaStream stream_from_json(const Json& j) {
+    MediaStream s;
+    read_integer(j, "index", s.index);
+    read_text(j, "kind", s.kind);
+    read_text(j, "codec", s.codec);
+    read_text(j, "language", s.language);
+    read_text(j, "title", s.title);
+    read_integer(j, "sample_rate", s.sample_rate);
+    read_integer(j, "channels", s.channels);
+    read_integer(j, "bps", s.bps);
+    read_bool(j, "cover", s.cover);
+    return s;
+}
+
 }  // namespace
+
+int sound_tracks(const MediaInfo& m) {
+    int n = 0;
+    for (const MediaStream& s : m.streams) {
+        n += s.kind == "audio" ? 1 : 0;
+    }
+    if (n == 0 && m.streams.empty() && m.has_audio) {
+        return 1;
+    }
+    return n;
+}
+
+long long sound_bps(const MediaInfo& m) {
+    long long sum = 0;
+    bool listed = false;
+    for (const MediaStream& s : m.streams) {
+        if (s.kind == "audio") {
+            listed = true;
+            sum += std::max(0LL, s.bps);
+        }
+    }
+    return listed ? sum : m.audio_bps;
+}
 
 Json to_json(const MediaInfo& m) {
     Json j = Json::object();
@@ -60,6 +112,16 @@ Json to_json(const MediaInfo& m) {
     j["sample_rate"] = m.sample_rate;
     j["channels"] = m.channels;
     j["rotation"] = m.rotation;
+    Json streams = Json::array();
+    for (const MediaStream& s : m.streams) {
+        streams.push_back(stream_json(s));
+    }
+    j["streams"] = streams;
+    Json chapters = Json::array();
+    for (const MediaChapter& c : m.chapters) {
+        chapters.push_back(Json{{"start", c.start}, {"end", c.end}, {"title", c.title}});
+    }
+    j["chapters"] = chapters;
     return j;
 }
 
@@ -88,6 +150,24 @@ MediaInfo media_from_json(const Json& j) {
     read_integer(j, "sample_rate", m.sample_rate);
     read_integer(j, "channels", m.channels);
     read_integer(j, "rotation", m.rotation);
+    if (const auto it = j.find("streams"); it != j.end() && it->is_array()) {
+        for (const Json& s : *it) {
+            if (s.is_object()) {
+                m.streams.push_back(stream_from_json(s));
+            }
+        }
+    }
+    if (const auto it = j.find("chapters"); it != j.end() && it->is_array()) {
+        for (const Json& c : *it) {
+            if (c.is_object()) {
+                MediaChapter ch;
+                read_number(c, "start", ch.start);
+                read_number(c, "end", ch.end);
+                read_text(c, "title", ch.title);
+                m.chapters.push_back(ch);
+            }
+        }
+    }
     return m;
 }
 

@@ -34,6 +34,7 @@ constexpr std::string_view KEY_TRIM_HEAD_SECONDS = "trim.head_seconds";
 constexpr std::string_view KEY_TRIM_TAIL_ENABLED = "trim.tail_enabled";
 constexpr std::string_view KEY_TRIM_TAIL_SECONDS = "trim.tail_seconds";
 constexpr std::string_view KEY_MUTE = "mute";
+constexpr std::string_view KEY_KEEP_SOUND = "keep_sound";
 constexpr std::string_view KEY_SHUTDOWN_ENABLED = "shutdown.enabled";
 constexpr std::string_view KEY_SHUTDOWN_COUNTDOWN_SECS = "shutdown.countdown_secs";
 constexpr std::string_view KEY_GPU_ENABLED = "gpu_enabled";
@@ -103,6 +104,7 @@ void write_keys(Settings& doc, const BatchOptions& o, bool every_key) {
     settings_set(doc, KEY_TRIM_TAIL_ENABLED, o.encode.trim_tail);
     settings_set(doc, KEY_TRIM_TAIL_SECONDS, o.encode.tail_seconds);
     settings_set(doc, KEY_MUTE, o.encode.mute);
+    settings_set(doc, KEY_KEEP_SOUND, o.encode.keep_sound);
     settings_set(doc, KEY_SHUTDOWN_ENABLED, o.shutdown);
     settings_set(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, o.countdown_secs);
     settings_set(doc, KEY_GPU_ENABLED, o.encode.gpu);
@@ -181,6 +183,7 @@ BatchOptions read_options(const Settings& doc) {
     o.encode.head_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_HEAD_SECONDS, 0.0));
     o.encode.tail_seconds = normalised_timecode(settings_number(doc, KEY_TRIM_TAIL_SECONDS, 0.0));
     o.encode.mute = settings_bool(doc, KEY_MUTE, d.encode.mute);
+    o.encode.keep_sound = settings_bool(doc, KEY_KEEP_SOUND, d.encode.keep_sound);
     o.encode.gpu = settings_bool(doc, KEY_GPU_ENABLED, d.encode.gpu);
     o.shutdown = settings_bool(doc, KEY_SHUTDOWN_ENABLED, d.shutdown);
     o.countdown_secs =

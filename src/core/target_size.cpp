@@ -50,11 +50,12 @@ std::optional<long long> target_bytes(const BatchOptions& o, long long source_si
     return source_size > 0 ? std::min(bytes, source_size) : bytes;
 }
 
-long long container_overhead_bytes(double seconds, double fps, bool audio) {
+long long container_overhead_bytes(double seconds, double fps, bool audio, int audio_tracks) {
     const double frames = std::max(0.0, seconds) * (fps > 0 ? fps : UNKNOWN_FPS);
     double bytes = OVERHEAD_FIXED_BYTES + frames * OVERHEAD_PER_FRAME;
     if (audio) {
-        bytes += std::max(0.0, seconds) * AUDIO_PACKETS_PER_SEC * OVERHEAD_PER_AUDIO_PACKET;
+        bytes += std::max(0.0, seconds) * AUDIO_PACKETS_PER_SEC * OVERHEAD_PER_AUDIO_PACKET *
+                 std::max(1, audio_tracks);
     }
     return static_cast<long long>(std::ceil(bytes));
 }
@@ -88,9 +89,10 @@ TargetPlan plan_with_audio(const BatchOptions& o, const TargetSource& src, doubl
     const double fps = src.fps > 0 ? src.fps : UNKNOWN_FPS;
     p.fps = fps;
     p.audio_bps = audio ? audio_bps : 0;
-    p.audio_bytes =
-        static_cast<long long>(std::ceil(static_cast<double>(p.audio_bps) / 8.0 * p.seconds));
-    p.overhead_bytes = container_overhead_bytes(p.seconds, fps, audio);
+    p.audio_tracks = audio ? std::max(1, src.sound_tracks) : 0;
+    p.audio_bytes = static_cast<long long>(
+        std::ceil(static_cast<double>(p.audio_bps) / 8.0 * p.seconds * p.audio_tracks));
+    p.overhead_bytes = container_overhead_bytes(p.seconds, fps, audio, p.audio_tracks);
     const double budget = static_cast<double>(p.target) * (1.0 - margin) -
                           static_cast<double>(p.audio_bytes + p.overhead_bytes);
     if (audio && p.audio_bytes + p.overhead_bytes >= p.target) {
@@ -179,7 +181,7 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
     const double rate = static_cast<double>(last.audio_bps);
     // Bytes per bit per second the sound gives up: measured along the line through the two tries,
     // else what its rate gives up over the kept length.
-    double bytes_per_bps = plan.seconds / 8.0;
+    double bytes_per_bps = plan.seconds / 8.0 * std::max(1, plan.audio_tracks);
     double start = rate * (1.0 - AUDIO_RATE_SLACK);
     if (before) {
         const double shrunk = static_cast<double>(before->size - last.size);

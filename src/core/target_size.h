@@ -43,16 +43,17 @@ std::optional<long long> target_bytes(const BatchOptions& o, long long source_si
 // preset's own encode, which is smaller, instead of a near-copy of it aimed at its own size.
 bool source_under_target(const BatchOptions& o, long long source_size);
 
-// What an encode writes besides the video stream, in bytes: the audio at its bit rate over the
-// kept length, and the container's own bookkeeping.
-long long container_overhead_bytes(double seconds, double fps, bool audio);
+// The container's own bookkeeping of an encode, in bytes: its head, and an index entry per frame
+// and per packet of each of `audio_tracks` sound tracks (none when `audio` is false).
+long long container_overhead_bytes(double seconds, double fps, bool audio, int audio_tracks = 1);
 
 // The plan for one file: the video bit rate that lands under the target, or why no rate can.
 struct TargetPlan {
-    long long target = 0;     // bytes the output must not exceed
-    long long video_bps = 0;  // the video bit rate to ask for
-    long long audio_bps = 0;  // the sound's rate (0 without sound)
-    long long audio_bytes = 0;
+    long long target = 0;       // bytes the output must not exceed
+    long long video_bps = 0;    // the video bit rate to ask for
+    long long audio_bps = 0;    // each sound track's rate (0 without sound)
+    int audio_tracks = 0;       // the sound tracks the output carries, each at that rate
+    long long audio_bytes = 0;  // all of them over the kept length
     long long overhead_bytes = 0;
     double seconds = 0.0;            // the kept length
     double fps = 0.0;                // the frame rate reckoned with (a usual one when unknown)
@@ -69,6 +70,7 @@ struct TargetSource {
     int height = 0;
     double fps = 0.0;  // 0 when unknown
     bool has_audio = true;
+    int sound_tracks = 1;  // every one is encoded at the planned rate
 };
 
 // Budget = target - audio over the kept length - container overhead - `margin` of the target,

@@ -1,6 +1,7 @@
 #include "ffmpeg/command_builder.h"
 
 #include "core/profiles.h"
+#include "core/stream_plan.h"
 #include "core/target_size.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -44,8 +45,11 @@ QStringList kept_metadata(const BatchOptions& o, bool faststart) {
     return out;
 }
 
+QStringList mapped_streams(const BatchOptions& o, const StreamPlan& plan, long long audio_bps,
+                           const QString& sound_filter, bool with_subtitles);
+
 QStringList fast_cut(const QString& input_path, const QString& output_path, const BatchOptions& o,
-                     double duration, const QString& ffmpeg) {
+                     double duration, const QString& ffmpeg, const MediaInfo* media) {
     QStringList cmd = common_head(ffmpeg);
     // A stream copy keeps one stretch: a middle opening stays in it (kept_spans() says so).
     if (const auto seg = trimmed_length(o, duration)) {
@@ -57,6 +61,12 @@ QStringList fast_cut(const QString& input_path, const QString& output_path, cons
     } else {
         cmd << "-i" << input_path << "-c"
             << "copy";
+    }
+    if (media != nullptr && !media->streams.empty()) {
+        // Every stream copied as it is, the subtitles converted where the container wants its
+        // own text format.
+        cmd << mapped_streams(o, plan_streams(o, media->streams, !media->chapters.empty(), true), 0,
+                              {}, true);
     }
     if (o.encode.mute) {
         cmd << "-an";
@@ -131,6 +141,23 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                           const RateControl& rate) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
+    if (o.encode.format == u"avi") {
+        // What the players that need AVI read: MPEG-4 Part 2 under the Xvid tag, at the quality
+        // scale that matches the preset's CRF (mpeg4_quality()), with rate-distortion decisions.
+        // A keyframe every 250 frames, as x264 places them: on a 4 s moving fractal at q 7,
+        // ffmpeg's own default of 12 wrote 7 % more for a lower SSIM.
+        QStringList out{"-c:v", "mpeg4", "-vtag", "XVID", "-g", "250"};
+        if (by_rate) {
+            out << "-b:v" << bps;
+        } else {
+            out << "-q:v" << QString::number(mpeg4_quality(vp.crf));
+        }
+        out << "-mbd"
+            << "rd"
+            << "-trellis"
+            << "1" << pass_args(rate);
+        return out;
+    }
     if (o.encode.format == u"webm") {
         QStringList out{"-c:v", "libvpx-vp9"};
         if (by_rate) {
@@ -199,6 +226,16 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
     throw FfmpegError(failure_of(FailureKind::UnsupportedCodec, vp.codec));
 }
 
+}  // namespace
+
+int mpeg4_quality(int crf) {
+    // Measured at equal SSIM against x264 (medium) on a 4 s 640x360 moving fractal and on a
+    // noisy test picture: CRF 23 matched q 4-5, 26 q 6-7, 28 q 7-8.5, 30 q 9-10.
+    return std::clamp((7 * crf - 111) / 10, 2, 31);
+}
+
+namespace {
+
 // The short-side filter's width and height: the short side becomes `side` and the long one
 // gets "-2" (the proportional side, rounded to the nearest even number), so an upright picture
 // is as sharp as a wide one; a square's both sides are the short one. A picture whose short side
@@ -237,11 +274,17 @@ QStringList picture_size(const BatchOptions& o, bool hwscale, bool even, bool ze
     return {"-vf", "scale=" + size};
 }
 
+QString rate_text(long long bps) {
+    return bps % 1000 == 0 ? QString::number(bps / 1000) + u'k' : QString::number(bps);
+}
+
 QStringList audio_codec(const BatchOptions& o, long long audio_bps) {
-    const QString rate = audio_bps % 1000 == 0 ? QString::number(audio_bps / 1000) + u'k'
-                                               : QString::number(audio_bps);
+    const QString rate = rate_text(audio_bps);
     if (o.encode.format == u"webm") {
         return {"-c:a", "libopus", "-b:a", rate, "-ar", "48000"};
+    }
+    if (o.encode.format == u"avi") {
+        return {"-c:a", "libmp3lame", "-b:a", rate};
     }
     // No rate is set: the sound keeps its own (a camera's or a phone's 48 kHz). ffmpeg resamples
     // only a rate AAC has no table for, to the nearest one it has (192 kHz to 96 kHz).
@@ -253,6 +296,102 @@ QStringList audio_group(const BatchOptions& o, long long audio_bps) {
         return {"-an"};
     }
     return audio_codec(o, audio_bps > 0 ? audio_bps : ENCODE_AUDIO_BPS);
+}
+
+// Opus takes only the channel layouts Vorbis defines; a film's 5.1 with side channels (AC-3 and
+// E-AC-3 in Matroska) is refused unless it is laid out as one of them first.
+const char* const OPUS_LAYOUTS = "aformat=channel_layouts=mono|stereo|3.0|quad|5.0|5.1|6.1|7.1";
+
+// The streams of the plan: one -map each, in the source's order by kind, with each track's own
+// codec options. `sound_filter`: the graph every sound track goes through (the joined spans), or
+// an empty text. MP4 and MOV name a track by its handler, so a title is written there too.
+QStringList mapped_streams(const BatchOptions& o, const StreamPlan& plan, long long audio_bps,
+                           const QString& sound_filter, bool with_subtitles) {
+    QStringList out;
+    const auto map = [&out](const KeptStream& k) {
+        out << "-map" << QStringLiteral("0:%1").arg(k.source.index);
+    };
+    for (const KeptStream& k : plan.video) {
+        map(k);
+    }
+    for (const KeptStream& k : plan.audio) {
+        map(k);
+    }
+    if (with_subtitles) {
+        for (const KeptStream& k : plan.subtitles) {
+            map(k);
+        }
+        for (const KeptStream& k : plan.attachments) {
+            map(k);
+        }
+    }
+    const bool mov = o.encode.format == u"mp4" || o.encode.format == u"mov";
+    const auto titled = [&out, mov](const char* kind, int n, const KeptStream& k) {
+        if (mov && !k.source.title.empty()) {
+            out << QStringLiteral("-metadata:s:%1:%2").arg(QLatin1String(kind)).arg(n)
+                << QStringLiteral("handler_name=") + QString::fromStdString(k.source.title);
+        }
+    };
+    const long long bps = audio_bps > 0 ? audio_bps : ENCODE_AUDIO_BPS;
+    for (int n = 0; n < static_cast<int>(plan.audio.size()); ++n) {
+        const KeptStream& k = plan.audio[static_cast<std::size_t>(n)];
+        const QString a = QStringLiteral(":a:%1").arg(n);
+        out << "-c" + a << k.codec;
+        QStringList filters;
+        if (!sound_filter.isEmpty()) {
+            filters << sound_filter;
+        }
+        if (k.codec == u"libopus") {
+            out << "-b" + a << rate_text(bps) << "-ar" + a << "48000";
+            if (k.source.channels != 1 && k.source.channels != 2) {
+                filters << QString::fromLatin1(OPUS_LAYOUTS);
+            }
+        } else if (k.codec == u"ac3") {
+            // Surround at a stereo track's rate would be starved: three times it, 384 kb/s at
+            // the usual rate, a DVD's figure for 5.1. Held to a size, the planned rate.
+            out << "-b" + a << rate_text(audio_bps > 0 ? audio_bps : bps * 3);
+        } else if (k.codec != u"copy") {
+            out << "-b" + a << rate_text(bps);
+        }
+        if (!filters.isEmpty()) {
+            out << "-filter" + a << filters.join(u',');
+        }
+        titled("a", n, k);
+    }
+    if (with_subtitles) {
+        for (int n = 0; n < static_cast<int>(plan.subtitles.size()); ++n) {
+            const KeptStream& k = plan.subtitles[static_cast<std::size_t>(n)];
+            out << QStringLiteral("-c:s:%1").arg(n) << k.codec;
+            titled("s", n, k);
+        }
+        if (!plan.attachments.empty()) {
+            out << "-c:t"
+                << "copy";
+        }
+    }
+    if (!plan.chapters) {
+        out << "-map_chapters"
+            << "-1";
+    }
+    return out;
+}
+
+// FFMETADATA text of `chapters`, as a data: address ffmpeg reads as an input: the chapters a
+// joined output keeps, at their times in it.
+QString chapters_input(const std::vector<MediaChapter>& chapters) {
+    QString text = QStringLiteral(";FFMETADATA1\n");
+    for (const MediaChapter& c : chapters) {
+        const auto ms = [](double t) { return QString::number(std::llround(t * 1000.0)); };
+        QString title = QString::fromStdString(c.title);
+        // The format's own escapes for its special characters.
+        for (const QChar ch : {u'\\', u'=', u';', u'#', u'\n'}) {
+            title.replace(ch, QStringLiteral("\\") + ch);
+        }
+        text += QStringLiteral("[CHAPTER]\nTIMEBASE=1/1000\nSTART=") + ms(c.start) +
+                QStringLiteral("\nEND=") + ms(c.end) + QStringLiteral("\ntitle=") + title + u'\n';
+    }
+    return QStringLiteral("data:text/plain;base64,") +
+           QString::fromLatin1(text.toUtf8().toBase64());
 }
 
 // Which part of the source a re-encode takes and what it writes: the file's kept spans (one span
@@ -290,18 +429,19 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }  // namespace
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
-    return o.encode.format == u"webm" || !choice.hw;
+    return o.encode.format == u"webm" || o.encode.format == u"avi" || !choice.hw;
 }
 
 namespace {
 
 BuildResult reencode(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      const Cut& cut, const QString& ffmpeg, const HwChoice& choice,
-                     const RateControl& rate) {
+                     const RateControl& rate, const MediaInfo* media) {
     BuildResult r;
     const VideoParams vp = video_params(o);
-    const bool webm = o.encode.format == u"webm";
-    HwChoice c = webm ? HwChoice{} : choice;
+    // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
+    const bool software = o.encode.format == u"webm" || o.encode.format == u"avi";
+    HwChoice c = software ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
         cmd << "-hwaccel"
@@ -320,6 +460,29 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     cmd << "-i" << input_path;
 
     const bool joined = !cut.span && cut.kept.size() > 1;
+    // With the source's streams known, each is mapped on its own; without, ffmpeg picks one
+    // picture and one sound as it always did.
+    const bool listed = media != nullptr && !media->streams.empty();
+    StreamPlan plan =
+        listed ? plan_streams(o, media->streams, !media->chapters.empty(), false) : StreamPlan{};
+    if (joined) {
+        // Spans joined by filters are decoded: a copied track could not follow the cut.
+        for (KeptStream& k : plan.audio) {
+            if (k.codec == u"copy") {
+                k.codec = sound_encoder(o, k.source.channels);
+            }
+        }
+    }
+    std::vector<MediaChapter> joined_chapters;
+    if (listed && joined && plan.chapters && rate.pass != 1) {
+        joined_chapters = chapters_in_spans(media->chapters, cut.kept);
+        if (!joined_chapters.empty()) {
+            // The chapters at their times in the joined output come from a second input.
+            cmd << "-f"
+                << "ffmetadata"
+                << "-i" << chapters_input(joined_chapters);
+        }
+    }
     if (cut.span) {
         cmd << "-t" << secs(cut.span->length);
     } else if (cut.kept.size() == 1) {
@@ -350,6 +513,9 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         << (o.encode.format == u"avi" ? QStringLiteral("cfr") : QStringLiteral("vfr"));
     if (rate.pass == 1) {
         // The first pass only gathers statistics: no sound, no file.
+        if (listed && !plan.video.empty()) {
+            cmd << "-map" << QStringLiteral("0:%1").arg(plan.video.front().source.index);
+        }
         cmd << "-an"
             << "-f"
             << "null"
@@ -357,6 +523,24 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (cut.span) {
         cmd << kept_metadata(o, true) << "-an"
             << "-sn"
+            << "-dn" << output_path;
+    } else if (joined && listed) {
+        // Subtitles and data would keep the removed stretch's times: they are left out. The
+        // chapters are laid out anew (chapters_in_spans()).
+        QStringList streams =
+            mapped_streams(o, plan, rate.audio_bps, joined_spans_filter(cut.kept, true), false);
+        if (plan.chapters && joined_chapters.empty()) {
+            streams << "-map_chapters"
+                    << "-1";
+        } else if (!joined_chapters.empty()) {
+            streams << "-map_chapters"
+                    << "1";
+        }
+        cmd << kept_metadata(o, true) << streams;
+        if (o.encode.mute) {
+            cmd << "-an";
+        }
+        cmd << "-sn"
             << "-dn" << output_path;
     } else if (joined) {
         // Subtitles, data and chapters would keep the removed stretch's times: they are left out.
@@ -367,6 +551,13 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         }
         cmd << "-sn"
             << "-dn" << output_path;
+    } else if (listed) {
+        // A single kept span is cut after the input: ffmpeg moves the chapters with it.
+        cmd << kept_metadata(o, true) << mapped_streams(o, plan, rate.audio_bps, {}, true);
+        if (o.encode.mute) {
+            cmd << "-an";
+        }
+        cmd << output_path;
     } else {
         cmd << kept_metadata(o, true) << audio_group(o, rate.audio_bps) << output_path;
     }
@@ -383,11 +574,12 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
 
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
                             const BatchOptions& o, double duration, const QString& ffmpeg,
-                            const HwChoice& choice, const RateControl& rate) {
+                            const HwChoice& choice, const RateControl& rate,
+                            const MediaInfo* media) {
     if (run_mode(o) == RunMode::FastCut) {
         // A stream copy decodes nothing, so it carries no hardware options.
         BuildResult r;
-        r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg);
+        r.cmd = fast_cut(input_path, output_path, o, duration, ffmpeg, media);
         return r;
     }
     std::vector<Segment> kept;
@@ -400,14 +592,15 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
         c.zerocopy = false;
         c.hwscale = false;
     }
-    return reencode(input_path, output_path, o, Cut{std::move(kept), std::nullopt}, ffmpeg, c,
-                    rate);
+    return reencode(input_path, output_path, o, Cut{std::move(kept), std::nullopt}, ffmpeg, c, rate,
+                    media);
 }
 
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
                               const HwChoice& choice) {
-    return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice, RateControl{});
+    return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice, RateControl{},
+                    nullptr);
 }
 
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
@@ -418,8 +611,9 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c =
-        o.encode.format == u"webm" ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
+    const HwChoice c = o.encode.format == u"webm" || o.encode.format == u"avi"
+                           ? HwChoice{}
+                           : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
@@ -493,12 +687,12 @@ QStringList without_subtitles_and_data(QStringList cmd) {
 
 BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg, const QString& vcodec,
-                       const QString& pix_fmt, const RateControl& rate) {
+                       const QString& pix_fmt, const RateControl& rate, const MediaInfo* media) {
     const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
     // The fast cut never uses the hardware, so it must not trigger the encoder probe either.
     const HwChoice choice =
         run_mode(o) == RunMode::FastCut ? HwChoice{} : choose_hw(o, program, vcodec, pix_fmt);
-    return build_args_with(input_path, output_path, o, duration, program, choice, rate);
+    return build_args_with(input_path, output_path, o, duration, program, choice, rate, media);
 }
 
 }  // namespace torvix

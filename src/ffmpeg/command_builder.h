@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/media_info.h"
 #include "ffmpeg/hw_select.h"
 
 #include <QString>
@@ -33,6 +34,9 @@ struct RateControl {
     bool operator==(const RateControl&) const = default;
 };
 
+// The MPEG-4 Part 2 quality scale (2 best, 31 worst) an AVI output gets for a preset's CRF.
+int mpeg4_quality(int crf);
+
 // Whether the encode that `choice` makes for these options runs in software and so takes two
 // passes at a bit rate (x264, x265, VP9).
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);
@@ -40,15 +44,20 @@ bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);
 // The command for one encode: the fast cut (stream copy of the kept part) when the options ask
 // for it, else a re-encode. An empty `ffmpeg` is found with find_ffmpeg(); the hardware choice
 // probes the encoders on first use. Throws FfmpegError for a missing ffmpeg or an unsupported
-// codec.
+// codec. With the source's probe (`media`, its stream list), every stream is mapped by itself as
+// plan_streams() says: the picture, every sound track with its language and title, the subtitles
+// the container holds, Matroska's attachments, and the chapters, which a cut moves with it.
+// Without it ffmpeg picks one picture and one sound.
 BuildResult build_args(const QString& input_path, const QString& output_path, const BatchOptions& o,
                        double duration, const QString& ffmpeg = {}, const QString& vcodec = {},
-                       const QString& pix_fmt = {}, const RateControl& rate = {});
+                       const QString& pix_fmt = {}, const RateControl& rate = {},
+                       const MediaInfo* media = nullptr);
 
 // The same with the hardware choice already made: pure, starts nothing.
 BuildResult build_args_with(const QString& input_path, const QString& output_path,
                             const BatchOptions& o, double duration, const QString& ffmpeg,
-                            const HwChoice& choice, const RateControl& rate = {});
+                            const HwChoice& choice, const RateControl& rate = {},
+                            const MediaInfo* media = nullptr);
 
 // A part of the source: `length` seconds from `start` seconds in.
 struct SourceSpan {

@@ -2,6 +2,7 @@
 
 #include "core/file_times.h"
 #include "core/profiles.h"
+#include "core/stream_plan.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -298,6 +299,13 @@ EncodeResult run_encode(const EncodeJob& job) {
     const QString& pix_fmt = job.pix_fmt;
     const EncodeWatch& watch = job.watch;
     const RateControl& rate = job.rate;
+    const MediaInfo* media = job.media;
+    if (log_cb && media != nullptr && rate.pass != 1) {
+        for (const QString& note : dropped_stream_notes(
+                 o, plan_streams(o, media->streams, !media->chapters.empty(), false))) {
+            log_cb(note);
+        }
+    }
     // Each failed hardware feature is turned off for good and the extra streams are dropped at
     // most once, so this loop ends after at most a handful of restarts (the extra streams,
     // zero-copy or GPU scaling, one decoder, three encoders).
@@ -308,10 +316,10 @@ EncodeResult run_encode(const EncodeJob& job) {
             return failure(failure_of(FailureKind::NoOutputDir, *why), 0.0);
         }
         // The passes of two share one statistics file, which only a software encoder writes.
-        BuildResult b =
-            rate.pass != 0
-                ? build_args_with(input_path, output_path, o, duration, program, HwChoice{}, rate)
-                : build_args(input_path, output_path, o, duration, program, vcodec, pix_fmt, rate);
+        BuildResult b = rate.pass != 0 ? build_args_with(input_path, output_path, o, duration,
+                                                         program, HwChoice{}, rate, media)
+                                       : build_args(input_path, output_path, o, duration, program,
+                                                    vcodec, pix_fmt, rate, media);
         if (drop_extra_streams) {
             b.cmd = without_subtitles_and_data(b.cmd);
         }

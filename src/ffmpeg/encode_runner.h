@@ -67,6 +67,9 @@ struct EncodeJob {
     QString pix_fmt{};  // likewise
     EncodeWatch watch{};
     RateControl rate{};
+    // The source's probe: with it every stream is kept as build_args() says, and each stream
+    // the container cannot hold is named in the log first.
+    const MediaInfo* media = nullptr;
 };
 
 // Runs one encode of one file on the calling thread: builds the command, starts ffmpeg hidden,

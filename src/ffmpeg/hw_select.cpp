@@ -148,7 +148,7 @@ QString hevc_sibling(const QString& h264_encoder) {
 HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& vcodec,
                    const QString& pix_fmt) {
     HwChoice c;
-    if (!o.encode.gpu || o.encode.format == u"webm") {
+    if (!o.encode.gpu || o.encode.format == u"webm" || o.encode.format == u"avi") {
         return c;
     }
     c.hw = probe_hw_encoder(ffmpeg);

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -22,6 +23,26 @@ const RE& DURATION_LINE_RE() {
 // "Stream #0:0", then optionally the stream id and the language ("[0x1](und)"), then the kind.
 const RE& STREAM_LINE_RE() {
     static const RE re(QStringLiteral(R"(^\s*Stream #\d+:\d+[^:\s]*:\s*(Video|Audio):)"));
+    return re;
+}
+// Any stream line: its number, the id and language brackets, its kind and its codec.
+const RE& ANY_STREAM_LINE_RE() {
+    static const RE re(QStringLiteral(
+        R"(^\s*Stream #\d+:(\d+)([^:\s]*):\s*(Video|Audio|Subtitle|Attachment|Data):\s*([A-Za-z0-9_]*))"));
+    return re;
+}
+const RE& LANGUAGE_RE() {
+    static const RE re(QStringLiteral(R"(\(([A-Za-z]{2,3})\))"));
+    return re;
+}
+// A stream's or a chapter's own title, in the metadata block below its line.
+const RE& TITLE_TAG_RE() {
+    static const RE re(QStringLiteral(R"(^\s*title\s*:\s?(.*)$)"));
+    return re;
+}
+const RE& CHAPTER_LINE_RE() {
+    static const RE re(
+        QStringLiteral(R"(^\s*Chapter #\d+:\d+: start (-?\d+(?:\.\d+)?), end (-?\d+(?:\.\d+)?))"));
     return re;
 }
 const RE& DURATION_RE() {
@@ -306,6 +327,70 @@ void parse_audio(const QString& line, MediaInfo& m) {
     }
 }
 
+// The title tag in the block below line `at` (the lines indented deeper), or an empty text.
+std::string block_title(const QStringList& lines, qsizetype at) {
+    const qsizetype indent = indentation(lines[at]);
+    for (qsizetype i = at + 1; i < lines.size() && indentation(lines[i]) > indent; ++i) {
+        if (const auto m = TITLE_TAG_RE().match(lines[i]); m.hasMatch()) {
+            return m.captured(1).trimmed().toStdString();
+        }
+    }
+    return {};
+}
+
+void parse_streams(const QStringList& lines, MediaInfo& m) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto line = ANY_STREAM_LINE_RE().match(lines[i]);
+        if (!line.hasMatch()) {
+            continue;
+        }
+        MediaStream s;
+        if (const auto n = as_int32(line.captured(1))) {
+            s.index = *n;
+        } else {
+            continue;
+        }
+        // A transport stream lists a stream under every program that carries it: once is enough.
+        if (std::any_of(m.streams.begin(), m.streams.end(),
+                        [&s](const MediaStream& seen) { return seen.index == s.index; })) {
+            continue;
+        }
+        s.kind = line.captured(3).toLower().toStdString();
+        s.codec = line.captured(4).toStdString();
+        if (const auto lang = LANGUAGE_RE().match(line.captured(2)); lang.hasMatch()) {
+            s.language = lang.captured(1).toStdString();
+        }
+        s.title = block_title(lines, i);
+        if (s.kind == "audio") {
+            MediaInfo a;
+            parse_audio(lines[i], a);
+            s.sample_rate = a.sample_rate;
+            s.channels = a.channels;
+            s.bps = a.audio_bps;
+        } else if (s.kind == "video") {
+            s.cover = lines[i].contains(QLatin1String("(attached pic)"));
+            if (const auto bps = kbps(last(AUDIO_BR_RE(), lines[i]))) {
+                s.bps = *bps;
+            }
+        }
+        m.streams.push_back(std::move(s));
+    }
+}
+
+void parse_chapters(const QStringList& lines, MediaInfo& m) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto line = CHAPTER_LINE_RE().match(lines[i]);
+        if (!line.hasMatch()) {
+            continue;
+        }
+        const auto start = as_double(line.captured(1));
+        const auto end = as_double(line.captured(2));
+        if (start && end) {
+            m.chapters.push_back(MediaChapter{*start, *end, block_title(lines, i)});
+        }
+    }
+}
+
 std::optional<double> duration_seconds(const QString& line) {
     const auto d = DURATION_RE().match(line);
     if (!d.hasMatch()) {
@@ -359,6 +444,8 @@ MediaInfo parse_media_info(const QString& text) {
     if (const auto bps = kbps(first(OVERALL_BR_RE(), duration))) {
         m.overall_bps = *bps;
     }
+    parse_streams(lines, m);
+    parse_chapters(lines, m);
     return m;
 }
 

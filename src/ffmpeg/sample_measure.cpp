@@ -2,6 +2,7 @@
 
 #include "core/container_overhead.h"
 #include "core/sound_rate.h"
+#include "core/stream_plan.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/ffmpeg_error.h"
@@ -272,8 +273,12 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double sound_seconds = !o.encode.mute && media.has_audio ? kept.length : 0.0;
     MeasuredSize m;
     m.video_bytes = std::llround(video);
-    m.other_bytes = std::llround(static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * sound_seconds) +
-                    container_overhead(o.encode.format, frames, sound_seconds);
+    // Every sound track the output carries (encoded, or copied by "保留原音轨"), each indexed
+    // on its own.
+    const int tracks = std::max(1, sound_tracks(media));
+    const double sound_bps = static_cast<double>(output_sound_bps(o, media, ENCODE_AUDIO_BPS));
+    m.other_bytes = std::llround(sound_bps / 8.0 * sound_seconds) +
+                    container_overhead(o.encode.format, frames, sound_seconds * tracks);
     m.total_bytes = m.video_bytes + m.other_bytes;
     m.samples = static_cast<int>(plan.spans.size());
     for (const SampleSpan& s : plan.spans) {

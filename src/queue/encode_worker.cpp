@@ -260,6 +260,7 @@ EncodeResult EncodeWorker::encode_to_target(const Run& run) {
         job.ffmpeg = run.ffmpeg;
         job.vcodec = source_vcodec();
         job.pix_fmt = source_pix_fmt();
+        job.media = task_.media ? &*task_.media : nullptr;
         job.cancel = &cancel_;
         job.watch = watch();
         job.progress = [this](double f) { emit progress(task_.id, f); };
@@ -297,6 +298,7 @@ EncodeResult EncodeWorker::preset_encode(const Run& run, const BatchOptions& opt
     job.vcodec = source_vcodec();
     job.pix_fmt = source_pix_fmt();
     job.watch = watch();
+    job.media = task_.media ? &*task_.media : nullptr;
     return run_encode(job);
 }
 
@@ -428,6 +430,7 @@ TargetPlan EncodeWorker::plan_for_target(double duration) const {
         src.height = task_.media->height;
         src.fps = task_.media->fps;
         src.has_audio = task_.media->has_audio;
+        src.sound_tracks = sound_tracks(*task_.media);
     }
     return plan_target(options_, src, target_margin_);
 }

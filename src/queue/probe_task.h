@@ -31,7 +31,7 @@ struct ProbeResult {
     MediaInfo info;
 };
 
-// Carries probe results to the GUI thread; one instance, owned by the window.
+// Carries probe results to the GUI thread; one instance, owned by the Prober.
 class ProbeSignals : public QObject {
     Q_OBJECT
 public:

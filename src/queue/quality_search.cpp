@@ -4,6 +4,7 @@
 
 #include "core/crf_search.h"
 #include "core/profiles.h"
+#include "core/stream_plan.h"
 #include "core/target_size.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -142,9 +143,12 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     // What each measured CRF scored and what its samples say the whole output would weigh.
     const double seconds = effective_duration(job.media.duration, job.options);
     const bool sound = job.media.has_audio && !job.options.encode.mute;
+    const int tracks = sound_tracks(job.media);
     const double other_bytes =
-        (sound ? static_cast<double>(ENCODE_AUDIO_BPS) / 8.0 * seconds : 0.0) +
-        static_cast<double>(container_overhead_bytes(seconds, job.media.fps, sound));
+        (sound ? static_cast<double>(output_sound_bps(job.options, job.media, ENCODE_AUDIO_BPS)) /
+                     8.0 * seconds
+               : 0.0) +
+        static_cast<double>(container_overhead_bytes(seconds, job.media.fps, sound, tracks));
     std::map<int, double> scores;
     std::map<int, long long> sizes;
     const auto measure = [&](int crf) -> std::optional<double> {

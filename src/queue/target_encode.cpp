@@ -197,6 +197,7 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         encode.pix_fmt = job.pix_fmt;
         encode.watch = job.watch;
         encode.rate = rate;
+        encode.media = job.media;
         return run_encode(encode);
     };
     const auto encode = [&](double from, double to) {

@@ -23,6 +23,7 @@ struct TargetJob {
     QString ffmpeg;
     QString vcodec;
     QString pix_fmt;
+    const MediaInfo* media = nullptr;  // the source's probe: its streams are kept
     const std::atomic_bool* cancel = nullptr;
     EncodeWatch watch;
     ProgressCallback progress;  // 0..1 across every pass, never going back

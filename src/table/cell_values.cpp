@@ -181,7 +181,8 @@ std::optional<QString> target_refusal(const Task& t, const BatchOptions& o) {
         return std::nullopt;
     }
     const MediaInfo& m = *t.media;
-    const TargetSource src{t.source_size, m.duration, m.width, m.height, m.fps, m.has_audio};
+    const TargetSource src{t.source_size, m.duration,  m.width,        m.height,
+                           m.fps,         m.has_audio, sound_tracks(m)};
     const TargetPlan plan = plan_target(options_for(o, t), src);
     if (plan.source_under || !plan.refusal) {
         return std::nullopt;

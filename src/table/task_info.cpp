@@ -2,10 +2,12 @@
 
 #include "core/app_info.h"
 #include "core/estimator.h"
+#include "core/file_cuts.h"
 #include "core/formatting.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
+#include "core/stream_plan.h"
 #include "core/target_size.h"
 #include "table/cell_values.h"
 #include "table/failure_text.h"
@@ -116,6 +118,136 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
         {QStringLiteral("声道"), channel_text(m.channels)},
         {QStringLiteral("音频码率"), fmt_bps(static_cast<double>(m.audio_bps))},
     };
+    return sec;
+}
+
+QString stream_kind_name(const std::string& kind) {
+    if (kind == "video") {
+        return QStringLiteral("视频");
+    }
+    if (kind == "audio") {
+        return QStringLiteral("音频");
+    }
+    if (kind == "subtitle") {
+        return QStringLiteral("字幕");
+    }
+    if (kind == "attachment") {
+        return QStringLiteral("附件");
+    }
+    return QStringLiteral("数据");
+}
+
+// What the source's stream is: codec, sound figures, language and title.
+QString stream_text(const MediaStream& s) {
+    QStringList parts{or_dash(qstr(s.codec).toUpper())};
+    if (s.kind == "audio") {
+        if (s.sample_rate > 0) {
+            parts << QString::number(s.sample_rate) + QStringLiteral(" Hz");
+        }
+        if (s.channels > 0) {
+            parts << channel_text(s.channels);
+        }
+    }
+    if (s.cover) {
+        parts << QStringLiteral("封面图");
+    }
+    if (!s.language.empty()) {
+        parts << qstr(s.language);
+    }
+    if (!s.title.empty()) {
+        parts << QStringLiteral("「") + qstr(s.title) + QStringLiteral("」");
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+// What the encode does with it.
+QString fate_text(const MediaStream& s, const StreamPlan& plan) {
+    for (const auto* kept : {&plan.video, &plan.audio, &plan.subtitles, &plan.attachments}) {
+        for (const KeptStream& k : *kept) {
+            if (k.source.index != s.index) {
+                continue;
+            }
+            if (s.kind == "video") {
+                return QStringLiteral("保留（按预设压缩）");
+            }
+            if (k.codec == u"copy") {
+                return QStringLiteral("保留（原样复制）");
+            }
+            return QStringLiteral("保留（转为 ") + k.codec.toUpper().remove(QStringLiteral("LIB")) +
+                   QStringLiteral("）");
+        }
+    }
+    if (s.kind == "audio") {
+        return QStringLiteral("去掉（静音）");
+    }
+    if (s.kind == "video") {
+        return QStringLiteral("去掉（只保留第一路画面）");
+    }
+    return QStringLiteral("去掉");
+}
+
+// Every stream of the source and, when the file is processed, what becomes of it; the chapters;
+// and why a stream the container cannot hold is dropped.
+std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
+                                          const BatchOptions& o) {
+    if (!media) {
+        return std::nullopt;
+    }
+    // One picture and one sound are what the two sections above already show in full.
+    int pictures = 0;
+    int sounds = 0;
+    bool others = !media->chapters.empty();
+    for (const MediaStream& s : media->streams) {
+        pictures += s.kind == "video" ? 1 : 0;
+        sounds += s.kind == "audio" ? 1 : 0;
+        others = others || (s.kind != "video" && s.kind != "audio");
+    }
+    if (!others && pictures <= 1 && sounds <= 1) {
+        return std::nullopt;
+    }
+    InfoSection sec{QStringLiteral("全部轨道"), {}, true};
+    const RunMode mode = run_mode(o);
+    const bool processed = mode != RunMode::Nothing;
+    StreamPlan plan =
+        plan_streams(o, media->streams, !media->chapters.empty(), mode == RunMode::FastCut);
+    // A stretch taken out of the middle: the joined spans are decoded, and subtitles and
+    // attachments, whose times would still be the source's, are left out (as the encode does).
+    const bool joined = mode == RunMode::Encode && kept_spans(o, media->duration).size() > 1;
+    const bool cut_out = joined && (!plan.subtitles.empty() || !plan.attachments.empty());
+    if (joined) {
+        for (KeptStream& k : plan.audio) {
+            if (k.codec == u"copy") {
+                k.codec = sound_encoder(o, k.source.channels);
+            }
+        }
+        plan.subtitles.clear();
+        plan.attachments.clear();
+    }
+    for (const MediaStream& s : media->streams) {
+        QString value = stream_text(s);
+        if (processed) {
+            value += QStringLiteral(" → ") + fate_text(s, plan);
+        }
+        sec.rows.push_back(
+            {QStringLiteral("#%1 %2").arg(s.index).arg(stream_kind_name(s.kind)), value});
+    }
+    if (!media->chapters.empty()) {
+        QString value = QStringLiteral("%1 个").arg(media->chapters.size());
+        if (processed) {
+            value += plan.chapters ? QStringLiteral(" → 保留（随剪切平移）")
+                                   : QStringLiteral(" → 去掉（AVI 不能带章节）");
+        }
+        sec.rows.push_back({QStringLiteral("章节"), value});
+    }
+    if (processed) {
+        QStringList notes = dropped_stream_notes(o, plan);
+        if (cut_out) {
+            notes << QStringLiteral("本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+        }
+        if (!notes.isEmpty()) {
+            sec.rows.push_back({QStringLiteral("说明"), notes.join(u'\n')});
+        }
+    }
     return sec;
 }
 
@@ -257,6 +389,9 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     }
     dump.push_back(video_section(media));
     dump.push_back(audio_section(media));
+    if (auto tracks = tracks_section(media, options_for(o, t))) {
+        dump.push_back(std::move(*tracks));
+    }
     dump.push_back(estimate_section(t, o, est));
     return dump;
 }

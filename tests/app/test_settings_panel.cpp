@@ -112,6 +112,8 @@ TEST_F(PanelTest, DefaultsAreShownAndEveryChangeIsSavedAtOnce) {
     };
     const QList<Change> changes{
         {"mute", [&] { test::named<QCheckBox>(p, "chk_mute")->click(); }, "mute", true},
+        {"original sound", [&] { test::named<QCheckBox>(p, "chk_keep_sound")->click(); },
+         "keep_sound", true},
         {"acceleration", [&] { test::named<QCheckBox>(p, "chk_gpu")->click(); }, "gpu_enabled",
          true},
         {"quality switch", [&] { test::named<QCheckBox>(p, "chk_quality")->click(); },

@@ -1,5 +1,6 @@
 #include "core/estimator.h"
 #include "core/settings_store.h"
+#include "core/stream_plan.h"
 #include "support/options_doc.h"
 
 #include "support/qt_print.h"
@@ -128,4 +129,62 @@ TEST(Estimator, MuteWebmAndCutShapeTheBitRateModel) {
     // Never more than 1.25 times the source.
     const MediaInfo tiny = media(100, 1920, 1080, 30, 0);
     EXPECT_EQ(estimate_output_size(1000.0, BatchOptions{}, &tiny), 1250);
+}
+
+// Every sound track of the source is encoded: each one adds the output's sound rate over the
+// kept length, and the source's video share is what is left after all of them.
+TEST(Estimator, EverySoundTrackCounts) {
+    const BatchOptions s;
+    MediaInfo one = media(100.0, 1280, 720, 25.0, 128000);
+    MediaStream track;
+    track.kind = "audio";
+    track.bps = 128000;
+    one.streams = {track};
+    MediaInfo two = one;
+    two.streams.push_back(track);
+    EXPECT_EQ(sound_tracks(two), 2);
+    EXPECT_EQ(sound_bps(two), 256000);
+    // A large source: its video is re-encoded to the model's rate, so only the sound differs:
+    // 128 kb/s over 100 s, with the mp4 factor of 1.02.
+    const double size = 500.0 * 1024 * 1024;
+    const long long a = estimate_output_size(size, s, &one);
+    const long long b = estimate_output_size(size, s, &two);
+    EXPECT_NEAR(static_cast<double>(b - a), 128000.0 / 8.0 * 100.0 * 1.02, 2.0);
+    // Muted, neither track counts.
+    const BatchOptions mute = with(R"({"mute":true})");
+    EXPECT_EQ(estimate_output_size(size, mute, &one), estimate_output_size(size, mute, &two));
+}
+
+// "保留原音轨": a copied track counts at its own rate, an encoded one at the output's.
+TEST(Estimator, ACopiedTrackCountsAtItsOwnRate) {
+    MediaInfo m = media(100.0, 1280, 720, 25.0, 320000);
+    MediaStream aac;
+    aac.kind = "audio";
+    aac.codec = "aac";
+    aac.bps = 320000;
+    MediaStream ac3 = aac;
+    ac3.codec = "ac3";
+    ac3.bps = 448000;
+    ac3.channels = 6;
+    m.streams = {aac, ac3};
+    BatchOptions mp4;
+    EXPECT_EQ(output_sound_bps(mp4, m, 128000), 256000);
+    mp4.encode.keep_sound = true;
+    // AAC fits MP4 and is copied; AC-3 does not and is encoded.
+    EXPECT_EQ(output_sound_bps(mp4, m, 128000), 320000 + 128000);
+    const double size = 500.0 * 1024 * 1024;
+    BatchOptions off;
+    EXPECT_NEAR(static_cast<double>(estimate_output_size(size, mp4, &m) -
+                                    estimate_output_size(size, off, &m)),
+                192000.0 / 8.0 * 100.0 * 1.02, 2.0);
+    BatchOptions mkv = mp4;
+    mkv.encode.format = QStringLiteral("mkv");
+    EXPECT_EQ(output_sound_bps(mkv, m, 128000), 320000 + 448000);
+    // AVI: MP3 for stereo, AC-3 at three times the rate for surround.
+    BatchOptions avi;
+    avi.encode.format = QStringLiteral("avi");
+    EXPECT_EQ(output_sound_bps(avi, m, 128000), 128000 + 3 * 128000);
+    mkv.encode.mute = true;
+    EXPECT_EQ(output_sound_bps(mkv, m, 128000), 0);
+    EXPECT_FALSE(BatchOptions{}.encode.keep_sound) << "off by default";
 }

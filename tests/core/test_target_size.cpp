@@ -304,5 +304,31 @@ TEST(TargetSize, PanelLine) {
               "目标体积：每个文件 ≤ 源文件的 30%");
 }
 
+// Two sound tracks take twice the sound's bytes (and their index entries) from the budget, and
+// the sound makes room by each track's rate.
+TEST(TargetSize, EverySoundTrackIsBudgeted) {
+    const BatchOptions o = with(ON_64);
+    TargetSource two = FULL_HD_60S;
+    two.sound_tracks = 2;
+    const TargetPlan p1 = plan_target(o, FULL_HD_60S);
+    const TargetPlan p2 = plan_target(o, two);
+    EXPECT_EQ(p1.audio_tracks, 1);
+    EXPECT_EQ(p2.audio_tracks, 2);
+    EXPECT_EQ(p2.audio_bps, p1.audio_bps);
+    EXPECT_EQ(p2.audio_bytes, 2 * p1.audio_bytes);
+    EXPECT_GT(p2.overhead_bytes, p1.overhead_bytes);
+    EXPECT_LT(p2.video_bps, p1.video_bps);
+    const double planned = p2.video_bps / 8.0 * p2.seconds + p2.audio_bytes + p2.overhead_bytes;
+    EXPECT_LT(planned, p2.target * (1.0 - TARGET_SAFETY_MARGIN / 2));
+    // 40 KB over: one track alone would give up 40 KB over 60 s (5.5 kb/s); two give up half
+    // that each.
+    const AudioTry over1{128000, p1.target + 40 * 1024};
+    const AudioTry over2{128000, p2.target + 40 * 1024};
+    const auto b1 = yielded_audio_bps(p1, over1, std::nullopt, 0.0);
+    const auto b2 = yielded_audio_bps(p2, over2, std::nullopt, 0.0);
+    ASSERT_TRUE(b1 && b2);
+    EXPECT_GT(*b2, *b1);
+}
+
 }  // namespace
 }  // namespace torvix

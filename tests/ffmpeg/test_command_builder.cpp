@@ -309,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   cat({HEAD,
                        {"-i", "in.mp4"},
-                       X264_28,
+                       // What AVI's players read: MPEG-4 Part 2 as Xvid at CRF 28's scale.
+                       {"-c:v", "mpeg4", "-vtag", "XVID", "-g", "250", "-q:v", "8", "-mbd", "rd",
+                        "-trellis", "1"},
                        {"-pix_fmt", "yuv420p", "-b:v", "0", "-vf",
                         "scale=w='if(lte(min(iw,ih),1080),trunc(iw/"
                         "2)*2,if(gte(iw,ih),-2,1080))':h='if(lte(min(iw,ih),1080),trunc(ih/"
@@ -317,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                         // AVI has one constant rate and no presentation times.
                         "-fps_mode", "cfr"},
                        TAGS,
-                       AAC,
+                       {"-c:a", "libmp3lame", "-b:a", "128k"},
                        {"out.mp4"}})},
         BuildCase{"r480_short_side",
                   R"({"format":"mkv","resolution":{"enabled":true,"value":"R480"}})",

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{
             "custom_width_even_height",
             R"({"format":"avi","resolution":{"enabled":true,"value":"CustomW","custom":250}})",
-            Source::Clip, "out.avi", "h264", "aac", 250, 0, 2.0},
+            Source::Clip, "out.avi", "mpeg4", "mp3", 250, 0, 2.0},
         // Windows names cannot hold a straight double quote: there the quotes are curly ones.
         EncodeCase{"odd_paths", "{}", Source::OddName, ODD_OUTPUT_NAME, "h264", "aac", 320, 240,
                    2.0},

@@ -191,11 +191,46 @@ MediaInfo tagged_mp4() {
     return m;
 }
 
+// The record's single fields (the first picture and sound); the stream list and the chapters
+// are checked on their own.
+Json single_fields(const MediaInfo& m) {
+    Json j = to_json(m);
+    j.erase("streams");
+    j.erase("chapters");
+    return j;
+}
+
+// The stream list's first picture and first sound say what the single fields say.
+void expect_list_agrees(const MediaInfo& m) {
+    const auto first = [&m](const char* kind) -> const MediaStream* {
+        for (const MediaStream& s : m.streams) {
+            if (s.kind == kind) {
+                return &s;
+            }
+        }
+        return nullptr;
+    };
+    const MediaStream* video = first("video");
+    EXPECT_EQ(video != nullptr, m.has_video);
+    if (video != nullptr) {
+        EXPECT_EQ(video->codec, m.vcodec);
+    }
+    const MediaStream* audio = first("audio");
+    EXPECT_EQ(audio != nullptr, m.has_audio);
+    if (audio != nullptr) {
+        EXPECT_EQ(audio->codec, m.acodec);
+        EXPECT_EQ(audio->sample_rate, m.sample_rate);
+        EXPECT_EQ(audio->channels, m.channels);
+        EXPECT_EQ(audio->bps, m.audio_bps);
+    }
+}
+
 class TranscriptTest : public ::testing::TestWithParam<TranscriptCase> {};
 
 TEST_P(TranscriptTest, ParsesEveryField) {
     const MediaInfo got = parse_media_info(transcript(GetParam().file));
-    EXPECT_EQ(to_json(got).dump(), to_json(GetParam().expected).dump());
+    EXPECT_EQ(single_fields(got).dump(), single_fields(GetParam().expected).dump());
+    expect_list_agrees(got);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,8 +264,85 @@ class LineTest : public ::testing::TestWithParam<LineCase> {};
 TEST_P(LineTest, SetsOnlyItsFields) {
     Json expected = to_json(MediaInfo{});
     expected.update(Json::parse(GetParam().expected_json));
+    expected.erase("streams");
+    expected.erase("chapters");
     const MediaInfo got = parse_media_info(QString::fromUtf8(GetParam().text));
-    EXPECT_EQ(to_json(got).dump(), expected.dump());
+    EXPECT_EQ(single_fields(got).dump(), expected.dump());
+    expect_list_agrees(got);
+}
+
+// Every stream of a Matroska file with two sound tracks, two subtitles and a font, and its
+// chapters: number, kind, codec, language, title and the sound's figures.
+TEST(StreamList, EveryStreamAndChapterOfATranscript) {
+    const MediaInfo m = parse_media_info(transcript("probe_tracks_mkv.txt"));
+    const std::vector<MediaStream> expected = {
+        {0, "video", "h264", "", "", 0, 0, 0, false},
+        {1, "audio", "aac", "chi", "国语", 48000, 1, 128000, false},
+        {2, "audio", "aac", "eng", "English", 44100, 2, 128000, false},
+        {3, "subtitle", "subrip", "chi", "简体", 0, 0, 0, false},
+        {4, "subtitle", "subrip", "eng", "Eng subs", 0, 0, 0, false},
+        {5, "attachment", "none", "", "", 0, 0, 0, false},
+    };
+    ASSERT_EQ(m.streams.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        MediaInfo got;
+        got.streams = {m.streams[i]};
+        MediaInfo want;
+        want.streams = {expected[i]};
+        EXPECT_EQ(to_json(got).dump(), to_json(want).dump()) << i;
+    }
+    const std::vector<MediaChapter> chapters = {
+        {0.0, 0.5, "One"}, {0.5, 1.2, "Two"}, {1.2, 2.0, "Three"}};
+    EXPECT_EQ(m.chapters, chapters);
+    EXPECT_EQ(sound_tracks(m), 2);
+    EXPECT_EQ(sound_bps(m), 256000);
+}
+
+// Stream lines: ids and languages in brackets, a cover picture, a title tag in the stream's own
+// block only, a picture subtitle; tag text that looks like a stream or a chapter is neither.
+TEST(StreamList, LinesAndLookAlikes) {
+    const MediaInfo m = parse_media_info(QStringLiteral(
+        "  Chapter #0:0: start 1.500000, end 3.250000\n"
+        "    Metadata:\n"
+        "      title           : 片头\n"
+        "    comment         : x\n"
+        "                    : Chapter #0:1: start 9.0, end 10.0\n"
+        "                    : Stream #0:7(eng): Audio: mp3, 8000 Hz, mono\n"
+        "    Chapter #0:1     : start 4.0, end 5.0\n"
+        "  Stream #0:0[0x1](und): Video: hevc (Main), yuv420p, 1920x1080, 30 fps\n"
+        "  Stream #0:1[0x2](jpn): Audio: ac3, 48000 Hz, 5.1(side), fltp, 448 kb/s\n"
+        "  Stream #0:2: Video: mjpeg (Baseline), yuvj420p, 300x300, 90k tbn (attached pic)\n"
+        "  Stream #0:3(eng): Subtitle: hdmv_pgs_subtitle, 1920x1080\n"
+        "    Metadata:\n"
+        "      title           : SDH\n"
+        "  Stream #0:4: Data: bin_data (text / 0x74786574)\n"));
+    ASSERT_EQ(m.streams.size(), 5u);
+    EXPECT_EQ(m.streams[0].language, "und");
+    EXPECT_EQ(m.streams[0].title, "");
+    EXPECT_FALSE(m.streams[0].cover);
+    EXPECT_EQ(m.streams[1].language, "jpn");
+    EXPECT_EQ(m.streams[1].codec, "ac3");
+    EXPECT_EQ(m.streams[1].channels, 6);
+    EXPECT_EQ(m.streams[1].bps, 448000);
+    EXPECT_TRUE(m.streams[2].cover);
+    EXPECT_EQ(m.streams[3].kind, "subtitle");
+    EXPECT_EQ(m.streams[3].codec, "hdmv_pgs_subtitle");
+    EXPECT_EQ(m.streams[3].title, "SDH");
+    EXPECT_EQ(m.streams[4].kind, "data");
+    ASSERT_EQ(m.chapters.size(), 1u);
+    EXPECT_EQ(m.chapters[0], (MediaChapter{1.5, 3.25, "片头"}));
+
+    // A stream carried by two programs of a transport stream is one stream.
+    const MediaInfo ts = parse_media_info(QStringLiteral(
+        "  Program 1 \n"
+        "    Stream #0:0[0x100]: Video: h264 (High), yuv420p, 320x240, 25 fps\n"
+        "    Stream #0:1[0x101](chi): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"
+        "  Program 2 \n"
+        "    Stream #0:1[0x101](chi): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"
+        "    Stream #0:2[0x102](eng): Audio: aac (LC), 48000 Hz, stereo, fltp, 128 kb/s\n"));
+    ASSERT_EQ(ts.streams.size(), 3u);
+    EXPECT_EQ(ts.streams[2].language, "eng");
+    EXPECT_EQ(sound_tracks(ts), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

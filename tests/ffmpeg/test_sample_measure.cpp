@@ -217,6 +217,30 @@ TEST(SampleMeasure, SoundIsCountedBesideTheSamples) {
     EXPECT_NEAR(half->sampled_seconds, media.duration - 1.0, 1e-9);
 }
 
+// A source with two sound tracks: both are encoded, so the sound counted doubles.
+TEST(SampleMeasure, EverySoundTrackIsCounted) {
+    const QString clip = clips().clip;
+    MediaInfo one = probe_media(clip, real_ffmpeg());
+    ASSERT_EQ(sound_tracks(one), 1);
+    MediaInfo two = one;
+    for (const MediaStream& s : one.streams) {
+        if (s.kind == "audio") {
+            MediaStream second = s;
+            second.index = static_cast<int>(one.streams.size());
+            two.streams.push_back(second);
+        }
+    }
+    ASSERT_EQ(sound_tracks(two), 2);
+    const std::atomic<bool> cancel{false};
+    const BatchOptions o;
+    const auto single = measure_output_size(real_ffmpeg(), clip, one, o, cancel);
+    const auto both = measure_output_size(real_ffmpeg(), clip, two, o, cancel);
+    ASSERT_TRUE(single && both);
+    EXPECT_EQ(single->video_bytes, both->video_bytes);
+    const double sound = 128000.0 / 8.0 * one.duration;
+    EXPECT_NEAR(static_cast<double>(both->other_bytes - single->other_bytes), sound, sound * 0.05);
+}
+
 struct RefusalCase {
     const char* name;
     QString path;

@@ -37,6 +37,8 @@ struct InfoClips {
     QString hd;        // 1920x1080 H.264 with stereo AAC
     QString audio;     // AAC only
     QString surround;  // 5.1 AAC only
+    QString tracks;    // Matroska: H.264, AAC "国语" (chi) and "English" (eng), a SubRip
+                       // subtitle, two chapters
     InfoClips() {
         const QString ff = test::real_ffmpeg();
         hd = dir.filePath("全高清 片段.mp4");
@@ -52,6 +54,62 @@ struct InfoClips {
         test::run_program(
             ff, quiet + QStringList{"-f", "lavfi", "-i", "aevalsrc=0|0|0|0|0|0:c=5.1:d=0.5", "-c:a",
                                     "aac", surround});
+        tracks = dir.filePath("tracks.mkv");
+        const QString srt = dir.filePath("a.srt");
+        const QString chapters = dir.filePath("chapters.txt");
+        {
+            QFile f(srt);
+            f.open(QIODevice::WriteOnly);
+            f.write("1\n00:00:00,000 --> 00:00:00,300\nhi\n");
+            QFile c(chapters);
+            c.open(QIODevice::WriteOnly);
+            c.write(
+                ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=200\ntitle=A\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=200\nEND=400\ntitle=B\n");
+        }
+        test::run_program(ff, quiet + QStringList{"-f",
+                                                  "lavfi",
+                                                  "-i",
+                                                  "color=c=blue:s=320x240:r=25:d=0.4",
+                                                  "-f",
+                                                  "lavfi",
+                                                  "-i",
+                                                  "sine=d=0.4",
+                                                  "-f",
+                                                  "lavfi",
+                                                  "-i",
+                                                  "sine=d=0.4:sample_rate=44100",
+                                                  "-i",
+                                                  srt,
+                                                  "-i",
+                                                  chapters,
+                                                  "-map",
+                                                  "0",
+                                                  "-map",
+                                                  "1",
+                                                  "-map",
+                                                  "2",
+                                                  "-map",
+                                                  "3",
+                                                  "-map_chapters",
+                                                  "4",
+                                                  "-c:v",
+                                                  "libx264",
+                                                  "-preset",
+                                                  "ultrafast",
+                                                  "-c:a",
+                                                  "aac",
+                                                  "-c:s",
+                                                  "srt",
+                                                  "-metadata:s:a:0",
+                                                  "language=chi",
+                                                  "-metadata:s:a:0",
+                                                  "title=国语",
+                                                  "-metadata:s:a:1",
+                                                  "language=eng",
+                                                  "-metadata:s:a:1",
+                                                  "title=English",
+                                                  tracks});
     }
 };
 
@@ -186,6 +244,67 @@ TEST(InfoSections, AudioOnlyChannelsAndUnreadableFiles) {
     silent.media->has_audio = false;
     EXPECT_EQ(value(info_sections(silent, BatchOptions{}, {}, true, {}), "音频", "音频流"),
               "无音频流");
+}
+
+// A file with more than one picture and one sound lists every track, what the output does with
+// each, its chapters, and why a stream the container cannot hold is dropped.
+TEST(InfoSections, EveryTrackAndWhatBecomesOfIt) {
+    Task t = task_for(info_clips().tracks);
+    ASSERT_TRUE(t.media.has_value());
+    ASSERT_EQ(t.media->streams.size(), 4u);
+    // A Blu-ray's picture subtitle, which MP4 cannot hold and ffmpeg cannot turn into text.
+    MediaStream pgs;
+    pgs.index = 4;
+    pgs.kind = "subtitle";
+    pgs.codec = "hdmv_pgs_subtitle";
+    pgs.language = "eng";
+    t.media->streams.push_back(pgs);
+    BatchOptions mp4;
+    const InfoDump dump = info_sections(t, mp4, RunState{}, true, {});
+    const InfoSection& tracks = section(dump, "全部轨道");
+    EXPECT_TRUE(tracks.wide);
+    EXPECT_EQ(value(dump, "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 保留（转为 AAC）");
+    EXPECT_EQ(value(dump, "全部轨道", "#2 音频"),
+              "AAC · 44100 Hz · 单声道 · eng · 「English」 → 保留（转为 AAC）");
+    EXPECT_EQ(value(dump, "全部轨道", "#3 字幕"), "SUBRIP → 保留（转为 MOV_TEXT）");
+    EXPECT_EQ(value(dump, "全部轨道", "#4 字幕"), "HDMV_PGS_SUBTITLE · eng → 去掉");
+    EXPECT_EQ(value(dump, "全部轨道", "章节"), "2 个 → 保留（随剪切平移）");
+    EXPECT_EQ(
+        value(dump, "全部轨道", "说明"),
+        "图形字幕 #4（hdmv_pgs_subtitle，eng）：MP4 容纳不了这种字幕，也无法转成文字，已去掉");
+
+    // Matroska holds the picture subtitle; muted, the sound tracks go; AVI keeps no chapters.
+    BatchOptions mkv;
+    mkv.encode.format = QStringLiteral("mkv");
+    mkv.encode.mute = true;
+    const InfoDump in_mkv = info_sections(t, mkv, RunState{}, true, {});
+    EXPECT_EQ(value(in_mkv, "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 去掉（静音）");
+    EXPECT_EQ(value(in_mkv, "全部轨道", "#3 字幕"), "SUBRIP → 保留（原样复制）");
+    EXPECT_EQ(value(in_mkv, "全部轨道", "#4 字幕"), "HDMV_PGS_SUBTITLE · eng → 保留（原样复制）");
+    EXPECT_EQ(value(in_mkv, "全部轨道", "说明"), "<none>");
+    BatchOptions avi;
+    avi.encode.format = QStringLiteral("avi");
+    EXPECT_EQ(value(info_sections(t, avi, RunState{}, true, {}), "全部轨道", "章节"),
+              "2 个 → 去掉（AVI 不能带章节）");
+
+    // The file's own opening taken out of the middle: the subtitles go, and "保留原音轨" cannot
+    // copy the joined sound.
+    Task cut = t;
+    cut.cuts = FileCuts{Segment{0.1, 0.2}, std::nullopt};
+    BatchOptions keep;
+    keep.encode.format = QStringLiteral("mkv");
+    keep.encode.keep_sound = true;
+    const InfoDump joined = info_sections(cut, keep, RunState{}, true, {});
+    EXPECT_EQ(value(joined, "全部轨道", "#3 字幕"), "SUBRIP → 去掉");
+    EXPECT_EQ(value(joined, "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 保留（转为 AAC）");
+    EXPECT_EQ(value(joined, "全部轨道", "说明"),
+              "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+    // Without the cut the same options copy the AAC track.
+    EXPECT_EQ(value(info_sections(t, keep, RunState{}, true, {}), "全部轨道", "#1 音频"),
+              "AAC · 44100 Hz · 单声道 · chi · 「国语」 → 保留（原样复制）");
 }
 
 TEST(InfoSections, EstimateModesAndFinishedTasks) {
