@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -103,6 +102,8 @@ TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
     const auto& c = test::clips();
     const std::vector<QString> ids =
         add({c.clip, c.mpeg4_mkv, c.tagged, c.clip, c.mpeg4_mkv, fifo("stalled.mp4"), c.tagged});
+    // A deadline far past every guard below: the batch can only have ended by the clear.
+    prober.set_probe_deadline(10 * 60 * 1000);
     test::ChildPids children;
     prober.queue_probes(ids);
     pump_until([&] { return changed.size() == 4 && prober.pool()->activeThreadCount() == 1; });
@@ -113,12 +114,10 @@ TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
                                      [](qint64 pid) { return test::process_exists(pid); });
     EXPECT_EQ(alive, 1) << "the second batch waits on the pipe";
 
-    QElapsedTimer clock;
-    clock.start();
     tasks.clear();
     prober.cancel_probes();
-    ASSERT_TRUE(prober.pool()->waitForDone(10000));
-    EXPECT_LT(clock.elapsed(), 1000) << "the batch ended at once";
+    ASSERT_TRUE(prober.pool()->waitForDone(10000))
+        << "the clear ended the batch waiting on the pipe";
     for (qint64 pid : children.pids()) {
         EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
     }
