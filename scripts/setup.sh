@@ -12,8 +12,10 @@ PACKAGES=(
   libchromaprint-dev  # audio fingerprints for the opening and ending detection
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy  # the naming and bug-finding checks of scripts/test.sh (.clang-tidy)
+  dbus-daemon  # the private buses of the sleep, taskbar and notification tests
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
+  fonts-dejavu-core  # the Latin face Wine is given for Segoe UI and Tahoma
   unzip zip python3
   g++-mingw-w64-x86-64-posix  # the Windows build (scripts/windows/) and its syntax check
   wine wine64  # runs the Windows build's self-test, window and tests
