@@ -160,7 +160,9 @@ public:
             p.waitForFinished();
             return -1;
         }
-        errors_ = QString::fromUtf8(p.readAllStandardError());
+        // Windows writes its error channel as text, lines ending in CR LF.
+        errors_ = QString::fromUtf8(p.readAllStandardError())
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
     QString root(const QString& rel) const { return dir_.filePath(rel); }
