@@ -18,11 +18,12 @@
 #include "queue/prober.h"
 #include "queue/queue_saver.h"
 #include "queue/run_state.h"
+#include "table/engine_text.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
 #include "table/task_table.h"
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -234,7 +235,7 @@ void MainWindow::connect_parts() {
     });
     connect(intake_, &Intake::probes_wanted, prober_, &Prober::queue_probes);
     connect(intake_, &Intake::counts_changed, this, &MainWindow::update_status);
-    connect(intake_, &Intake::message, this, &MainWindow::toast);
+    connect(intake_, &Intake::notice, this, [this](const Notice& n) { toast(notice_text(n)); });
     connect(prober_, &Prober::media_changed, table_ctl_, &TableController::media_changed);
 
     // The table: its commands reach the run, its changes the status bar and the buttons.

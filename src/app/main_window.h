@@ -8,7 +8,7 @@
 #include "queue/task_list.h"
 #include "table/table_controller.h"
 #include "update/update_client.h"
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 
 #include <QDialog>
 #include <QList>

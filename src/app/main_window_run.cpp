@@ -9,6 +9,7 @@
 #include "platform/reveal.h"
 #include "queue/prober.h"
 #include "queue/run_members.h"
+#include "table/engine_text.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
@@ -82,7 +83,7 @@ void MainWindow::start_shutdown_countdown() {
 void MainWindow::connect_scheduler() {
     Scheduler* s = scheduler_;
     TableController* rows = table_ctl_;
-    connect(s, &Scheduler::message, this, &MainWindow::toast);
+    connect(s, &Scheduler::notice, this, [this](const Notice& n) { toast(notice_text(n)); });
     connect(s, &Scheduler::run_started, this, [this] {
         cancel_detection(QStringLiteral("开始压缩，片头片尾检测已停止"));
         status_->reset_run_figures();

@@ -47,7 +47,7 @@ public:
     int samples_taken() const { return samples_.load(); }
 
 protected:
-    void run() override;  // _res_loop
+    void run() override;
 
 private:
     ResourceLoad take_sample();

@@ -19,10 +19,6 @@ namespace torvix {
 
 namespace {
 
-QString join_parts(const QStringList& parts) {
-    return parts.join(QStringLiteral("、"));
-}
-
 bool is_dir_link(const QFileInfo& fi) {
 #ifdef Q_OS_WIN
     return fi.isSymbolicLink() || fi.isJunction();
@@ -48,82 +44,6 @@ long long safe_size(const QString& path) {
 
 bool is_irregular(const QFileInfo& fi) {
     return fi.exists() && !fi.isFile() && !fi.isDir();
-}
-
-namespace {
-
-// The reasons a file was skipped, in the order the messages give them.
-void add_skip_parts(QStringList& parts, int irregular, int unreadable, int own_outputs) {
-    if (irregular > 0) {
-        parts << QStringLiteral("%1 个文件不是普通文件，已跳过").arg(irregular);
-    }
-    if (unreadable > 0) {
-        parts << QStringLiteral("%1 个文件名无法识别，已跳过").arg(unreadable);
-    }
-    if (own_outputs > 0) {
-        parts << QStringLiteral("%1 个是本程序的压缩结果，已跳过").arg(own_outputs);
-    }
-}
-
-}  // namespace
-
-QString files_message(int added, int dup, int non_video, int irregular, int unreadable,
-                      int own_outputs) {
-    QStringList parts;
-    if (added > 0) {
-        parts << QStringLiteral("已加入 %1 个视频").arg(added);
-    }
-    if (dup > 0) {
-        parts << QStringLiteral("%1 个已在列表中").arg(dup);
-    }
-    if (non_video > 0) {
-        parts << QStringLiteral("%1 个非视频已忽略").arg(non_video);
-    }
-    add_skip_parts(parts, irregular, unreadable, own_outputs);
-    return join_parts(parts);
-}
-
-QString folder_message(int added, int dup, int irregular, int unreadable, int own_outputs) {
-    QStringList parts;
-    if (added > 0) {
-        parts << QStringLiteral("已加入 %1 个视频（来自文件夹）").arg(added);
-    }
-    if (dup > 0) {
-        parts << QStringLiteral("%1 个已在列表中").arg(dup);
-    }
-    add_skip_parts(parts, irregular, unreadable, own_outputs);
-    return parts.isEmpty() ? QStringLiteral("这个文件夹里没有找到视频文件") : join_parts(parts);
-}
-
-QString request_message(const IntakeCounts& c) {
-    if (c.folders == 0) {
-        return files_message(c.added, c.dup, c.non_video, c.irregular, c.unreadable, c.own_outputs);
-    }
-    if (c.file_parts == 0) {
-        if (c.folders > 1 && c.added + c.dup + c.irregular + c.unreadable + c.own_outputs == 0) {
-            return QStringLiteral("这些文件夹里没有找到视频文件");
-        }
-        return folder_message(c.added, c.dup, c.irregular, c.unreadable, c.own_outputs);
-    }
-    QStringList parts;
-    if (c.added > 0) {
-        parts << (c.from_folders > 0 ? QStringLiteral("已加入 %1 个视频（%2 个来自文件夹）")
-                                           .arg(c.added)
-                                           .arg(c.from_folders)
-                                     : QStringLiteral("已加入 %1 个视频").arg(c.added));
-    }
-    if (c.dup > 0) {
-        parts << QStringLiteral("%1 个已在列表中").arg(c.dup);
-    }
-    if (c.non_video > 0) {
-        parts << QStringLiteral("%1 个非视频已忽略").arg(c.non_video);
-    }
-    add_skip_parts(parts, c.irregular, c.unreadable, c.own_outputs);
-    return parts.isEmpty() ? QStringLiteral("没有找到视频文件") : join_parts(parts);
-}
-
-QString nothing_dropped_message() {
-    return QStringLiteral("没有识别到可加入的文件（请从资源管理器拖入本地文件或文件夹）");
 }
 
 std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort,
@@ -483,7 +403,7 @@ bool Intake::make_one(const IntakeEntry& entry, QSet<QString>& known, std::vecto
 
 void Intake::finish(Applying& done) {
     if (done.batch.kind == Kind::Nothing) {
-        Q_EMIT message(nothing_dropped_message());
+        Q_EMIT notice(notice_of(NoticeKind::NothingDropped));
         if (pending() == 0) {
             Q_EMIT idle();
         }
@@ -508,10 +428,15 @@ void Intake::finish(Applying& done) {
     c.own_outputs += done.own_outputs;
     (folder ? c.folders : c.file_parts) += 1;
     if (done.batch.ends_request) {
-        const QString msg = request_message(c);
-        request_ = {};
-        if (!msg.isEmpty()) {
-            Q_EMIT message(msg);
+        Notice n = notice_of(NoticeKind::IntakeRequest);
+        n.intake = c;
+        request_ = {};  // `c` with it
+        const IntakeCounts& got = n.intake;
+        // Loose files that added, repeated and ignored nothing have nothing to say.
+        if (got.folders > 0 ||
+            got.added + got.dup + got.non_video + got.irregular + got.unreadable + got.own_outputs >
+                0) {
+            Q_EMIT notice(n);
         }
     }
     if (pending() == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "queue/notice.h"
 #include "queue/run_state.h"
 #include "queue/task_list.h"
 
@@ -28,31 +29,6 @@ long long safe_size(const QString& path);
 // Whether an existing path is something other than a regular file (after links): a pipe, a
 // device or a socket, which ffmpeg may wait on for ever. A missing path is not.
 bool is_irregular(const QFileInfo& fi);
-
-// The intake's messages, built from the parts that apply; `irregular` counts the video names
-// that were not regular files, `unreadable` the names that could not be read (not UTF-8 on
-// Linux), `own_outputs` this program's outputs lying beside their sources.
-QString files_message(int added, int dup, int non_video, int irregular = 0, int unreadable = 0,
-                      int own_outputs = 0);
-QString folder_message(int added, int dup, int irregular = 0, int unreadable = 0,
-                       int own_outputs = 0);
-QString nothing_dropped_message();
-
-// What one request (a drop, the command line) added in all, loose files and folders together.
-struct IntakeCounts {
-    int added = 0;
-    int from_folders = 0;  // of `added`
-    int dup = 0;
-    int non_video = 0;
-    int irregular = 0;
-    int unreadable = 0;
-    int own_outputs = 0;
-    int file_parts = 0;  // the request's parts: its loose files (at most one) and its folders
-    int folders = 0;
-};
-// The request's one message: the files' or the folder's message when it had only one kind,
-// else the total with the share that came from folders.
-QString request_message(const IntakeCounts& c);
 
 // One file found by a scan, with what the GUI thread needs to make its record.
 struct IntakeEntry {
@@ -129,7 +105,7 @@ Q_SIGNALS:
     // A part of a request was added: the counts the status bar shows changed.
     void counts_changed();
     // What a request did, for the user.
-    void message(const QString& text);
+    void notice(const torvix::Notice& n);
 
 private:
     enum class Kind { Files, Folder, Nothing };

@@ -58,13 +58,20 @@ bool remove_listed_partial(const Task& t, const QString& listed) {
 // What a row says of its files is read from the disk where the disk has it: a list edited by
 // hand, or a file replaced while the program was closed, must not show or encode by figures of
 // something else. A source that is no longer the file its media record describes loses the
-// record (a waiting row is probed again at start). A missing file keeps the last known figures.
+// record (a waiting row is probed again at start), as does a record too old to list the file's
+// streams. A missing file keeps the last known figures.
 void refresh_from_disk(Task& t) {
     const QFileInfo source(t.input_path);
     if (source.isFile()) {
         const long long size = source.size();
         const qint64 mtime = source.lastModified().toMSecsSinceEpoch();
         if (size != t.source_size || (t.source_mtime != 0 && mtime != t.source_mtime)) {
+            t.media.reset();
+        }
+        // A record from before the stream list knows one picture and one sound only: encoded
+        // by it, a file's other sound tracks and subtitles would be lost, so a row still to be
+        // encoded is probed again.
+        if (t.media && t.media->streams.empty() && t.status != TaskStatus::Completed) {
             t.media.reset();
         }
         t.source_size = size;

@@ -40,17 +40,4 @@ private:
     QHash<QString, Outcome> outcomes_;
 };
 
-// "完成 2 个，跳过 1 个（压缩后更大），失败 1 个，节省 12.3 MB": the parts that apply, the
-// saving left out when not `with_saving`.
-QString run_outcome_text(const RunSummary& s, bool with_saving = true);
-// The toast at the end of a run: "本轮压缩完成：…" when nothing failed or was cancelled, else
-// "本轮压缩结束：…"; the list's count of finished files follows when earlier runs added to it.
-QString run_end_message(const RunSummary& s, int completed_in_list);
-// The stop's message: what the run did before it, and how many of its files went back to the
-// queue.
-QString stop_message(const RunSummary& s, int requeued);
-// The countdown's text under "即将自动关机": the counts when something failed or was cancelled;
-// its spaces do not break.
-QString shutdown_note(const RunSummary& s);
-
 }  // namespace torvix

@@ -1,6 +1,5 @@
 #include "queue/scheduler.h"
 
-#include "core/formatting.h"
 #include "core/normal_path.h"
 #include "core/partial_output.h"
 #include "core/profiles.h"
@@ -36,13 +35,12 @@ Scheduler::~Scheduler() {
 
 void Scheduler::start_queue(const BatchOptions& options) {
     if (run_.running.load()) {
-        emit message(QStringLiteral("正在压缩中…"));
+        emit notice(notice_of(NoticeKind::AlreadyRunning));
         return;
     }
     options_ = options;
     if (run_mode(options_) == RunMode::Nothing) {
-        emit message(
-            QStringLiteral("请先开启「压缩」，或在「压缩」关闭时勾选「去片头片尾」极速剪切"));
+        emit notice(notice_of(NoticeKind::NothingToRun));
         return;
     }
     QSet<QString> pool;
@@ -52,7 +50,7 @@ void Scheduler::start_queue(const BatchOptions& options) {
         }
     }
     if (pool.isEmpty()) {
-        emit message(QStringLiteral("没有可压缩的任务（已完成的不会重复压缩）"));
+        emit notice(notice_of(NoticeKind::NoPendingTasks));
         return;
     }
     run_.run_ids = std::move(pool);
@@ -272,7 +270,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
             requeue_one(*t, TaskStatus::Cancelled, false);
             outcomes_.record(*t);
             emit tasks_changed();
-            emit message(QStringLiteral("已取消：") + name);
+            emit notice(notice_of(NoticeKind::FileCancelled, name));
             process_next();
             return;
         }
@@ -281,7 +279,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->larger_dropped = result.larger_dropped;
         t->quality = result.quality;
         if (result.larger_dropped) {
-            delete_partial(*t);     // gone already unless the worker could not delete it
+            delete_partial(*t);      // gone already unless the worker could not delete it
             t->output_path.reset();  // nothing was kept
         } else if (!result.output_path.isEmpty()) {
             if (t->output_path && normal_path(*t->output_path) != normal_path(result.output_path)) {
@@ -295,12 +293,10 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         outcomes_.record(*t);
         emit progress_set(tid, 1.0);
         emit task_changed(tid);
-        const QString size =
-            fmt_mb(result.output_size ? std::optional<double>(*result.output_size) : std::nullopt);
-        emit message(result.larger_dropped
-                         ? QStringLiteral("已跳过：%1（压缩后 %2，比源文件大，已保留原文件）")
-                               .arg(name, size)
-                         : QStringLiteral("完成：%1（%2）").arg(name, size));
+        Notice n = notice_of(
+            result.larger_dropped ? NoticeKind::FileSkippedLarger : NoticeKind::FileDone, name);
+        n.bytes = result.output_size;
+        emit notice(n);
     } else {
         // A failed encode leaves at best a broken file; it is the program's own, so it goes.
         delete_partial(*t);
@@ -308,7 +304,7 @@ void Scheduler::record_result_of(const QString& tid, const EncodeResult& result)
         t->failure = result.failure ? std::optional(capped_failure(*result.failure)) : std::nullopt;
         outcomes_.record(*t);
         emit task_changed(tid);
-        emit message(QStringLiteral("失败：") + name);
+        emit notice(notice_of(NoticeKind::FileFailed, name));
     }
     emit tasks_changed();
     if (stop_requested_) {
@@ -338,7 +334,10 @@ void Scheduler::finish_queue() {
     if (options_.shutdown) {
         emit shutdown_due();
     } else {
-        emit message(run_end_message(outcomes_.summary(), static_cast<int>(n)));
+        Notice end = notice_of(NoticeKind::RunEnded);
+        end.summary = outcomes_.summary();
+        end.count = static_cast<int>(n);
+        emit notice(end);
     }
 }
 

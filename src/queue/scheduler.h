@@ -4,6 +4,7 @@
 #include "core/created_folders.h"
 #include "core/output_paths.h"
 #include "ffmpeg/encode_runner.h"
+#include "queue/notice.h"
 #include "queue/run_state.h"
 #include "queue/run_summary.h"
 #include "queue/task_list.h"
@@ -105,8 +106,8 @@ public:
     StallLimits stall_limits;
 
 signals:
-    // A short message for the user.
-    void message(const QString& text);
+    // Something to tell the user, as values (the words: table/engine_text.h).
+    void notice(const torvix::Notice& n);
     // The run began: its set is fixed, its outputs planned, its waiting tasks numbered.
     void run_started();
     // While a run lasts the batch options are locked; they are free again when it ends, or as
@@ -201,6 +202,6 @@ private:
 // pauses in case the killed ffmpeg still holds the file. A file that stays is only logged, never
 // reported to the user.
 void delete_partial(const Task& t, int tries = Scheduler::PARTIAL_DELETE_TRIES,
-                     int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
+                    int pause_ms = Scheduler::PARTIAL_DELETE_PAUSE_MS);
 
 }  // namespace torvix

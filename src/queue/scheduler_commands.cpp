@@ -51,12 +51,15 @@ void Scheduler::complete_stop() {
     leave_run();
     remove_empty_folders();
     restore_after_stop();
-    emit message(stop_message(outcomes_.summary(), static_cast<int>(left)));
+    Notice n = notice_of(NoticeKind::Stopped);
+    n.summary = outcomes_.summary();
+    n.count = static_cast<int>(left);
+    emit notice(n);
 }
 
 void Scheduler::stop_queue() {
     if (!run_.running.load()) {
-        emit message(QStringLiteral("当前没有正在进行的压缩"));
+        emit notice(notice_of(NoticeKind::NotRunning));
         return;
     }
     stop_requested_ = true;
@@ -66,7 +69,7 @@ void Scheduler::stop_queue() {
         cancel_all();
         // The panel does not wait for the encodes to wind down.
         unlock_panel();
-        emit message(QStringLiteral("正在停止…"));
+        emit notice(notice_of(NoticeKind::Stopping));
         return;
     }
     stop_requested_ = false;
@@ -74,7 +77,7 @@ void Scheduler::stop_queue() {
     leave_run();
     remove_empty_folders();
     unlock_panel();
-    emit message(QStringLiteral("已停止压缩"));
+    emit notice(notice_of(NoticeKind::StoppedIdle));
 }
 
 void Scheduler::cancel_task(const QString& tid) {
@@ -85,7 +88,7 @@ void Scheduler::cancel_task(const QString& tid) {
     // During a stop the cancel joins it: the file goes back to the queue with the others.
     if (EncodeWorker* w = worker_of(tid); w != nullptr && w->isRunning()) {
         w->cancel();
-        emit message(QStringLiteral("正在取消当前文件的压缩…"));
+        emit notice(notice_of(NoticeKind::CancellingFile));
         return;
     }
     if (!is_encoding(t->status)) {
@@ -97,13 +100,13 @@ void Scheduler::cancel_task(const QString& tid) {
     requeue_one(*t, TaskStatus::Cancelled, false);
     outcomes_.record(*t);
     emit tasks_changed();
-    emit message(QStringLiteral("已取消：") + t->input_name);
+    emit notice(notice_of(NoticeKind::FileCancelled, t->input_name));
     process_next();
 }
 
 void Scheduler::requeue_tasks(const QSet<QString>& selected) {
     if (tasks_.empty()) {
-        emit message(QStringLiteral("任务列表为空"));
+        emit notice(notice_of(NoticeKind::ListEmpty));
         return;
     }
     const bool scoped = !selected.isEmpty();
@@ -114,7 +117,7 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
         }
     }
     if (targets.isEmpty()) {
-        emit message(QStringLiteral("选中的任务正在压缩中，请先「停止」再重新列队"));
+        emit notice(notice_of(NoticeKind::RequeueAllEncoding));
         return;
     }
     const bool was_running = run_.running.load();
@@ -131,12 +134,10 @@ void Scheduler::requeue_tasks(const QSet<QString>& selected) {
         number_run(tasks_, run_);
     }
     emit tasks_changed();
-    const QString scope =
-        scoped ? QStringLiteral("选中的 %1 个").arg(targets.size()) : QStringLiteral("全部");
-    emit message(
-        was_running
-            ? QStringLiteral("已把%1任务重新列队（进行中的任务不受影响，会自动接着压）").arg(scope)
-            : QStringLiteral("已把%1任务重新列队，可调整参数后再次开始").arg(scope));
+    Notice n = notice_of(NoticeKind::Requeued);
+    n.count = scoped ? static_cast<int>(targets.size()) : 0;
+    n.running = was_running;
+    emit notice(n);
 }
 
 void Scheduler::clear_queue() {
@@ -164,20 +165,20 @@ void Scheduler::clear_queue() {
         // The run is over: the panel is usable again at once, not only when a late result comes.
         unlock_panel();
     }
-    emit message(QStringLiteral("已清空任务列表"));
+    emit notice(notice_of(NoticeKind::ListCleared));
 }
 
 // ---- queue jump -----------------------------------------------------------------------------
 
 void Scheduler::jump_queue(const QString& tid) {
     if (!run_.running.load()) {
-        emit message(QStringLiteral("请先开始压缩，才能插队到「压缩中」下方"));
+        emit notice(notice_of(NoticeKind::JumpNotRunning));
         return;
     }
     const auto encoding = std::find_if(tasks_.begin(), tasks_.end(),
                                        [](const Task& t) { return is_encoding(t.status); });
     if (encoding == tasks_.end()) {
-        emit message(QStringLiteral("当前没有正在压缩的任务，无法插队"));
+        emit notice(notice_of(NoticeKind::JumpNothingEncoding));
         return;
     }
     const int enc_row = static_cast<int>(encoding - tasks_.begin());
@@ -190,12 +191,12 @@ void Scheduler::jump_queue(const QString& tid) {
     }
     const Task& t = tasks_.at(row);
     if (!is_pending(t.status) || !run_.run_ids.contains(tid)) {
-        emit message(QStringLiteral("只有「排队中」的任务可以插队"));
+        emit notice(notice_of(NoticeKind::JumpNotQueued));
         return;
     }
     const QString name = t.input_name;
     if (row == enc_row + 1) {
-        emit message(QStringLiteral("「%1」已经是下一条，无需插队").arg(name));
+        emit notice(notice_of(NoticeKind::JumpAlreadyNext, name));
         return;
     }
     // Take the task out, then put it directly under the encoding row; the rest keep their order.
@@ -213,7 +214,7 @@ void Scheduler::jump_queue(const QString& tid) {
 
     number_run(tasks_, run_);
     emit queue_jumped(tid);
-    emit message(QStringLiteral("已插队：「%1」将紧接当前任务压缩").arg(name));
+    emit notice(notice_of(NoticeKind::Jumped, name));
 }
 
 }  // namespace torvix

@@ -8,7 +8,7 @@ namespace torvix {
 
 void Scheduler::pause_queue() {
     if (!run_.running.load()) {
-        emit message(QStringLiteral("当前没有正在进行的压缩"));
+        emit notice(notice_of(NoticeKind::NotRunning));
         return;
     }
     if (run_.paused || stop_requested_ || closing_) {
@@ -28,7 +28,7 @@ void Scheduler::pause_queue() {
         }
     }
     // The toast first: the status bar's state field then ends on the paused state.
-    emit message(QStringLiteral("已暂停压缩"));
+    emit notice(notice_of(NoticeKind::Paused));
     emit pause_changed(true);
 }
 
@@ -42,7 +42,7 @@ void Scheduler::resume_queue() {
             w->set_paused(false);
         }
     }
-    emit message(QStringLiteral("已继续压缩"));
+    emit notice(notice_of(NoticeKind::Resumed));
     emit pause_changed(false);
     emit current_changed();
     // Results that came in during the pause may have freed slots or ended the run.

@@ -14,14 +14,14 @@ using enum TaskStatus;
 // Rows in declaration order, so a status is its own index. "Retrying" has no rank of its own
 // and sorts after everything else.
 constexpr std::array<TaskStatusInfo, 8> STATUS_TABLE{{
-    {Queued, "Queued", "排队", 0, true, PAL_SLATE_400},
-    {Probing, "Probing", "探测中", 1, false, PAL_VIOLET_400},
-    {Paused, "Paused", "已暂停", 2, true, PAL_AMBER_500},
-    {Cancelled, "Cancelled", "已取消", 3, true, PAL_ORANGE_500},
-    {Encoding, "Encoding", "压缩中", 4, false, PAL_INDIGO_500},
-    {Failed, "Failed", "失败", 5, false, PAL_RED_500},
-    {Completed, "Completed", "完成", 6, false, PAL_EMERALD_500},
-    {Retrying, "Retrying", "重试中", 9, false, PAL_AMBER_500},
+    {Queued, "Queued", 0, true, PAL_SLATE_400},
+    {Probing, "Probing", 1, false, PAL_VIOLET_400},
+    {Paused, "Paused", 2, true, PAL_AMBER_500},
+    {Cancelled, "Cancelled", 3, true, PAL_ORANGE_500},
+    {Encoding, "Encoding", 4, false, PAL_INDIGO_500},
+    {Failed, "Failed", 5, false, PAL_RED_500},
+    {Completed, "Completed", 6, false, PAL_EMERALD_500},
+    {Retrying, "Retrying", 9, false, PAL_AMBER_500},
 }};
 
 constexpr bool rows_in_order() {
@@ -55,10 +55,6 @@ std::optional<TaskStatus> status_from_text(std::string_view text) {
         }
     }
     return std::nullopt;
-}
-
-QString status_label(TaskStatus s) {
-    return QString::fromUtf8(status_info(s).label);
 }
 
 }  // namespace torvix

@@ -7,14 +7,14 @@
 
 namespace torvix {
 
-// Where a task stands. Its text exists only in the task's JSON and on screen.
+// Where a task stands. Its text exists only in the task's JSON; its badge's words are made in
+// the table (table/engine_text.h).
 enum class TaskStatus { Queued, Probing, Paused, Cancelled, Encoding, Failed, Completed, Retrying };
 
 // Everything that depends on a status, one row per status.
 struct TaskStatusInfo {
     TaskStatus status;
     const char* text;         // the value in the task record's JSON
-    const char* label;        // the badge text (UTF-8)
     int rank;                 // the order of a sort by status
     bool pending;             // the scheduler may take the task
     const char* badge_color;  // the badge's fill; its text is white
@@ -28,7 +28,6 @@ std::string_view status_text(TaskStatus s);
 // The status whose stored text is `text` exactly; nothing for any other value.
 std::optional<TaskStatus> status_from_text(std::string_view text);
 
-QString status_label(TaskStatus s);
 inline int status_rank(TaskStatus s) {
     return status_info(s).rank;
 }

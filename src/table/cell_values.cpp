@@ -7,6 +7,7 @@
 #include "core/timecode.h"
 #include "ffmpeg/stall_watch.h"
 #include "palette/palette.h"
+#include "table/engine_text.h"
 #include "table/failure_text.h"
 #include "table/log_category.h"
 

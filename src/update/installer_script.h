@@ -27,10 +27,6 @@ struct InstallerParams {
     QString contents_dir;  // the contents folder's name; "torvix" when empty
 };
 
-// Fills the installer window's texts (title, heading, subheading, step texts) with the program's
-// own and the contents folder's name with CONTENTS_DIR_NAME.
-void set_program_texts(InstallerParams& p);
-
 // The templates (installer_template_ps1.cpp, installer_template_sh.cpp).
 extern const char* const TMPL_PS1;
 extern const char* const TMPL_SH;

@@ -16,8 +16,8 @@
 #include "support/temp_app.h"
 #include "table/sortable_header.h"
 #include "table/task_table.h"
-#include "update/force_update_overlay.h"
-#include "update/update_flow.h"
+#include "update_ui/force_update_overlay.h"
+#include "update_ui/update_flow.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_table.h"
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 
 #include <QLabel>
 #include <QPushButton>

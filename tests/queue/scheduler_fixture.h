@@ -10,6 +10,7 @@
 #include "queue/scheduler.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
+#include "table/engine_text.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ namespace torvix::test {
 class RecordingView {
 public:
     void attach(const Scheduler& s, const TaskList& tasks) {
-        QObject::connect(&s, &Scheduler::message, &context_,
-                         [this](const QString& m) { toasts << m; });
+        QObject::connect(&s, &Scheduler::notice, &context_,
+                         [this](const Notice& n) { toasts << notice_text(n); });
         QObject::connect(&s, &Scheduler::run_started, &context_, [this] { ++runs_started; });
         QObject::connect(&s, &Scheduler::run_lock_changed, &context_,
                          [this](bool locked) { params_enabled = !locked; });

@@ -7,6 +7,7 @@
 #include "queue/intake.h"
 #include "queue/prober.h"
 #include "support/task_status_print.h"
+#include "table/engine_text.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +78,8 @@ struct IntakeFixture : ::testing::Test {
                          [this](const std::vector<QString>& ids) {
                              probed.insert(probed.end(), ids.begin(), ids.end());
                          });
-        QObject::connect(&intake, &Intake::message, &intake,
-                         [this](const QString& msg) { toasts << msg; });
+        QObject::connect(&intake, &Intake::notice, &intake,
+                         [this](const Notice& n) { toasts << notice_text(n); });
     }
     QString file(const QString& rel) { return touch(dir.filePath(rel)); }
     void wait() {

@@ -396,47 +396,60 @@ TEST(QueueFile, RestoredFiguresComeFromTheDiskAndASourceIsListedOnce) {
     const qint64 ms = then.toMSecsSinceEpoch();
     MediaInfo media;
     media.duration = 60.0;
+    const auto stream = [](int index, const char* kind, const char* language) {
+        MediaStream m;
+        m.index = index;
+        m.kind = kind;
+        m.language = language;
+        return m;
+    };
+    media.streams = {stream(0, "video", ""), stream(1, "audio", "chi"), stream(2, "audio", "eng")};
+    // What a version without the stream list wrote: the first picture and sound only.
+    MediaInfo older = media;
+    older.streams.clear();
+    const QString old_record = file("v/old_record.mp4", 2000);
     const auto row = [&](const char* id, const QString& input, TaskStatus status, long long size,
-                         qint64 mtime) {
+                         qint64 mtime, const MediaInfo& m) {
         Json j = queue_record(make(id, 1, input, status));
         j["source_size"] = size;
-        j["media"] = to_json(media);
+        j["media"] = to_json(m);
         j["progress"] = 1.0;
         if (mtime != 0) {
             j["source_mtime"] = mtime;
         }
         return j;
     };
-    Json done = row("t-done", done_src, TaskStatus::Completed, 100, ms);
+    Json done = row("t-done", done_src, TaskStatus::Completed, 100, ms, media);
     done["output_path"] = u8(done_out);
     done["output_size"] = 1;
     const Json rows = Json::array({
         done,
         // A waiting row whose file was replaced by a larger one, and one rewritten in place at
         // the same size.
-        row("t-replaced", replaced, TaskStatus::Queued, 100, ms),
-        row("t-touched", touched, TaskStatus::Paused, 3000, ms - 60000),
-        row("t-same", same, TaskStatus::Cancelled, 4000, ms),
+        row("t-replaced", replaced, TaskStatus::Queued, 100, ms, media),
+        row("t-touched", touched, TaskStatus::Paused, 3000, ms - 60000, media),
+        row("t-same", same, TaskStatus::Cancelled, 4000, ms, media),
+        // Unchanged, but its record lists no streams: encoded by it, the second sound would go.
+        row("t-old-record", old_record, TaskStatus::Queued, 2000, ms, older),
         // The same sources again under other ids, one spelled another way.
-        row("t-again", replaced, TaskStatus::Queued, 7000, ms),
-        row("t-spelled", app.path("v/x/../done.mp4"), TaskStatus::Completed, 5000, ms),
+        row("t-again", replaced, TaskStatus::Queued, 7000, ms, media),
+        row("t-spelled", app.path("v/x/../done.mp4"), TaskStatus::Completed, 5000, ms, media),
     });
     const QString path = app.write(
         "queue.json", QByteArray::fromStdString(Json{{"seq", 6}, {"tasks", rows}}.dump()));
 
     const RestoredQueue back = restore_queue(path);
     EXPECT_EQ(back.rows_dropped, 2);
-    ASSERT_EQ(back.tasks.size(), 4u);
+    ASSERT_EQ(back.tasks.size(), 5u);
     const struct {
         const char* id;
         long long source_size;
         double progress;
         bool media_kept;
     } expected[] = {
-        {"t-done", 5000, 1.0, false},
-        {"t-replaced", 7000, 0.0, false},
-        {"t-touched", 3000, 0.0, false},
-        {"t-same", 4000, 0.0, true},
+        {"t-done", 5000, 1.0, false},       {"t-replaced", 7000, 0.0, false},
+        {"t-touched", 3000, 0.0, false},    {"t-same", 4000, 0.0, true},
+        {"t-old-record", 2000, 0.0, false},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         const Task& t = back.tasks[i];

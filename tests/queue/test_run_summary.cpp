@@ -2,6 +2,7 @@
 // encoded twice counts once), larger outputs as skipped, and the space the kept outputs saved.
 #include "queue/run_summary.h"
 #include "support/qt_print.h"
+#include "table/engine_text.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "queue/own_cuts.h"
 #include "queue/task.h"
 #include "support/task_status_print.h"
+#include "table/engine_text.h"
 
 #include <gtest/gtest.h>
 

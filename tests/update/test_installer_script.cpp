@@ -1,4 +1,5 @@
 #include "update/installer_script.h"
+#include "update_ui/installer_texts.h"
 
 #include <gtest/gtest.h>
 

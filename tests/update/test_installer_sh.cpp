@@ -4,6 +4,7 @@
 #include "support/temp_app.h"
 #include "update/installer_script.h"
 #include "update/zip_writer.h"
+#include "update_ui/installer_texts.h"
 
 #include <gtest/gtest.h>
 

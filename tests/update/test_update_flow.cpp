@@ -1,11 +1,11 @@
 // The update flow against a loopback update service with packages signed by a key made for the
 // test run: notice, auto and force modes, the upgrade's progress, cancel, refusals and failures.
 #include "support/temp_app.h"
-#include "update/force_update_overlay.h"
+#include "update_ui/force_update_overlay.h"
 #include "update/installer_script.h"
 #include "update/loopback_http_server.h"
 #include "update/test_keys.h"
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 #include "update/zip_writer.h"
 
 #include <gtest/gtest.h>

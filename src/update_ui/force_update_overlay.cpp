@@ -1,4 +1,4 @@
-#include "update/force_update_overlay.h"
+#include "update_ui/force_update_overlay.h"
 
 #include "core/settings_store.h"
 #include "palette/palette.h"

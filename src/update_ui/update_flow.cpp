@@ -1,11 +1,12 @@
-#include "update/update_flow.h"
+#include "update_ui/update_flow.h"
 
 #include "core/app_info.h"
 #include "core/formatting.h"
 #include "platform/child_process.h"
-#include "update/force_update_overlay.h"
 #include "update/installer_script.h"
 #include "update/log_category.h"
+#include "update_ui/force_update_overlay.h"
+#include "update_ui/installer_texts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -489,8 +490,10 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                         },
                         &link->cancel, info.size);
                     if (!got.ok) {
-                        fail(link->cancel.load() ? QStringLiteral("已取消升级")
-                                                 : QStringLiteral("下载失败：") + update_failure_code(got.failure.value_or(Failure{})));
+                        fail(link->cancel.load()
+                                 ? QStringLiteral("已取消升级")
+                                 : QStringLiteral("下载失败：") +
+                                       update_failure_code(got.failure.value_or(Failure{})));
                         return;
                     }
                     progress(94, QStringLiteral("正在校验升级包…"));
