@@ -583,4 +583,12 @@ void UpdateFlow::on_request_quit() {
     Q_EMIT quit_wanted();
 }
 
+ForceUpdateOverlay* UpdateFlow::force_overlay() const {
+    return force_overlay_;
+}
+
+QProgressDialog* UpdateFlow::progress_dialog() const {
+    return upd_dlg_;
+}
+
 }  // namespace torvix

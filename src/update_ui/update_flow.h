@@ -78,6 +78,13 @@ public:
     void on_update_failed(const QString& text);
     void on_request_quit();
 
+    // What the flow shows now: the forced screen, the progress dialog, a package prepared in
+    // the background for the next start.
+    bool in_force_mode() const { return force_mode_; }
+    ForceUpdateOverlay* force_overlay() const;
+    QProgressDialog* progress_dialog() const;
+    std::optional<QString> prepared_package() const { return auto_zip_; }
+
     // The notice texts for an offer.
     static QString notice_text(const UpdateInfo& info);
     static QString notice_informative_text(const UpdateInfo& info);
@@ -92,7 +99,6 @@ private:
     };
     std::shared_ptr<Link> link_;
 
-public:
     bool force_mode_ = false;
     std::optional<UpdateInfo> force_info_;
     QPointer<ForceUpdateOverlay> force_overlay_;

@@ -266,7 +266,9 @@ TEST(MainWindow, FillingThePanelSavesNothingAndAChangeSavesAtOnce) {
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(settings_path()) && load_settings()["preset"] == "hevc");
     EXPECT_EQ(w.test_seam().store.options().encode.preset, "compact");
-    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->setCurrentIndex(test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
+    test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")
+        ->setCurrentIndex(
+            test::named<QComboBox>(*test::part<SettingsPanel>(w), "cb_preset")->findData("high"));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(w.test_seam().store.options().encode.preset, "high");
     EXPECT_EQ(load_settings()["preset"], "high");
@@ -356,8 +358,8 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     // The forced-update screen takes over from the splash; the window itself is never shown.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return test::part<UpdateFlow>(w)->force_overlay_ != nullptr &&
-                   test::part<UpdateFlow>(w)->force_overlay_->isVisible();
+            return test::part<UpdateFlow>(w)->force_overlay() != nullptr &&
+                   test::part<UpdateFlow>(w)->force_overlay()->isVisible();
         },
         5000));
     EXPECT_TRUE(
@@ -369,7 +371,7 @@ TEST(UpdateCheck, AForcedUpdateKeepsTheWindowHiddenAndStoresTheInterval) {
     EXPECT_FALSE(w.isEnabled());
     EXPECT_FALSE(test::part<BootSequence>(w)->ceiling_released());
     // "退出软件" closes the window and quits.
-    test::part<UpdateFlow>(w)->force_overlay_->btn_quit->click();
+    test::part<UpdateFlow>(w)->force_overlay()->btn_quit->click();
     EXPECT_TRUE(w.isEnabled());
     const Settings saved = load_settings();
     EXPECT_EQ(saved["update_check"]["interval"], 7200);

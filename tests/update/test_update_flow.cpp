@@ -1,12 +1,12 @@
 // The update flow against a loopback update service with packages signed by a key made for the
 // test run: notice, auto and force modes, the upgrade's progress, cancel, refusals and failures.
 #include "support/temp_app.h"
-#include "update_ui/force_update_overlay.h"
 #include "update/installer_script.h"
 #include "update/loopback_http_server.h"
 #include "update/test_keys.h"
-#include "update_ui/update_flow.h"
 #include "update/zip_writer.h"
+#include "update_ui/force_update_overlay.h"
+#include "update_ui/update_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +217,7 @@ TEST_F(UpdateFlowTest, TheNoticeSaysWhatIsOfferedAndLaterChangesNothing) {
     EXPECT_EQ(settings.update_check().interval, 0) << "a negative interval is stored as 0";
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(started.isEmpty());
-    EXPECT_EQ(flow->upd_dlg_, nullptr);
+    EXPECT_EQ(flow->progress_dialog(), nullptr);
 }
 
 TEST_F(UpdateFlowTest, AnUpgradeDownloadsVerifiesWritesTheScriptAndQuits) {
@@ -227,13 +227,13 @@ TEST_F(UpdateFlowTest, AnUpgradeDownloadsVerifiesWritesTheScriptAndQuits) {
     BoxSeen seen;
     answer_next_box("立即升级", &seen);
     flow->on_update_ready(offer("notice", data.size()));
-    ASSERT_NE(flow->upd_dlg_, nullptr) << "the progress dialog opens at once";
-    EXPECT_EQ(flow->upd_dlg_->windowTitle(), "正在升级");
-    save_shot(flow->upd_dlg_, "update_progress.png");
+    ASSERT_NE(flow->progress_dialog(), nullptr) << "the progress dialog opens at once";
+    EXPECT_EQ(flow->progress_dialog()->windowTitle(), "正在升级");
+    save_shot(flow->progress_dialog(), "update_progress.png");
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
 
     EXPECT_EQ(steps, (QStringList{"close", "quit"})) << "the window closes before the quit";
-    EXPECT_EQ(flow->upd_dlg_, nullptr);
+    EXPECT_EQ(flow->progress_dialog(), nullptr);
     QList<int> percents;
     QStringList texts;
     for (const QList<QVariant>& args : progress) {
@@ -287,10 +287,10 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     drip.send_content_length = false;
     server.set("/pkg/update.zip", drip);
     flow->do_update(offer("notice"));
-    ASSERT_NE(flow->upd_dlg_, nullptr);
+    ASSERT_NE(flow->progress_dialog(), nullptr);
     QTest::qWait(200);
     QPushButton* cancel = nullptr;
-    for (QPushButton* b : flow->upd_dlg_->findChildren<QPushButton*>()) {
+    for (QPushButton* b : flow->progress_dialog()->findChildren<QPushButton*>()) {
         if (b->text() == "取消") {
             cancel = b;
         }
@@ -299,7 +299,7 @@ TEST_F(UpdateFlowTest, ACancelDuringTheDownloadEndsItAndTheProgramRuns) {
     cancel->click();
     EXPECT_EQ(toasts.value(0), "正在取消升级…");
     ASSERT_TRUE(wait([&] { return toasts.contains("已取消升级"); }, 5000));
-    EXPECT_EQ(flow->upd_dlg_, nullptr);
+    EXPECT_EQ(flow->progress_dialog(), nullptr);
     EXPECT_TRUE(steps.isEmpty()) << "the program keeps running";
     EXPECT_TRUE(scripts().isEmpty());
     EXPECT_EQ(attempt_folders(), QStringList()) << "nothing of the attempt is left";
@@ -338,7 +338,7 @@ TEST_F(UpdateFlowTest, RefusalsAndFailuresTellWhy) {
         flow->do_update(c.info);
         ASSERT_TRUE(wait([&] { return toasts.contains(QString::fromUtf8(c.toast)); }, 10000))
             << toasts.join(" | ").toStdString();
-        EXPECT_EQ(flow->upd_dlg_, nullptr);
+        EXPECT_EQ(flow->progress_dialog(), nullptr);
         EXPECT_TRUE(steps.isEmpty());
         if (QString::fromUtf8(c.name) != "installer does not start") {
             EXPECT_TRUE(scripts().isEmpty()) << "nothing is written before verification";
@@ -353,7 +353,7 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     EXPECT_TRUE(force_pending.load());
     EXPECT_EQ(splash_closes, 1);
     EXPECT_FALSE(window.isEnabled()) << "the window underneath is out of reach";
-    ForceUpdateOverlay* overlay = flow->force_overlay_;
+    ForceUpdateOverlay* overlay = flow->force_overlay();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->title_label->text(), "需要更新到 v2.11");
@@ -370,7 +370,7 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     overlay->btn_upgrade->click();
     EXPECT_FALSE(overlay->btn_quit->isEnabled());
     EXPECT_EQ(overlay->btn_upgrade->text(), "正在升级…");
-    EXPECT_EQ(flow->upd_dlg_, nullptr) << "no progress dialog in force mode";
+    EXPECT_EQ(flow->progress_dialog(), nullptr) << "no progress dialog in force mode";
     ASSERT_TRUE(wait([&] { return toasts.contains("下载失败：download:http_500"); }));
     EXPECT_TRUE(overlay->btn_upgrade->isEnabled()) << "usable again at once";
     EXPECT_EQ(overlay->btn_upgrade->text(), "立即升级");
@@ -384,7 +384,7 @@ TEST_F(UpdateFlowTest, ForceModeRetriesAfterAFailureAndOnlyUpgradesOrQuits) {
     ASSERT_TRUE(wait([&] { return steps.contains("quit"); }));
     EXPECT_EQ(steps, (QStringList{"close", "quit"}));
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_FALSE(flow->force_mode_);
+    EXPECT_FALSE(flow->in_force_mode());
     EXPECT_EQ(started.size(), 1);
 }
 
@@ -403,7 +403,7 @@ QPushButton* overlay_button(ForceUpdateOverlay* overlay, const QString& text) {
 TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
     server.set("/pkg/update.zip", status(500));
     flow->on_update_ready(offer("force"));
-    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay_.data();
+    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay();
     ASSERT_NE(overlay, nullptr);
     const auto later = [&] { return overlay_button(overlay, "稍后"); };
     const auto later_offered = [&] { return later() != nullptr && !later()->isHidden(); };
@@ -423,19 +423,19 @@ TEST_F(UpdateFlowTest, AForcedPackageThatFailsItsCheckOffersLater) {
 
     later()->click();
     EXPECT_TRUE(window.isEnabled());
-    EXPECT_FALSE(flow->force_mode_);
+    EXPECT_FALSE(flow->in_force_mode());
     EXPECT_FALSE(force_pending.load());
     EXPECT_EQ(steps, QStringList{"show window"}) << "the program goes on, it does not quit";
     ASSERT_TRUE(wait([&] { return overlay == nullptr; }, 2000));
     // The retry that follows a failure does not bring the screen back.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->force_overlay_ != nullptr; }, 1500));
+    EXPECT_FALSE(QTest::qWaitFor([&] { return flow->force_overlay() != nullptr; }, 1500));
     EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(UpdateFlowTest, QuittingFromTheForcedScreen) {
     flow->on_update_ready(offer("force"));
-    ASSERT_NE(flow->force_overlay_, nullptr);
-    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay_.data();
+    ASSERT_NE(flow->force_overlay(), nullptr);
+    QPointer<ForceUpdateOverlay> overlay = flow->force_overlay();
     overlay->btn_quit->click();
     EXPECT_EQ(steps, (QStringList{"close", "quit"}));
     EXPECT_TRUE(window.isEnabled());
@@ -468,8 +468,8 @@ TEST_F(UpdateFlowTest, AutoModeDownloadsInTheBackgroundThenOffersTheVerifiedPack
     EXPECT_EQ(seen.title, "升级包已就绪");
     EXPECT_EQ(seen.text, "新版本 2.11 已下载完成，是否立即安装？");
     EXPECT_EQ(seen.buttons, (QStringList{"立即安装", "稍后"}));
-    ASSERT_TRUE(flow->auto_zip_.has_value());
-    EXPECT_TRUE(QFileInfo(*flow->auto_zip_).dir().dirName().startsWith("tvx_upd_auto_"));
+    ASSERT_TRUE(flow->prepared_package().has_value());
+    EXPECT_TRUE(QFileInfo(*flow->prepared_package()).dir().dirName().startsWith("tvx_upd_auto_"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.first().at(0).toInt(), 96) << "no second download";
     EXPECT_EQ(progress.first().at(1).toString(), "正在准备安装…");
@@ -493,7 +493,7 @@ TEST_F(UpdateFlowTest, AutoModeFailuresAreToasts) {
     server.set("/pkg/update.zip", status(404));
     flow->on_update_ready(offer("auto"));
     ASSERT_TRUE(wait([&] { return toasts.contains("后台下载升级包失败，请稍后重试"); }));
-    EXPECT_FALSE(flow->auto_zip_.has_value());
+    EXPECT_FALSE(flow->prepared_package().has_value());
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(attempt_folders(), QStringList()) << "neither package is left behind";
 }
@@ -509,7 +509,7 @@ TEST_F(UpdateFlowTest, AnAutoPackagePutOffIsDeleted) {
     ASSERT_TRUE(wait([&] { return !ready.isEmpty() && !seen.buttons.isEmpty(); }));
     EXPECT_EQ(seen.title, "升级包已就绪");
     EXPECT_EQ(attempt_folders(), QStringList());
-    EXPECT_FALSE(flow->auto_zip_.has_value());
+    EXPECT_FALSE(flow->prepared_package().has_value());
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_TRUE(started.isEmpty());
 }
