@@ -89,7 +89,12 @@ MainWindow::~MainWindow() {
     queue_saver_->flush();
     delete queue_saver_;
     queue_saver_ = nullptr;
+    // Its encodes end with it, as on a close: a worker left running would go on writing into
+    // the user's folder with nobody to finish or delete its file, and on Windows the open file
+    // keeps the next start from deleting it. The list saved above keeps them as interrupted.
+    scheduler_->cancel_all();
     stop_background_work();
+    scheduler_->shutdown();
     sampler_->stop();
     sampler_->wait();
     // The update flow (a child) cuts its link to a check still running and waits only briefly.

@@ -75,7 +75,13 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
 }
 
 bool InstanceServer::listen(const QString& name) {
+    auto claim = std::make_unique<platform::ListenClaim>(name);
+    if (!claim->held()) {
+        qCInfo(log_app).noquote() << "another start that is alive listens as" << name;
+        return false;
+    }
     if (server_.listen(name)) {
+        claim_ = std::move(claim);
         return true;
     }
     if (server_.serverError() != QAbstractSocket::AddressInUseError) {
@@ -96,6 +102,7 @@ bool InstanceServer::listen(const QString& name) {
         qCWarning(log_app).noquote() << "cannot listen as" << name << "-" << server_.errorString();
         return false;
     }
+    claim_ = std::move(claim);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/listen_claim.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
@@ -37,7 +39,8 @@ class InstanceServer : public QObject {
 public:
     explicit InstanceServer(QObject* parent = nullptr);
     // Listens under `name`; a socket a crashed start left behind is removed first. False when
-    // a start that is alive holds the name.
+    // a start that is alive holds the name (on Windows, where the name alone does not keep a
+    // second listener out, a claim of the name decides).
     bool listen(const QString& name);
     QString full_name() const { return server_.fullServerName(); }
 
@@ -47,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void on_connection();
+    // Held while listening and let go after the server closes (declared first, so it goes last).
+    std::unique_ptr<platform::ListenClaim> claim_;
     QLocalServer server_;
 };
 

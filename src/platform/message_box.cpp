@@ -34,12 +34,18 @@ void set_box_program(const QString& program) {
 
 void native_error_box(const QString& title, const QString& text) {
     try {
+        const bool on_screen = qEnvironmentVariableIsEmpty(BOXES_TO_STDERR_ENV);
 #ifdef Q_OS_WIN
-        MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
-                    reinterpret_cast<const wchar_t*>(title.utf16()), MB_OK | MB_ICONERROR);
+        // 0 when no box could be shown (no desktop to show it on): then, as on Linux, the text
+        // goes to standard error.
+        if (on_screen && MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
+                                     reinterpret_cast<const wchar_t*>(title.utf16()),
+                                     MB_OK | MB_ICONERROR) != 0) {
+            return;
+        }
 #else
-        const bool has_display = !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                                 !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        const bool has_display = on_screen && (!qEnvironmentVariableIsEmpty("DISPLAY") ||
+                                               !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
         if (has_display) {
             struct Tool {
                 QString program;
@@ -73,10 +79,10 @@ void native_error_box(const QString& title, const QString& text) {
                 }
             }
         }
+#endif
         const QByteArray out = (title + "\n" + text + "\n").toUtf8();
         std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stderr);
         std::fflush(stderr);
-#endif
     } catch (const std::exception& e) {
         qCCritical(log_platform) << "error box not shown:" << e.what();
     } catch (...) {

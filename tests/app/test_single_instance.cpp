@@ -10,6 +10,7 @@
 #include "app/status_bar.h"
 #include "app/window_parts.h"
 #include "ffmpeg/media_fixture.h"
+#include "platform/message_box.h"
 #include "queue/intake.h"
 #include "support/temp_app.h"
 
@@ -130,14 +131,15 @@ public:
         EXPECT_TRUE(QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/") + EXE, exe_));
         EXPECT_TRUE(QDir().mkpath(dir_.filePath("torvix")));
     }
-    // Starts it with `args` under the instance `name`, from `cwd`, without waiting; without a
-    // display, so that a box it shows is written to its error channel.
+    // Starts it with `args` under the instance `name`, from `cwd`, without waiting; a box it
+    // shows is written to its error channel (the boxes' test seam; no display either).
     void start(QProcess& p, const QString& name, const QStringList& args,
                const QString& cwd = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(INSTANCE_NAME_ENV), name);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", dir_.path());
+        env.insert(QString::fromLatin1(platform::BOXES_TO_STDERR_ENV), "1");
         env.remove("TORVIX_DEV_RUN");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
@@ -158,7 +160,9 @@ public:
             p.waitForFinished();
             return -1;
         }
-        errors_ = QString::fromUtf8(p.readAllStandardError());
+        // Windows writes its error channel as text, lines ending in CR LF.
+        errors_ = QString::fromUtf8(p.readAllStandardError())
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     }
     QString root(const QString& rel) const { return dir_.filePath(rel); }
@@ -324,6 +328,9 @@ TEST(SingleInstance, TheFolderOfAStartThatIsAliveIsHeldAndOfOneThatDiedIsTakenOv
     ASSERT_NE(next.file, nullptr);
     EXPECT_FALSE(next.held_elsewhere);
     EXPECT_TRUE(next.file->isLocked());
+    // Its instance name goes with it too: the next start listens.
+    InstanceServer listener;
+    EXPECT_TRUE(listener.listen(name)) << "the killed start's name is free again";
 }
 
 // A killed program's lock can name a number that comes round again (on Windows after a restart,
@@ -368,6 +375,11 @@ TEST(SingleInstance, ALockWhoseNumberCameRoundAgainIsTakenOver) {
 
 TEST(SingleInstance, ASecondListenerDoesNotTakeALiveName) {
     const QString name = unique_name();
+    {
+        // The name is free again once its listener has gone.
+        InstanceServer gone;
+        ASSERT_TRUE(gone.listen(name));
+    }
     InstanceServer first;
     ASSERT_TRUE(first.listen(name));
     InstanceServer second;

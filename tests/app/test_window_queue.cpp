@@ -145,6 +145,7 @@ TEST_F(WindowQueue, AProgramKilledDuringAnEncodeLeavesItWaitingAndItsTemporaryFi
         // The window goes without its close, as in a kill: no save at the end. Its encode is
         // stopped (and its temporary file deleted) on the way, so both are put back below.
         w.reset();
+        EXPECT_FALSE(QFileInfo::exists(partial)) << "the window's encode ended with it";
     }
     // What a killed program leaves: the queue as saved mid-encode and the half-written output.
     // Beside it, a file the user saved under the final name and another program run's leftover.
