@@ -22,7 +22,9 @@ public:
 
 private:
     bool held_ = false;
-    void* handle_ = nullptr;
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;  // the mutex
+#endif
 };
 
 }  // namespace torvix::platform
