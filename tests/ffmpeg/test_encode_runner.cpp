@@ -106,16 +106,16 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     }
     // A successful encode has nothing to report: neither ffmpeg nor libx265 (whose banner and
     // summary are its own, outside ffmpeg's log level) may fill the error lines. Under Wine
-    // x265 cannot pin its thread pool to a NUMA node and says so: the case runs on, then counts
-    // as skipped.
-    const bool wine_numa =
-        test::under_wine() && !rec.log.isEmpty() &&
-        std::all_of(rec.log.begin(), rec.log.end(), [](const QString& line) {
-            return line.contains(QLatin1String("unable to set thread affinity for NUMA node mask"));
-        });
-    if (!wine_numa) {
-        EXPECT_TRUE(rec.log.isEmpty()) << rec.log.join('\n').toStdString();
+    // x265 cannot pin its thread pool to a NUMA node and says so; that line, and only that one,
+    // is let through there.
+    QStringList unexpected;
+    for (const QString& line : rec.log) {
+        if (!(test::under_wine() &&
+              line.contains(QLatin1String("unable to set thread affinity for NUMA node mask")))) {
+            unexpected << line;
+        }
     }
+    EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join('\n').toStdString();
 
     ASSERT_FALSE(rec.progress.isEmpty());
     for (qsizetype i = 0; i < rec.progress.size(); ++i) {
@@ -148,10 +148,6 @@ TEST_P(EncodeTest, ProducesTheExpectedFile) {
     } else {
         ASSERT_TRUE(a.has_value());
         EXPECT_EQ(a->codec, c.acodec);
-    }
-    if (wine_numa) {
-        GTEST_SKIP() << "Wine cannot set the NUMA thread affinity x265 asks for, and x265 logs "
-                        "it as an error; everything else of the case passed";
     }
 }
 
