@@ -1,5 +1,7 @@
 #include "table/failure_text.h"
 
+#include "update/update_client.h"
+
 #include <algorithm>
 
 namespace torvix {
@@ -122,6 +124,13 @@ QString disk_full_text() {
 
 QString stalled_label() {
     return QStringLiteral("无响应");
+}
+
+QString binary_problem_text(const BinaryProblem& p) {
+    if (!p.size) {
+        return QStringLiteral("缺失: ") + p.name;
+    }
+    return QStringLiteral("疑似占位空壳: %1 (%2 字节)").arg(p.name).arg(*p.size);
 }
 
 QString ffmpeg_missing_message(const QStringList& candidates) {

@@ -8,10 +8,16 @@
 
 namespace torvix {
 
+struct BinaryProblem;  // update/update_client.h
+
 // The failure as the user reads it: a first line in the program's own words, then (for the kinds
 // that carry them) ffmpeg's or the system's words. Every failure message of the engine and the
 // update client is made here, from its kind and values.
 QString failure_text(const Failure& f);
+
+// A distribution folder's problem with one executable: "缺失: ffmpeg.exe", or
+// "疑似占位空壳: ffmpeg.exe (1000 字节)".
+QString binary_problem_text(const BinaryProblem& p);
 
 // The "ffmpeg not found" message listing the places looked at.
 QString ffmpeg_missing_message(const QStringList& candidates);

@@ -131,6 +131,15 @@ QString target_summary(const BatchOptions& o) {
     return QStringLiteral("目标体积：每个文件 ≤ %1 MB").arg(number_text(o.encode.target_mb));
 }
 
+QString settings_repair_text(SettingsRepair repair) {
+    if (repair == SettingsRepair::Repaired) {
+        return QStringLiteral(
+            "设置文件中有无法识别的字符（可能是旧编码的路径），已尽量读取；"
+            "原文件已另存为 settings.json.bad");
+    }
+    return QStringLiteral("设置文件已损坏，已恢复默认设置；原文件已另存为 settings.json.bad");
+}
+
 QString cuts_text(const FileCuts& cuts) {
     QStringList parts;
     if (cuts.opening) {

@@ -4,6 +4,7 @@
 #include "core/file_cuts.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
+#include "core/settings_store.h"
 
 #include <QString>
 
@@ -29,6 +30,9 @@ QString quality_choice_text(const QualityChoice& c);
 QString quality_summary(const BatchOptions& o);
 // The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".
 QString target_summary(const BatchOptions& o);
+
+// What the user hears once about a settings file that had to be repaired or replaced.
+QString settings_repair_text(SettingsRepair repair);
 
 // The row's note for its own cuts: "本文件片头 0:05–1:30，片尾 21:10 起".
 QString cuts_text(const FileCuts& cuts);
