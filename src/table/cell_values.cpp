@@ -1,6 +1,5 @@
 #include "table/cell_values.h"
 
-#include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -9,6 +8,7 @@
 #include "palette/palette.h"
 #include "table/engine_text.h"
 #include "table/failure_text.h"
+#include "table/formatting.h"
 #include "table/label_text.h"
 #include "table/log_category.h"
 

@@ -1,10 +1,10 @@
 // The scheduler headless, with real encode workers on the real ffmpeg and short clips made at
 // test time: whole batches, stops, cancels, clears, re-queues, failures and queue jumps.
-#include "core/formatting.h"
 #include "core/partial_output.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
+#include "table/formatting.h"
 #include "table/log_text.h"
 
 #include <sys/stat.h>

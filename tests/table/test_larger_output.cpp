@@ -1,10 +1,10 @@
 // An output that comes out larger than its source, from a real encode to what the row and the
 // info dialog say: kept and marked with the switch off, deleted with the source kept and the row
 // "已跳过：压缩后更大" with it on.
-#include "core/formatting.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
 #include "table/cell_values.h"
+#include "table/formatting.h"
 #include "table/log_text.h"
 #include "table/table_controller.h"
 #include "table/task_info.h"
