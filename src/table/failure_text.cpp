@@ -128,7 +128,7 @@ QString stalled_label() {
 
 QString binary_problem_text(const BinaryProblem& p) {
     if (!p.size) {
-        return QStringLiteral("缺失: ") + p.name;
+        return QStringLiteral("缺失: %1").arg(p.name);
     }
     return QStringLiteral("疑似占位空壳: %1 (%2 字节)").arg(p.name).arg(*p.size);
 }
@@ -161,8 +161,8 @@ QString failure_text(const Failure& f) {
                    (f.words.isEmpty() ? QStringLiteral("（详见日志）")
                                       : QLatin1Char('\n') + f.words);
         case FailureKind::Stalled:
-            return stalled_label() + QStringLiteral("：ffmpeg 已 %1 秒没有任何进展，已结束")
-                                         .arg(static_cast<qint64>(f.seconds));
+            return QStringLiteral("无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
+                .arg(static_cast<qint64>(f.seconds));
         case FailureKind::OutputUnfinished:
             return with_words(MSG_OUTPUT_UNFINISHED, f.words);
         case FailureKind::OutputMissing:
@@ -212,9 +212,9 @@ QString failure_text(const Failure& f) {
         case FailureKind::Internal:
             return QStringLiteral("线程异常：") + (f.words.isEmpty() ? unknown_text() : f.words);
         case FailureKind::SizeUnmeasured:
-            return QStringLiteral("无法测量输出体积：") + measure_cause(f);
+            return QStringLiteral("无法测量输出体积：%1").arg(measure_cause(f));
         case FailureKind::QualityUnmeasured:
-            return QStringLiteral("无法分析画质：") + measure_cause(f);
+            return QStringLiteral("无法分析画质：%1").arg(measure_cause(f));
         case FailureKind::LengthUnknown:
             return QStringLiteral("视频时长未知");
         case FailureKind::NotReencoded:
@@ -226,7 +226,7 @@ QString failure_text(const Failure& f) {
         case FailureKind::NoSampleResult:
             return QStringLiteral("样本没有编码结果");
         case FailureKind::NoTempDir:
-            return QStringLiteral("无法创建临时文件夹：") + f.words;
+            return QStringLiteral("无法创建临时文件夹：%1").arg(f.words);
         case FailureKind::FastCutUnmeasured:
             return QStringLiteral(
                 "极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩");

@@ -37,7 +37,7 @@ QString dropped_why(const LogEntry& e) {
     if (e.other == u"avi") {
         return QStringLiteral("AVI 不能带字幕，已去掉");
     }
-    return e.other.toUpper() + QStringLiteral(" 容纳不了这种字幕，也无法转成文字，已去掉");
+    return QStringLiteral("%1 容纳不了这种字幕，也无法转成文字，已去掉").arg(e.other.toUpper());
 }
 
 }  // namespace
@@ -71,10 +71,10 @@ QString log_entry_text(const LogEntry& e) {
         case LogKind::AttachmentDropped:
         case LogKind::SubtitleDropped:
         case LogKind::PictureSubtitleDropped:
-            return dropped_label(e) + QStringLiteral("：") + dropped_why(e);
+            return QStringLiteral("%1：%2").arg(dropped_label(e), dropped_why(e));
         case LogKind::ExtraStreamsDropped:
-            return e.other.toUpper() +
-                   QStringLiteral(" 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑");
+            return QStringLiteral("%1 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑")
+                .arg(e.other.toUpper());
         case LogKind::ZeroCopyFailed:
             return QStringLiteral("显存直通解码（zero-copy）失败，已改用标准硬解重跑");
         case LogKind::GpuScaleFailed:
@@ -100,8 +100,9 @@ QString log_entry_text(const LogEntry& e) {
                 .arg(e.other_bytes / 1024)
                 .arg(e.next_crf);
         case LogKind::QualityChosen:
-            return e.quality ? QStringLiteral("智能画质：选用 ") + quality_choice_text(*e.quality)
-                             : QString();
+            return e.quality
+                       ? QStringLiteral("智能画质：选用 %1").arg(quality_choice_text(*e.quality))
+                       : QString();
         case LogKind::QualityUnmeasured:
             return QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
                 .arg(quality_level_label(e.level))
