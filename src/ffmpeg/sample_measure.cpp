@@ -179,9 +179,11 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     if (ffmpeg.isEmpty()) {
         ffmpeg = find_ffmpeg();
     }
-    // A plan in frames reads the source's packets first (the file is read, not decoded): its
-    // keyframes' spacing places the samples, and its frames are known before any is encoded.
-    const bool counted = policy.frames_per_second > 0.0;
+    // A plan in frames for a source slower than the policy's rate (or of unknown rate) reads
+    // the source's packets first (the file is read, not decoded): the frames it holds set the
+    // samples' lengths and its keyframes' spacing places them. At the policy's rate or faster
+    // the seconds stand and the packets are read beside the samples, as one ffmpeg.
+    const bool counted = policy.frames_per_second > 0.0 && !(media.fps >= policy.frames_per_second);
     std::optional<SourceBytes> listed;
     if (counted) {
         const ToolChildRun list = run_tool_child(
