@@ -1,0 +1,88 @@
+#pragma once
+
+#include "watch/settle.h"
+#include "watch/source_scan.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace torvix {
+
+struct WatchOptions {
+    qint64 settle_ms = 3000;       // unchanged this long (and no writer) before a file is taken
+    int poll_ms = 1000;            // files not yet settled are looked at again this often
+    int rescan_ms = 10000;         // the whole folder is read again this often without notices
+    int safety_rescan_ms = 60000;  // ... and this often with them, for what they missed
+    bool notifications = true;     // false: rescans only, as on a network share
+    QStringList excluded_dirs;     // never read (the output folder, the contents folder)
+};
+
+// Watches a folder and its subfolders for source videos that have been finished: reports each
+// file once it has settled, once for each size and time it settles at. Change notices from the
+// system (QFileSystemWatcher) start a rescan at once where they work; a periodic rescan finds
+// what they miss and is the only way on network shares, where notices never come for other
+// machines' writes. A folder that disappears (a share unmounted, a disk pulled) is reported
+// lost and looked for at each rescan; when it is back it is read again.
+class FolderWatcher : public QObject {
+    Q_OBJECT
+public:
+    using Skip = std::function<bool(const WatchedFile& file)>;
+
+    FolderWatcher(QString root, WatchOptions options, WatchClock clock = steady_clock_ms(),
+                  QObject* parent = nullptr);
+    ~FolderWatcher() override;
+
+    // Files `skip` says yes to are never reported (done already, the program's own outputs).
+    void set_skip(Skip skip);
+    // Reads the folder and starts the timers.
+    void start();
+    // What a rescan does, at once: reads the folder and looks at every file not yet settled.
+    void check_now();
+
+    QString root() const { return root_; }
+    bool present() const { return present_; }
+    // Whether change notices are in use now (false on network shares, or when the system has
+    // run out of them).
+    bool notifying() const;
+
+Q_SIGNALS:
+    void ready(const torvix::WatchedFile& file);
+    void folder_lost();
+    void folder_back();
+
+private:
+    void rescan();
+    void look_at_pending();
+    void on_tick();
+    void on_changed();
+    void watch_dirs(const QStringList& dirs);
+    void drop_notices();
+    bool take(const WatchedFile& file);
+
+    QString root_;
+    WatchOptions options_;
+    WatchClock clock_;
+    SettleDetector settle_;
+    Skip skip_;
+    std::unique_ptr<QFileSystemWatcher> notices_;
+    bool notices_failed_ = false;
+    QTimer tick_;
+    qint64 next_rescan_ms_ = 0;
+    bool dirty_ = true;  // a notice came, or nothing has been read yet
+    bool present_ = true;
+    bool started_ = false;
+    std::vector<WatchedFile> pending_;  // seen, not settled yet
+    QSet<QString> reported_;            // path key + size + time of every report
+};
+
+// Whether `path` lies on a network file system, where change notices miss other machines'
+// writes.
+bool on_network_share(const QString& path);
+
+}  // namespace torvix
