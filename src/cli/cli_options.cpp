@@ -7,6 +7,7 @@
 #include "core/quality_target.h"
 #include "core/settings_store.h"
 #include "core/timecode.h"
+#include "watch/ledger.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -196,6 +197,59 @@ Refusal set_output_dir(CliRequest& r, const QString& v) {
     }
     choose_output_dir(r.options, fi.absoluteFilePath());
     r.options.output_to_source = false;
+    return {};
+}
+
+Refusal set_watch(CliRequest& r, const QString& v) {
+    const QFileInfo fi(v.trimmed());
+    if (v.trimmed().isEmpty() || !fi.isDir()) {
+        return refuse(QStringLiteral("不是已有的文件夹"), QStringLiteral("not an existing folder"));
+    }
+    r.watch = fi.absoluteFilePath();
+    return {};
+}
+
+// A watch's wait in seconds, within `lo` to one day.
+Refusal set_seconds(double& field, const QString& v, double lo) {
+    bool ok = false;
+    const double secs = v.trimmed().toDouble(&ok);
+    constexpr double DAY = 24.0 * 3600.0;
+    if (!ok || !(secs >= lo && secs <= DAY)) {
+        return refuse(QStringLiteral("秒数为 %1–%2").arg(lo).arg(DAY),
+                      QStringLiteral("seconds from %1 to %2").arg(lo).arg(DAY));
+    }
+    field = secs;
+    return {};
+}
+
+Refusal set_files_from(CliRequest& r, const QString& v) {
+    QString error;
+    const std::optional<QStringList> listed = read_file_list(v, &error);
+    if (!listed) {
+        return refuse(QStringLiteral("无法读取列表：") + error,
+                      QStringLiteral("cannot read the list: ") + error);
+    }
+    r.files_from = true;
+    r.inputs += *listed;
+    return {};
+}
+
+Refusal set_shard(CliRequest& r, const QString& v) {
+    const std::optional<Shard> shard = parse_shard(v);
+    if (!shard) {
+        return refuse(QStringLiteral("应为 K/N，0 ≤ K < N（如 0/4）"),
+                      QStringLiteral("K/N with 0 <= K < N is needed (such as 0/4)"));
+    }
+    r.shard = shard;
+    return {};
+}
+
+Refusal set_ledger(CliRequest& r, const QString& v) {
+    const QFileInfo fi(v.trimmed());
+    if (v.trimmed().isEmpty() || (fi.exists() && !fi.isDir())) {
+        return refuse(QStringLiteral("不是文件夹"), QStringLiteral("not a folder"));
+    }
+    r.ledger_dir = fi.absoluteFilePath();
     return {};
 }
 
@@ -400,6 +454,41 @@ const std::vector<Flag>& flags() {
          "同时压缩的文件数（默认：软件编码 1 个，显卡 2–4 个）",
          "files encoded at once (default: 1 in software, 2 to 4 on the graphics card)",
          set_jobs},
+        // Long runs and runs shared out among machines.
+        {{QStringLiteral("watch")},
+         QStringLiteral("DIR"),
+         "持续监视文件夹：新的或改过的视频写完后压缩，每个只压缩一次（记在台账里）",
+         "watch a folder: new or changed videos are compressed once they stop growing, each "
+         "once (kept in the ledger)",
+         set_watch},
+        {{QStringLiteral("settle")},
+         QStringLiteral("SECONDS"),
+         "监视时文件大小和时间不变多久才算写完（默认 3 秒）",
+         "how long a watched file must stay unchanged before it is taken (default 3)",
+         [](CliRequest& r, const QString& v) { return set_seconds(r.settle_seconds, v, 0.1); }},
+        {{QStringLiteral("rescan")},
+         QStringLiteral("SECONDS"),
+         "监视时每隔多久重读整个文件夹（网络共享上唯一的办法；默认 10 秒）",
+         "how often a watched folder is read again in full (the only way on network shares; "
+         "default 10)",
+         [](CliRequest& r, const QString& v) { return set_seconds(r.rescan_seconds, v, 0.1); }},
+        {{QStringLiteral("files-from")},
+         QStringLiteral("LIST"),
+         "从列表文件读入路径，每行一个（UTF-8，跳过空行和 # 注释；- 为标准输入）",
+         "read paths from a list file, one a line (UTF-8; blank lines and # comments skipped; "
+         "- for the standard input)",
+         set_files_from},
+        {{QStringLiteral("shard")},
+         QStringLiteral("K/N"),
+         "只处理 N 份中的第 K 份（从 0 起，按路径稳定划分，如 $SLURM_ARRAY_TASK_ID/4）",
+         "take only part K of N (from 0, a stable split by path, such as "
+         "$SLURM_ARRAY_TASK_ID/4)",
+         set_shard},
+        {{QStringLiteral("ledger")},
+         QStringLiteral("DIR"),
+         "台账文件夹（默认在程序的内容文件夹里）",
+         "the ledger's folder (default: in the program's contents folder)",
+         set_ledger},
         {{QStringLiteral("dry-run"), QStringLiteral("n")},
          {},
          "只列出每个文件的输出路径和估计体积，不写任何文件",
@@ -583,7 +672,11 @@ std::variant<CliRequest, CliExit> parse_command_line(const QStringList& argument
     store.set_options(request.options);
     request.options = store.options();
 
-    for (const QString& input : parser.positionalArguments()) {
+    // The list's paths (--files-from) are in the inputs already, after the command line's.
+    QStringList given = parser.positionalArguments();
+    given += request.inputs;
+    request.inputs.clear();
+    for (const QString& input : given) {
         const QFileInfo fi(input);
         if (!fi.exists()) {
             return CliExit{EXIT_BAD_ARGUMENTS,
@@ -591,6 +684,20 @@ std::variant<CliRequest, CliExit> parse_command_line(const QStringList& argument
                                        QStringLiteral("no such file or folder: ") + input)};
         }
         request.inputs << fi.absoluteFilePath();
+    }
+    if (!request.watch.isEmpty()) {
+        if (!request.inputs.isEmpty() || request.files_from || request.dry_run || request.shard) {
+            return CliExit{EXIT_BAD_ARGUMENTS,
+                           usage_error(QStringLiteral("--watch 不与文件、--files-from、--shard "
+                                                      "或 --dry-run 同用"),
+                                       QStringLiteral("--watch takes no files, --files-from, "
+                                                      "--shard or --dry-run"))};
+        }
+        return request;
+    }
+    if (request.files_from && request.inputs.isEmpty() && !request.print_options) {
+        // An empty list is a share of nothing: not an error of the command line.
+        return request;
     }
     if (request.inputs.isEmpty() && !request.print_options) {
         return CliExit{EXIT_BAD_ARGUMENTS,
@@ -600,6 +707,10 @@ std::variant<CliRequest, CliExit> parse_command_line(const QStringList& argument
     return request;
 }
 
+bool uses_ledger(const CliRequest& request) {
+    return !request.watch.isEmpty() || request.files_from || request.shard.has_value();
+}
+
 Json request_document(const CliRequest& request) {
     Settings doc = default_settings();
     write_options(doc, request.options);
@@ -607,13 +718,22 @@ Json request_document(const CliRequest& request) {
     for (const QString& i : request.inputs) {
         inputs.push_back(u8(i));
     }
-    return Json{{"settings_source", u8(request.settings_source)},
-                {"options", doc},
-                {"jobs", request.jobs},
-                {"detect_segments", request.detect_segments},
-                {"dry_run", request.dry_run},
-                {"measure", request.measure},
-                {"inputs", inputs}};
+    return Json{
+        {"settings_source", u8(request.settings_source)},
+        {"options", doc},
+        {"jobs", request.jobs},
+        {"detect_segments", request.detect_segments},
+        {"dry_run", request.dry_run},
+        {"measure", request.measure},
+        {"inputs", inputs},
+        {"watch", request.watch.isEmpty() ? Json(nullptr) : Json(u8(request.watch))},
+        {"shard",
+         request.shard
+             ? Json(u8(QStringLiteral("%1/%2").arg(request.shard->index).arg(request.shard->count)))
+             : Json(nullptr)},
+        {"ledger", uses_ledger(request)
+                       ? Json(u8(request.ledger_dir.isEmpty() ? ledger_dir() : request.ledger_dir))
+                       : Json(nullptr)}};
 }
 
 }  // namespace torvix

@@ -2,6 +2,7 @@
 
 #include "core/batch_options.h"
 #include "core/json.h"
+#include "watch/file_list.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,18 @@ struct CliRequest {
     // Where the defaults came from: the user's settings.json, a given file, or none.
     QString settings_source;
 
+    // A long run over a folder: new and changed videos under it are compressed once they have
+    // settled, each once (the ledger), until the run is interrupted. Empty: no watch.
+    QString watch;
+    double settle_seconds = 3.0;   // unchanged this long before a watched file is taken
+    double rescan_seconds = 10.0;  // the watched folder is read again this often
+    // The part of the inputs this run takes (--shard K/N); absent: all.
+    std::optional<Shard> shard;
+    // Inputs were read from a list file (--files-from).
+    bool files_from = false;
+    // Where the ledger of done files is kept; empty: the contents folder's.
+    QString ledger_dir;
+
     // The flags' own bookkeeping: whether a trim length was given (then the other end is not
     // cut unless it is given too).
     bool trims_given = false;
@@ -52,6 +65,10 @@ struct CliExit {
 // out of its range, an unknown flag or value, an input that does not exist: CliExit with
 // EXIT_BAD_ARGUMENTS and a message in Chinese and English.
 std::variant<CliRequest, CliExit> parse_command_line(const QStringList& arguments);
+
+// Whether the run keeps the ledger: a watch folder, a list file or a shard, which are the runs
+// that are started again over the same files and must not do one twice.
+bool uses_ledger(const CliRequest& request);
 
 // The help text, every flag in Chinese and in English.
 QString help_text();

@@ -148,7 +148,32 @@ void CliRun::start() {
     intake_->add_paths(request_.inputs);
 }
 
-void CliRun::on_probes_wanted(const std::vector<QString>& ids) {
+void CliRun::set_intake_filter(std::function<bool(Task& t)> filter) {
+    intake_filter_ = std::move(filter);
+}
+
+void CliRun::on_probes_wanted(const std::vector<QString>& wanted) {
+    std::vector<QString> ids;
+    if (intake_filter_) {
+        QSet<QString> out;
+        for (const QString& id : wanted) {
+            Task* t = tasks_.find(id);
+            if (t != nullptr && !intake_filter_(*t)) {
+                out.insert(id);
+            }
+        }
+        left_out_ += static_cast<int>(out.size());
+        if (!out.isEmpty()) {
+            tasks_.remove_if([&out](const Task& t) { return out.contains(t.id); });
+        }
+        for (const QString& id : wanted) {
+            if (!out.contains(id)) {
+                ids.push_back(id);
+            }
+        }
+    } else {
+        ids = wanted;
+    }
     for (const QString& id : ids) {
         const Task* t = tasks_.find(id);
         if (t == nullptr) {
@@ -188,6 +213,16 @@ void CliRun::maybe_read() {
 }
 
 void CliRun::after_reading() {
+    if (tasks_.empty() && (left_out_ > 0 || request_.files_from)) {
+        // Every file is another shard's or done already (or the list was empty): nothing
+        // is left for this run, which is a success.
+        out_.event({{"event", "nothing_to_do"}, {"left_out", left_out_}},
+                   QStringLiteral("没有要做的文件（%1 个已做过或属于其他分片）/ nothing to do "
+                                  "(%1 done already or in other shards)")
+                       .arg(left_out_));
+        end(EXIT_ALL_DONE);
+        return;
+    }
     if (tasks_.empty()) {
         out_.event({{"event", "error"}, {"kind", "no_videos"}},
                    QStringLiteral("没有可压缩的视频 / no video to compress"));
@@ -468,6 +503,7 @@ void CliRun::report_finished(const Task& t) {
     }
     out_.event(e, text);
     redraw();
+    emit file_finished(t);
 }
 
 double CliRun::encoded_length(const Task& t) const {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
 
     // Begins; finished() follows exactly once.
     void start();
+    // Each file the intake makes passes `filter` before it is probed: false leaves it out of
+    // the run (another shard's, or done already); it may fill in what the intake could not know
+    // (the folder a watched file lies in). Set before start().
+    void set_intake_filter(std::function<bool(Task& t)> filter);
+
     // Ctrl+C or a request to terminate, the `count`th. The first stops the run cleanly (the
     // encodes are ended and their temporary files deleted, what finished is listed); a second
     // one during that stop ends the encodes at once, and still deletes their files.
@@ -47,6 +53,8 @@ public:
 
 signals:
     void finished(int status);
+    // A file's encode ended (done, kept the source, failed or cancelled), after its event.
+    void file_finished(const torvix::Task& t);
 
 private:
     enum class Phase { Reading, Detecting, Measuring, Encoding, Done };
@@ -89,6 +97,8 @@ private:
     SizeMeasurer* measurer_ = nullptr;
     SegmentDetector* detector_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
+    std::function<bool(Task&)> intake_filter_;
+    int left_out_ = 0;  // files the intake filter left out
     QString ffmpeg_;
 
     Phase phase_ = Phase::Reading;

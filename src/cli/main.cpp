@@ -1,7 +1,9 @@
 // torvix-cli: the compressor's engine from a command line, for scripts and servers.
+#include "cli/cli_ledger.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
 #include "cli/cli_run.h"
+#include "cli/cli_watch.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "platform/console.h"
@@ -13,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 #include <variant>
 
 namespace {
@@ -58,8 +61,24 @@ int main(int argc, char* argv[]) {
                                       : torvix::CliOutput::Mode::Json);
     torvix::platform::InterruptWatcher interrupts;
     int status = torvix::EXIT_ALL_DONE;
-    {
+    if (!request.watch.isEmpty()) {
+        torvix::CliWatch watch(request, output);
+        QObject::connect(&interrupts, &torvix::platform::InterruptWatcher::interrupted, &watch,
+                         &torvix::CliWatch::interrupt);
+        QObject::connect(&watch, &torvix::CliWatch::finished, &app, [&status](int s) {
+            status = s;
+            QCoreApplication::exit(s);
+        });
+        QTimer::singleShot(0, &watch, &torvix::CliWatch::start);
+        app.exec();
+    } else {
+        // A list or a shard of one keeps the ledger, so a second start does nothing twice.
+        std::optional<torvix::Ledger> ledger;
         torvix::CliRun run(request, output);
+        if (torvix::uses_ledger(request)) {
+            ledger.emplace(torvix::ledger_folder(request), torvix::ledger_writer(request));
+            torvix::keep_ledger(run, *ledger, output, request);
+        }
         QObject::connect(&interrupts, &torvix::platform::InterruptWatcher::interrupted, &run,
                          &torvix::CliRun::interrupt);
         QObject::connect(&run, &torvix::CliRun::finished, &app, [&status](int s) {

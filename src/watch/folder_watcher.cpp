@@ -75,8 +75,9 @@ void FolderWatcher::start() {
         qCInfo(log_watch).noquote() << "watching by rescans only:" << root_;
     }
     started_ = true;
-    check_now();
     tick_.start();
+    // The first read happens in the event loop, after the caller has said what it watches.
+    QTimer::singleShot(0, this, &FolderWatcher::check_now);
 }
 
 void FolderWatcher::check_now() {
@@ -179,6 +180,10 @@ void FolderWatcher::rescan() {
 
 bool FolderWatcher::take(const WatchedFile& file) {
     if (!settle_.settled(file.path, FileLook{file.size, file.mtime_ms})) {
+        if (!announced_.contains(report_key(file))) {
+            announced_.insert(report_key(file));
+            Q_EMIT growing(file);
+        }
         return false;
     }
     settle_.forget(file.path);

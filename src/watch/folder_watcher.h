@@ -40,7 +40,7 @@ public:
 
     // Files `skip` says yes to are never reported (done already, the program's own outputs).
     void set_skip(Skip skip);
-    // Reads the folder and starts the timers.
+    // Starts the timers; the first read follows at once in the event loop.
     void start();
     // What a rescan does, at once: reads the folder and looks at every file not yet settled.
     void check_now();
@@ -53,6 +53,8 @@ public:
 
 Q_SIGNALS:
     void ready(const torvix::WatchedFile& file);
+    // A file not settled yet was seen with a new size or time (new, or still being written).
+    void growing(const torvix::WatchedFile& file);
     void folder_lost();
     void folder_back();
 
@@ -79,6 +81,7 @@ private:
     bool started_ = false;
     std::vector<WatchedFile> pending_;  // seen, not settled yet
     QSet<QString> reported_;            // path key + size + time of every report
+    QSet<QString> announced_;           // ... and of every look that growing() has told
 };
 
 // Whether `path` lies on a network file system, where change notices miss other machines'

@@ -20,9 +20,21 @@ void WatchSession::note_output(const QString& path) {
     outputs_.insert(normal_path(path));
 }
 
-bool WatchSession::skip(const WatchedFile& file) const {
-    return outputs_.contains(normal_path(file.path)) || ledger_.is_output(file.path) ||
-           ledger_.is_done(file.path, file.size, file.mtime_ms);
+bool WatchSession::skip(const WatchedFile& file) {
+    const QString key = normal_path(file.path);
+    if (outputs_.contains(key) || ledger_.is_output(file.path)) {
+        return true;
+    }
+    if (!ledger_.is_done(file.path, file.size, file.mtime_ms)) {
+        return false;
+    }
+    const QString version =
+        key + u'\n' + QString::number(file.size) + u'\n' + QString::number(file.mtime_ms);
+    if (!told_.contains(version)) {
+        told_.insert(version);
+        Q_EMIT done_before(file);
+    }
+    return true;
 }
 
 std::optional<QString> WatchSession::finished(const WatchedFile& file, const QString& output,

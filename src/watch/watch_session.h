@@ -32,13 +32,16 @@ public:
 
 Q_SIGNALS:
     void wanted(const torvix::WatchedFile& file);
+    // A source left out because the ledger has it done as it is, told once a version.
+    void done_before(const torvix::WatchedFile& file);
 
 private:
-    bool skip(const WatchedFile& file) const;
+    bool skip(const WatchedFile& file);
 
     Ledger& ledger_;
     FolderWatcher watcher_;
     QSet<QString> outputs_;  // path keys of this run's outputs
+    QSet<QString> told_;     // path key + size + time of each done_before()
 };
 
 }  // namespace torvix

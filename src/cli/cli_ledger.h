@@ -1,0 +1,28 @@
+#pragma once
+
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "watch/ledger.h"
+
+#include <QString>
+
+namespace torvix {
+
+class CliRun;
+struct Task;
+
+// The ledger a run of the command line keeps (see uses_ledger): in the folder --ledger names or
+// the contents folder's, written under a name of this run's role, so that the shards of a list
+// never share a file.
+QString ledger_writer(const CliRequest& request);
+QString ledger_folder(const CliRequest& request);
+
+// What the ledger keeps of a file whose encode ended: nothing for a cancelled one.
+std::optional<LedgerRecord> ledger_record(const Task& t);
+
+// A list or a shard of it: the files of other shards and those done already (as they are now)
+// are left out before they are probed, each said with a "skipped" event; each file that ends is
+// written to the ledger.
+void keep_ledger(CliRun& run, Ledger& ledger, CliOutput& out, const CliRequest& request);
+
+}  // namespace torvix
