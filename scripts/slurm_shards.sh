@@ -10,7 +10,8 @@
 #
 # It waits for the array, then checks that each clip has exactly one output and exactly one
 # "done" record in the ledger, that every task ended with 0, and that no temporary output is
-# left. Last it compresses the same list in one process and prints both times.
+# left. Last it compresses the same list in one process (one encode at a time, then as many at
+# once as the array has tasks) and prints the three times.
 #
 # Usage: scripts/slurm_shards.sh [path/to/torvix-cli]   (default: build/test/torvix-cli)
 # Environment: TORVIX_SLURM_CLIPS (how many clips, default 24), TORVIX_SLURM_SECONDS (each clip's
@@ -219,13 +220,20 @@ single_start=$(now)
 "$cli" --no-settings --files-from "$work/list.txt" --output-dir "$work/out-one" \
   --ledger "$work/ledger-one" --json >"$work/log/one.jsonl"
 single_end=$(now)
+# ... and in one process with as many encodes at once as the array had tasks.
+jobs_start=$(now)
+"$cli" --no-settings --files-from "$work/list.txt" --jobs "$tasks" --output-dir "$work/out-jobs" \
+  --ledger "$work/ledger-jobs" --json >"$work/log/jobs.jsonl"
+jobs_end=$(now)
 
-python3 - "$submitted" "$finished" "$single_start" "$single_end" "$clips" "$seconds" "$node_cpus" <<'EOF'
+python3 - "$submitted" "$finished" "$single_start" "$single_end" "$jobs_start" "$jobs_end" \
+  "$clips" "$seconds" "$node_cpus" "$tasks" <<'EOF'
 import sys
-sub, fin, s0, s1 = map(float, sys.argv[1:5])
-clips, seconds, cpus = sys.argv[5:8]
+sub, fin, s0, s1, j0, j1 = map(float, sys.argv[1:7])
+clips, seconds, cpus, tasks = sys.argv[7:11]
 print(f"slurm shards: {clips} clips of {seconds} s (320x240), {cpus} CPUs for the array")
-print(f"slurm shards: 4-task array, submit to last task done: {fin - sub:.1f} s")
-print(f"slurm shards: one process, same list:              {s1 - s0:.1f} s")
+print(f"slurm shards: {tasks}-task array, submit to last task done: {fin - sub:.1f} s")
+print(f"slurm shards: one process, one encode at a time:     {s1 - s0:.1f} s")
+print(f"slurm shards: one process, --jobs {tasks}:                  {j1 - j0:.1f} s")
 EOF
 say "per task:$per_task"
