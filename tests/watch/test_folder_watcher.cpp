@@ -155,6 +155,40 @@ TEST(FolderWatcherTest, AFolderThatGoesAwayAndComesBackIsWatchedAgain) {
     EXPECT_EQ(ready.takeFirst().at(0).value<WatchedFile>().path, third);
 }
 
+TEST(FolderWatcherTest, EachNewLookAtAGrowingFileIsToldOnceAndASettledOneNever) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    WatchOptions o;
+    o.notifications = false;
+    o.settle_ms = 3000;
+    auto now = std::make_shared<qint64>(0);
+    FolderWatcher watcher(root, o, [now] { return *now; });
+    QSignalSpy growing(&watcher, &FolderWatcher::growing);
+    QSignalSpy ready(&watcher, &FolderWatcher::ready);
+    const QString file = QDir(root).filePath(QStringLiteral("rec.mp4"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int piece = 1; piece <= 3; ++piece) {
+        f.write(QByteArray(100, 'r'));
+        ASSERT_TRUE(f.flush());
+        // Longer than the settle time: only the writer holding it keeps it from being taken.
+        for (int look = 0; look < 5; ++look) {
+            watcher.check_now();
+            *now += 1000;
+        }
+        ASSERT_EQ(growing.count(), piece) << "one for each size, however many looks";
+        EXPECT_EQ(growing.last().at(0).value<WatchedFile>().size, piece * 100);
+    }
+    EXPECT_EQ(ready.count(), 0) << "held open for writing";
+    f.close();
+    for (int look = 0; look < 5; ++look) {
+        watcher.check_now();
+        *now += 1000;
+    }
+    EXPECT_EQ(ready.count(), 1);
+    EXPECT_EQ(growing.count(), 3) << "the settled file is not told as growing";
+}
+
 TEST(FolderWatcherTest, AChangedFileIsReportedAgainAndSkippedFilesNever) {
     QTemporaryDir tmp;
     const QString root = tmp.path();

@@ -90,6 +90,23 @@ TEST_F(WatchSessionTest, AFileIsDoneOnceAndNotAgainAfterARestartUnlessItChanged)
     EXPECT_EQ(ledger.done_count(root() + "/sub/a~1.mp4"), 0);
 }
 
+TEST_F(WatchSessionTest, AFileDoneBeforeIsToldOnceForEachVersion) {
+    const QString file = write_file(root() + "/a.mp4", "a");
+    ASSERT_EQ(run(1, root() + "/o"), QStringList{"a.mp4"});
+    Ledger ledger(ledger_dir(), QStringLiteral("watch"));
+    WatchSession session(root(), ledger, quick(), stepping_clock());
+    QSignalSpy told(&session, &WatchSession::done_before);
+    QSignalSpy wanted(&session, &WatchSession::wanted);
+    session.start();
+    ASSERT_TRUE(told.wait(30000));
+    for (int i = 0; i < 10; ++i) {
+        session.watcher().check_now();
+    }
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(told.first().at(0).value<WatchedFile>().path, file);
+    EXPECT_EQ(wanted.count(), 0);
+}
+
 TEST_F(WatchSessionTest, AFailureIsNotTriedAgainInTheSameRunButIsAfterARestart) {
     write_file(root() + "/broken.mp4", "not a video");
     {
