@@ -8,6 +8,8 @@
 #include "watch/file_list.h"
 #include "watch/ledger.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "watch/file_list.h"
 
 #include "core/normal_path.h"
+#include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +106,12 @@ TEST(ShardSplitTest, AShardIsSortedByNameWithoutRepeats) {
     const QStringList paths{"/v/clip10.mp4", "/v/clip2.mp4", "/v/./clip2.mp4", "/v/clip1.mp4",
                             "/w/../v/clip10.mp4"};
     const QStringList one = take_shard(paths, Shard{0, 1});
-    EXPECT_EQ(one, (QStringList{"/v/clip1.mp4", "/v/clip2.mp4", "/v/clip10.mp4"}));
+    // Absolute as this system writes them ("Z:/v/..." on Windows).
+    QStringList expected;
+    for (const char* p : {"/v/clip1.mp4", "/v/clip2.mp4", "/v/clip10.mp4"}) {
+        expected.append(QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(p))));
+    }
+    EXPECT_EQ(one, expected);
     EXPECT_EQ(shard_of(QStringLiteral("/v/./clip2.mp4"), 9),
               shard_of(QStringLiteral("/v/clip2.mp4"), 9))
         << "the same file by any spelling is in the same shard";

@@ -5,6 +5,8 @@
 #include "core/partial_output.h"
 #include "support/temp_app.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>

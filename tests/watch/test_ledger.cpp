@@ -4,6 +4,8 @@
 
 #include "support/temp_app.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -4,6 +4,8 @@
 
 #include "platform/write_lock.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>

@@ -2,6 +2,8 @@
 // restart unless it changed, and the program's own outputs are never handed out.
 #include "watch/watch_session.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
