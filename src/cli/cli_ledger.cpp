@@ -23,6 +23,20 @@ QString ledger_folder(const CliRequest& request) {
     return request.ledger_dir.isEmpty() ? ledger_dir() : request.ledger_dir;
 }
 
+QStringList inputs_of_shard(const CliRequest& request) {
+    if (!request.shard) {
+        return request.inputs;
+    }
+    QStringList kept;
+    for (const QString& input : request.inputs) {
+        if (QFileInfo(input).isDir() ||
+            shard_of(input, request.shard->count) == request.shard->index) {
+            kept.append(input);
+        }
+    }
+    return kept;
+}
+
 std::optional<LedgerRecord> ledger_record(const Task& t) {
     LedgerRecord r;
     r.path = t.input_path;

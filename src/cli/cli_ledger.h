@@ -17,6 +17,10 @@ struct Task;
 QString ledger_writer(const CliRequest& request);
 QString ledger_folder(const CliRequest& request);
 
+// The inputs with the files of other shards taken out (folders stay: their files are split as
+// the intake finds them), so a shard of a large list makes no records for the others' files.
+QStringList inputs_of_shard(const CliRequest& request);
+
 // What the ledger keeps of a file whose encode ended: nothing for a cancelled one.
 std::optional<LedgerRecord> ledger_record(const Task& t);
 

@@ -468,9 +468,9 @@ const std::vector<Flag>& flags() {
          [](CliRequest& r, const QString& v) { return set_seconds(r.settle_seconds, v, 0.1); }},
         {{QStringLiteral("rescan")},
          QStringLiteral("SECONDS"),
-         "监视时每隔多久重读整个文件夹（网络共享上唯一的办法；默认 10 秒）",
+         "监视时每隔多久重读整个文件夹（网络共享上唯一的办法；默认 10 秒，有变更通知时 6 倍）",
          "how often a watched folder is read again in full (the only way on network shares; "
-         "default 10)",
+         "default 10; six times as long where change notices work)",
          [](CliRequest& r, const QString& v) { return set_seconds(r.rescan_seconds, v, 0.1); }},
         {{QStringLiteral("files-from")},
          QStringLiteral("LIST"),

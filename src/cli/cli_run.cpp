@@ -213,7 +213,7 @@ void CliRun::maybe_read() {
 }
 
 void CliRun::after_reading() {
-    if (tasks_.empty() && (left_out_ > 0 || request_.files_from)) {
+    if (tasks_.empty() && (left_out_ > 0 || request_.files_from || request_.shard)) {
         // Every file is another shard's or done already (or the list was empty): nothing
         // is left for this run, which is a success.
         out_.event({{"event", "nothing_to_do"}, {"left_out", left_out_}},
@@ -501,9 +501,11 @@ void CliRun::report_finished(const Task& t) {
     } else {
         text = QStringLiteral("– %1：已取消 / cancelled").arg(name);
     }
+    // Its ledger record (when kept) is written first: a script that sees the event and kills
+    // the run finds the file known to the next one.
+    emit file_finished(t);
     out_.event(e, text);
     redraw();
-    emit file_finished(t);
 }
 
 double CliRun::encoded_length(const Task& t) const {

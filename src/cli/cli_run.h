@@ -53,7 +53,8 @@ public:
 
 signals:
     void finished(int status);
-    // A file's encode ended (done, kept the source, failed or cancelled), after its event.
+    // A file's encode ended (done, kept the source, failed or cancelled), just before its
+    // event is written.
     void file_finished(const torvix::Task& t);
 
 private:

@@ -4,7 +4,10 @@
 #include "cli/cli_run.h"
 #include "core/app_paths.h"
 #include "core/normal_path.h"
+#include "ffmpeg/ffmpeg_error.h"
+#include "ffmpeg/ffmpeg_locate.h"
 #include "queue/task.h"
+#include "table/failure_text.h"
 #include "watch/watch_session.h"
 
 #include <QDir>
@@ -31,7 +34,9 @@ CliWatch::CliWatch(CliRequest request, CliOutput& output, QObject* parent)
     // Files not yet settled are looked at a few times within the settle time.
     o.poll_ms = std::clamp(to_ms(request_.settle_seconds) / 4, 50, 1000);
     o.rescan_ms = to_ms(request_.rescan_seconds);
-    o.safety_rescan_ms = std::max(o.rescan_ms, 60000);
+    // With change notices a rescan only catches what they missed (a notice lost, a watch the
+    // system refused): less often.
+    o.safety_rescan_ms = o.rescan_ms * 6;
     // What the program writes itself is never read as a source.
     o.excluded_dirs = {contents_dir(), ledger_folder(request_)};
     if (!request_.options.output_to_source) {
@@ -68,6 +73,15 @@ CliWatch::~CliWatch() {
 }
 
 void CliWatch::start() {
+    // Without ffmpeg every batch would fail: the watch does not begin.
+    try {
+        find_ffmpeg();
+    } catch (const FfmpegError&) {
+        const QString why = ffmpeg_missing_message(ffmpeg_candidates(app_dir()));
+        out_.event({{"event", "error"}, {"kind", "no_ffmpeg"}, {"reason", u8(why)}}, why);
+        end(EXIT_SOME_FAILED);
+        return;
+    }
     session_->start();
     out_.event({{"event", "watching"},
                 {"folder", u8(request_.watch)},
@@ -129,6 +143,11 @@ void CliWatch::on_batch_finished(int status) {
     in_batch_.clear();
     if (stopping_ || status == EXIT_INTERRUPTED) {
         end(EXIT_INTERRUPTED);
+        return;
+    }
+    if (status == EXIT_BAD_ARGUMENTS) {
+        // The options cannot make anything (--no-compress without a cut): so for every batch.
+        end(status);
         return;
     }
     next_batch();

@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
         print(done->status == torvix::EXIT_ALL_DONE ? stdout : stderr, done->text);
         return done->status;
     }
-    const torvix::CliRequest request = std::get<torvix::CliRequest>(std::move(parsed));
+    torvix::CliRequest request = std::get<torvix::CliRequest>(std::move(parsed));
     if (request.print_options) {
         print(stdout, QString::fromStdString(torvix::request_document(request).dump(2)) + u'\n');
         return torvix::EXIT_ALL_DONE;
@@ -74,6 +74,7 @@ int main(int argc, char* argv[]) {
     } else {
         // A list or a shard of one keeps the ledger, so a second start does nothing twice.
         std::optional<torvix::Ledger> ledger;
+        request.inputs = torvix::inputs_of_shard(request);
         torvix::CliRun run(request, output);
         if (torvix::uses_ledger(request)) {
             ledger.emplace(torvix::ledger_folder(request), torvix::ledger_writer(request));

@@ -268,15 +268,12 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
     const QString out = QDir(tmp.path()).filePath(QStringLiteral("out"));
     const QString ledger = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
     ASSERT_TRUE(QDir().mkpath(watched));
-    const QStringList args{QStringLiteral("--watch"),
-                           watched,
-                           QStringLiteral("-o"),
-                           out,
-                           QStringLiteral("--flat"),
-                           QStringLiteral("--ledger"),
-                           ledger,
-                           QStringLiteral("--settle"),
-                           QStringLiteral("0.3")};
+    const QStringList args{QStringLiteral("--watch"), watched, QStringLiteral("-o"), out,
+                           QStringLiteral("--flat"), QStringLiteral("--ledger"), ledger,
+                           QStringLiteral("--settle"), QStringLiteral("0.3"),
+                           // Rescans every few seconds too, where change notices are lost
+                           // (Wine's sometimes are).
+                           QStringLiteral("--rescan"), QStringLiteral("0.5")};
     QFile source(test::clips().clip);
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
@@ -310,7 +307,7 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
         EXPECT_EQ(QFileInfo(output).path(), out);
         EXPECT_NEAR(test::ffprobe(output).duration, test::ffprobe(test::clips().clip).duration, 0.1)
             << "the whole file was compressed";
-        const int status = cli.stop();
+        [[maybe_unused]] const int status = cli.stop();
 #ifndef Q_OS_WIN
         EXPECT_EQ(status, EXIT_INTERRUPTED);
 #endif
