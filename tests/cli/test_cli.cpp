@@ -1,9 +1,13 @@
 // The command line as a script sees it: the real torvix-cli started as a child process on clips
 // generated at test time, its flags read back as the options the window would hold, its JSON
 // events, its exit statuses, and Ctrl+C in the middle of an encode.
+#include "core/file_cuts.h"
 #include "core/json.h"
 #include "core/partial_output.h"
 #include "core/settings_store.h"
+#include "detect/detect_fixture.h"
+#include "detect/segment_detect.h"
+#include "detect/sure_cuts.h"
 #include "ffmpeg/media_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,9 @@
 #include <functional>
 
 #ifdef Q_OS_LINUX
+#include <pty.h>
+#include <unistd.h>
+
 #include <csignal>
 #endif
 
@@ -602,7 +609,119 @@ TEST_F(CliRuns, ADryRunPrintsThePlanAndWritesNothing) {
     }
 }
 
+// A copy of the program in a folder of its own marked as a development run, so the files it
+// keeps (the fingerprints of the detection) stay in that folder.
+class OwnFolderProgram {
+public:
+    OwnFolderProgram() {
+        EXPECT_TRUE(QFile::copy(cli_program(), path()));
+        QFile marker(root_.filePath(QStringLiteral("torvix-dev-run")));
+        EXPECT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    QString path() const { return root_.filePath(QLatin1String(CLI_EXE)); }
+
+private:
+    QTemporaryDir root_;
+};
+
+// --detect-segments cuts exactly what the detection's result list would have checked for the
+// user (the sure openings and endings), and the cuts reach the encodes.
+TEST_F(CliRuns, DetectedOpeningsAndEndingsAreCutAsTheResultListPreselectsThem) {
+    const test::DetectClips& clips = test::detect_clips();
+    const QString series = in_.filePath(QStringLiteral("series"));
+    ASSERT_TRUE(QDir().mkpath(series));
+    std::vector<DetectInput> inputs;
+    for (const QString& ep : {clips.ep1, clips.ep2, clips.ep3, clips.ep4}) {
+        const QString to = QDir(series).filePath(QFileInfo(ep).fileName());
+        ASSERT_TRUE(QFile::copy(ep, to));
+        inputs.push_back({to, test::ffprobe(to).duration});
+    }
+    std::atomic<bool> cancel{false};
+    QHash<QString, FileCuts> expected;
+    for (const SegmentFinding& f : detect_segments(test::real_ffmpeg(), inputs, cancel)) {
+        expected.insert(f.path, sure_cuts(f));
+    }
+
+    const OwnFolderProgram program;
+    const Outcome o =
+        run_cli(base() + QStringList{QStringLiteral("--detect-segments"), series}, program.path());
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    const std::vector<Json> events = events_of(o.out);
+    const std::vector<Json> segments = of_kind(events, "segments");
+    ASSERT_EQ(segments.size(), inputs.size());
+    // The same detection on the same files; the lengths it starts from are read by two probes,
+    // which may round them differently by a millisecond.
+    constexpr double SAME = 0.02;
+    int cut = 0;
+    for (const Json& e : segments) {
+        const QString input = QString::fromStdString(e["input"].get<std::string>());
+        ASSERT_TRUE(expected.contains(input)) << input.toStdString();
+        const FileCuts want = expected.value(input);
+        SCOPED_TRACE(input.toStdString());
+        ASSERT_EQ(e["opening"].is_null(), !want.opening);
+        if (want.opening) {
+            EXPECT_NEAR(e["opening"][0].get<double>(), want.opening->start, SAME);
+            EXPECT_NEAR(e["opening"][1].get<double>(), want.opening->end, SAME);
+        }
+        ASSERT_EQ(e["ending"].is_null(), !want.ending);
+        if (want.ending) {
+            EXPECT_NEAR(e["ending"].get<double>(), *want.ending, SAME);
+        }
+        cut += want.empty() ? 0 : 1;
+    }
+    // The shared opening and ending of this series are found with confidence.
+    EXPECT_GE(cut, 2);
+
+    // Each output is as long as what its cuts keep.
+    for (const Json& f : of_kind(events, "finished")) {
+        const QString input = QString::fromStdString(f["input"].get<std::string>());
+        SCOPED_TRACE(input.toStdString());
+        ASSERT_EQ(f["status"], "done");
+        BatchOptions with_cuts;
+        if (!expected.value(input).empty()) {
+            with_cuts.encode.own_cuts = expected.value(input);
+        }
+        const double kept = kept_total(kept_spans(with_cuts, test::ffprobe(input).duration));
+        EXPECT_NEAR(test::ffprobe(QString::fromStdString(f["output"].get<std::string>())).duration,
+                    kept, 0.3);
+    }
+}
+
 #ifdef Q_OS_LINUX
+// On a terminal the run is shown for a person: the live lines are redrawn in place and each
+// finished file gets its line; no JSON.
+TEST_F(CliRuns, OnATerminalTheProgressIsRedrawnInPlaceAndNoJsonIsPrinted) {
+    const QString a = place(test::clips().clip, QStringLiteral("a.mp4"));
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    QProcess p;
+    p.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    p.start(cli_program(), base() + QStringList{a});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ::close(slave);
+    // Until the program has ended and closed its side of the terminal.
+    QByteArray shown;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        shown.append(buf, n);
+    }
+    ::close(master);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString text = QString::fromUtf8(shown);
+    EXPECT_FALSE(text.contains(QStringLiteral("{\"event\""))) << shown.toStdString();
+    // The total line, erased and drawn again (cursor up, clear below).
+    EXPECT_TRUE(text.contains(QStringLiteral("总计 / total"))) << shown.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\x1b[J"))) << shown.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("✓ a.mp4 → "))) << shown.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("完成 / done 1"))) << shown.toStdString();
+}
+
 // The ffmpeg children of a process, by their process ids.
 QList<qint64> ffmpeg_children(qint64 parent) {
     QList<qint64> out;
