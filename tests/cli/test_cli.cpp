@@ -21,6 +21,7 @@
 #include <functional>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -747,49 +748,87 @@ QList<qint64> ffmpeg_children(qint64 parent) {
     return out;
 }
 
-// Ctrl+C during an encode, once (the run stops cleanly) or twice (at once): the status is 130,
-// the ffmpeg that encoded is gone, its temporary file too, and what was not done is listed.
-TEST_F(CliRuns, CtrlCMidEncodeLeavesNoTemporaryFileAndNoFfmpeg) {
-    const QString long_clip = place(test::clips().long_clip, QStringLiteral("long.mp4"));
-    for (const int presses : {1, 2}) {
-        SCOPED_TRACE(presses);
-        QProcess p;
-        p.start(cli_program(), base() + QStringList{QStringLiteral("--preset"),
-                                                    QStringLiteral("extreme"), long_clip});
-        ASSERT_TRUE(p.waitForStarted(30000));
-        // Until the encode has made progress: its ffmpeg runs and its temporary file exists.
-        QByteArray out;
-        while (!out.contains("\"progress\"") && p.state() == QProcess::Running) {
-            p.waitForReadyRead(60000);
-            out += p.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.contains("\"progress\"")) << out.toStdString();
-        const QList<qint64> encoders = ffmpeg_children(p.processId());
-        ASSERT_EQ(encoders.size(), 1);
-        const QStringList during = files_under(out_.path());
-        ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
-        EXPECT_TRUE(is_partial_output_name(QFileInfo(during[0]).fileName()))
-            << during[0].toStdString();
+// The ways a run is ended from outside: Ctrl+C once (the run stops cleanly) or twice (at once),
+// a request to terminate, and the reader of its output going away (`torvix-cli … | head`).
+struct Ending {
+    const char* name;
+    std::vector<int> sent;  // signals sent one after the other
+    bool close_output = false;
+};
 
-        for (int i = 0; i < presses; ++i) {
-            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-        }
-        ASSERT_TRUE(p.waitForFinished(60000));
-        out += p.readAllStandardOutput();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 130);
-        EXPECT_FALSE(test::process_exists(encoders[0]));
-        EXPECT_EQ(files_under(out_.path()), QStringList());
-
-        const std::vector<Json> events = events_of(out);
-        EXPECT_TRUE(of_kind(events, "finished").empty());
-        const std::vector<Json> summary = of_kind(events, "summary");
-        ASSERT_EQ(summary.size(), 1U);
-        EXPECT_EQ(summary[0]["interrupted"], true);
-        EXPECT_EQ(summary[0]["status"], 130);
-        EXPECT_EQ(summary[0]["not_done"], Json::array({long_clip.toStdString()}));
-    }
+void PrintTo(const Ending& e, std::ostream* os) {
+    *os << e.name;
 }
+
+class CliEndings : public CliRuns, public ::testing::WithParamInterface<Ending> {};
+
+// However the run is ended in the middle of an encode, the status is 130, the ffmpeg that
+// encoded is gone and so is its temporary file; what was not done is listed.
+TEST_P(CliEndings, MidEncodeLeavesNoTemporaryFileAndNoFfmpeg) {
+    const Ending& ending = GetParam();
+    const QString long_clip = place(test::clips().long_clip, QStringLiteral("long.mp4"));
+    // The output goes into a pipe of the test's own, so the test can also close it.
+    int pipe_fds[2] = {-1, -1};
+    // Neither end is inherited as it is: the program gets the write end as its output only.
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    const int write_end = pipe_fds[1];
+    QProcess p;
+    p.setChildProcessModifier([write_end] { ::dup2(write_end, STDOUT_FILENO); });
+    p.start(cli_program(),
+            base() + QStringList{QStringLiteral("--preset"), QStringLiteral("extreme"), long_clip});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    ::close(write_end);
+    const int read_end = pipe_fds[0];
+    QByteArray out;
+    const auto read_some = [&] {
+        char buf[4096];
+        const ssize_t n = ::read(read_end, buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, n);
+        }
+        return n > 0;
+    };
+    // Until the encode has made progress: its ffmpeg runs and its temporary file exists.
+    while (!out.contains("\"progress\"") && read_some()) {
+    }
+    ASSERT_TRUE(out.contains("\"progress\"")) << out.toStdString();
+    const QList<qint64> encoders = ffmpeg_children(p.processId());
+    ASSERT_EQ(encoders.size(), 1);
+    const QStringList during = files_under(out_.path());
+    ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
+    EXPECT_TRUE(is_partial_output_name(QFileInfo(during[0]).fileName())) << during[0].toStdString();
+
+    for (const int sig : ending.sent) {
+        ::kill(static_cast<pid_t>(p.processId()), sig);
+    }
+    if (!ending.close_output) {
+        while (read_some()) {
+        }
+    }
+    ::close(read_end);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_FALSE(test::process_exists(encoders[0]));
+    EXPECT_EQ(files_under(out_.path()), QStringList());
+
+    if (ending.close_output) {
+        return;  // nobody read the rest
+    }
+    const std::vector<Json> events = events_of(out);
+    EXPECT_TRUE(of_kind(events, "finished").empty());
+    const std::vector<Json> summary = of_kind(events, "summary");
+    ASSERT_EQ(summary.size(), 1U);
+    EXPECT_EQ(summary[0]["interrupted"], true);
+    EXPECT_EQ(summary[0]["status"], 130);
+    EXPECT_EQ(summary[0]["not_done"], Json::array({long_clip.toStdString()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliEndings,
+    ::testing::Values(Ending{"ctrl_c", {SIGINT}}, Ending{"ctrl_c_twice", {SIGINT, SIGINT}},
+                      Ending{"terminate", {SIGTERM}}, Ending{"reader_gone", {}, true}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace
