@@ -666,6 +666,15 @@ std::variant<CliRequest, CliExit> parse_command_line(const QStringList& argument
                        usage_error(QStringLiteral("--measure 只用于 --dry-run"),
                                    QStringLiteral("--measure goes with --dry-run"))};
     }
+    // Without compression only a cut has something to do (the window's start refuses it too);
+    // the cuts detection may find are not known yet.
+    if (run_mode(request.options) == RunMode::Nothing && !request.detect_segments) {
+        return CliExit{EXIT_BAD_ARGUMENTS,
+                       usage_error(QStringLiteral("--no-compress 需要去片头片尾（--trim-head、"
+                                                  "--trim-tail），且不能缩放或输出 webm"),
+                                   QStringLiteral("--no-compress needs a cut (--trim-head, "
+                                                  "--trim-tail), no resizing and no webm"))};
+    }
     // The command line never powers the machine off: what follows a run is the script's to say.
     request.options.shutdown = false;
     // Through the store, as the window keeps what its controls hand over.

@@ -6,15 +6,26 @@ CliOutput::CliOutput(Mode mode, std::FILE* out) : mode_(mode), out_(out) {}
 
 void CliOutput::write(const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out_);
+    const size_t n = static_cast<size_t>(bytes.size());
+    check_written(std::fwrite(bytes.constData(), 1, n, out_) == n);
+}
+
+void CliOutput::check_written(bool ok) {
+    if (ok || broken_) {
+        return;
+    }
+    broken_ = true;
+    if (on_broken_) {
+        on_broken_();
+    }
 }
 
 void CliOutput::event(const Json& e, const QString& text) {
     if (mode_ == Mode::Json) {
         // Invalid UTF-8 in a name cannot stop the stream: it is replaced.
         const std::string line = e.dump(-1, ' ', false, Json::error_handler_t::replace) + '\n';
-        std::fwrite(line.data(), 1, line.size(), out_);
-        std::fflush(out_);
+        const bool written = std::fwrite(line.data(), 1, line.size(), out_) == line.size();
+        check_written(written && std::fflush(out_) == 0);
         return;
     }
     if (!text.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <functional>
 
 namespace torvix {
 
@@ -25,6 +26,9 @@ public:
     void set_live(const QStringList& lines);
     // The live block goes; what was said stays.
     void clear_live();
+    // Called once when the output can no longer be written (the reader of a pipe went away,
+    // `torvix-cli … | head`): the run should stop as if interrupted.
+    void on_broken(std::function<void()> f) { on_broken_ = std::move(f); }
 
 private:
     void erase_live();
@@ -35,6 +39,9 @@ private:
     std::FILE* out_;
     QStringList live_;
     int drawn_ = 0;  // live lines now on the screen
+    std::function<void()> on_broken_;
+    bool broken_ = false;
+    void check_written(bool ok);
 };
 
 }  // namespace torvix

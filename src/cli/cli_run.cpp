@@ -207,8 +207,10 @@ void CliRun::on_media(const QString& id) {
 }
 
 void CliRun::maybe_read() {
-    if (phase_ == Phase::Reading && intake_idle_ && probing_.isEmpty() && !interrupted_) {
-        after_reading();
+    if (phase_ == Phase::Reading && intake_idle_ && probing_.isEmpty() && !interrupted_ && !read_) {
+        read_ = true;
+        // Out of the prober's own delivery, which the steps after it may stop.
+        QTimer::singleShot(0, this, &CliRun::after_reading);
     }
 }
 
@@ -671,16 +673,19 @@ void CliRun::end(int status) {
         out_.event(summary_event(status == EXIT_INTERRUPTED),
                    summary_text(status == EXIT_INTERRUPTED));
     }
-    // Reading, probing, measuring and detecting stop; nothing of theirs is wanted any more.
-    intake_->shutdown();
-    prober_->shutdown();
-    if (measurer_ != nullptr) {
-        measurer_->shutdown();
-    }
-    if (detector_ != nullptr) {
-        detector_->cancel();
-    }
-    emit finished(status);
+    // Out of whatever signal brought the end: reading, probing, measuring and detecting stop
+    // (nothing of theirs is wanted any more), then the program may end.
+    QTimer::singleShot(0, this, [this] {
+        intake_->shutdown();
+        prober_->shutdown();
+        if (measurer_ != nullptr) {
+            measurer_->shutdown();
+        }
+        if (detector_ != nullptr) {
+            detector_->cancel();
+        }
+        emit finished(status_);
+    });
 }
 
 }  // namespace torvix

@@ -104,6 +104,7 @@ private:
 
     Phase phase_ = Phase::Reading;
     bool intake_idle_ = false;
+    bool read_ = false;  // the files are read and probed: the next steps are due
     QSet<QString> probing_;
     bool interrupted_ = false;
     int status_ = -1;

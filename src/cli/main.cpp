@@ -82,6 +82,8 @@ int main(int argc, char* argv[]) {
         }
         QObject::connect(&interrupts, &torvix::platform::InterruptWatcher::interrupted, &run,
                          &torvix::CliRun::interrupt);
+        // Nobody reads what the run says any more: it stops as on Ctrl+C, out of the write.
+        output.on_broken([&run] { QTimer::singleShot(0, &run, [&run] { run.interrupt(1); }); });
         QObject::connect(&run, &torvix::CliRun::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

@@ -95,6 +95,9 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A reader that goes away (a pipe into `head`) makes writes fail instead of ending the
+    // program on the spot with its encodes' temporary files left behind.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -105,6 +108,7 @@ InterruptWatcher::~InterruptWatcher() {
 #else
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
 #endif
     active_watcher.store(nullptr);
 }
