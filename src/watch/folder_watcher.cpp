@@ -26,10 +26,10 @@ bool on_network_share(const QString& path) {
         return true;
     }
     const QByteArray type = QStorageInfo(path).fileSystemType().toLower();
-    static const char* const NETWORK[] = {
+    static const char* const network[] = {
         "nfs", "nfs4", "cifs",      "smb3",           "smbfs", "fuse.sshfs", "9p",
         "afs", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.rclone"};
-    for (const char* t : NETWORK) {
+    for (const char* t : network) {
         if (type == t) {
             return true;
         }
