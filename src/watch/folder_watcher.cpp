@@ -4,6 +4,8 @@
 #include "watch/log_category.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
 #include <QStorageInfo>
 
 namespace torvix {
@@ -52,6 +54,7 @@ FolderWatcher::FolderWatcher(QString root, WatchOptions options, WatchClock cloc
         }
     }
     options_.excluded_dirs = inside;
+    reader_.setMaxThreadCount(1);
     tick_.setInterval(options_.poll_ms);
     connect(&tick_, &QTimer::timeout, this, &FolderWatcher::on_tick);
 }
@@ -77,12 +80,44 @@ void FolderWatcher::start() {
     started_ = true;
     tick_.start();
     // The first read happens in the event loop, after the caller has said what it watches.
-    QTimer::singleShot(0, this, &FolderWatcher::check_now);
+    QTimer::singleShot(0, this, &FolderWatcher::on_tick);
+}
+
+FolderWatcher::Scan FolderWatcher::read_disk(const QString& root, const QStringList& excluded,
+                                             bool full, const QStringList& pending) {
+    Scan scan;
+    scan.full = full;
+    scan.present = is_folder(root);
+    if (!scan.present) {
+        return scan;
+    }
+    if (full) {
+        scan.files = scan_sources(root, excluded, &scan.dirs);
+        return scan;
+    }
+    for (const QString& path : pending) {
+        const QFileInfo fi(path);
+        if (fi.isFile()) {
+            scan.files.push_back(
+                WatchedFile{path, QString(), fi.size(), fi.lastModified().toMSecsSinceEpoch()});
+        }
+    }
+    return scan;
+}
+
+QStringList FolderWatcher::pending_paths() const {
+    QStringList paths;
+    paths.reserve(static_cast<qsizetype>(pending_.size()));
+    for (const WatchedFile& f : pending_) {
+        paths.append(f.path);
+    }
+    return paths;
 }
 
 void FolderWatcher::check_now() {
-    rescan();
-    look_at_pending();
+    // Marked before the read: a notice that comes during it asks for the next one.
+    mark_rescan();
+    apply(read_disk(root_, options_.excluded_dirs, true, {}));
 }
 
 void FolderWatcher::on_changed() {
@@ -91,11 +126,35 @@ void FolderWatcher::on_changed() {
 }
 
 void FolderWatcher::on_tick() {
-    const qint64 now = clock_();
-    if (dirty_ || now >= next_rescan_ms_ || !present_) {
-        rescan();
+    if (reading_) {
+        return;  // the last read is still on the reader thread (a slow share)
     }
-    look_at_pending();
+    const bool full = dirty_ || clock_() >= next_rescan_ms_ || !present_;
+    if (!full && pending_.empty()) {
+        return;
+    }
+    if (full) {
+        mark_rescan();
+    }
+    // The disk is read on the reader thread, so a slow or stalled share never holds up the
+    // program's event loop (its progress, its Ctrl+C).
+    reading_ = true;
+    const QString root = root_;
+    const QStringList excluded = options_.excluded_dirs;
+    const QStringList pending = full ? QStringList() : pending_paths();
+    QPointer<FolderWatcher> self(this);
+    reader_.start([self, root, excluded, full, pending] {
+        Scan scan = read_disk(root, excluded, full, pending);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, scan = std::move(scan)] {
+                if (self) {
+                    self->reading_ = false;
+                    self->apply(scan);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void FolderWatcher::drop_notices() {
@@ -134,11 +193,21 @@ void FolderWatcher::watch_dirs(const QStringList& dirs) {
     }
 }
 
-void FolderWatcher::rescan() {
-    const qint64 now = clock_();
+void FolderWatcher::mark_rescan() {
     dirty_ = false;
-    next_rescan_ms_ = now + (notifying() ? options_.safety_rescan_ms : options_.rescan_ms);
-    if (!is_folder(root_)) {
+    next_rescan_ms_ = clock_() + (notifying() ? options_.safety_rescan_ms : options_.rescan_ms);
+}
+
+bool FolderWatcher::passed(const WatchedFile& f) {
+    if (reported_.contains(report_key(f)) || (skip_ && skip_(f))) {
+        settle_.forget(f.path);
+        return true;
+    }
+    return false;
+}
+
+void FolderWatcher::apply(const Scan& scan) {
+    if (!scan.present) {
         if (present_) {
             present_ = false;
             pending_.clear();
@@ -153,21 +222,42 @@ void FolderWatcher::rescan() {
         present_ = true;
         qCInfo(log_watch).noquote() << "the watched folder is back:" << root_;
         Q_EMIT folder_back();
-    }
-    QStringList dirs;
-    std::vector<WatchedFile> found = scan_sources(root_, options_.excluded_dirs, &dirs);
-    if (started_) {
-        watch_dirs(dirs);
+        if (!scan.full) {
+            dirty_ = true;  // read it whole at the next tick
+        }
     }
     std::vector<WatchedFile> pending;
     QSet<QString> seen;
-    for (WatchedFile& f : found) {
-        seen.insert(normal_path(f.path));
-        if (reported_.contains(report_key(f)) || (skip_ && skip_(f))) {
-            settle_.forget(f.path);
-            continue;
+    if (scan.full) {
+        if (started_) {
+            watch_dirs(scan.dirs);
         }
-        pending.push_back(std::move(f));
+        for (const WatchedFile& f : scan.files) {
+            seen.insert(normal_path(f.path));
+            if (!passed(f)) {
+                pending.push_back(f);
+            }
+        }
+    } else {
+        // New looks at the files not settled yet, keeping what the full read knew of them.
+        QHash<QString, const WatchedFile*> known;
+        for (const WatchedFile& f : pending_) {
+            known.insert(normal_path(f.path), &f);
+        }
+        for (const WatchedFile& look : scan.files) {
+            const QString key = normal_path(look.path);
+            const auto it = known.constFind(key);
+            if (it == known.constEnd()) {
+                continue;  // taken by a check_now() in the meantime
+            }
+            WatchedFile f = **it;
+            f.size = look.size;
+            f.mtime_ms = look.mtime_ms;
+            seen.insert(key);
+            if (!passed(f)) {
+                pending.push_back(std::move(f));
+            }
+        }
     }
     // Files that went away are forgotten, so one that comes back waits its full time again.
     for (const WatchedFile& old : pending_) {
@@ -175,7 +265,15 @@ void FolderWatcher::rescan() {
             settle_.forget(old.path);
         }
     }
-    pending_ = std::move(pending);
+    pending_.clear();
+    // Reports may call back in (a slot calling check_now): the list is rebuilt from a copy.
+    std::vector<WatchedFile> still;
+    for (const WatchedFile& f : pending) {
+        if (!take(f)) {
+            still.push_back(f);
+        }
+    }
+    pending_ = std::move(still);
 }
 
 bool FolderWatcher::take(const WatchedFile& file) {
@@ -190,29 +288,6 @@ bool FolderWatcher::take(const WatchedFile& file) {
     reported_.insert(report_key(file));
     Q_EMIT ready(file);
     return true;
-}
-
-void FolderWatcher::look_at_pending() {
-    std::vector<WatchedFile> still;
-    // Reports may change the list (a slot calling check_now): work on a copy.
-    const std::vector<WatchedFile> now = pending_;
-    for (WatchedFile f : now) {
-        const QFileInfo fi(f.path);
-        if (!fi.isFile()) {
-            settle_.forget(f.path);
-            continue;
-        }
-        f.size = fi.size();
-        f.mtime_ms = fi.lastModified().toMSecsSinceEpoch();
-        if (reported_.contains(report_key(f)) || (skip_ && skip_(f))) {
-            settle_.forget(f.path);
-            continue;
-        }
-        if (!take(f)) {
-            still.push_back(std::move(f));
-        }
-    }
-    pending_ = std::move(still);
 }
 
 }  // namespace torvix

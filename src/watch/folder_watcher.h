@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -42,7 +43,8 @@ public:
     void set_skip(Skip skip);
     // Starts the timers; the first read follows at once in the event loop.
     void start();
-    // What a rescan does, at once: reads the folder and looks at every file not yet settled.
+    // What a rescan does, at once and on this thread: reads the whole folder and looks at every
+    // file not yet settled. (The timer's reads run on a reader thread.)
     void check_now();
 
     QString root() const { return root_; }
@@ -59,12 +61,25 @@ Q_SIGNALS:
     void folder_back();
 
 private:
-    void rescan();
-    void look_at_pending();
+    // What one read of the disk found: the whole tree, or new looks at the files not settled.
+    struct Scan {
+        bool full = false;
+        bool present = false;
+        std::vector<WatchedFile> files;
+        QStringList dirs;  // the folders walked (a full read)
+    };
+    // Reads the disk; any thread.
+    static Scan read_disk(const QString& root, const QStringList& excluded, bool full,
+                          const QStringList& pending);
+    QStringList pending_paths() const;
+    void apply(const Scan& scan);
     void on_tick();
     void on_changed();
+    void mark_rescan();
     void watch_dirs(const QStringList& dirs);
     void drop_notices();
+    // Whether a file is left out (reported already, or skipped); forgets it when it is.
+    bool passed(const WatchedFile& file);
     bool take(const WatchedFile& file);
 
     QString root_;
@@ -79,9 +94,12 @@ private:
     bool dirty_ = true;  // a notice came, or nothing has been read yet
     bool present_ = true;
     bool started_ = false;
+    bool reading_ = false;              // a read is on the reader thread
     std::vector<WatchedFile> pending_;  // seen, not settled yet
     QSet<QString> reported_;            // path key + size + time of every report
     QSet<QString> announced_;           // ... and of every look that growing() has told
+    // Last, so that it is destroyed first: its destructor waits for a read under way.
+    QThreadPool reader_;
 };
 
 // Whether `path` lies on a network file system, where change notices miss other machines'
