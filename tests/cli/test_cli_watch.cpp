@@ -333,25 +333,41 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
     EXPECT_EQ(book.done_count(second), 1);
 }
 
-TEST(CliWatchTest, OutputsBesideTheSourcesAreNeverTakenAsNewVideos) {
+// Where the output rules put the outputs inside the watched folder ("@": that folder).
+struct PlacementCase {
+    const char* name;
+    QStringList flags;
+    QStringList files;  // what the watched folder holds at the end
+};
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliWatchOutputsTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(CliWatchOutputsTest, TheProgramsOwnOutputsAreNeverTakenAsNewVideos) {
     QTemporaryDir tmp;
     const QString watched = QDir(tmp.path()).filePath(QStringLiteral("inbox"));
     const QString ledger = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
     const QString clip = QDir(watched).filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(QDir().mkpath(watched));
     ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
-    CliChild cli({QStringLiteral("--watch"), watched, QStringLiteral("--beside-source"),
-                  QStringLiteral("--ledger"), ledger, QStringLiteral("--settle"),
-                  QStringLiteral("0.2"), QStringLiteral("--rescan"), QStringLiteral("0.2")});
+    QStringList args{QStringLiteral("--watch"),  watched,
+                     QStringLiteral("--ledger"), ledger,
+                     QStringLiteral("--settle"), QStringLiteral("0.2"),
+                     QStringLiteral("--rescan"), QStringLiteral("0.2")};
+    for (const QString& f : GetParam().flags) {
+        args.append(QString(f).replace(u'@', watched));
+    }
+    CliChild cli(args);
     ASSERT_TRUE(cli.wait_for(event_for("finished", clip))) << cli.errors().toStdString();
     const QString late = QDir(watched).filePath(QStringLiteral("late.mp4"));
     ASSERT_TRUE(QFile::copy(test::clips().clip, late));
-    // By the time a file copied in later is done, the output beside the first one has been
-    // through many rescans.
+    // By the time a file copied in later is done, the first output has been through many
+    // rescans.
     ASSERT_TRUE(cli.wait_for(event_for("finished", late))) << cli.errors().toStdString();
     cli.stop();
-    EXPECT_EQ(files_under(watched),
-              (QStringList{"clip.mp4", "clip~1.mp4", "late.mp4", "late~1.mp4"}));
+    EXPECT_EQ(files_under(watched), GetParam().files);
     for (const Json& e : cli.events()) {
         if (e.value("event", "") == "added") {
             const QString input = qstr(e.value("input", ""));
@@ -359,6 +375,22 @@ TEST(CliWatchTest, OutputsBesideTheSourcesAreNeverTakenAsNewVideos) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, CliWatchOutputsTest,
+    ::testing::Values(
+        PlacementCase{"beside_the_sources",
+                      {"--beside-source"},
+                      {"clip.mp4", "clip~1.mp4", "late.mp4", "late~1.mp4"}},
+        PlacementCase{
+            "an_output_folder_inside",
+            {"-o", "@/small", "--flat"},
+            // An output folder inside the sources' folder gets the sibling tree of its own.
+            {"clip.mp4", "late.mp4", "small/inbox_输出/clip_1.mp4", "small/inbox_输出/late_1.mp4"}},
+        PlacementCase{"the_watched_folder_itself_with_its_structure",
+                      {"-o", "@", "--keep-structure"},
+                      {"clip.mp4", "inbox_输出/clip_1.mp4", "inbox_输出/late_1.mp4", "late.mp4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliShardTest, TheShardsOfAListDoEveryFileExactlyOnceAndASecondRunNothing) {
     QTemporaryDir tmp;
