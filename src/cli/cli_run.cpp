@@ -358,6 +358,10 @@ void CliRun::after_measuring() {
         end(EXIT_ALL_DONE);
         return;
     }
+    out_.say(QStringLiteral("压缩 %1 个文件 / encoding %1 files: %2 → ≈%3")
+                 .arg(tasks_.size())
+                 .arg(fmt_size(static_cast<double>(total_source)),
+                      fmt_size(static_cast<double>(total_estimate))));
     start_encoding();
 }
 
