@@ -457,7 +457,8 @@ void CliRun::report_finished(const Task& t) {
             QStringLiteral("✓ %1 → %2  %3 (%4)")
                 .arg(name, QDir::toNativeSeparators(t.output_path.value_or(QString())),
                      fmt_size(t.output_size ? std::optional<double>(*t.output_size) : std::nullopt),
-                     fmt_pct(ratio));
+                     ratio ? QStringLiteral("%1%").arg(*ratio * 100.0, 0, 'f', 0)
+                           : QStringLiteral("?"));
     } else if (t.status == TaskStatus::Completed) {
         text = QStringLiteral(
                    "• %1：输出比原文件大，已保留原文件 / the output was larger, the source kept")
