@@ -15,6 +15,7 @@
 #include "queue/prober.h"
 #include "queue/scheduler.h"
 #include "queue/size_measurer.h"
+#include "table/engine_text.h"
 #include "table/failure_text.h"
 
 #include <QDir>
@@ -88,6 +89,21 @@ CliRun::CliRun(CliRequest request, CliOutput& output, QObject* parent)
         maybe_read();
     });
     connect(prober_, &Prober::media_changed, this, &CliRun::on_media);
+    // What the request took and what it left out (duplicates, other files, own outputs).
+    connect(intake_, &Intake::notice, this, [this](const Notice& n) {
+        if (n.kind != NoticeKind::IntakeRequest) {
+            return;
+        }
+        const IntakeCounts& c = n.intake;
+        out_.event({{"event", "intake"},
+                    {"added", c.added},
+                    {"duplicates", c.dup},
+                    {"not_video", c.non_video},
+                    {"not_regular", c.irregular},
+                    {"unreadable", c.unreadable},
+                    {"own_outputs", c.own_outputs}},
+                   request_message(c));
+    });
     connect(scheduler_, &Scheduler::notice, this, &CliRun::on_notice);
     connect(scheduler_, &Scheduler::task_changed, this, &CliRun::on_task_changed);
     connect(scheduler_, &Scheduler::progress_target, this, &CliRun::on_progress);

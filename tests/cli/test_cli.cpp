@@ -513,6 +513,12 @@ TEST_F(CliRuns, JsonEventsFollowEachFileAndTheFailureKindNamesWhatWentWrong) {
         }
     }
 
+    // The folder's two files, and a corrupt one is still a video by its name.
+    const std::vector<Json> intake = of_kind(events, "intake");
+    ASSERT_EQ(intake.size(), 1U);
+    EXPECT_EQ(intake[0]["added"], 2);
+    EXPECT_EQ(intake[0]["duplicates"], 0);
+
     const std::vector<Json> finished = of_kind(events, "finished");
     ASSERT_EQ(finished.size(), 2U);
     const Json& done = finished[0]["input"] == a.toStdString() ? finished[0] : finished[1];
