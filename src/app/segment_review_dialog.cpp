@@ -1,10 +1,9 @@
 #include "app/segment_review_dialog.h"
 
-#include "detect/sure_cuts.h"
-
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
 #include "core/timecode.h"
+#include "detect/sure_cuts.h"
 #include "palette/palette.h"
 
 #include <QCheckBox>

@@ -15,6 +15,7 @@
 #include "queue/prober.h"
 #include "queue/scheduler.h"
 #include "queue/size_measurer.h"
+#include "table/engine_text.h"
 #include "table/failure_text.h"
 
 #include <QDir>
@@ -88,6 +89,21 @@ CliRun::CliRun(CliRequest request, CliOutput& output, QObject* parent)
         maybe_read();
     });
     connect(prober_, &Prober::media_changed, this, &CliRun::on_media);
+    // What the request took and what it left out (duplicates, other files, own outputs).
+    connect(intake_, &Intake::notice, this, [this](const Notice& n) {
+        if (n.kind != NoticeKind::IntakeRequest) {
+            return;
+        }
+        const IntakeCounts& c = n.intake;
+        out_.event({{"event", "intake"},
+                    {"added", c.added},
+                    {"duplicates", c.dup},
+                    {"not_video", c.non_video},
+                    {"not_regular", c.irregular},
+                    {"unreadable", c.unreadable},
+                    {"own_outputs", c.own_outputs}},
+                   request_message(c));
+    });
     connect(scheduler_, &Scheduler::notice, this, &CliRun::on_notice);
     connect(scheduler_, &Scheduler::task_changed, this, &CliRun::on_task_changed);
     connect(scheduler_, &Scheduler::progress_target, this, &CliRun::on_progress);
@@ -393,6 +409,10 @@ void CliRun::after_measuring() {
         end(EXIT_ALL_DONE);
         return;
     }
+    out_.say(QStringLiteral("压缩 %1 个文件 / encoding %1 files: %2 → ≈%3")
+                 .arg(tasks_.size())
+                 .arg(fmt_size(static_cast<double>(total_source)),
+                      fmt_size(static_cast<double>(total_estimate))));
     start_encoding();
 }
 
@@ -488,7 +508,8 @@ void CliRun::report_finished(const Task& t) {
             QStringLiteral("✓ %1 → %2  %3 (%4)")
                 .arg(name, QDir::toNativeSeparators(t.output_path.value_or(QString())),
                      fmt_size(t.output_size ? std::optional<double>(*t.output_size) : std::nullopt),
-                     fmt_pct(ratio));
+                     ratio ? QStringLiteral("%1%").arg(*ratio * 100.0, 0, 'f', 0)
+                           : QStringLiteral("?"));
     } else if (t.status == TaskStatus::Completed) {
         text = QStringLiteral(
                    "• %1：输出比原文件大，已保留原文件 / the output was larger, the source kept")

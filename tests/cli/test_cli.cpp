@@ -513,6 +513,12 @@ TEST_F(CliRuns, JsonEventsFollowEachFileAndTheFailureKindNamesWhatWentWrong) {
         }
     }
 
+    // The folder's two files, and a corrupt one is still a video by its name.
+    const std::vector<Json> intake = of_kind(events, "intake");
+    ASSERT_EQ(intake.size(), 1U);
+    EXPECT_EQ(intake[0]["added"], 2);
+    EXPECT_EQ(intake[0]["duplicates"], 0);
+
     const std::vector<Json> finished = of_kind(events, "finished");
     ASSERT_EQ(finished.size(), 2U);
     const Json& done = finished[0]["input"] == a.toStdString() ? finished[0] : finished[1];
@@ -571,6 +577,34 @@ TEST_F(CliRuns, AllDoneIsStatusZeroAndTheOutputsFollowTheFlags) {
         EXPECT_EQ(info.first(QStringLiteral("video"))->height, 120);
         EXPECT_FALSE(info.first(QStringLiteral("audio")));
     }
+}
+
+// An output larger than its source is deleted when asked, and the run still counts as done;
+// a folder without a video is a failed request.
+TEST_F(CliRuns, ALargerOutputIsDroppedWhenAskedAndAFolderWithoutVideosFails) {
+    const QString starved = place(test::starved_clip(), QStringLiteral("starved.mp4"));
+    const Outcome dropped =
+        run_cli(base() + QStringList{QStringLiteral("--keep-source-if-larger"), starved});
+    EXPECT_EQ(dropped.status, 0) << dropped.err.toStdString();
+    const std::vector<Json> events = events_of(dropped.out);
+    const std::vector<Json> finished = of_kind(events, "finished");
+    ASSERT_EQ(finished.size(), 1U);
+    EXPECT_EQ(finished[0]["status"], "skipped_larger");
+    EXPECT_TRUE(finished[0]["output"].is_null());
+    EXPECT_GT(finished[0]["size"].get<long long>(), QFileInfo(starved).size());
+    EXPECT_EQ(of_kind(events, "summary").at(0)["skipped_larger"], 1);
+    EXPECT_EQ(files_under(out_.path()), QStringList());
+
+    const QString empty = in_.filePath(QStringLiteral("nothing here"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    QFile note(QDir(empty).filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    const Outcome none = run_cli(base() + QStringList{empty});
+    EXPECT_EQ(none.status, 1);
+    const std::vector<Json> errors = of_kind(events_of(none.out), "error");
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0]["kind"], "no_videos");
 }
 
 // The plan: each file's output path and estimate, nothing written; --measure measures.
