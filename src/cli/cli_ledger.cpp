@@ -23,6 +23,12 @@ QString ledger_folder(const CliRequest& request) {
     return request.ledger_dir.isEmpty() ? ledger_dir() : request.ledger_dir;
 }
 
+LedgerRecord started_record(const Task& t) {
+    return LedgerRecord{t.input_path,          t.source_size,
+                        t.source_mtime,        t.output_path.value_or(QString()),
+                        LedgerResult::Started, {}};
+}
+
 QStringList inputs_of_shard(const CliRequest& request) {
     if (!request.shard) {
         return request.inputs;
@@ -67,7 +73,8 @@ void keep_ledger(CliRun& run, Ledger& ledger, CliOutput& out, const CliRequest& 
         const char* why = nullptr;
         if (ledger.is_output(t.input_path)) {
             why = "own_output";
-        } else if (ledger.is_done(t.input_path, t.source_size, t.source_mtime)) {
+        } else if (ledger.is_done(t.input_path, t.source_size, t.source_mtime) ||
+                   ledger.recover(t.input_path, t.source_size, t.source_mtime)) {
             why = "done_before";
         }
         if (why == nullptr) {
@@ -77,6 +84,12 @@ void keep_ledger(CliRun& run, Ledger& ledger, CliOutput& out, const CliRequest& 
             {{"event", "skipped"}, {"input", u8(t.input_path)}, {"reason", why}},
             QStringLiteral("• %1：已做过 / done before").arg(QFileInfo(t.input_path).fileName()));
         return false;
+    });
+    QObject::connect(&run, &CliRun::file_started, &run, [&ledger](const Task& t) {
+        if (const std::optional<QString> error = ledger.record(started_record(t))) {
+            std::fprintf(stderr, "torvix-cli: the ledger cannot be written: %s\n",
+                         error->toUtf8().constData());
+        }
     });
     QObject::connect(&run, &CliRun::file_finished, &run, [&ledger](const Task& t) {
         if (const std::optional<LedgerRecord> r = ledger_record(t)) {

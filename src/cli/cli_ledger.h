@@ -21,6 +21,10 @@ QString ledger_folder(const CliRequest& request);
 // the intake finds them), so a shard of a large list makes no records for the others' files.
 QStringList inputs_of_shard(const CliRequest& request);
 
+// What the ledger keeps of a file whose encode begins: its planned output, so that a kill after
+// the output is kept and before its end is written down does not make it be done twice.
+LedgerRecord started_record(const Task& t);
+
 // What the ledger keeps of a file whose encode ended: nothing for a cancelled one.
 std::optional<LedgerRecord> ledger_record(const Task& t);
 

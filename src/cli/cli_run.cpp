@@ -115,6 +115,7 @@ CliRun::CliRun(CliRequest request, CliOutput& output, QObject* parent)
         started_[id].start();
         reported_.remove(id);
         ended_.remove(id);
+        emit file_started(*t);
         out_.event({{"event", "started"},
                     {"id", u8(id)},
                     {"input", u8(t->input_path)},

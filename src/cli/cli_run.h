@@ -53,6 +53,8 @@ public:
 
 signals:
     void finished(int status);
+    // A file's encode began, its output planned (Task::output_path), just before its event.
+    void file_started(const torvix::Task& t);
     // A file's encode ended (done, kept the source, failed or cancelled), just before its
     // event is written.
     void file_finished(const torvix::Task& t);

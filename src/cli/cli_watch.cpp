@@ -122,6 +122,12 @@ void CliWatch::next_batch() {
         t.rel_dir = it->rel_dir;
         return true;
     });
+    connect(run_, &CliRun::file_started, this, [this](const Task& t) {
+        const auto it = in_batch_.constFind(normal_path(t.input_path));
+        if (it != in_batch_.constEnd()) {
+            session_->started(*it, t.output_path.value_or(QString()));
+        }
+    });
     connect(run_, &CliRun::file_finished, this, &CliWatch::on_file_finished);
     connect(run_, &CliRun::finished, this, &CliWatch::on_batch_finished, Qt::QueuedConnection);
     run_->start();

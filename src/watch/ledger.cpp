@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <cstdlib>
 
 namespace torvix {
 
@@ -26,8 +27,19 @@ QString done_key(const QString& path, qint64 size, qint64 mtime_ms) {
 }
 
 const char* result_word(LedgerResult r) {
-    return r == LedgerResult::Done ? "done" : "failed";
+    switch (r) {
+        case LedgerResult::Done:
+            return "done";
+        case LedgerResult::Failed:
+            return "failed";
+        case LedgerResult::Started:
+            return "started";
+    }
+    return "failed";
 }
+
+// The output's time may be rounded by its file system (FAT and some shares keep two seconds).
+constexpr qint64 OUTPUT_TIME_SLACK_MS = 2000;
 
 QString safe_file_name(const QString& text) {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
@@ -86,6 +98,8 @@ std::optional<LedgerRecord> Ledger::from_line(const QByteArray& line) {
         r.result = LedgerResult::Done;
     } else if (word == "failed") {
         r.result = LedgerResult::Failed;
+    } else if (word == "started") {
+        r.result = LedgerResult::Started;
     } else {
         return std::nullopt;
     }
@@ -107,6 +121,9 @@ void Ledger::add(const LedgerRecord& r) {
         done_.insert(done_key(r.path, r.size, r.mtime_ms));
         ++done_counts_[normal_path(r.path)];
     }
+    if (r.result == LedgerResult::Started) {
+        started_.insert(done_key(r.path, r.size, r.mtime_ms), r.output);
+    }
     if (!r.output.isEmpty()) {
         outputs_.insert(normal_path(r.output));
     }
@@ -118,6 +135,7 @@ void Ledger::reload() {
     done_.clear();
     outputs_.clear();
     done_counts_.clear();
+    started_.clear();
     const QDir dir(dir_);
     const QStringList names = dir.entryList({QStringLiteral("*") + QString::fromUtf8(LEDGER_EXT)},
                                             QDir::Files | QDir::Hidden, QDir::Name);
@@ -163,6 +181,25 @@ bool Ledger::is_done(const QString& path, qint64 size, qint64 mtime_ms) const {
 
 bool Ledger::is_output(const QString& path) const {
     return outputs_.contains(normal_path(path));
+}
+
+bool Ledger::recover(const QString& path, qint64 size, qint64 mtime_ms) {
+    const QString key = done_key(path, size, mtime_ms);
+    const auto it = started_.constFind(key);
+    if (it == started_.constEnd() || it->isEmpty() || done_.contains(key)) {
+        return false;
+    }
+    const QFileInfo out(*it);
+    if (!out.isFile() || out.isSymLink() || out.size() <= 0 ||
+        std::abs(out.lastModified().toMSecsSinceEpoch() - mtime_ms) > OUTPUT_TIME_SLACK_MS) {
+        return false;
+    }
+    qCInfo(log_watch).noquote() << "an output kept before a kill is written down:" << *it;
+    LedgerRecord r{path, size, mtime_ms, *it, LedgerResult::Done, {}};
+    if (const std::optional<QString> error = record(r)) {
+        qCWarning(log_watch).noquote() << "the ledger cannot be written:" << *error;
+    }
+    return true;
 }
 
 int Ledger::done_count(const QString& path) const {

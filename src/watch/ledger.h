@@ -9,7 +9,8 @@
 namespace torvix {
 
 // How one file's turn ended, as the ledger keeps it.
-enum class LedgerResult { Done, Failed };
+// Started: its encode began, the output planned at `output`; a record of its end follows.
+enum class LedgerResult { Done, Failed, Started };
 
 // One file the program has had its turn at: the source as it was then (size and modification
 // time), what came of it and where the output went.
@@ -48,6 +49,12 @@ public:
     // How many records say `path` was done (any size or time).
     int done_count(const QString& path) const;
 
+    // A file whose encode was started, as it is now, with no record of its end, and whose planned
+    // output is in place with the source's modification time (an output gets it before it is
+    // moved into place): the run was killed after the output was kept and before it was written
+    // down. Written down now as done, and true; false for anything else (the file is done again).
+    bool recover(const QString& path, qint64 size, qint64 mtime_ms);
+
     // Appends one record; nothing on success, else the system's reason.
     std::optional<QString> record(const LedgerRecord& r);
 
@@ -69,6 +76,7 @@ private:
     QSet<QString> done_;     // path key + size + time of every Done record
     QSet<QString> outputs_;  // path keys of every output
     QHash<QString, int> done_counts_;
+    QHash<QString, QString> started_;  // done key -> the output planned, of Started records
 };
 
 // The ledger folder in the contents folder.

@@ -25,7 +25,8 @@ bool WatchSession::skip(const WatchedFile& file) {
     if (outputs_.contains(key) || ledger_.is_output(file.path)) {
         return true;
     }
-    if (!ledger_.is_done(file.path, file.size, file.mtime_ms)) {
+    if (!ledger_.is_done(file.path, file.size, file.mtime_ms) &&
+        !ledger_.recover(file.path, file.size, file.mtime_ms)) {
         return false;
     }
     const QString version =
@@ -35,6 +36,18 @@ bool WatchSession::skip(const WatchedFile& file) {
         Q_EMIT done_before(file);
     }
     return true;
+}
+
+std::optional<QString> WatchSession::started(const WatchedFile& file, const QString& output) {
+    if (!output.isEmpty()) {
+        note_output(output);
+    }
+    std::optional<QString> error = ledger_.record(
+        LedgerRecord{file.path, file.size, file.mtime_ms, output, LedgerResult::Started, {}});
+    if (error) {
+        qCWarning(log_watch).noquote() << "the ledger cannot be written:" << *error;
+    }
+    return error;
 }
 
 std::optional<QString> WatchSession::finished(const WatchedFile& file, const QString& output,

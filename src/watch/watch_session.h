@@ -23,6 +23,9 @@ public:
     void start();
     // An output this run is about to write (or has written): never a source.
     void note_output(const QString& path);
+    // A file handed out whose encode begins, its output planned at `output`: written to the
+    // ledger (see Ledger::recover).
+    std::optional<QString> started(const WatchedFile& file, const QString& output);
     // What came of a file handed out: written to the ledger. `output` is the file kept ("" when
     // none was). A failure is written too, so a later run knows, but it is tried again then.
     std::optional<QString> finished(const WatchedFile& file, const QString& output, bool done,

@@ -5,6 +5,7 @@
 #include "cli/cli_options.h"
 #include "core/json.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/temp_app.h"
 #include "watch/file_list.h"
 #include "watch/ledger.h"
 
@@ -441,6 +442,45 @@ TEST(CliShardTest, TheShardsOfAListDoEveryFileExactlyOnceAndASecondRunNothing) {
     for (const QString& s : sources) {
         EXPECT_EQ(book.done_count(s), 1);
     }
+}
+
+TEST(CliShardTest, ARunKilledAfterKeepingAnOutputDoesNotDoTheFileAgain) {
+    QTemporaryDir tmp;
+    const QString clip = QDir(tmp.path()).filePath(QStringLiteral("lib/clip.mp4"));
+    const QString out = QDir(tmp.path()).filePath(QStringLiteral("out"));
+    const QString ledger = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
+    QDir().mkpath(QFileInfo(clip).path());
+    ASSERT_TRUE(QFile::copy(test::clips().clip, clip));
+    const QString list =
+        write_text(QDir(tmp.path()).filePath(QStringLiteral("list.txt")), clip.toUtf8() + "\n");
+    const QStringList args{
+        QStringLiteral("--files-from"), list,  QStringLiteral("-o"), out, QStringLiteral("--flat"),
+        QStringLiteral("--ledger"),     ledger};
+    {
+        CliChild cli(args);
+        ASSERT_EQ(cli.finish(), EXIT_ALL_DONE) << cli.errors().toStdString();
+    }
+    // The ledger as a kill leaves it between the output's move into place and its record: the
+    // start of the encode is written down, its end is not.
+    const QString file = Ledger(ledger, QStringLiteral("list")).file_path();
+    QByteArray kept;
+    for (const QByteArray& line : test::read_file(file).split('\n')) {
+        if (line.contains("\"started\"")) {
+            kept += line + '\n';
+        }
+    }
+    ASSERT_FALSE(kept.isEmpty());
+    write_text(file, kept);
+    ASSERT_FALSE(Ledger(ledger, QStringLiteral("read"))
+                     .is_done(clip, QFileInfo(clip).size(),
+                              QFileInfo(clip).lastModified().toMSecsSinceEpoch()));
+
+    CliChild again(args);
+    EXPECT_EQ(again.finish(), EXIT_ALL_DONE) << again.errors().toStdString();
+    EXPECT_EQ(count_events(again.events(), "skipped", clip), 1);
+    EXPECT_EQ(count_events(again.events(), "added", clip), 0);
+    EXPECT_EQ(files_under(out), QStringList{"clip_1.mp4"}) << "no second output";
+    EXPECT_EQ(Ledger(ledger, QStringLiteral("read")).done_count(clip), 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -83,6 +84,61 @@ TEST_F(LedgerTest, NamesWithAnyCharactersComeBackWhole) {
     EXPECT_EQ(l.records()[0].path, odd);
     EXPECT_TRUE(l.is_output(QStringLiteral("/输出/a_1.mp4")));
 }
+
+// A run killed between keeping an output and writing it down: what the next start finds.
+struct RecoverCase {
+    const char* name;
+    bool output_there;
+    qint64 output_time_off_ms;  // the output's modification time against the source's
+    qint64 source_size_now;     // the source as it is at the next start (100: unchanged)
+    bool expected;
+};
+void PrintTo(const RecoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LedgerRecoverTest : public ::testing::TestWithParam<RecoverCase> {};
+
+TEST_P(LedgerRecoverTest, AnOutputKeptBeforeAKillIsWrittenDownAsDone) {
+    QTemporaryDir tmp;
+    const QString dir = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
+    const QString source = QStringLiteral("/v/a.mp4");
+    const QString output = QDir(tmp.path()).filePath(QStringLiteral("a_1.mp4"));
+    const qint64 source_time = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+    {
+        Ledger l(dir, QStringLiteral("watch"));
+        ASSERT_FALSE(
+            l.record(LedgerRecord{source, 100, source_time, output, LedgerResult::Started, {}}));
+    }
+    if (GetParam().output_there) {
+        QFile f(output);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an encoded file");
+        ASSERT_TRUE(f.flush());  // the time is set after the last write, as the program does
+        ASSERT_TRUE(f.setFileTime(
+            QDateTime::fromMSecsSinceEpoch(source_time + GetParam().output_time_off_ms),
+            QFileDevice::FileModificationTime));
+    }
+    Ledger l(dir, QStringLiteral("watch"));
+    EXPECT_FALSE(l.is_done(source, GetParam().source_size_now, source_time));
+    EXPECT_TRUE(l.is_output(output)) << "a planned output is never a source";
+    EXPECT_EQ(l.recover(source, GetParam().source_size_now, source_time), GetParam().expected);
+    const Ledger after(dir, QStringLiteral("watch"));
+    EXPECT_EQ(after.is_done(source, GetParam().source_size_now, source_time), GetParam().expected);
+    EXPECT_EQ(after.done_count(source), GetParam().expected ? 1 : 0);
+    Ledger again(dir, QStringLiteral("watch"));
+    EXPECT_FALSE(again.recover(source, GetParam().source_size_now, source_time))
+        << "written down once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kills, LedgerRecoverTest,
+    ::testing::Values(RecoverCase{"the_output_in_place", true, 0, 100, true},
+                      RecoverCase{"on_a_share_that_rounds_times", true, -1500, 100, true},
+                      RecoverCase{"killed_before_the_output_was_kept", false, 0, 100, false},
+                      RecoverCase{"another_file_under_the_planned_name", true, 60'000, 100, false},
+                      RecoverCase{"the_source_changed_since", true, 0, 120, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a writer killed in the middle of a record can leave at the end of its file.
 struct TornCase {
