@@ -322,7 +322,9 @@ TEST(CliSettings, FlagsChangeWhatTheSettingsFileGivesAndLeaveTheRest) {
     stored.encode.target_unit = TargetUnit::Percent;
     stored.encode.target_percent = 40;
     Settings doc = default_settings();
-    write_options(doc, stored);
+    BatchOptions with_shutdown = stored;
+    with_shutdown.shutdown = true;
+    write_options(doc, with_shutdown);
     const QString path = dir.filePath(QStringLiteral("mine.json"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -338,6 +340,7 @@ TEST(CliSettings, FlagsChangeWhatTheSettingsFileGivesAndLeaveTheRest) {
         EXPECT_EQ(printed.value("settings_source", ""), path.toStdString());
         return printed.is_discarded() ? Json() : printed["options"];
     };
+    // Everything as stored but the shutdown: a command line never powers the machine off.
     EXPECT_EQ(read({}), expected_options(stored));
 
     BatchOptions changed = stored;
