@@ -76,6 +76,27 @@ ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/cli-out/clip_1
 [ -z "$(ls -A "$work/cli-in" | grep -v -x clip.mp4)" ] || fail "torvix-cli left files beside the source"
 (cd "$work/app" && wine torvix-cli.exe --crf 99 "$cli_in" > /dev/null 2>&1) && cli_rc=0 || cli_rc=$?
 [ "$cli_rc" -eq 2 ] || fail "torvix-cli --crf 99 exited $cli_rc, not 2"
+# Ctrl+C in the middle of an encode: Wine hands SIGINT to a console program as CTRL_C_EVENT,
+# which the program's console handler turns into a clean stop.
+ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=25 -t 30 -c:v libx264 \
+  -preset ultrafast "$work/cli-in/long.mp4"
+long_in=$(winepath -w "$work/cli-in/long.mp4")
+rm -rf "$work/cli-out" && mkdir -p "$work/cli-out"
+(cd "$work/app" && exec wine torvix-cli.exe --no-settings --json -o "$cli_out" "$long_in" \
+  > "$work/cli-stop.jsonl") &
+stop_pid=$!
+for _ in $(seq 300); do
+  grep -q '"event":"progress"' "$work/cli-stop.jsonl" 2>/dev/null && break
+  sleep 0.2
+done
+grep -q '"event":"progress"' "$work/cli-stop.jsonl" || fail "the long encode of torvix-cli made no progress"
+ls -A "$work/cli-out" | grep -q 'torvix-part' || fail "no temporary output while torvix-cli encodes"
+kill -INT "$stop_pid"
+wait "$stop_pid" && stop_rc=0 || stop_rc=$?
+[ "$stop_rc" -eq 130 ] || fail "torvix-cli ended with $stop_rc after Ctrl+C, not 130"
+grep -q '"event":"summary".*"interrupted":true' "$work/cli-stop.jsonl" ||
+  fail "torvix-cli printed no summary after Ctrl+C"
+[ -z "$(ls -A "$work/cli-out")" ] || fail "torvix-cli left files after Ctrl+C: $(ls -A "$work/cli-out")"
 
 echo "== the window starts and stays up =="
 # The main window's title is on the display (the splash has none). The tree is read whole before

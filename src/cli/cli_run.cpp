@@ -249,10 +249,19 @@ void CliRun::after_reading() {
         return;
     }
     // In name order, as the window lists a drop, whatever order the folders were read in.
-    std::vector<Task> sorted = tasks_.tasks();
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Task& a, const Task& b) {
-        return natural_key(a.input_path) < natural_key(b.input_path);
-    });
+    // Each key made once: a library of thousands of files sorts in a moment.
+    std::vector<std::pair<NaturalKey, Task>> keyed;
+    keyed.reserve(static_cast<size_t>(tasks_.size()));
+    for (const Task& t : tasks_) {
+        keyed.emplace_back(natural_key(t.input_path), t);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Task> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, t] : keyed) {
+        sorted.push_back(std::move(t));
+    }
     tasks_.set_order(std::move(sorted));
     if (request_.detect_segments) {
         detect();

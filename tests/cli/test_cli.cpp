@@ -322,7 +322,9 @@ TEST(CliSettings, FlagsChangeWhatTheSettingsFileGivesAndLeaveTheRest) {
     stored.encode.target_unit = TargetUnit::Percent;
     stored.encode.target_percent = 40;
     Settings doc = default_settings();
-    write_options(doc, stored);
+    BatchOptions with_shutdown = stored;
+    with_shutdown.shutdown = true;
+    write_options(doc, with_shutdown);
     const QString path = dir.filePath(QStringLiteral("mine.json"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -338,6 +340,7 @@ TEST(CliSettings, FlagsChangeWhatTheSettingsFileGivesAndLeaveTheRest) {
         EXPECT_EQ(printed.value("settings_source", ""), path.toStdString());
         return printed.is_discarded() ? Json() : printed["options"];
     };
+    // Everything as stored but the shutdown: a command line never powers the machine off.
     EXPECT_EQ(read({}), expected_options(stored));
 
     BatchOptions changed = stored;
@@ -609,8 +612,9 @@ TEST_F(CliRuns, ALargerOutputIsDroppedWhenAskedAndAFolderWithoutVideosFails) {
 
 // The plan: each file's output path and estimate, nothing written; --measure measures.
 TEST_F(CliRuns, ADryRunPrintsThePlanAndWritesNothing) {
-    const QString a = place(test::clips().clip, QStringLiteral("a.mp4"));
-    const QString b = place(test::clips().clip, QStringLiteral("b.mp4"));
+    // Given in another order than the names': the plan lists them as the window would.
+    const QString a = place(test::clips().clip, QStringLiteral("ep10.mp4"));
+    const QString b = place(test::clips().clip, QStringLiteral("ep2.mp4"));
     const QString out = out_.filePath(QStringLiteral("not yet"));
     for (const bool measure : {false, true}) {
         QStringList args = {QStringLiteral("--no-settings"),
@@ -635,9 +639,9 @@ TEST_F(CliRuns, ADryRunPrintsThePlanAndWritesNothing) {
             EXPECT_EQ(e["measured"].get<bool>(), measure);
             EXPECT_EQ(e["samples"].get<int>() > 0, measure);
         }
-        // Two names of their own in the folder the run would write to.
-        EXPECT_EQ(outputs, (QStringList{QDir(out).filePath(QStringLiteral("a_1.mp4")),
-                                        QDir(out).filePath(QStringLiteral("b_1.mp4"))}))
+        // Two names of their own in the folder the run would write to, in name order.
+        EXPECT_EQ(outputs, (QStringList{QDir(out).filePath(QStringLiteral("ep2_1.mp4")),
+                                        QDir(out).filePath(QStringLiteral("ep10_1.mp4"))}))
             << outputs.join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(out));
         EXPECT_EQ(files_under(out_.path()), QStringList());
