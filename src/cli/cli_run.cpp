@@ -2,7 +2,6 @@
 
 #include "core/app_paths.h"
 #include "core/failure.h"
-#include "core/formatting.h"
 #include "core/natural_sort.h"
 #include "core/profiles.h"
 #include "core/target_size.h"
@@ -17,6 +16,7 @@
 #include "queue/size_measurer.h"
 #include "table/engine_text.h"
 #include "table/failure_text.h"
+#include "table/formatting.h"
 
 #include <QDir>
 #include <QFileInfo>

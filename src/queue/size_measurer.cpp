@@ -14,7 +14,8 @@ namespace torvix {
 
 std::optional<MeasuredSize> measure_estimate(const QString& ffmpeg, const QString& input_path,
                                              const MediaInfo& media, const BatchOptions& o,
-                                             const std::atomic<bool>& cancel, QString* error) {
+                                             const std::atomic<bool>& cancel,
+                                             std::optional<Failure>* error) {
     if (target_quality_applies(o)) {
         return measure_quality_size(ffmpeg, input_path, media, o, cancel, error);
     }
@@ -28,7 +29,7 @@ struct SizeMeasurer::Job {
     std::atomic<bool> cancel{false};
     // Written by the thread before it ends, read after.
     std::optional<MeasuredSize> result;
-    QString error;
+    std::optional<Failure> error;
 };
 
 SizeMeasurer::SizeMeasurer(const TaskList& tasks, const BatchOptions& options, const RunState& run,
@@ -110,11 +111,11 @@ void SizeMeasurer::start(const Task& t) {
         try {
             job->result = measure(ffmpeg, path, media, options, job->cancel, &job->error);
         } catch (const std::exception& e) {
-            job->error = QString::fromUtf8(e.what());
+            job->error = failure_of(FailureKind::Internal, QString::fromUtf8(e.what()));
         } catch (...) {
             // `measure` is injected (measure_output_size, or a test's) and may throw anything; the
             // thread must not end.
-            job->error = QStringLiteral("unknown exception");
+            job->error = failure_of(FailureKind::Internal, QStringLiteral("unknown exception"));
         }
     });
     thread_->setObjectName(QStringLiteral("size-measure"));
@@ -140,7 +141,8 @@ void SizeMeasurer::on_thread_done() {
             emit measured(job->id);
         } else {
             qCWarning(log_queue).noquote()
-                << "no size measurement for" << job->file.path << "-" << job->error;
+                << "no size measurement for" << job->file.path << "-"
+                << (job->error ? failure_log_text(*job->error) : QStringLiteral("cancelled"));
             failed_.push_back({job->file, encode_options(job->options)});
         }
     }
