@@ -49,7 +49,8 @@ std::vector<SegmentFinding> detect_segments(const QString& ffmpeg,
         for (std::size_t i : group) {
             members.push_back(files[i]);
         }
-        const std::vector<SegmentFinding> found = detect_series(ffmpeg, members, cancel, step, tuning);
+        const std::vector<SegmentFinding> found =
+            detect_series(ffmpeg, members, cancel, step, tuning);
         if (found.size() != group.size()) {
             return {};
         }

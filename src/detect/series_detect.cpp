@@ -1,8 +1,8 @@
 #include "detect/audio_print.h"
 #include "detect/boundary_cues.h"
 #include "detect/log_category.h"
-#include "detect/print_cache.h"
 #include "detect/parallel_jobs.h"
+#include "detect/print_cache.h"
 #include "detect/segment_detect.h"
 #include "detect/series_match.h"
 #include "detect/series_pairs.h"
@@ -109,8 +109,7 @@ Decided finish(const Plan& p, const DetectInput& file, const std::vector<Segment
         return d;
     }
     const Segment& s = *p.segment;
-    const Agreement agree =
-        agreement(matches, s, p.start_snapped, p.end_snapped, file.duration);
+    const Agreement agree = agreement(matches, s, p.start_snapped, p.end_snapped, file.duration);
     d.segment = s;
     if (agree.count * 2 >= others) {
         d.confidence = FindingConfidence::High;
@@ -143,10 +142,10 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
         n, workers, cancel,
         [&](std::size_t i) {
             if (files[i].duration > 0.0) {
-                prints[i].head = print_of(ffmpeg, files[i], head_window(files[i].duration),
-                                          cancel, prints[i].why);
-                prints[i].tail = print_of(ffmpeg, files[i], tail_window(files[i].duration),
-                                          cancel, prints[i].why);
+                prints[i].head = print_of(ffmpeg, files[i], head_window(files[i].duration), cancel,
+                                          prints[i].why);
+                prints[i].tail = print_of(ffmpeg, files[i], tail_window(files[i].duration), cancel,
+                                          prints[i].why);
             } else {
                 prints[i].why = QStringLiteral("时长未知");
             }
@@ -233,8 +232,8 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
             f.opening_note = f.ending_note = QStringLiteral("未找到：") + prints[i].why;
         }
         if (prints[i].head) {
-            const Decided o = finish(opening_plans[i], files[i], openings.segments[i],
-                                     openings.others[i], true);
+            const Decided o =
+                finish(opening_plans[i], files[i], openings.segments[i], openings.others[i], true);
             f.opening = o.segment;
             f.opening_confidence = o.confidence;
             f.opening_note = o.note;

@@ -102,7 +102,8 @@ PrintIndex::PrintIndex(const std::vector<const AudioPrint*>& prints, const Match
             }
             used[s] = true;
             slots_[s].first = v;
-            slots_[s].second.push_back({static_cast<std::uint32_t>(f), static_cast<std::int32_t>(j)});
+            slots_[s].second.push_back(
+                {static_cast<std::uint32_t>(f), static_cast<std::int32_t>(j)});
         }
     }
     // An empty slot holds no postings: the probe below stops at the first of them.
@@ -136,9 +137,9 @@ std::vector<PrintIndex::Candidates> PrintIndex::candidates_after(std::size_t fil
             return;
         }
         // Postings run in file order: the later files' are at the end.
-        auto it = std::upper_bound(
-            postings->begin(), postings->end(), static_cast<std::uint32_t>(file),
-            [](std::uint32_t f, const Posting& p) { return f < p.file; });
+        auto it =
+            std::upper_bound(postings->begin(), postings->end(), static_cast<std::uint32_t>(file),
+                             [](std::uint32_t f, const Posting& p) { return f < p.file; });
         for (; it != postings->end(); ++it) {
             std::vector<int>& row = rows[it->file];
             if (row.empty()) {

@@ -106,9 +106,9 @@ TEST(WindowsHabits, ChildrenStartHiddenAndTheLowOnesBelowNormal) {
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
-        QProcess::CreateProcessArguments args{nullptr, nullptr, nullptr, nullptr, TRUE,
-                                              CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                                              &startup, &info};
+        QProcess::CreateProcessArguments args{
+            nullptr, nullptr, nullptr,  nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+            nullptr, nullptr, &startup, &info};
         modify(&args);
         EXPECT_EQ(args.flags & CREATE_NO_WINDOW, static_cast<DWORD>(CREATE_NO_WINDOW));
         EXPECT_EQ(args.flags & CREATE_UNICODE_ENVIRONMENT,
@@ -131,7 +131,8 @@ TEST(WindowsHabits, TaskbarProgressWorksOrIsRefusedQuietly) {
         LogCapture log;
         {
             platform::TaskbarProgress bar(window.handle());
-            for (TaskbarState s : {TaskbarState::Normal, TaskbarState::Paused, TaskbarState::Error}) {
+            for (TaskbarState s :
+                 {TaskbarState::Normal, TaskbarState::Paused, TaskbarState::Error}) {
                 bar.show(s, 0.4);
                 EXPECT_EQ(bar.state(), s);
                 EXPECT_EQ(bar.permille(), 400);
@@ -194,7 +195,8 @@ TEST(WindowsHabits, NoticeIconIsThereOnlyForTheMessage) {
         EXPECT_EQ(log.count("no window for the notification"), 1);
         const HWND unknown = reinterpret_cast<HWND>(quintptr(0x7ff0));
         {
-            platform::DesktopNotice notice([unknown] { return reinterpret_cast<quintptr>(unknown); });
+            platform::DesktopNotice notice(
+                [unknown] { return reinterpret_cast<quintptr>(unknown); });
             notice.show(QStringLiteral("本轮压缩完成"), QStringLiteral("完成 12 个"));
             EXPECT_EQ(log.count("the notification area refused the notice"), 1);
             EXPECT_FALSE(icon_present(unknown));
