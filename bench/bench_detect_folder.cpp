@@ -2,7 +2,7 @@
 // another, every pair of files compared) and the program's way (several ffmpeg at once, each
 // file compared against an index of the others' fingerprints), side by side: a season of
 // four-minute episodes made with lavfi at bench time (160x90 test pattern; a shared 40 s opening
-// of tone pairs after cold opens of 0 to 50 s, 25 s of shared credits, some followed by a short
+// of tone pairs after cold opens of 0 to 40 s, 25 s of shared credits, some followed by a short
 // scene; each episode's own "dialogue" of seeded pink noise and tones; half-second black silent
 // breaks; AAC, some 6 dB quieter), detected in alternating rounds with the fingerprint cache
 // emptied before each. Prints the wall time per round and way, the fingerprint phase apart, the
@@ -180,7 +180,8 @@ std::vector<Episode> make_season(const QString& ffmpeg, const QDir& dir, int cou
     for (int k = 0; k < count; ++k) {
         Episode e;
         e.path = dir.filePath(QStringLiteral("season/episode%1.mp4").arg(k + 1, 4, 10, QChar('0')));
-        e.cold = (k * 7) % 6 * 10.0;  // 0 to 50 s
+        // 0 to 40 s: the opening ends inside the 90 s head window of a four-minute file.
+        e.cold = (k * 7) % 5 * 10.0;
         e.tag = k % 4 == 1 ? 10.0 : 0.0;
         e.quiet = k % 5 == 2;
         season.push_back(e);

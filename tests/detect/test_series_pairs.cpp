@@ -15,8 +15,10 @@
 #include <QObject>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -241,19 +243,29 @@ TEST(RunJobs, RunsUpToItsWorkersAtOnce) {
 }
 
 TEST(RunJobs, BeginsNoJobAfterACancelAndPassesOnAJobsError) {
+    // Three workers take jobs 1 to 3; 1 and 2 hold their worker until job 3 cancels, so no
+    // worker is free to take a job before the cancel.
     std::atomic<bool> cancel{false};
-    std::atomic<int> begun{0};
-    run_jobs(50, 2, cancel,
+    std::mutex lock;
+    std::condition_variable cancelled;
+    std::set<std::size_t> begun;
+    bool held = true;
+    run_jobs(50, 3, cancel,
              [&](std::size_t i) {
-                 ++begun;
+                 std::unique_lock<std::mutex> g(lock);
+                 begun.insert(i);
                  if (i == 3) {
                      cancel.store(true);
+                     cancelled.notify_all();
+                 } else if (i > 0) {
+                     held = cancelled.wait_for(g, std::chrono::seconds(60), [&] {
+                         return cancel.load();
+                     }) && held;
                  }
              },
              {});
-    // Jobs 1 to 3 and at most one more already taken by the other worker.
-    EXPECT_GE(begun.load(), 4);
-    EXPECT_LE(begun.load(), 5);
+    EXPECT_TRUE(held);
+    EXPECT_EQ(begun, (std::set<std::size_t>{0, 1, 2, 3}));
 
     std::atomic<bool> no_cancel{false};
     std::atomic<int> after{0};
