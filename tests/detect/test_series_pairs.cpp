@@ -155,8 +155,8 @@ TEST(MatchSeries, TheIndexFindsWhatEveryPairFinds) {
     }
 }
 
-// A folder larger than the peers a file may meet: each file meets at most twice that many, the
-// matches are among those of every pair, and the vote leaves out the files it did not meet.
+// A folder larger than the peers a file may meet: each file meets at most that many, the matches
+// are among those of every pair, and the vote leaves out the files it did not meet.
 TEST(MatchSeries, ALargeFolderComparesEachFileWithABoundedNumberOfOthers) {
     const Windows& w = generated_folder();
     const std::vector<const AudioPrint*> prints = pointers(w.heads);
@@ -167,7 +167,7 @@ TEST(MatchSeries, ALargeFolderComparesEachFileWithABoundedNumberOfOthers) {
     bool left_out = false;
     for (std::size_t i = 0; i < prints.size(); ++i) {
         const int met = capped.others[i];
-        EXPECT_LE(capped.segments[i].size(), static_cast<std::size_t>(2 * cap));
+        EXPECT_LE(capped.segments[i].size(), static_cast<std::size_t>(cap));
         EXPECT_LE(static_cast<int>(capped.segments[i].size()), met);
         EXPECT_LE(met, n - 1);
         left_out = left_out || met < n - 1;
