@@ -165,11 +165,13 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
         heads[i] = prints[i].head ? &*prints[i].head : nullptr;
         tails[i] = prints[i].tail ? &*prints[i].tail : nullptr;
     }
-    const SeriesMatches openings = match_series(heads, true, tuning.use_index);
+    const SeriesMatches openings =
+        match_series(heads, true, tuning.use_index, MAX_SERIES_PEERS, &cancel);
     if (cancel.load()) {
         return {};
     }
-    const SeriesMatches endings = match_series(tails, false, tuning.use_index);
+    const SeriesMatches endings =
+        match_series(tails, false, tuning.use_index, MAX_SERIES_PEERS, &cancel);
     if (cancel.load()) {
         return {};
     }

@@ -187,7 +187,8 @@ std::vector<PrintIndex::Candidates> PrintIndex::candidates_after(std::size_t fil
 }
 
 SeriesMatches match_series(const std::vector<const AudioPrint*>& prints, bool opening,
-                           bool use_index, int max_peers) {
+                           bool use_index, int max_peers, const std::atomic<bool>* cancel) {
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     const std::size_t n = prints.size();
     SeriesMatches m;
     m.segments.resize(n);
@@ -201,7 +202,7 @@ SeriesMatches match_series(const std::vector<const AudioPrint*>& prints, bool op
     };
     if (!use_index) {
         const MatchRules rules;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n && !cancelled(); ++i) {
             for (std::size_t j = i + 1; j < n; ++j) {
                 if (prints[i] != nullptr && prints[j] != nullptr) {
                     record(i, j, candidate_offsets(prints[i]->values, prints[j]->values, rules));
@@ -213,7 +214,7 @@ SeriesMatches match_series(const std::vector<const AudioPrint*>& prints, bool op
     const PrintIndex index(prints);
     const int cap = std::max(1, max_peers);
     std::vector<int> compared(n, 0);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n && !cancelled(); ++i) {
         std::vector<PrintIndex::Candidates> found = index.candidates_after(i);
         // The most alike first, should the cap leave some out.
         std::stable_sort(found.begin(), found.end(),

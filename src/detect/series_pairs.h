@@ -4,6 +4,7 @@
 #include "detect/audio_print.h"
 #include "detect/print_match.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -55,8 +56,10 @@ struct SeriesMatches {
 // Compares the windows of a folder's files, every pair of them (`use_index` false: the way of
 // a small folder, and the yardstick of the index) or through a PrintIndex. `opening`: head
 // windows; tail windows otherwise. Both give the same matches for a folder of up to
-// MAX_SERIES_PEERS + 1 files.
+// MAX_SERIES_PEERS + 1 files. A set `cancel` (may be null) stops it between two files; what it
+// gives then is partial.
 SeriesMatches match_series(const std::vector<const AudioPrint*>& prints, bool opening,
-                           bool use_index, int max_peers = MAX_SERIES_PEERS);
+                           bool use_index, int max_peers = MAX_SERIES_PEERS,
+                           const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace torvix

@@ -155,6 +155,21 @@ TEST(MatchSeries, TheIndexFindsWhatEveryPairFinds) {
     }
 }
 
+// A cancel stops the comparisons, either way: set before, none is made.
+TEST(MatchSeries, ACancelStopsTheComparisons) {
+    const Windows& w = generated_folder();
+    const std::vector<const AudioPrint*> prints = pointers(w.heads);
+    const std::atomic<bool> stop{true};
+    for (const bool use_index : {false, true}) {
+        SCOPED_TRACE(use_index);
+        const SeriesMatches m = match_series(prints, true, use_index, MAX_SERIES_PEERS, &stop);
+        ASSERT_EQ(m.segments.size(), prints.size());
+        for (const auto& s : m.segments) {
+            EXPECT_TRUE(s.empty());
+        }
+    }
+}
+
 // A folder larger than the peers a file may meet: each file meets at most that many, the matches
 // are among those of every pair, and the vote leaves out the files it did not meet.
 TEST(MatchSeries, ALargeFolderComparesEachFileWithABoundedNumberOfOthers) {
