@@ -8,6 +8,7 @@
 #include "detect/series_pairs.h"
 #include "detect_fixture.h"
 #include "ffmpeg/media_fixture.h"
+#include "ffmpeg/runner_helpers.h"
 #include "platform/child_process.h"
 
 #include <gtest/gtest.h>
@@ -329,18 +330,8 @@ TEST(SeriesDetect, SeveralChildrenAndTheIndexFindWhatThePlainWayFinds) {
 TEST(SeriesDetect, ACancelDuringTheParallelRefinementKillsEveryChild) {
     clear_print_cache();
     std::atomic<bool> cancel{false};
-    std::mutex lock;
-    std::vector<qint64> pids;
-    const auto previous = platform::set_child_process_factory([&] {
-        auto p = std::make_unique<QProcess>();
-        platform::prepare_child(*p);
-        QProcess* raw = p.get();
-        QObject::connect(raw, &QProcess::started, [&, raw] {
-            std::lock_guard<std::mutex> g(lock);
-            pids.push_back(raw->processId());
-        });
-        return p;
-    });
+    // Every child recorded, its id held until the checks below.
+    test::ChildPids children;
     const std::vector<DetectInput> files = season_inputs();
     const int prints = static_cast<int>(files.size());
     int steps = 0;
@@ -354,12 +345,11 @@ TEST(SeriesDetect, ACancelDuringTheParallelRefinementKillsEveryChild) {
             }
         },
         DetectTuning{3, true});
-    platform::set_child_process_factory(previous);
+    const QList<qint64> pids = children.pids();
     EXPECT_TRUE(found.empty());
     EXPECT_EQ(steps, prints + 1) << "no step after the cancel";
-    std::lock_guard<std::mutex> g(lock);
     // Two windows a file, then at least the refinement of one file's boundaries.
-    EXPECT_GT(pids.size(), static_cast<std::size_t>(2 * prints + 1));
+    EXPECT_GT(pids.size(), static_cast<qsizetype>(2 * prints + 1));
     for (const qint64 pid : pids) {
         EXPECT_FALSE(test::process_exists(pid)) << "ffmpeg " << pid << " is still there";
     }
