@@ -15,7 +15,12 @@ constexpr const char* HEVC_WARNING =
     "解码器，可能只有声音没有画面，且编码速度更慢。除非确认播放设备支持，否则建议使用「小体积"
     "（推荐）」。";
 
-constexpr std::array<Preset, 6> PRESET_TABLE{{
+constexpr const char* AV1_WARNING =
+    "⚠ 已选择 AV1：同等画质下体积最小，但只有较新的设备能播放（Windows 10/11 需"
+    "「AV1 Video Extension」、2020 年后的手机和电脑、新版浏览器），老电脑和电视可能无法播放，"
+    "且编码较慢。只能输出 mp4 / mkv / webm。";
+
+constexpr std::array<Preset, 7> PRESET_TABLE{{
     {"high", "高清（体积较大）", "libx264", 23, "medium", "high", nullptr, "",
      "画质优先，体积最大"},
     {"balanced", "均衡（画质更好）", "libx264", 26, "medium", "high", nullptr, "",
@@ -27,6 +32,9 @@ constexpr std::array<Preset, 6> PRESET_TABLE{{
     {"compat", "老设备兼容", "libx264", 26, "medium", "main", "4.0", "", "老设备兼容，体积中等"},
     {"hevc", "更小体积·需兼容确认（H.265）", "libx265", 30, "medium", nullptr, nullptr,
      HEVC_WARNING, "H.265 更省流量，需确认兼容"},
+    // SVT-AV1's speed preset 8: see the README's "AV1" for the measured choice.
+    {"av1", "AV1（新设备，最小体积）", "libsvtav1", 28, "8", nullptr, nullptr, AV1_WARNING,
+     "AV1 同等画质体积最小，需新设备"},
 }};
 
 constexpr std::array<Resolution, 6> RESOLUTION_TABLE{{
