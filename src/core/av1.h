@@ -15,6 +15,10 @@ namespace torvix {
 // reckoning holds for both.
 inline constexpr int SVT_AV1_KEYINT = 250;
 
+// The encoder time base of a stream made of several spans (the sample measurement): the
+// highest frame rate SVT-AV1 takes.
+inline constexpr const char* SVT_AV1_SAMPLE_TIME_BASE = "1/240";
+
 // Whether the options' preset encodes AV1.
 bool av1_preset(const BatchOptions& o);
 

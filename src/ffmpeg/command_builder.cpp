@@ -663,8 +663,14 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
         graph += "," + size.last();
     }
     graph += QStringLiteral("[v]");
+    QStringList encoder = video_encoder(o, vp, c, RateControl{});
+    if (encoder.contains(QStringLiteral("libsvtav1"))) {
+        // The interleaved spans carry no frame rate, so SVT-AV1 reads one from the time base
+        // and refuses one over 240 a second: that time base keeps each frame's time to 4 ms.
+        encoder << "-enc_time_base:v" << SVT_AV1_SAMPLE_TIME_BASE;
+    }
     cmd << "-filter_complex" << graph << "-map"
-        << "[v]" << video_encoder(o, vp, c, RateControl{}) << "-pix_fmt"
+        << "[v]" << encoder << "-pix_fmt"
         << "yuv420p"
         << "-b:v"
         << "0"

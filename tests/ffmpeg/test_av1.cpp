@@ -173,6 +173,9 @@ TEST(Av1Command, SvtAv1TakesTheMappedQualityOrOnePassAtARate) {
         build_sample_set_args("in.mp4", o, {{1.0, 1.0}, {5.0, 1.0}}, 1000.0, "ffmpeg", {});
     EXPECT_EQ(value_of(samples, "-c:v"), "libsvtav1");
     EXPECT_EQ(value_of(samples, "-crf"), value_of(cmd, "-crf"));
+    // Interleaved spans have no frame rate: SVT-AV1 is given a time base it accepts.
+    EXPECT_EQ(value_of(samples, "-enc_time_base:v"), SVT_AV1_SAMPLE_TIME_BASE);
+    EXPECT_FALSE(cmd.contains("-enc_time_base:v"));
 
     // A hardware AV1 encoder takes the hardware options, and its rate in one pass.
     const HwChoice nvenc{QStringLiteral("av1_nvenc"), {}, false, false};
