@@ -224,13 +224,10 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
             break;
         }
         if (a.gave_up) {
-            // The lines printed so far are read; the child is ended and its failure reported as
-            // ffmpeg reports it when it ends on its own.
+            // The lines printed so far are read: the child is ended, and its failure reported
+            // below as ffmpeg reports it when it ends on its own.
             platform::kill_child(*process);
-            a.failed = true;
-            a.exit_code = 1;
-            a.error_tail = parser.tail();
-            return a;
+            break;
         }
         pending.clear();
         next = 0;
@@ -256,6 +253,12 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
     a.speed = parser.last_speed();
     a.wrote_media = parser.wrote_output();
     a.output_seconds = parser.output_seconds();
+    if (a.gave_up && a.outcome == Outcome::Exited) {
+        a.failed = true;
+        a.exit_code = 1;
+        a.error_tail = parser.tail();
+        return a;
+    }
     if (a.outcome != Outcome::Exited) {
         return a;  // the guard kills and reaps the child
     }
