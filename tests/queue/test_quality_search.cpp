@@ -159,6 +159,7 @@ TEST(QualitySearch, Av1PicksACrfInItsRangeThatMeetsTheTarget) {
         const QualitySearchOutcome out = run_quality_search(j);
         ASSERT_TRUE(out.choice) << out.error.toStdString();
         const QualityChoice& c = *out.choice;
+        RecordProperty(std::string("crf_") + format, c.crf);
         EXPECT_GE(c.crf, typical_crf(QualityLevel::Standard)) << format;
         EXPECT_LE(c.crf, CRF_MAX) << format;
         EXPECT_GE(c.probes, 1);
@@ -179,6 +180,13 @@ TEST(QualitySearch, Av1PicksACrfInItsRangeThatMeetsTheTarget) {
         const double full = full_encode_ssim(moving_clip(), chosen, j.media.duration);
         EXPECT_GE(full, c.target - 0.005) << format << " CRF " << c.crf;
         EXPECT_NEAR(full, c.score, 0.005) << format;
+        // The edge of the target, not any passing CRF: one step up misses it.
+        if (c.crf < CRF_MAX) {
+            EXPECT_LT(full_encode_ssim(moving_clip(), with_crf(j.options, c.crf + 1),
+                                       j.media.duration),
+                      c.target + quality_tolerance(QualityMetric::Ssim) + 0.002)
+                << format;
+        }
     }
 }
 
