@@ -11,6 +11,7 @@
 #include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_P(Av1Encode, WritesAv1ThatDav1dDecodesWithoutError) {
                                        .output_path = out,
                                        .options = o,
                                        .duration = 2.0,
-                                       .log = [&](const QString& l) { log << l; },
+                                       .log = [&](const LogEntry& e) { log << log_entry_text(e); },
                                        .ffmpeg = real_ffmpeg()});
     ASSERT_TRUE(r.ok) << test::error_of(r).value_or("").toStdString()
                       << log.join('\n').toStdString();
@@ -247,7 +248,7 @@ TEST(Av1Runner, AnOutputThatNeverStartedEndsTheHungChild) {
                                        .output_path = dir.filePath("out.mp4"),
                                        .options = settings(R"({"preset":"av1"})"),
                                        .duration = 2.0,
-                                       .log = [&](const QString& l) { log << l; },
+                                       .log = [&](const LogEntry& e) { log << log_entry_text(e); },
                                        .ffmpeg = test::fake_hanging_ffmpeg()});
     ASSERT_FALSE(r.ok);
     ASSERT_TRUE(r.failure.has_value());
