@@ -150,6 +150,8 @@ TEST(SampleMeasure, Av1SamplesPredictTheAv1Encode) {
         ASSERT_TRUE(m) << test::words_of(error).toStdString();
         EXPECT_EQ(m->samples, 4);
         const long long real = real_encode_size(clip, o, media.duration);
+        RecordProperty(std::string("measured_") + format, std::to_string(m->total_bytes));
+        RecordProperty(std::string("real_") + format, std::to_string(real));
         EXPECT_LT(error_of(m->total_bytes, real), 0.08)
             << format << ": measured " << m->total_bytes << ", real " << real;
         BatchOptions x264 = o;
