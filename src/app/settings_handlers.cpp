@@ -64,6 +64,7 @@ void SettingsPanel::on_preset_changed(int index) {
     const bool loading_on_entry = loading_;
     options_.encode.preset = key;
     set_preset_texts(key);
+    sync_format_choices();
     if (!chk_quality_->isChecked() && !loading_on_entry) {
         const int crf = selected_preset(options_).crf;
         // The slider follows the preset; its own handler must not hand over half of the change.
