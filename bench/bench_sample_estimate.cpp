@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
         make_source(ffmpeg, graph, secs, path, video, sound);
         clips.push_back({name, path, secs, true});
     };
-    const QStringList camera_h264{"-c:v", "libx264", "-preset", "veryfast", "-crf", "23",
-                                  "-sc_threshold", "0"};
+    const QStringList camera_h264{"-c:v", "libx264", "-preset",       "veryfast",
+                                  "-crf", "23",      "-sc_threshold", "0"};
     add_source("cctv_10fps_90s", 90, watched("640x360", 10, 90, 30, 8),
                camera_h264 + QStringList{"-r", "10", "-g", "100", "-keyint_min", "100"}, false);
     add_source("cctv_15fps_120s", 120, watched("640x360", 15, 120, 45, 6),
@@ -284,7 +284,8 @@ int main(int argc, char** argv) {
             const std::atomic<bool> cancel{false};
             std::optional<Failure> error;
             const double before = children_cpu_seconds();
-            measured[which] = measure_output_size(ffmpeg, c.path, m, o, plans[which], cancel, &error);
+            measured[which] =
+                measure_output_size(ffmpeg, c.path, m, o, plans[which], cancel, &error);
             measure_cpu[which] = children_cpu_seconds() - before;
             if (!measured[which]) {
                 std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
@@ -340,10 +341,11 @@ int main(int argc, char** argv) {
             if (e.empty()) {
                 continue;
             }
-            std::printf("%-20s plan in %-7s |error|: median %.1f%%, 90th percentile %.1f%%, "
-                        "worst %.1f%%",
-                        groups[g], plan_names[k], bench::median(e) * 100.0,
-                        percentile(e, 0.9) * 100.0, *std::max_element(e.begin(), e.end()) * 100.0);
+            std::printf(
+                "%-20s plan in %-7s |error|: median %.1f%%, 90th percentile %.1f%%, "
+                "worst %.1f%%",
+                groups[g], plan_names[k], bench::median(e) * 100.0, percentile(e, 0.9) * 100.0,
+                *std::max_element(e.begin(), e.end()) * 100.0);
             if (!cost[g][k].empty()) {
                 std::printf("; cost (%s) median %.1f%%, largest %.1f%%",
                             g == 0 ? "5 min or more" : "all", bench::median(cost[g][k]) * 100.0,

@@ -50,9 +50,9 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p, const Sourc
         s.weight *= k;
     }
     if (plan.whole || plan.spans.empty()) {
-        plan.spans = plan.spans.empty() ? plan.spans
-                                        : std::vector<SampleSpan>{{kept.start, kept.length,
-                                                                   kept.length}};
+        plan.spans = plan.spans.empty()
+                         ? plan.spans
+                         : std::vector<SampleSpan>{{kept.start, kept.length, kept.length}};
         return plan;
     }
     const SamplePolicy f = [&] {
@@ -79,8 +79,7 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p, const Sourc
     if (cycle > 0.0 && std::isfinite(cycle) && plan.spans.front().length >= cycle) {
         double slice_start = kept.start;
         for (SampleSpan& s : plan.spans) {
-            const double aligned =
-                kept.start + cycle * std::round((s.start - kept.start) / cycle);
+            const double aligned = kept.start + cycle * std::round((s.start - kept.start) / cycle);
             s.start = std::clamp(aligned, slice_start, slice_start + s.weight - s.length);
             slice_start += s.weight;
         }
@@ -119,9 +118,9 @@ SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p) {
 SamplePlan plan_samples(const std::vector<Segment>& spans, const SamplePolicy& p,
                         const SourceFrames& source) {
     if (spans.size() <= 1) {
-        return spans.empty() ? SamplePlan{}
-                             : plan_samples(KeptSpan{spans.front().start, spans.front().length()},
-                                            p, source);
+        return spans.empty()
+                   ? SamplePlan{}
+                   : plan_samples(KeptSpan{spans.front().start, spans.front().length()}, p, source);
     }
     SamplePlan laid = plan_samples(KeptSpan{0.0, kept_total(spans)}, p, source);
     if (laid.whole) {

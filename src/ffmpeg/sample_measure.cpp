@@ -186,11 +186,11 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const bool counted = policy.frames_per_second > 0.0 && !(media.fps >= policy.frames_per_second);
     std::optional<SourceBytes> listed;
     if (counted) {
-        const ToolChildRun list = run_tool_child(
-            ffmpeg,
-            {"-hide_banner", "-loglevel", "error", "-nostdin", "-nostats", "-i", input_path, "-map",
-             "0:v:0", "-c", "copy", "-f", "framecrc", "pipe:1"},
-            cancel);
+        const ToolChildRun list =
+            run_tool_child(ffmpeg,
+                           {"-hide_banner", "-loglevel", "error", "-nostdin", "-nostats", "-i",
+                            input_path, "-map", "0:v:0", "-c", "copy", "-f", "framecrc", "pipe:1"},
+                           cancel);
         if (list.cancelled) {
             why.reset();
             return std::nullopt;
@@ -245,9 +245,9 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         return std::nullopt;
     }
     const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
-    const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
-                                                  plan.whole || listed ? QString{} : listing_path,
-                                                  !plan.whole && kept.length / k >= policy.budget_from);
+    const QStringList cmd = build_sample_set_args(
+        input_path, o, spans, gap, ffmpeg, choice, plan.whole || listed ? QString{} : listing_path,
+        !plan.whole && kept.length / k >= policy.budget_from);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
         why.reset();  // the caller's cancel says it: no failure
@@ -335,14 +335,14 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         for (const SampleSpan& c : core_spans) {
             source_core += source.within(c.start, c.start + c.length);
         }
-        const int fewest = core_frames_each.empty()
-                               ? 0
-                               : *std::min_element(core_frames_each.begin(), core_frames_each.end());
+        const int fewest = core_frames_each.empty() ? 0
+                                                    : *std::min_element(core_frames_each.begin(),
+                                                                        core_frames_each.end());
         sure = source_core > 0 && kept_source > 0 && fewest >= SURE_FRAMES &&
                core_spans.size() == plan.spans.size();
-        qCInfo(log_ffmpeg).noquote() << core_frames << "frames in" << core_spans.size() << "of"
-                                     << plan.spans.size() << "samples, the fewest" << fewest
-                                     << (sure ? "(sure)" : "(rough)");
+        qCInfo(log_ffmpeg).noquote()
+            << core_frames << "frames in" << core_spans.size() << "of" << plan.spans.size()
+            << "samples, the fewest" << fewest << (sure ? "(sure)" : "(rough)");
         if (source_core > 0 && kept_source > 0) {
             video = static_cast<double>(core_bytes) / static_cast<double>(source_core) *
                     static_cast<double>(kept_source);

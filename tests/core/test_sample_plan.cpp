@@ -202,25 +202,34 @@ INSTANTIATE_TEST_SUITE_P(
                     {34.0, 2.0, 10.0},
                     {44.0, 2.0, 10.0},
                     {54.0, 2.0, 10.0}}},
-        FramesCase{"ten_minutes_at_25fps", {0.0, 600.0}, {25.0, 10.0}, false,
+        FramesCase{"ten_minutes_at_25fps",
+                   {0.0, 600.0},
+                   {25.0, 10.0},
+                   false,
                    centred(0.0, 600.0, 12, 0.5)},
         // Five minutes at 10 fps are the frames of two minutes at 25: the budget holds, four
         // samples of the shortest length in frames (12.5 frames, 1.25 s) with leads of 10 and
         // 7.5 frames.
-        FramesCase{"five_minutes_at_10fps", {0.0, 300.0}, {10.0, 10.0}, false,
+        FramesCase{"five_minutes_at_10fps",
+                   {0.0, 300.0},
+                   {10.0, 10.0},
+                   false,
                    centred(0.0, 300.0, 4, 1.25)},
         // The head cut moves the stretched slices with it.
-        FramesCase{"after_a_head_cut_at_10fps", {3.0, 300.0}, {10.0, 10.0}, false,
+        FramesCase{"after_a_head_cut_at_10fps",
+                   {3.0, 300.0},
+                   {10.0, 10.0},
+                   false,
                    centred(3.0, 300.0, 4, 1.25)},
         // A keyframe every second, shorter than the 1.25 s samples: each sample starts on a
         // whole second from the part's start (36.875 -> 37, 111.875 -> 112, ...), inside its
         // own slice.
-        FramesCase{"sparse_keyframes_shorter_than_a_sample",
-                   {0.0, 300.0},
-                   {10.0, 1.0},
-                   false,
-                   {{37.0, 1.25, 75.0}, {112.0, 1.25, 75.0}, {187.0, 1.25, 75.0},
-                    {262.0, 1.25, 75.0}}},
+        FramesCase{
+            "sparse_keyframes_shorter_than_a_sample",
+            {0.0, 300.0},
+            {10.0, 1.0},
+            false,
+            {{37.0, 1.25, 75.0}, {112.0, 1.25, 75.0}, {187.0, 1.25, 75.0}, {262.0, 1.25, 75.0}}},
         // 90 s at 10 fps: nine samples of 50 frames with their leads would encode more than
         // half of it: encoded whole (900 frames, fewer than a 25 fps clip of 40 s).
         FramesCase{"surveillance_at_10fps", {0.0, 90.0}, {10.0, 10.0}, true, {{0.0, 90.0, 90.0}}},
@@ -228,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
         FramesCase{"slides_at_2_3fps", {0.0, 60.0}, {2.3, 5.2}, true, {{0.0, 60.0, 60.0}}},
         // Samples of enough frames, with their leads, would encode more than half of 45 s at
         // 10 fps (4 x 6.75 s): the file is encoded whole.
-        FramesCase{"more_than_half_at_10fps", {0.0, 45.0}, {10.0, 10.0}, true,
-                   {{0.0, 45.0, 45.0}}},
+        FramesCase{"more_than_half_at_10fps", {0.0, 45.0}, {10.0, 10.0}, true, {{0.0, 45.0, 45.0}}},
         FramesCase{"very_short_at_10fps", {0.5, 1.2}, {10.0, 0.0}, true, {{0.5, 1.2, 1.2}}},
         // An unknown rate: seconds alone.
         FramesCase{"unknown_rate", {0.0, 60.0}, {0.0, 0.0}, false, centred(0.0, 60.0, 6, 2.0)},

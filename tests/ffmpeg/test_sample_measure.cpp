@@ -209,16 +209,16 @@ TEST(SampleMeasure, AMiddleCutIsMeasuredOverTheStretchesKept) {
 TEST(SampleMeasure, ALowFrameRateSourcesSamplesHoldTheirFrames) {
     QTemporaryDir dir;
     const QString clip = QDir(dir.path()).filePath("camera_10fps.mp4");
-    ASSERT_EQ(test::run_program(
-                  real_ffmpeg(),
-                  {"-y", "-hide_banner", "-loglevel", "error", "-filter_complex",
-                   "smptehdbars=size=160x120:rate=10:duration=60,noise=alls=5:allf=t[bg];"
-                   "testsrc2=size=48x48:rate=10:duration=60[fg];"
-                   "[bg][fg]overlay=x='mod(t*40,W)':y=30:enable='between(mod(t,20),14,20)',"
-                   "format=yuv420p[v]",
-                   "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20", "-g",
-                   "100", "-sc_threshold", "0", clip}),
-              0);
+    ASSERT_EQ(
+        test::run_program(real_ffmpeg(),
+                          {"-y", "-hide_banner", "-loglevel", "error", "-filter_complex",
+                           "smptehdbars=size=160x120:rate=10:duration=60,noise=alls=5:allf=t[bg];"
+                           "testsrc2=size=48x48:rate=10:duration=60[fg];"
+                           "[bg][fg]overlay=x='mod(t*40,W)':y=30:enable='between(mod(t,20),14,20)',"
+                           "format=yuv420p[v]",
+                           "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20",
+                           "-g", "100", "-sc_threshold", "0", clip}),
+        0);
     const MediaInfo media = probe_media(clip, real_ffmpeg());
     ASSERT_NEAR(media.fps, 10.0, 0.01);
     const BatchOptions o;
@@ -227,12 +227,10 @@ TEST(SampleMeasure, ALowFrameRateSourcesSamplesHoldTheirFrames) {
     // Four samples (one per 30 s, at least four): with their leads they encode less than half
     // of the minute, so it is sampled rather than encoded whole.
     const SamplePolicy four{.seconds_per_sample = 30.0, .frames_per_second = 25.0};
-    const auto framed =
-        measure_output_size(real_ffmpeg(), clip, media, o, four, cancel, &error);
+    const auto framed = measure_output_size(real_ffmpeg(), clip, media, o, four, cancel, &error);
     ASSERT_TRUE(framed) << test::words_of(error).toStdString();
-    const auto in_seconds = measure_output_size(real_ffmpeg(), clip, media, o,
-                                                SamplePolicy{.seconds_per_sample = 30.0}, cancel,
-                                                &error);
+    const auto in_seconds = measure_output_size(
+        real_ffmpeg(), clip, media, o, SamplePolicy{.seconds_per_sample = 30.0}, cancel, &error);
     ASSERT_TRUE(in_seconds) << test::words_of(error).toStdString();
 
     ASSERT_EQ(framed->samples, 4);
