@@ -5,6 +5,7 @@
 #include "core/target_size.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/hdr_args.h"
 #include "ffmpeg/seconds_arg.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ QStringList x264_pass_params(const VideoParams& vp, const RateControl& rate) {
 }
 
 QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice,
-                          const RateControl& rate) {
+                          const RateControl& rate, const HdrVideoArgs& hdr = {}) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
     if (o.encode.format == u"avi") {
@@ -217,6 +218,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                                      .arg(rate.pass)
                                      .arg(x265_escaped(rate.passlog + QStringLiteral(".x265")));
             }
+            params.last() += hdr.x265;
             out << params;
         }
         out << "-tag:v"
@@ -434,6 +436,19 @@ bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
 
 namespace {
 
+// An HDR picture kept is encoded by x265 in software: no hardware encoder here writes the
+// mastering metadata. A tone-mapped one is filtered in software, out of reach of frames kept in
+// GPU memory.
+void without_hdr_hardware(const HdrVideoArgs& hdr, HwChoice& c) {
+    if (hdr.action == HdrAction::Keep) {
+        c.hw.reset();
+    }
+    if (hdr.action == HdrAction::Keep || hdr.action == HdrAction::ToneMap) {
+        c.zerocopy = false;
+        c.hwscale = false;
+    }
+}
+
 BuildResult reencode(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      const Cut& cut, const QString& ffmpeg, const HwChoice& choice,
                      const RateControl& rate, const MediaInfo* media) {
@@ -442,6 +457,8 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
     const bool software = o.encode.format == u"webm" || o.encode.format == u"avi";
     HwChoice c = software ? HwChoice{} : choice;
+    const HdrVideoArgs hdr = hdr_video_args(media, o);
+    without_hdr_hardware(hdr, c);
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
         cmd << "-hwaccel"
@@ -488,10 +505,9 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (cut.kept.size() == 1) {
         cmd << "-ss" << secs(cut.kept.front().start) << "-t" << secs(cut.kept.front().length());
     }
-    cmd << video_encoder(o, vp, c, rate);
+    cmd << video_encoder(o, vp, c, rate, hdr) << hdr.tags;
     if (!c.zerocopy) {
-        cmd << "-pix_fmt"
-            << "yuv420p";
+        cmd << "-pix_fmt" << hdr.pix_fmt;
     }
     if (rate.video_bps <= 0) {
         cmd << "-b:v"
@@ -503,6 +519,11 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         const QString join = joined_spans_filter(cut.kept, false);
         picture = picture.isEmpty() ? QStringList{"-vf", join}
                                     : QStringList{"-vf", join + u',' + picture.last()};
+    }
+    if (!hdr.filter.isEmpty()) {
+        // After the sizing: a smaller picture is tone-mapped faster.
+        picture = picture.isEmpty() ? QStringList{"-vf", hdr.filter}
+                                    : QStringList{"-vf", picture.last() + u',' + hdr.filter};
     }
     cmd << picture;
     // Each frame keeps its own time: a phone's variable frame rate is not padded to a constant
@@ -606,14 +627,19 @@ BuildResult build_sample_args(const QString& input_path, const QString& output_p
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
                                   const std::vector<SourceSpan>& spans, double gap,
                                   const QString& ffmpeg, const HwChoice& choice,
-                                  const QString& listing_path, bool from_keyframe) {
+                                  const QString& listing_path, bool from_keyframe,
+                                  const MediaInfo* media) {
     const VideoParams vp = video_params(o);
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = o.encode.format == u"webm" || o.encode.format == u"avi"
-                           ? HwChoice{}
-                           : HwChoice{choice.hw, {}, false, false};
+    HwChoice c = o.encode.format == u"webm" || o.encode.format == u"avi"
+                     ? HwChoice{}
+                     : HwChoice{choice.hw, {}, false, false};
+    // The samples get the encode's own HDR handling: a tone mapping costs time and changes
+    // what the encoder is given.
+    const HdrVideoArgs hdr = hdr_video_args(media, o);
+    without_hdr_hardware(hdr, c);
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
@@ -641,11 +667,13 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     if (!size.isEmpty()) {
         graph += "," + size.last();
     }
+    if (!hdr.filter.isEmpty()) {
+        graph += "," + hdr.filter;
+    }
     graph += QStringLiteral("[v]");
     cmd << "-filter_complex" << graph << "-map"
-        << "[v]" << video_encoder(o, vp, c, RateControl{}) << "-pix_fmt"
-        << "yuv420p"
-        << "-b:v"
+        << "[v]" << video_encoder(o, vp, c, RateControl{}, hdr) << hdr.tags << "-pix_fmt"
+        << hdr.pix_fmt << "-b:v"
         << "0"
         << "-fps_mode"
         << "vfr"

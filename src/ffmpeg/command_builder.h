@@ -83,11 +83,13 @@ BuildResult build_sample_args(const QString& input_path, const QString& output_p
 // its input: exactly, or `from_keyframe`, from the keyframe at or before its start (nothing decoded
 // that is not encoded; the span's length then counts from there). Pure, starts nothing; throws
 // FfmpegError for an unsupported codec. With a `listing_path`, the same ffmpeg also lists the
-// source's own video packets (copied, not decoded) into that file.
+// source's own video packets (copied, not decoded) into that file. With the source's probe
+// (`media`), an HDR source is kept or tone-mapped as the encode does it (hdr_video_args()).
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
                                   const std::vector<SourceSpan>& spans, double gap,
                                   const QString& ffmpeg, const HwChoice& choice,
-                                  const QString& listing_path = {}, bool from_keyframe = false);
+                                  const QString& listing_path = {}, bool from_keyframe = false,
+                                  const MediaInfo* media = nullptr);
 
 // Whether build_audio_redo_args() keeps the sound in step with the picture in the options'
 // container. MP4 and MOV (an edit list) and WebM (Opus's pre-skip) drop the encoder's lead-in

@@ -11,6 +11,7 @@
 #include "core/target_size.h"
 #include "table/cell_values.h"
 #include "table/failure_text.h"
+#include "table/hdr_text.h"
 #include "table/log_category.h"
 
 #include <QDir>
@@ -388,6 +389,11 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
         media.reset();
     }
     dump.push_back(video_section(media));
+    if (media) {
+        for (auto& row : hdr_rows(media->colour, options_for(o, t))) {
+            dump.back().rows.push_back(std::move(row));
+        }
+    }
     dump.push_back(audio_section(media));
     if (auto tracks = tracks_section(media, options_for(o, t))) {
         dump.push_back(std::move(*tracks));

@@ -43,6 +43,7 @@ MediaInfo mp4_clip(long long overall) {
     m.vcodec = "h264";
     m.vprofile = "High";
     m.pix_fmt = "yuv420p";
+    m.colour.bit_depth = 8;
     m.acodec = "aac";
     m.aprofile = "LC";
     m.sample_rate = 44100;
@@ -64,6 +65,9 @@ MediaInfo webm_clip() {
     m.vcodec = "vp9";
     m.vprofile = "Profile 1";
     m.pix_fmt = "gbrp";
+    m.colour.bit_depth = 8;  // "gbrp(pc, gbr/unknown/unknown, ...)"
+    m.colour.range = "pc";
+    m.colour.matrix = "gbr";
     m.acodec = "opus";
     m.sample_rate = 48000;
     m.channels = 1;
@@ -84,6 +88,9 @@ MediaInfo hevc_mkv() {
     m.vcodec = "hevc";
     m.vprofile = "Rext";
     m.pix_fmt = "gbrp";
+    m.colour.bit_depth = 8;
+    m.colour.range = "pc";
+    m.colour.matrix = "gbr";
     m.acodec = "aac";
     m.aprofile = "LC";
     m.sample_rate = 44100;
@@ -105,6 +112,7 @@ MediaInfo mpeg4_avi() {
     m.vcodec = "mpeg4";
     m.vprofile = "Simple Profile";
     m.pix_fmt = "yuv420p";
+    m.colour.bit_depth = 8;
     m.acodec = "mp3";
     // "mp3 (U[0][0][0] / 0x0055)": only the codec tag in brackets, no profile.
     m.sample_rate = 44100;
@@ -161,6 +169,8 @@ MediaInfo cover_mp3() {
     m.container = "mp3";
     m.vcodec = "png";
     m.pix_fmt = "rgb24";
+    m.colour.bit_depth = 8;
+    m.colour.range = "pc";
     m.acodec = "mp3";
     m.sample_rate = 44100;
     m.channels = 1;
@@ -180,6 +190,12 @@ MediaInfo ten_bit_mkv() {
     m.vprofile = "High 10";
     m.pix_fmt = "yuv420p10le";
     m.color_space = "bt2020nc";
+    // "yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)": HDR10's tags.
+    m.colour.bit_depth = 10;
+    m.colour.range = "tv";
+    m.colour.matrix = "bt2020nc";
+    m.colour.primaries = "bt2020";
+    m.colour.transfer = "smpte2084";
     return m;
 }
 
