@@ -28,7 +28,9 @@ QString tone_map_filter(const VideoColour& c) {
     const QString primaries = known(c.primaries, {"bt2020", "bt709", "smpte432"}, "bt2020");
     const QString matrix = known(c.matrix, {"bt2020nc", "bt2020c", "bt709"}, "bt2020nc");
     const QString range = c.range == "pc" ? QStringLiteral("pc") : QStringLiteral("tv");
-    return QStringLiteral("zscale=tin=%1:pin=%2:min=%3:rin=%4:t=linear:npl=100,format=gbrpf32le,"
+    // The source's primaries said for the linear picture too: zscale finds no conversion from
+    // frames that carry no tags of their own otherwise.
+    return QStringLiteral("zscale=tin=%1:pin=%2:min=%3:rin=%4:t=linear:p=%2:npl=100,format=gbrpf32le,"
                           "zscale=p=bt709,tonemap=tonemap=%5:desat=0,"
                           "zscale=t=bt709:m=bt709:r=tv,format=yuv420p")
         .arg(transfer, primaries, matrix, range, QString::fromLatin1(TONE_MAP_OPERATOR));

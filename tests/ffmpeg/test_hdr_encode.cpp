@@ -43,23 +43,35 @@ const char* const MASTER_DISPLAY = "G(13250,34500)B(7500,3000)R(34000,16000)WP(1
 const char* const MAX_CLL = "1000,400";
 
 // 1 s, 320x180, 25 fps: a moving colour test picture taken to HDR (SDR white at 100 cd/m²) and
-// encoded by x265 in 10 bits with the transfer's tags, in MP4.
-QString make_hdr_clip(const QString& dir, const char* name, const char* transfer, bool mastering) {
+// encoded by x265 in 10 bits with the transfer's tags (or none, as some Dolby Vision streams
+// come), in MP4.
+QString make_hdr_clip(const QString& dir, const char* name, const char* transfer, bool mastering,
+                      bool tagged = true) {
     const QString out = QDir(dir).filePath(QString::fromLatin1(name));
     QString params = QStringLiteral("log-level=error");
     if (mastering) {
         params += QStringLiteral(":master-display=%1:max-cll=%2").arg(MASTER_DISPLAY, MAX_CLL);
     }
+    QString graph =
+        QStringLiteral("format=yuv444p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:"
+                       "p=bt709:npl=100,format=gbrpf32le,zscale=t=%1:p=bt2020:m=bt2020nc:r=tv:"
+                       "npl=100,format=yuv420p10le")
+            .arg(QString::fromLatin1(transfer));
+    QStringList tags{"-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace",
+                     "bt2020nc"};
+    if (!tagged) {
+        graph += QStringLiteral(",setparams=color_trc=unknown:color_primaries=unknown:"
+                                "colorspace=unknown");
+        tags.clear();
+    }
     const int rc = test::run_program(
-        real_ffmpeg(),
-        {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-         QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(W).arg(H), "-vf",
-         QStringLiteral("format=yuv444p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:"
-                        "p=bt709:npl=100,format=gbrpf32le,zscale=t=%1:p=bt2020:m=bt2020nc:r=tv:"
-                        "npl=100,format=yuv420p10le")
-             .arg(QString::fromLatin1(transfer)),
-         "-c:v", "libx265", "-preset", "fast", "-x265-params", params, "-color_primaries",
-         "bt2020", "-color_trc", transfer, "-colorspace", "bt2020nc", "-tag:v", "hvc1", out});
+        real_ffmpeg(), QStringList{"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                                   QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1")
+                                       .arg(W)
+                                       .arg(H),
+                                   "-vf", graph, "-c:v", "libx265", "-preset", "fast",
+                                   "-x265-params", params} +
+                           tags + QStringList{"-tag:v", "hvc1", out});
     EXPECT_EQ(rc, 0) << name;
     return out;
 }
@@ -68,9 +80,11 @@ struct HdrClips {
     QTemporaryDir dir;
     QString hlg;  // a phone's kind: HLG, no mastering metadata
     QString pq;   // HDR10 with the mastering display and light levels in the stream
+    QString untagged_pq;  // PQ pictures whose stream says nothing of its colours
     HdrClips() {
         hlg = make_hdr_clip(dir.path(), "hlg.mp4", "arib-std-b67", false);
         pq = make_hdr_clip(dir.path(), "pq.mp4", "smpte2084", true);
+        untagged_pq = make_hdr_clip(dir.path(), "untagged.mp4", "smpte2084", false, false);
     }
 };
 
@@ -132,7 +146,7 @@ QByteArray rgb_frame(const QString& path, const QString& filter) {
 // 1.0, the mobius curve at the peak the frame's metadata says, BT.709 primaries, then BT.709's
 // transfer and matrix, 8-bit, limited range. Explicit source tags, so nothing is guessed.
 QString reference_sdr(const char* transfer, const char* curve = "mobius") {
-    return QStringLiteral("zscale=tin=%1:pin=bt2020:min=bt2020nc:rin=tv:t=linear:npl=100,"
+    return QStringLiteral("zscale=tin=%1:pin=bt2020:min=bt2020nc:rin=tv:t=linear:p=bt2020:npl=100,"
                           "format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=%2:desat=0,"
                           "zscale=t=bt709:m=bt709:r=tv,format=yuv420p")
         .arg(QString::fromLatin1(transfer), QString::fromLatin1(curve));
@@ -415,28 +429,41 @@ INSTANTIATE_TEST_SUITE_P(
         DolbyCase{"p76_bluray_hevc", false, 7, 6, DynamicRange::Pq, R"({"preset":"hevc"})",
                   HdrAction::Keep}));
 
-// A Dolby Vision phone clip through the whole encode: 8-bit H.264, tone-mapped and tagged
-// BT.709, the record gone.
-TEST(DolbyVisionEncode, APhoneClipBecomesSdr) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("iphone.mp4");
-    ASSERT_TRUE(with_sample_entry_boxes(clips().hlg, path, box("dvvC", dovi_record(8, 4, 4))));
-    const MediaInfo m = probe_media(path, real_ffmpeg());
-    EncodeJob job;
-    job.input_path = path;
-    job.output_path = dir.filePath("out.mp4");
-    job.options = options("{}");
-    job.duration = m.duration;
-    job.ffmpeg = real_ffmpeg();
-    job.media = &m;
-    ASSERT_TRUE(run_encode(job).ok);
-    const QJsonObject v = video_stream(job.output_path);
-    EXPECT_EQ(v.value("pix_fmt").toString(), "yuv420p");
-    EXPECT_EQ(v.value("color_transfer").toString(), "bt709");
-    EXPECT_TRUE(v.value("side_data_list").toArray().isEmpty());
-    const double diff = mean_difference(rgb_frame(path, reference_sdr("arib-std-b67")),
-                                        rgb_frame(job.output_path, {}));
-    EXPECT_LT(diff, SDR_BOUND);
+// Dolby Vision through the whole encode to 8-bit H.264: a phone's clip (HLG-tagged, record
+// 8.4) and a stream with no colour tags at all (record 8.1, whose base layer is HDR10): both
+// tone-mapped and tagged BT.709, the record gone, the colours the reference's.
+TEST(DolbyVisionEncode, BecomesSdrTaggedOrNot) {
+    struct Case {
+        const QString& clip;
+        int compatibility;
+        const char* transfer;
+    };
+    for (const Case& c : {Case{clips().hlg, 4, "arib-std-b67"},
+                          Case{clips().untagged_pq, 1, "smpte2084"}}) {
+        SCOPED_TRACE(c.transfer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dv.mp4");
+        ASSERT_TRUE(with_sample_entry_boxes(c.clip, path,
+                                            box("dvvC", dovi_record(8, 4, c.compatibility))));
+        const MediaInfo m = probe_media(path, real_ffmpeg());
+        ASSERT_NE(dynamic_range(m.colour), DynamicRange::Sdr);
+        EncodeJob job;
+        job.input_path = path;
+        job.output_path = dir.filePath("out.mp4");
+        job.options = options("{}");
+        job.duration = m.duration;
+        job.ffmpeg = real_ffmpeg();
+        job.media = &m;
+        ASSERT_TRUE(run_encode(job).ok);
+        const QJsonObject v = video_stream(job.output_path);
+        EXPECT_EQ(v.value("pix_fmt").toString(), "yuv420p");
+        EXPECT_EQ(v.value("color_transfer").toString(), "bt709");
+        EXPECT_TRUE(v.value("side_data_list").toArray().isEmpty());
+        // The reference is told the source's colours: the untagged stream's frames say none.
+        const double diff = mean_difference(rgb_frame(path, reference_sdr(c.transfer)),
+                                            rgb_frame(job.output_path, {}));
+        EXPECT_LT(diff, SDR_BOUND);
+    }
 }
 
 // HDR10 whose MP4 carries the mastering display and light levels in its own boxes (mdcv,
