@@ -39,15 +39,33 @@ void run_or_exit(const QString& ffmpeg, const QStringList& args) {
 
 void make_pq_clip(const QString& ffmpeg, int w, int h, int frames, const QString& out) {
     run_or_exit(ffmpeg,
-                {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                 QStringLiteral("testsrc2=size=%1x%2:rate=24").arg(w).arg(h), "-frames:v",
-                 QString::number(frames), "-vf",
+                {"-y",
+                 "-hide_banner",
+                 "-loglevel",
+                 "error",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 QStringLiteral("testsrc2=size=%1x%2:rate=24").arg(w).arg(h),
+                 "-frames:v",
+                 QString::number(frames),
+                 "-vf",
                  "format=yuv444p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:p=bt709:"
                  "npl=100,format=gbrpf32le,zscale=t=smpte2084:p=bt2020:m=bt2020nc:r=tv:npl=100,"
                  "format=yuv420p10le",
-                 "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
-                 "log-level=error:max-cll=1000,400", "-color_primaries", "bt2020", "-color_trc",
-                 "smpte2084", "-colorspace", "bt2020nc", out});
+                 "-c:v",
+                 "libx265",
+                 "-preset",
+                 "ultrafast",
+                 "-x265-params",
+                 "log-level=error:max-cll=1000,400",
+                 "-color_primaries",
+                 "bt2020",
+                 "-color_trc",
+                 "smpte2084",
+                 "-colorspace",
+                 "bt2020nc",
+                 out});
 }
 
 struct Timing {
@@ -89,8 +107,8 @@ int main(int argc, char** argv) {
         int h;
         int frames;
     };
-    for (const Size& s : {Size{"1920x1080", 1920, 1080, frames_hd},
-                          Size{"3840x2160", 3840, 2160, frames_uhd}}) {
+    for (const Size& s :
+         {Size{"1920x1080", 1920, 1080, frames_hd}, Size{"3840x2160", 3840, 2160, frames_uhd}}) {
         const QString clip = QDir(dir.path()).filePath(QStringLiteral("pq_%1.mkv").arg(s.name));
         make_pq_clip(ffmpeg, s.w, s.h, s.frames, clip);
         const MediaInfo media = probe_media(clip, ffmpeg);
@@ -102,7 +120,8 @@ int main(int argc, char** argv) {
         const QStringList to_null{"-f", "null", "-"};
         std::printf("%s PQ, %d frames, H.264 preset \"%s\":\n", s.name, s.frames,
                     qPrintable(o.encode.preset));
-        const Timing plain = time_runs(ffmpeg, head + QStringList{"-vf", "format=yuv420p"} + to_null);
+        const Timing plain =
+            time_runs(ffmpeg, head + QStringList{"-vf", "format=yuv420p"} + to_null);
         const Timing mapped =
             time_runs(ffmpeg, head + QStringList{"-vf", tone_map_filter(media.colour)} + to_null);
         report("decode, 8-bit only", plain, s.frames);
@@ -110,9 +129,8 @@ int main(int argc, char** argv) {
         // The encodes as the program runs them, to a file: with the probe (tone-mapped) and
         // without it (the source's picture taken to 8 bits as it is).
         const QString out = QDir(dir.path()).filePath(QStringLiteral("out.mp4"));
-        QStringList with = build_args_with(clip, out, o, media.duration, ffmpeg, HwChoice{}, {},
-                                           &media)
-                               .cmd;
+        QStringList with =
+            build_args_with(clip, out, o, media.duration, ffmpeg, HwChoice{}, {}, &media).cmd;
         QStringList without =
             build_args_with(clip, out, o, media.duration, ffmpeg, HwChoice{}, {}, nullptr).cmd;
         with.removeFirst();
@@ -121,11 +139,12 @@ int main(int argc, char** argv) {
         const Timing enc_mapped = time_runs(ffmpeg, with);
         report("H.264 encode, no tone mapping", enc_plain, s.frames);
         report("H.264 encode, tone-mapped", enc_mapped, s.frames);
-        std::printf("  tone mapping: %.2f ms cpu per frame, %.2f ms wall per frame in the encode "
-                    "(%+.0f %% encode time)\n",
-                    1000.0 * (mapped.cpu - plain.cpu) / s.frames,
-                    1000.0 * (enc_mapped.wall - enc_plain.wall) / s.frames,
-                    100.0 * (enc_mapped.wall / enc_plain.wall - 1.0));
+        std::printf(
+            "  tone mapping: %.2f ms cpu per frame, %.2f ms wall per frame in the encode "
+            "(%+.0f %% encode time)\n",
+            1000.0 * (mapped.cpu - plain.cpu) / s.frames,
+            1000.0 * (enc_mapped.wall - enc_plain.wall) / s.frames,
+            100.0 * (enc_mapped.wall / enc_plain.wall - 1.0));
     }
     return 0;
 }

@@ -94,17 +94,17 @@ HdrPlan plan_hdr(const VideoColour& c, const BatchOptions& o) {
     if (p.source == DynamicRange::Sdr) {
         return p;
     }
-    p.action =
-        encoder_carries_hdr(effective_video_codec(o)) ? HdrAction::Keep : HdrAction::ToneMap;
+    p.action = encoder_carries_hdr(effective_video_codec(o)) ? HdrAction::Keep : HdrAction::ToneMap;
     return p;
 }
 
 int pixel_bit_depth(const std::string& pix_fmt) {
     // "yuv420p10le", "gray12le", "p010le" (the semi-planar P010), "yuv420p": 8 unless a depth
     // follows the planes' letter.
-    static const QRegularExpression deep(QStringLiteral(R"(^(?:[a-z]+\d*p|gray|p0)(\d{1,2})(?:le|be)$)"));
-    static const QRegularExpression plain(
-        QStringLiteral(R"(^(?:yuvj?|yuva|gbrp|gbrap|gray|nv|rgb|bgr|argb|abgr|rgba|bgra)[a-z0-9]*$)"));
+    static const QRegularExpression deep(
+        QStringLiteral(R"(^(?:[a-z]+\d*p|gray|p0)(\d{1,2})(?:le|be)$)"));
+    static const QRegularExpression plain(QStringLiteral(
+        R"(^(?:yuvj?|yuva|gbrp|gbrap|gray|nv|rgb|bgr|argb|abgr|rgba|bgra)[a-z0-9]*$)"));
     const QString f = QString::fromStdString(pix_fmt);
     if (const auto m = deep.match(f); m.hasMatch()) {
         return m.captured(1).toInt();
@@ -155,9 +155,9 @@ Json to_json(const VideoColour& c) {
     }
     if (c.dolby_vision) {
         const DolbyVisionConfig& d = *c.dolby_vision;
-        j["dolby_vision"] = Json{{"profile", d.profile},         {"level", d.level},
-                                 {"compatibility", d.compatibility}, {"rpu", d.rpu},
-                                 {"el", d.el},                   {"bl", d.bl}};
+        j["dolby_vision"] =
+            Json{{"profile", d.profile}, {"level", d.level}, {"compatibility", d.compatibility},
+                 {"rpu", d.rpu},         {"el", d.el},       {"bl", d.bl}};
     }
     return j;
 }
@@ -173,11 +173,11 @@ VideoColour colour_from_json(const Json& j) {
     c.range = text(j, "range");
     c.bit_depth = static_cast<int>(integer(j, "bit_depth"));
     if (const Json* m = object(j, "mastering")) {
-        c.mastering = MasteringDisplay{
-            integer(*m, "red_x"),         integer(*m, "red_y"),        integer(*m, "green_x"),
-            integer(*m, "green_y"),       integer(*m, "blue_x"),       integer(*m, "blue_y"),
-            integer(*m, "white_x"),       integer(*m, "white_y"),      integer(*m, "max_luminance"),
-            integer(*m, "min_luminance")};
+        c.mastering = MasteringDisplay{integer(*m, "red_x"),         integer(*m, "red_y"),
+                                       integer(*m, "green_x"),       integer(*m, "green_y"),
+                                       integer(*m, "blue_x"),        integer(*m, "blue_y"),
+                                       integer(*m, "white_x"),       integer(*m, "white_y"),
+                                       integer(*m, "max_luminance"), integer(*m, "min_luminance")};
     }
     if (const Json* l = object(j, "light")) {
         c.light = LightLevel{integer(*l, "max_cll"), integer(*l, "max_fall")};

@@ -304,7 +304,8 @@ EncodeResult run_encode(const EncodeJob& job) {
     // HEVC and AV1 carry their mastering metadata in the stream: it is read from the first
     // frame only when the picture is kept HDR and the container did not say it.
     std::optional<MediaInfo> with_metadata;
-    if (media != nullptr && rate.pass != 1 && plan_hdr(media->colour, o).action == HdrAction::Keep &&
+    if (media != nullptr && rate.pass != 1 &&
+        plan_hdr(media->colour, o).action == HdrAction::Keep &&
         !(media->colour.mastering && media->colour.light)) {
         with_metadata = *media;
         complete_hdr_metadata(input_path, *with_metadata, ffmpeg, cancel);

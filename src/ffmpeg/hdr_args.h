@@ -19,10 +19,10 @@ inline constexpr const char* TONE_MAP_OPERATOR = "mobius";
 // What the video of one encode gets for the source's dynamic range.
 struct HdrVideoArgs {
     HdrAction action = HdrAction::None;
-    QString filter;                     // appended to the video filter graph; empty: none
+    QString filter;  // appended to the video filter graph; empty: none
     QString pix_fmt = QStringLiteral("yuv420p");
-    QStringList tags;                   // the output's colour tags
-    QString x265;                       // appended to x265's option list (":master-display=...")
+    QStringList tags;  // the output's colour tags
+    QString x265;      // appended to x265's option list (":master-display=...")
 
     bool operator==(const HdrVideoArgs&) const = default;
 };

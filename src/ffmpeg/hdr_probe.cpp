@@ -29,9 +29,10 @@ const RE& DOVI_RE() {
 // ffmpeg writes the blue pair without a comma.
 const RE& MASTERING_RE() {
     static const RE re(
-        QStringLiteral(R"(has_primaries:(\d)\s+has_luminance:(\d)\s+r\(([\d.]+),\s*([\d.]+)\)\s*)"
-                       R"(g\(([\d.]+),\s*([\d.]+)\)\s*b\(([\d.]+)[,\s]\s*([\d.]+)\)\s*)"
-                       R"(wp\(([\d.]+),\s*([\d.]+)\)\s*min_luminance=([\d.]+),\s*max_luminance=([\d.]+))"),
+        QStringLiteral(
+            R"(has_primaries:(\d)\s+has_luminance:(\d)\s+r\(([\d.]+),\s*([\d.]+)\)\s*)"
+            R"(g\(([\d.]+),\s*([\d.]+)\)\s*b\(([\d.]+)[,\s]\s*([\d.]+)\)\s*)"
+            R"(wp\(([\d.]+),\s*([\d.]+)\)\s*min_luminance=([\d.]+),\s*max_luminance=([\d.]+))"),
         RE::CaseInsensitiveOption);
     return re;
 }
@@ -52,7 +53,7 @@ qsizetype indentation(const QString& line) {
 std::string tag(const QString& name) {
     const QString t = name.trimmed();
     return t == u"unknown" || t == u"unspecified" || t == u"reserved" ? std::string{}
-                                                                       : t.toStdString();
+                                                                      : t.toStdString();
 }
 
 long long units(const QString& value, double per) {
@@ -124,9 +125,9 @@ VideoColour parse_video_colour(const QStringList& lines, qsizetype stream) {
     for (qsizetype i = stream + 1; i < lines.size() && indentation(lines[i]) > indent; ++i) {
         const QString& l = lines[i];
         if (const auto d = DOVI_RE().match(l); d.hasMatch()) {
-            c.dolby_vision = DolbyVisionConfig{d.captured(1).toInt(),       d.captured(2).toInt(),
-                                               d.captured(6).toInt(),       d.captured(3) == u"1",
-                                               d.captured(4) == u"1",       d.captured(5) == u"1"};
+            c.dolby_vision = DolbyVisionConfig{d.captured(1).toInt(), d.captured(2).toInt(),
+                                               d.captured(6).toInt(), d.captured(3) == u"1",
+                                               d.captured(4) == u"1", d.captured(5) == u"1"};
         } else if (l.contains(QLatin1String("Mastering Display Metadata"))) {
             c.mastering = mastering_of(l);
         } else if (l.contains(QLatin1String("Content Light Level Metadata"))) {
@@ -156,8 +157,8 @@ void complete_hdr_metadata(const QString& path, MediaInfo& m, const QString& ffm
         const QString program = ffmpeg.isEmpty() ? find_ffmpeg() : ffmpeg;
         const ToolChildRun run = run_tool_child(
             program,
-            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"),
-             path, QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-frames:v"),
+            {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-i"), path,
+             QStringLiteral("-map"), QStringLiteral("0:v:0"), QStringLiteral("-frames:v"),
              QStringLiteral("1"), QStringLiteral("-vf"), QStringLiteral("showinfo"),
              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
             cancel != nullptr ? *cancel : never, nullptr, true);

@@ -13,8 +13,8 @@ namespace torvix {
 // "杜比视界（配置 8.4 · HLG 基础层）", "SDR".
 QString dynamic_range_text(const VideoColour& c);
 
-// What the encode makes of it: "保留 HDR10（10 位）", "转换为 SDR（BT.709，8 位）", ...; empty for an SDR
-// source or a file that is not processed.
+// What the encode makes of it: "保留 HDR10（10 位）", "转换为 SDR（BT.709，8 位）", ...; empty for
+// an SDR source or a file that is not processed.
 QString hdr_output_text(const HdrPlan& plan);
 
 // The info dialog's rows for an HDR or Dolby Vision source (none for an SDR one): the source's

@@ -42,14 +42,14 @@ struct DolbyCase {
 
 TEST(DolbyVision, EachProfilesBaseLayer) {
     const DolbyCase cases[] = {
-        {5, 0, DolbyVisionBase::None, DynamicRange::Sdr},    // IPTPQc2: nothing to show without DV
-        {7, 6, DolbyVisionBase::Hdr10, DynamicRange::Pq},    // Blu-ray dual layer
-        {8, 1, DolbyVisionBase::Hdr10, DynamicRange::Pq},    // streaming HDR10 base
-        {8, 2, DolbyVisionBase::Sdr, DynamicRange::Sdr},     // SDR base
-        {8, 4, DolbyVisionBase::Hlg, DynamicRange::Hlg},     // a phone's HLG base
-        {9, 2, DolbyVisionBase::Sdr, DynamicRange::Sdr},     // AVC with an SDR base
-        {8, 0, DolbyVisionBase::None, DynamicRange::Sdr},    // no compatibility said
-        {10, 1, DolbyVisionBase::Hdr10, DynamicRange::Pq},   // AV1 with an HDR10 base
+        {5, 0, DolbyVisionBase::None, DynamicRange::Sdr},   // IPTPQc2: nothing to show without DV
+        {7, 6, DolbyVisionBase::Hdr10, DynamicRange::Pq},   // Blu-ray dual layer
+        {8, 1, DolbyVisionBase::Hdr10, DynamicRange::Pq},   // streaming HDR10 base
+        {8, 2, DolbyVisionBase::Sdr, DynamicRange::Sdr},    // SDR base
+        {8, 4, DolbyVisionBase::Hlg, DynamicRange::Hlg},    // a phone's HLG base
+        {9, 2, DolbyVisionBase::Sdr, DynamicRange::Sdr},    // AVC with an SDR base
+        {8, 0, DolbyVisionBase::None, DynamicRange::Sdr},   // no compatibility said
+        {10, 1, DolbyVisionBase::Hdr10, DynamicRange::Pq},  // AV1 with an HDR10 base
         {10, 4, DolbyVisionBase::Hlg, DynamicRange::Hlg},
     };
     for (const DolbyCase& c : cases) {
@@ -87,32 +87,33 @@ TEST_P(HdrPlanTest, KeepsConvertsOrLeavesThePicture) {
     EXPECT_EQ(p.unreadable_colours, c.unreadable);
 }
 
-const char* const FAST_CUT = R"({"compress_enabled":false,"trim":{"enabled":true,"head_seconds":1}})";
+const char* const FAST_CUT =
+    R"({"compress_enabled":false,"trim":{"enabled":true,"head_seconds":1}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, HdrPlanTest,
-    testing::Values(
-        PlanCase{"hlg_h264_default", tagged("arib-std-b67"), "{}", HdrAction::ToneMap},
-        PlanCase{"pq_h264_compat", tagged("smpte2084"), R"({"preset":"compat"})",
-                 HdrAction::ToneMap},
-        PlanCase{"pq_hevc_mp4", tagged("smpte2084"), R"({"preset":"hevc"})", HdrAction::Keep},
-        PlanCase{"hlg_hevc_mkv", tagged("arib-std-b67"), R"({"preset":"hevc","format":"mkv"})",
-                 HdrAction::Keep},
-        // WebM is VP9 and AVI MPEG-4 Part 2 whatever the preset: both 8-bit here.
-        PlanCase{"pq_hevc_webm", tagged("smpte2084"), R"({"preset":"hevc","format":"webm"})",
-                 HdrAction::ToneMap},
-        PlanCase{"hlg_hevc_avi", tagged("arib-std-b67"), R"({"preset":"hevc","format":"avi"})",
-                 HdrAction::ToneMap},
-        PlanCase{"sdr_hevc", tagged("bt709"), R"({"preset":"hevc"})", HdrAction::None},
-        PlanCase{"pq_fast_cut", tagged("smpte2084"), FAST_CUT, HdrAction::Copy},
-        PlanCase{"sdr_fast_cut", tagged("bt709"), FAST_CUT, HdrAction::None},
-        PlanCase{"pq_nothing_to_do", tagged("smpte2084"), R"({"compress_enabled":false})",
-                 HdrAction::None},
-        PlanCase{"dv84_hevc", dolby(8, 4, "arib-std-b67"), R"({"preset":"hevc"})",
-                 HdrAction::Keep, true},
-        PlanCase{"dv81_h264", dolby(8, 1, "smpte2084"), "{}", HdrAction::ToneMap, true},
-        PlanCase{"dv5_h264", dolby(5, 0), "{}", HdrAction::None, true, true},
-        PlanCase{"dv5_fast_cut", dolby(5, 0), FAST_CUT, HdrAction::None, false, true}));
+    testing::Values(PlanCase{"hlg_h264_default", tagged("arib-std-b67"), "{}", HdrAction::ToneMap},
+                    PlanCase{"pq_h264_compat", tagged("smpte2084"), R"({"preset":"compat"})",
+                             HdrAction::ToneMap},
+                    PlanCase{"pq_hevc_mp4", tagged("smpte2084"), R"({"preset":"hevc"})",
+                             HdrAction::Keep},
+                    PlanCase{"hlg_hevc_mkv", tagged("arib-std-b67"),
+                             R"({"preset":"hevc","format":"mkv"})", HdrAction::Keep},
+                    // WebM is VP9 and AVI MPEG-4 Part 2 whatever the preset: both 8-bit here.
+                    PlanCase{"pq_hevc_webm", tagged("smpte2084"),
+                             R"({"preset":"hevc","format":"webm"})", HdrAction::ToneMap},
+                    PlanCase{"hlg_hevc_avi", tagged("arib-std-b67"),
+                             R"({"preset":"hevc","format":"avi"})", HdrAction::ToneMap},
+                    PlanCase{"sdr_hevc", tagged("bt709"), R"({"preset":"hevc"})", HdrAction::None},
+                    PlanCase{"pq_fast_cut", tagged("smpte2084"), FAST_CUT, HdrAction::Copy},
+                    PlanCase{"sdr_fast_cut", tagged("bt709"), FAST_CUT, HdrAction::None},
+                    PlanCase{"pq_nothing_to_do", tagged("smpte2084"),
+                             R"({"compress_enabled":false})", HdrAction::None},
+                    PlanCase{"dv84_hevc", dolby(8, 4, "arib-std-b67"), R"({"preset":"hevc"})",
+                             HdrAction::Keep, true},
+                    PlanCase{"dv81_h264", dolby(8, 1, "smpte2084"), "{}", HdrAction::ToneMap, true},
+                    PlanCase{"dv5_h264", dolby(5, 0), "{}", HdrAction::None, true, true},
+                    PlanCase{"dv5_fast_cut", dolby(5, 0), FAST_CUT, HdrAction::None, false, true}));
 
 TEST(HdrEncoders, OnlyTenBitHdrEncodersCarryIt) {
     EXPECT_TRUE(encoder_carries_hdr(QStringLiteral("libx265")));
@@ -124,10 +125,10 @@ TEST(HdrEncoders, OnlyTenBitHdrEncodersCarryIt) {
 
 TEST(PixelDepth, FromThePixelFormatsName) {
     const std::pair<const char*, int> cases[] = {
-        {"yuv420p", 8},     {"yuvj420p", 8},   {"yuv420p10le", 10}, {"yuv422p12be", 12},
-        {"yuv444p16le", 16}, {"p010le", 10},   {"p016le", 16},      {"nv12", 8},
-        {"gray10le", 10},   {"gbrp", 8},       {"gbrp10le", 10},    {"rgb24", 8},
-        {"progressive", 0}, {"", 0},           {"bt2020nc", 0}};
+        {"yuv420p", 8},      {"yuvj420p", 8}, {"yuv420p10le", 10}, {"yuv422p12be", 12},
+        {"yuv444p16le", 16}, {"p010le", 10},  {"p016le", 16},      {"nv12", 8},
+        {"gray10le", 10},    {"gbrp", 8},     {"gbrp10le", 10},    {"rgb24", 8},
+        {"progressive", 0},  {"", 0},         {"bt2020nc", 0}};
     for (const auto& [name, depth] : cases) {
         EXPECT_EQ(pixel_bit_depth(name), depth) << name;
     }

@@ -38,8 +38,9 @@ constexpr int H = 180;
 
 // The mastering display and light levels the PQ clip is encoded with: P3 primaries in a
 // 1000 cd/m² display, as most HDR10 films are mastered.
-const char* const MASTER_DISPLAY = "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
-                                   "L(10000000,1)";
+const char* const MASTER_DISPLAY =
+    "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
+    "L(10000000,1)";
 const char* const MAX_CLL = "1000,400";
 
 // 1 s, 320x180, 25 fps: a moving colour test picture taken to HDR (SDR white at 100 cd/m²) and
@@ -52,34 +53,33 @@ QString make_hdr_clip(const QString& dir, const char* name, const char* transfer
     if (mastering) {
         params += QStringLiteral(":master-display=%1:max-cll=%2").arg(MASTER_DISPLAY, MAX_CLL);
     }
-    QString graph =
-        QStringLiteral("format=yuv444p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:"
-                       "p=bt709:npl=100,format=gbrpf32le,zscale=t=%1:p=bt2020:m=bt2020nc:r=tv:"
-                       "npl=100,format=yuv420p10le")
-            .arg(QString::fromLatin1(transfer));
-    QStringList tags{"-color_primaries", "bt2020", "-color_trc", transfer, "-colorspace",
-                     "bt2020nc"};
+    QString graph = QStringLiteral(
+                        "format=yuv444p,zscale=tin=bt709:pin=bt709:min=bt709:rin=tv:t=linear:"
+                        "p=bt709:npl=100,format=gbrpf32le,zscale=t=%1:p=bt2020:m=bt2020nc:r=tv:"
+                        "npl=100,format=yuv420p10le")
+                        .arg(QString::fromLatin1(transfer));
+    QStringList tags{"-color_primaries", "bt2020",      "-color_trc",
+                     transfer,           "-colorspace", "bt2020nc"};
     if (!tagged) {
-        graph += QStringLiteral(",setparams=color_trc=unknown:color_primaries=unknown:"
-                                "colorspace=unknown");
+        graph += QStringLiteral(
+            ",setparams=color_trc=unknown:color_primaries=unknown:"
+            "colorspace=unknown");
         tags.clear();
     }
     const int rc = test::run_program(
-        real_ffmpeg(), QStringList{"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                   QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1")
-                                       .arg(W)
-                                       .arg(H),
-                                   "-vf", graph, "-c:v", "libx265", "-preset", "fast",
-                                   "-x265-params", params} +
-                           tags + QStringList{"-tag:v", "hvc1", out});
+        real_ffmpeg(),
+        QStringList{"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
+                    QStringLiteral("testsrc2=size=%1x%2:rate=25:duration=1").arg(W).arg(H), "-vf",
+                    graph, "-c:v", "libx265", "-preset", "fast", "-x265-params", params} +
+            tags + QStringList{"-tag:v", "hvc1", out});
     EXPECT_EQ(rc, 0) << name;
     return out;
 }
 
 struct HdrClips {
     QTemporaryDir dir;
-    QString hlg;  // a phone's kind: HLG, no mastering metadata
-    QString pq;   // HDR10 with the mastering display and light levels in the stream
+    QString hlg;          // a phone's kind: HLG, no mastering metadata
+    QString pq;           // HDR10 with the mastering display and light levels in the stream
     QString untagged_pq;  // PQ pictures whose stream says nothing of its colours
     HdrClips() {
         hlg = make_hdr_clip(dir.path(), "hlg.mp4", "arib-std-b67", false);
@@ -146,9 +146,10 @@ QByteArray rgb_frame(const QString& path, const QString& filter) {
 // 1.0, the mobius curve at the peak the frame's metadata says, BT.709 primaries, then BT.709's
 // transfer and matrix, 8-bit, limited range. Explicit source tags, so nothing is guessed.
 QString reference_sdr(const char* transfer, const char* curve = "mobius") {
-    return QStringLiteral("zscale=tin=%1:pin=bt2020:min=bt2020nc:rin=tv:t=linear:p=bt2020:npl=100,"
-                          "format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=%2:desat=0,"
-                          "zscale=t=bt709:m=bt709:r=tv,format=yuv420p")
+    return QStringLiteral(
+               "zscale=tin=%1:pin=bt2020:min=bt2020nc:rin=tv:t=linear:p=bt2020:npl=100,"
+               "format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=%2:desat=0,"
+               "zscale=t=bt709:m=bt709:r=tv,format=yuv420p")
         .arg(QString::fromLatin1(transfer), QString::fromLatin1(curve));
 }
 
@@ -249,7 +250,8 @@ TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
     // output goes through it too).
     const char* transfer = c.hlg ? "arib-std-b67" : "smpte2084";
     const QByteArray reference = rgb_frame(source, reference_sdr(transfer));
-    const QByteArray got = rgb_frame(job.output_path, eight_bit ? QString() : reference_sdr(transfer));
+    const QByteArray got =
+        rgb_frame(job.output_path, eight_bit ? QString() : reference_sdr(transfer));
     const double diff = mean_difference(reference, got);
     RecordProperty("mean_colour_difference", QString::number(diff, 'f', 2).toStdString());
     std::cout << c.name << ": mean colour difference " << diff << " levels\n";
@@ -264,21 +266,20 @@ TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, HdrEncodeTest,
-    testing::Values(
-        HdrCase{"hlg_h264_mp4", true, "{}", "mp4", "h264", "yuv420p", "bt709", "bt709", "bt709",
-                false},
-        HdrCase{"pq_h264_mp4", false, "{}", "mp4", "h264", "yuv420p", "bt709", "bt709", "bt709",
-                false},
-        HdrCase{"hlg_compat_mkv", true, R"({"preset":"compat","format":"mkv"})", "mkv", "h264",
-                "yuv420p", "bt709", "bt709", "bt709", false},
-        HdrCase{"pq_vp9_webm", false, R"({"preset":"hevc","format":"webm"})", "webm", "vp9",
-                "yuv420p", "bt709", "bt709", "bt709", false},
-        HdrCase{"hlg_hevc_mp4", true, R"({"preset":"hevc"})", "mp4", "hevc", "yuv420p10le",
-                "arib-std-b67", "bt2020", "bt2020nc", false},
-        HdrCase{"pq_hevc_mp4", false, R"({"preset":"hevc"})", "mp4", "hevc", "yuv420p10le",
-                "smpte2084", "bt2020", "bt2020nc", true},
-        HdrCase{"pq_hevc_mkv", false, R"({"preset":"hevc","format":"mkv"})", "mkv", "hevc",
-                "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true}));
+    testing::Values(HdrCase{"hlg_h264_mp4", true, "{}", "mp4", "h264", "yuv420p", "bt709", "bt709",
+                            "bt709", false},
+                    HdrCase{"pq_h264_mp4", false, "{}", "mp4", "h264", "yuv420p", "bt709", "bt709",
+                            "bt709", false},
+                    HdrCase{"hlg_compat_mkv", true, R"({"preset":"compat","format":"mkv"})", "mkv",
+                            "h264", "yuv420p", "bt709", "bt709", "bt709", false},
+                    HdrCase{"pq_vp9_webm", false, R"({"preset":"hevc","format":"webm"})", "webm",
+                            "vp9", "yuv420p", "bt709", "bt709", "bt709", false},
+                    HdrCase{"hlg_hevc_mp4", true, R"({"preset":"hevc"})", "mp4", "hevc",
+                            "yuv420p10le", "arib-std-b67", "bt2020", "bt2020nc", false},
+                    HdrCase{"pq_hevc_mp4", false, R"({"preset":"hevc"})", "mp4", "hevc",
+                            "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true},
+                    HdrCase{"pq_hevc_mkv", false, R"({"preset":"hevc","format":"mkv"})", "mkv",
+                            "hevc", "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true}));
 
 // The mastering metadata lives in the HEVC stream, not in the MP4: the probe of the container
 // does not see it, the first frame does.
@@ -355,7 +356,8 @@ bool with_sample_entry_boxes(const QString& from, const QString& to, const QByte
 
 QByteArray box(const char* type, const QByteArray& payload) {
     QByteArray b(4, '\0');
-    qToBigEndian<quint32>(static_cast<quint32>(8 + payload.size()), reinterpret_cast<uchar*>(b.data()));
+    qToBigEndian<quint32>(static_cast<quint32>(8 + payload.size()),
+                          reinterpret_cast<uchar*>(b.data()));
     return b + type + payload;
 }
 
@@ -419,15 +421,15 @@ TEST_P(DolbyVisionTest, TheRecordDecidesWhatTheBaseLayerIs) {
     EXPECT_EQ(cmd.contains(QLatin1String("yuv420p10le")), c.action == HdrAction::Keep);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, DolbyVisionTest,
-    testing::Values(
-        DolbyCase{"p84_phone_h264", true, 8, 4, DynamicRange::Hlg, "{}", HdrAction::ToneMap},
-        DolbyCase{"p84_phone_hevc", true, 8, 4, DynamicRange::Hlg, R"({"preset":"hevc"})",
-                  HdrAction::Keep},
-        DolbyCase{"p81_stream_h264", false, 8, 1, DynamicRange::Pq, "{}", HdrAction::ToneMap},
-        DolbyCase{"p76_bluray_hevc", false, 7, 6, DynamicRange::Pq, R"({"preset":"hevc"})",
-                  HdrAction::Keep}));
+INSTANTIATE_TEST_SUITE_P(Profiles, DolbyVisionTest,
+                         testing::Values(DolbyCase{"p84_phone_h264", true, 8, 4, DynamicRange::Hlg,
+                                                   "{}", HdrAction::ToneMap},
+                                         DolbyCase{"p84_phone_hevc", true, 8, 4, DynamicRange::Hlg,
+                                                   R"({"preset":"hevc"})", HdrAction::Keep},
+                                         DolbyCase{"p81_stream_h264", false, 8, 1, DynamicRange::Pq,
+                                                   "{}", HdrAction::ToneMap},
+                                         DolbyCase{"p76_bluray_hevc", false, 7, 6, DynamicRange::Pq,
+                                                   R"({"preset":"hevc"})", HdrAction::Keep}));
 
 // Dolby Vision through the whole encode to 8-bit H.264: a phone's clip (HLG-tagged, record
 // 8.4) and a stream with no colour tags at all (record 8.1, whose base layer is HDR10): both
@@ -438,13 +440,13 @@ TEST(DolbyVisionEncode, BecomesSdrTaggedOrNot) {
         int compatibility;
         const char* transfer;
     };
-    for (const Case& c : {Case{clips().hlg, 4, "arib-std-b67"},
-                          Case{clips().untagged_pq, 1, "smpte2084"}}) {
+    for (const Case& c :
+         {Case{clips().hlg, 4, "arib-std-b67"}, Case{clips().untagged_pq, 1, "smpte2084"}}) {
         SCOPED_TRACE(c.transfer);
         QTemporaryDir dir;
         const QString path = dir.filePath("dv.mp4");
-        ASSERT_TRUE(with_sample_entry_boxes(c.clip, path,
-                                            box("dvvC", dovi_record(8, 4, c.compatibility))));
+        ASSERT_TRUE(
+            with_sample_entry_boxes(c.clip, path, box("dvvC", dovi_record(8, 4, c.compatibility))));
         const MediaInfo m = probe_media(path, real_ffmpeg());
         ASSERT_NE(dynamic_range(m.colour), DynamicRange::Sdr);
         EncodeJob job;

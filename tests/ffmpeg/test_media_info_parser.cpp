@@ -544,18 +544,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "min_luminance":50},"light":{"max_cll":1000,"max_fall":400}}})"},
         // Only the first picture's own block: a cover picture's record and a mastering display
         // that says it has no primaries are not the film's.
-        LineCase{"side_data_of_another_stream",
-                 "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
-                 "640x360, 25 fps\n"
-                 "    Side data:\n"
-                 "      Mastering Display Metadata, has_primaries:0 has_luminance:1 "
-                 "r(0.0000,0.0000) g(0.0000,0.0000) b(0.0000 0.0000) wp(0.0000, 0.0000) "
-                 "min_luminance=0.005000, max_luminance=1000.000000\n"
-                 "  Stream #0:1: Video: mjpeg, yuvj420p(pc, bt470bg/unknown/unknown), 160x120\n"
-                 "    Side data:\n"
-                 "      DOVI configuration record: version: 1.0, profile: 5, level: 6, rpu "
-                 "flag: 1, el flag: 0, bl flag: 1, compatibility id: 0",
-                 R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"hevc",
+        LineCase{
+            "side_data_of_another_stream",
+            "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
+            "640x360, 25 fps\n"
+            "    Side data:\n"
+            "      Mastering Display Metadata, has_primaries:0 has_luminance:1 "
+            "r(0.0000,0.0000) g(0.0000,0.0000) b(0.0000 0.0000) wp(0.0000, 0.0000) "
+            "min_luminance=0.005000, max_luminance=1000.000000\n"
+            "  Stream #0:1: Video: mjpeg, yuvj420p(pc, bt470bg/unknown/unknown), 160x120\n"
+            "    Side data:\n"
+            "      DOVI configuration record: version: 1.0, profile: 5, level: 6, rpu "
+            "flag: 1, el flag: 0, bl flag: 1, compatibility id: 0",
+            R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"hevc",
                      "vprofile":"Main 10","pix_fmt":"yuv420p10le","color_space":"bt2020nc",
                      "colour":{"matrix":"bt2020nc","primaries":"bt2020","transfer":"smpte2084",
                      "range":"tv","bit_depth":10}})"},

@@ -23,13 +23,29 @@ const MediaInfo& hlg_media() {
     static QTemporaryDir dir;
     static const MediaInfo m = [] {
         const QString out = QDir(dir.path()).filePath("hlg.mp4");
-        EXPECT_EQ(test::run_program(test::real_ffmpeg(),
-                                    {"-y", "-hide_banner", "-loglevel", "error", "-f", "lavfi",
-                                     "-i", "testsrc2=size=160x90:rate=25:duration=0.4", "-c:v",
-                                     "libx265", "-x265-params", "log-level=error", "-pix_fmt",
-                                     "yuv420p10le", "-color_primaries", "bt2020", "-color_trc",
-                                     "arib-std-b67", "-colorspace", "bt2020nc", out}),
-                  0);
+        EXPECT_EQ(
+            test::run_program(test::real_ffmpeg(), {"-y",
+                                                    "-hide_banner",
+                                                    "-loglevel",
+                                                    "error",
+                                                    "-f",
+                                                    "lavfi",
+                                                    "-i",
+                                                    "testsrc2=size=160x90:rate=25:duration=0.4",
+                                                    "-c:v",
+                                                    "libx265",
+                                                    "-x265-params",
+                                                    "log-level=error",
+                                                    "-pix_fmt",
+                                                    "yuv420p10le",
+                                                    "-color_primaries",
+                                                    "bt2020",
+                                                    "-color_trc",
+                                                    "arib-std-b67",
+                                                    "-colorspace",
+                                                    "bt2020nc",
+                                                    out}),
+            0);
         return probe_media(out, test::real_ffmpeg());
     }();
     return m;
@@ -84,8 +100,7 @@ TEST(HdrWords, TheSourceAndWhatTheOutputWillBe) {
         {"hlg_h264", hlg_media(), "{}", "HDR（HLG）", "转换为 SDR（BT.709，8 位）"},
         {"hlg_hevc", hlg_media(), R"({"preset":"hevc"})", "HDR（HLG）", "保留 HDR（HLG，10 位）"},
         {"hlg_fast_cut", hlg_media(), fast_cut, "HDR（HLG）", "原样保留（不重新编码）"},
-        {"hlg_nothing_to_do", hlg_media(), R"({"compress_enabled":false})", "HDR（HLG）",
-         "<none>"},
+        {"hlg_nothing_to_do", hlg_media(), R"({"compress_enabled":false})", "HDR（HLG）", "<none>"},
         {"pq_hevc", with_transfer("smpte2084"), R"({"preset":"hevc"})", "HDR10",
          "保留 HDR10（10 位）"},
         {"pq_hevc_webm", with_transfer("smpte2084"), R"({"preset":"hevc","format":"webm"})",
