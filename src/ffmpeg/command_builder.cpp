@@ -6,6 +6,7 @@
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hdr_args.h"
+#include "ffmpeg/hdr_probe.h"
 #include "ffmpeg/seconds_arg.h"
 
 #include <algorithm>
@@ -439,6 +440,14 @@ namespace {
 // An HDR picture kept is encoded by x265 in software: no hardware encoder here writes the
 // mastering metadata. A tone-mapped one is filtered in software, out of reach of frames kept in
 // GPU memory.
+// The HDR handling of an encode with this ffmpeg: a picture is kept HDR only where its encoder,
+// as this ffmpeg was built, takes 10-bit pictures (asked of ffmpeg once, for an HDR source).
+HdrVideoArgs hdr_for(const MediaInfo* media, const BatchOptions& o, const QString& ffmpeg) {
+    const bool keep = media != nullptr && plan_hdr(media->colour, o).action == HdrAction::Keep;
+    return hdr_video_args(media, o,
+                          !keep || encoder_takes_ten_bit(ffmpeg, effective_video_codec(o)));
+}
+
 void without_hdr_hardware(const HdrVideoArgs& hdr, HwChoice& c) {
     if (hdr.action == HdrAction::Keep) {
         c.hw.reset();
@@ -457,7 +466,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
     const bool software = o.encode.format == u"webm" || o.encode.format == u"avi";
     HwChoice c = software ? HwChoice{} : choice;
-    const HdrVideoArgs hdr = hdr_video_args(media, o);
+    const HdrVideoArgs hdr = hdr_for(media, o, ffmpeg);
     without_hdr_hardware(hdr, c);
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
@@ -638,7 +647,7 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
                      : HwChoice{choice.hw, {}, false, false};
     // The samples get the encode's own HDR handling: a tone mapping costs time and changes
     // what the encoder is given.
-    const HdrVideoArgs hdr = hdr_video_args(media, o);
+    const HdrVideoArgs hdr = hdr_for(media, o, ffmpeg);
     without_hdr_hardware(hdr, c);
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;

@@ -36,13 +36,18 @@ QString tone_map_filter(const VideoColour& c) {
         .arg(transfer, primaries, matrix, range, QString::fromLatin1(TONE_MAP_OPERATOR));
 }
 
-HdrVideoArgs hdr_video_args(const MediaInfo* media, const BatchOptions& o) {
+HdrVideoArgs hdr_video_args(const MediaInfo* media, const BatchOptions& o, bool ten_bit) {
     HdrVideoArgs a;
     if (media == nullptr) {
         return a;
     }
     const VideoColour& c = media->colour;
     a.action = plan_hdr(c, o).action;
+    if (a.action == HdrAction::Keep && !ten_bit) {
+        // An 8-bit build of the encoder: 8-bit HDR would band, and players that ignore the tags
+        // would show it washed out.
+        a.action = HdrAction::ToneMap;
+    }
     if (a.action == HdrAction::ToneMap) {
         a.filter = tone_map_filter(c);
         // Said outright: the decoded frames' HDR tags would otherwise be copied to the output.

@@ -28,9 +28,9 @@ struct HdrVideoArgs {
 };
 
 // The source's HDR kept (10-bit, its tags and mastering metadata) where the output's encoder
-// carries it, else tone-mapped to SDR BT.709 and tagged so. An SDR source, or none known, gets
-// the plain 8-bit picture. Pure.
-HdrVideoArgs hdr_video_args(const MediaInfo* media, const BatchOptions& o);
+// carries it and, as built, takes 10-bit pictures (`ten_bit`), else tone-mapped to SDR BT.709
+// and tagged so. An SDR source, or none known, gets the plain 8-bit picture. Pure.
+HdrVideoArgs hdr_video_args(const MediaInfo* media, const BatchOptions& o, bool ten_bit = true);
 
 // The filter chain from an HDR picture tagged as `c` says to 8-bit SDR BT.709: zscale to linear
 // light (1.0 = 100 cd/m²), the operator at the peak the frames' metadata gives (1000 cd/m²

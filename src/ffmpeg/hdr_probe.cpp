@@ -4,9 +4,11 @@
 #include "ffmpeg/log_category.h"
 #include "ffmpeg/tool_child.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 #include <exception>
+#include <mutex>
 
 namespace torvix {
 
@@ -170,6 +172,37 @@ void complete_hdr_metadata(const QString& path, MediaInfo& m, const QString& ffm
     } catch (const std::exception& e) {
         qCWarning(log_ffmpeg).noquote() << "HDR metadata of" << path << "not read:" << e.what();
     }
+}
+
+bool ten_bit_in_encoder_help(const QString& help_text) {
+    static const RE formats(QStringLiteral(R"(Supported pixel formats:([^\n]*))"));
+    const auto m = formats.match(help_text);
+    return m.hasMatch() &&
+           m.captured(1).split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("yuv420p10le"));
+}
+
+bool encoder_takes_ten_bit(const QString& ffmpeg, const QString& encoder) {
+    static std::mutex lock;
+    static QHash<QString, bool> known;
+    const QString key = ffmpeg + u'\n' + encoder;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (const auto it = known.constFind(key); it != known.constEnd()) {
+            return *it;
+        }
+    }
+    static const std::atomic<bool> never{false};
+    const ToolChildRun run = run_tool_child(
+        ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-h"), "encoder=" + encoder},
+        never);
+    const bool ten_bit = !run.failed && ten_bit_in_encoder_help(QString::fromUtf8(run.output));
+    if (!ten_bit) {
+        qCInfo(log_ffmpeg).noquote()
+            << encoder << "of" << ffmpeg << "takes no 10-bit pictures: HDR is tone-mapped";
+    }
+    const std::lock_guard<std::mutex> hold(lock);
+    known.insert(key, ten_bit);
+    return ten_bit;
 }
 
 }  // namespace torvix

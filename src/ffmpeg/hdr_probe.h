@@ -28,4 +28,13 @@ void read_frame_metadata(const QString& showinfo_text, VideoColour& c);
 void complete_hdr_metadata(const QString& path, MediaInfo& m, const QString& ffmpeg = {},
                            const std::atomic<bool>* cancel = nullptr);
 
+// Whether `encoder` of this ffmpeg takes 10-bit 4:2:0 pictures, from its "Supported pixel
+// formats" line (`ffmpeg -h encoder=...`): x265 may be built for 8 bits only, and then an HDR
+// picture cannot stay HDR. Asked once per ffmpeg and encoder, then remembered; false when ffmpeg
+// cannot say.
+bool encoder_takes_ten_bit(const QString& ffmpeg, const QString& encoder);
+
+// The same read from that help text. Pure.
+bool ten_bit_in_encoder_help(const QString& help_text);
+
 }  // namespace torvix

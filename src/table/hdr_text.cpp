@@ -1,5 +1,10 @@
 #include "table/hdr_text.h"
 
+#include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/hdr_probe.h"
+
+#include <exception>
+
 namespace torvix {
 
 namespace {
@@ -64,13 +69,17 @@ QString hdr_output_text(const HdrPlan& plan) {
     return text;
 }
 
-std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const BatchOptions& o) {
+std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const BatchOptions& o,
+                                                  bool ten_bit) {
     if (dynamic_range(c) == DynamicRange::Sdr && !c.dolby_vision) {
         return {};
     }
     std::vector<std::pair<QString, QString>> rows{
         {QStringLiteral("动态范围"), dynamic_range_text(c)}};
-    const HdrPlan plan = plan_hdr(c, o);
+    HdrPlan plan = plan_hdr(c, o);
+    if (plan.action == HdrAction::Keep && !ten_bit) {
+        plan.action = HdrAction::ToneMap;
+    }
     if (const QString out = hdr_output_text(plan); !out.isEmpty()) {
         rows.emplace_back(QStringLiteral("输出画面"), out);
     }
@@ -79,6 +88,17 @@ std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const Ba
                           QStringLiteral("此杜比视界配置没有兼容的基础层，输出颜色会不正确"));
     }
     return rows;
+}
+
+bool output_takes_ten_bit(const VideoColour& c, const BatchOptions& o) {
+    if (plan_hdr(c, o).action != HdrAction::Keep) {
+        return true;
+    }
+    try {
+        return encoder_takes_ten_bit(find_ffmpeg(), effective_video_codec(o));
+    } catch (const std::exception&) {
+        return true;  // no ffmpeg: nothing is encoded, the plan stands as the options say
+    }
 }
 
 }  // namespace torvix

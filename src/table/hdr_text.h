@@ -18,7 +18,13 @@ QString dynamic_range_text(const VideoColour& c);
 QString hdr_output_text(const HdrPlan& plan);
 
 // The info dialog's rows for an HDR or Dolby Vision source (none for an SDR one): the source's
-// dynamic range and, when the file is processed, what the output's is.
-std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const BatchOptions& o);
+// dynamic range and, when the file is processed, what the output's is. `ten_bit`: the output's
+// encoder, as the program's ffmpeg was built, takes 10-bit pictures (else HDR is tone-mapped).
+std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const BatchOptions& o,
+                                                  bool ten_bit = true);
+
+// Whether the program's ffmpeg encodes the options' video in 10 bits (asked once, for a source
+// whose HDR would be kept); true when no ffmpeg is found, as nothing is encoded then.
+bool output_takes_ten_bit(const VideoColour& c, const BatchOptions& o);
 
 }  // namespace torvix

@@ -390,7 +390,8 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
     }
     dump.push_back(video_section(media));
     if (media) {
-        for (auto& row : hdr_rows(media->colour, options_for(o, t))) {
+        const BatchOptions own = options_for(o, t);
+        for (auto& row : hdr_rows(media->colour, own, output_takes_ten_bit(media->colour, own))) {
             dump.back().rows.push_back(std::move(row));
         }
     }

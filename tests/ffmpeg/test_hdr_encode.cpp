@@ -76,27 +76,6 @@ QString make_hdr_clip(const QString& dir, const char* name, const char* transfer
     return out;
 }
 
-struct HdrClips {
-    QTemporaryDir dir;
-    QString hlg;          // a phone's kind: HLG, no mastering metadata
-    QString pq;           // HDR10 with the mastering display and light levels in the stream
-    QString untagged_pq;  // PQ pictures whose stream says nothing of its colours
-    HdrClips() {
-        hlg = make_hdr_clip(dir.path(), "hlg.mp4", "arib-std-b67", false);
-        pq = make_hdr_clip(dir.path(), "pq.mp4", "smpte2084", true);
-        untagged_pq = make_hdr_clip(dir.path(), "untagged.mp4", "smpte2084", false, false);
-    }
-};
-
-const HdrClips& clips() {
-    static const HdrClips c;
-    return c;
-}
-
-BatchOptions options(const char* patch) {
-    return read_options(deep_merge(default_settings(), Settings::parse(patch)));
-}
-
 QJsonObject probe_json(const QStringList& args) {
     QProcess p;
     p.start(real_ffprobe(), QStringList{"-v", "error", "-of", "json"} + args);
@@ -111,6 +90,31 @@ QJsonObject video_stream(const QString& path) {
         .toArray()
         .first()
         .toObject();
+}
+
+struct HdrClips {
+    QTemporaryDir dir;
+    QString hlg;          // a phone's kind: HLG, no mastering metadata
+    QString pq;           // HDR10 with the mastering display and light levels in the stream
+    QString untagged_pq;  // PQ pictures whose stream says nothing of its colours
+    // Whether this ffmpeg's x265 made them 10-bit: a build for 8 bits only (the Windows one
+    // here) encodes them in 8, and then no output can keep HDR either.
+    bool ten_bit = false;
+    HdrClips() {
+        hlg = make_hdr_clip(dir.path(), "hlg.mp4", "arib-std-b67", false);
+        pq = make_hdr_clip(dir.path(), "pq.mp4", "smpte2084", true);
+        untagged_pq = make_hdr_clip(dir.path(), "untagged.mp4", "smpte2084", false, false);
+        ten_bit = video_stream(pq).value("pix_fmt").toString() == u"yuv420p10le";
+    }
+};
+
+const HdrClips& clips() {
+    static const HdrClips c;
+    return c;
+}
+
+BatchOptions options(const char* patch) {
+    return read_options(deep_merge(default_settings(), Settings::parse(patch)));
 }
 
 // The side data of the first decoded frame, by type ("Mastering display metadata", ...).
@@ -201,7 +205,12 @@ protected:
 };
 
 TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
-    const HdrCase& c = GetParam();
+    HdrCase c = GetParam();
+    if (!clips().ten_bit && QString::fromLatin1(c.pix_fmt) == u"yuv420p10le") {
+        // x265 built for 8 bits only: the H.265 output is tone-mapped like every 8-bit one.
+        c = HdrCase{c.name,    c.hlg,   c.patch, c.ext,   c.codec,
+                    "yuv420p", "bt709", "bt709", "bt709", false};
+    }
     const QString source = c.hlg ? clips().hlg : clips().pq;
     const MediaInfo media = probe_media(source, real_ffmpeg());
     ASSERT_EQ(dynamic_range(media.colour), c.hlg ? DynamicRange::Hlg : DynamicRange::Pq);
@@ -289,7 +298,7 @@ TEST(HdrProbe, ReadsTagsAndTheStreamsMetadata) {
     EXPECT_EQ(pq.colour.primaries, "bt2020");
     EXPECT_EQ(pq.colour.matrix, "bt2020nc");
     EXPECT_EQ(pq.colour.range, "tv");
-    EXPECT_EQ(pq.colour.bit_depth, 10);
+    EXPECT_EQ(pq.colour.bit_depth, clips().ten_bit ? 10 : 8);
     EXPECT_FALSE(pq.colour.mastering.has_value());
     complete_hdr_metadata(clips().pq, pq, real_ffmpeg());
     ASSERT_TRUE(pq.colour.mastering.has_value());
@@ -417,8 +426,10 @@ TEST_P(DolbyVisionTest, TheRecordDecidesWhatTheBaseLayerIs) {
     const QStringList cmd = build_args_with(path, dir_.filePath("out.mp4"), o, m.duration,
                                             real_ffmpeg(), HwChoice{}, {}, &m)
                                 .cmd;
-    EXPECT_EQ(cmd.join(u' ').contains(QLatin1String("tonemap=")), c.action == HdrAction::ToneMap);
-    EXPECT_EQ(cmd.contains(QLatin1String("yuv420p10le")), c.action == HdrAction::Keep);
+    // An 8-bit build of x265 takes the picture to SDR as well.
+    const bool kept = c.action == HdrAction::Keep && clips().ten_bit;
+    EXPECT_EQ(cmd.join(u' ').contains(QLatin1String("tonemap=")), !kept);
+    EXPECT_EQ(cmd.contains(QLatin1String("yuv420p10le")), kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, DolbyVisionTest,
@@ -492,6 +503,9 @@ TEST(HdrProbe, TheContainersMasteringBoxesReachTheOutput) {
     job.ffmpeg = real_ffmpeg();
     job.media = &m;
     ASSERT_TRUE(run_encode(job).ok);
+    if (!clips().ten_bit) {
+        GTEST_SKIP() << "this ffmpeg's x265 encodes 8 bits only: nothing keeps HDR";
+    }
     const auto side = first_frame_side_data(job.output_path);
     EXPECT_EQ(side.value("Mastering display metadata").value("min_luminance").toString(),
               "50/10000");
@@ -508,7 +522,8 @@ TEST(HdrSamples, MeasuredThroughTheEncodesOwnChain) {
     for (const char* patch : {"{}", R"({"preset":"hevc"})"}) {
         SCOPED_TRACE(patch);
         const BatchOptions o = options(patch);
-        const HdrVideoArgs hdr = hdr_video_args(&m, o);
+        const HdrVideoArgs hdr =
+            hdr_video_args(&m, o, encoder_takes_ten_bit(real_ffmpeg(), effective_video_codec(o)));
         const QStringList encode =
             build_args_with(clips().pq, "out.mp4", o, m.duration, real_ffmpeg(), HwChoice{}, {}, &m)
                 .cmd;
@@ -530,6 +545,23 @@ TEST(HdrSamples, MeasuredThroughTheEncodesOwnChain) {
     }
 }
 
+// Whether an encoder takes 10-bit pictures is read from ffmpeg's own help, and agrees with what
+// its x265 made of the clips.
+TEST(HdrEncoders, TenBitAsThisFfmpegWasBuilt) {
+    EXPECT_EQ(encoder_takes_ten_bit(real_ffmpeg(), QStringLiteral("libx265")), clips().ten_bit);
+    EXPECT_FALSE(encoder_takes_ten_bit(real_ffmpeg(), QStringLiteral("no_such_encoder")));
+    EXPECT_FALSE(
+        encoder_takes_ten_bit(QStringLiteral("/nonexistent/ffmpeg"), QStringLiteral("libx265")));
+    EXPECT_TRUE(ten_bit_in_encoder_help(
+        "Encoder libx265 [libx265 H.265 / HEVC]:\n"
+        "    Supported pixel formats: yuv420p yuvj420p yuv422p gbrp yuv420p10le yuv422p10le\n"));
+    EXPECT_FALSE(ten_bit_in_encoder_help(
+        "Encoder libx265 [libx265 H.265 / HEVC]:\n"
+        "    Supported pixel formats: yuv420p yuvj420p yuv422p yuvj422p yuv444p gbrp gray\n"
+        "libx265 AVOptions:\n  -x265-params yuv420p10le\n"));
+    EXPECT_FALSE(ten_bit_in_encoder_help("Codec 'x' is not recognized by FFmpeg."));
+}
+
 // A hardware encode of an HDR source: H.264 stays on the hardware encoder with the frames in
 // system memory for the software tone mapping; H.265 kept HDR goes to x265, the one encoder
 // here that writes the mastering metadata.
@@ -548,6 +580,7 @@ TEST(HdrHardware, ToneMappingAndKeptHdrLeaveTheGpuFrames) {
                                  .cmd;
     EXPECT_TRUE(hevc.contains("libx265"));
     EXPECT_FALSE(hevc.contains("hevc_nvenc"));
+    EXPECT_EQ(hevc.contains("yuv420p10le"), clips().ten_bit);
     EXPECT_FALSE(hevc.contains("-hwaccel_output_format"));
     // An SDR source keeps every hardware feature it had.
     const MediaInfo sdr = probe_media(test::clips().clip, real_ffmpeg());
