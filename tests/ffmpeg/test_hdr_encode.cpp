@@ -578,9 +578,12 @@ TEST(HdrHardware, ToneMappingAndKeptHdrLeaveTheGpuFrames) {
     const QStringList hevc = build_args_with(clips().pq, "out.mp4", options(R"({"preset":"hevc"})"),
                                              m.duration, real_ffmpeg(), nvenc, {}, &m)
                                  .cmd;
-    EXPECT_TRUE(hevc.contains("libx265"));
-    EXPECT_FALSE(hevc.contains("hevc_nvenc"));
+    // Kept HDR goes to x265; with an 8-bit x265 the picture is tone-mapped and the hardware
+    // HEVC encoder may take it like any SDR one.
+    EXPECT_EQ(hevc.contains("libx265"), clips().ten_bit);
+    EXPECT_EQ(hevc.contains("hevc_nvenc"), !clips().ten_bit);
     EXPECT_EQ(hevc.contains("yuv420p10le"), clips().ten_bit);
+    EXPECT_EQ(hevc.join(u' ').contains(tone_map_filter(m.colour)), !clips().ten_bit);
     EXPECT_FALSE(hevc.contains("-hwaccel_output_format"));
     // An SDR source keeps every hardware feature it had.
     const MediaInfo sdr = probe_media(test::clips().clip, real_ffmpeg());
