@@ -628,9 +628,9 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
 
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
-                              const HwChoice& choice) {
+                              const HwChoice& choice, const MediaInfo* media) {
     return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice, RateControl{},
-                    nullptr);
+                    media);
 }
 
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,

@@ -70,9 +70,11 @@ struct SourceSpan {
 // batch's encode: what build_args_with() would run, for measuring what that encode makes of the
 // span. The span is sought before the input (an accurate seek). Pure, starts nothing; the options'
 // cut plays no part, the span says what is encoded. Throws FfmpegError for an unsupported codec.
+// With the source's probe (`media`), an HDR picture is kept or tone-mapped as the encode does it
+// (in the -vf chain, which a quality comparison applies to the source too).
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
-                              const HwChoice& choice);
+                              const HwChoice& choice, const MediaInfo* media = nullptr);
 
 // The encode of several spans of the source in one ffmpeg, as one video stream made of them in
 // order, each frame of span `i` at its time in the source plus `i * gap` seconds (so each
