@@ -6,6 +6,7 @@
 // container's mastering boxes) are put into an MP4 by hand, as a phone or a streaming service
 // writes them, and the real ffmpeg reads them back.
 #include "core/settings_store.h"
+#include "ffmpeg/batch_probe.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/hdr_args.h"
@@ -320,6 +321,48 @@ TEST(HdrProbe, ReadsTagsAndTheStreamsMetadata) {
     complete_hdr_metadata(test::clips().clip, sdr, QStringLiteral("/nonexistent/ffmpeg"));
     EXPECT_EQ(sdr, before);
     EXPECT_EQ(dynamic_range(sdr.colour), DynamicRange::Sdr);
+}
+
+// The background probe reads many files in one ffmpeg: each gets the colour its own probe gives.
+TEST(HdrProbe, TheBatchProbeReadsTheSameColour) {
+    const QStringList paths{clips().hlg, test::clips().clip, clips().pq};
+    std::vector<MediaInfo> got(3);
+    ASSERT_TRUE(probe_media_batch(paths, real_ffmpeg(), [&got](BatchRecords&& records) {
+        for (auto& [i, m] : records) {
+            got[static_cast<std::size_t>(i)] = std::move(m);
+        }
+    }));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)].colour,
+                  probe_media(paths[i], real_ffmpeg()).colour)
+            << paths[i].toStdString();
+    }
+    EXPECT_EQ(dynamic_range(got[0].colour), DynamicRange::Hlg);
+    EXPECT_EQ(dynamic_range(got[1].colour), DynamicRange::Sdr);
+    EXPECT_EQ(dynamic_range(got[2].colour), DynamicRange::Pq);
+}
+
+// A fast cut copies the picture: an HDR source's cut keeps its bit depth and its tags.
+TEST(HdrFastCut, CopiesThePictureWithItsTags) {
+    QTemporaryDir dir;
+    const MediaInfo m = probe_media(clips().pq, real_ffmpeg());
+    EncodeJob job;
+    job.input_path = clips().pq;
+    job.output_path = dir.filePath("cut.mp4");
+    job.options =
+        options(R"({"compress_enabled":false,"trim":{"enabled":true,"head_seconds":0.2}})");
+    ASSERT_EQ(run_mode(job.options), RunMode::FastCut);
+    job.duration = m.duration;
+    job.ffmpeg = real_ffmpeg();
+    job.media = &m;
+    ASSERT_TRUE(run_encode(job).ok);
+    const QJsonObject source = video_stream(clips().pq);
+    const QJsonObject v = video_stream(job.output_path);
+    for (const char* key :
+         {"codec_name", "pix_fmt", "color_transfer", "color_primaries", "color_space"}) {
+        EXPECT_EQ(v.value(key).toString(), source.value(key).toString()) << key;
+    }
+    EXPECT_EQ(v.value("color_transfer").toString(), "smpte2084");
 }
 
 // A copy of the MP4 at `from` with `boxes` appended to its first sample entry (the video's,
