@@ -1,6 +1,6 @@
 #include "ffmpeg/hdr_args.h"
 
-#include <array>
+#include <initializer_list>
 #include <string_view>
 
 namespace torvix {
