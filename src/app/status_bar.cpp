@@ -1,9 +1,9 @@
 #include "app/status_bar.h"
 
 #include "app/log_category.h"
-#include "core/formatting.h"
 #include "core/remaining_time.h"
 #include "palette/palette.h"
+#include "table/formatting.h"
 
 #include <QHash>
 #include <algorithm>
@@ -152,7 +152,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         eta_t_ = 0.0;
     }
     sb_speed_->setText(run_.speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_.speed, 0, 'f', 2)
-                                         : QStringLiteral("速度：—"));
+                                        : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
