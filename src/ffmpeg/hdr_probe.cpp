@@ -165,7 +165,8 @@ void complete_hdr_metadata(const QString& path, MediaInfo& m, const QString& ffm
              QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
             cancel != nullptr ? *cancel : never, nullptr, true);
         if (run.failed || run.cancelled) {
-            qCInfo(log_ffmpeg).noquote() << "HDR metadata of" << path << "not read:" << run.why;
+            qCInfo(log_ffmpeg).noquote()
+                << "HDR metadata of" << path << "not read:" << failure_log_text(run.why);
             return;
         }
         read_frame_metadata(run.errors.join(u'\n'), m.colour);

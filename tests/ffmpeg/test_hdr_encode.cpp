@@ -16,6 +16,8 @@
 #include "ffmpeg/quality_measure.h"
 #include "ffmpeg/quality_metric.h"
 #include "ffmpeg/sample_measure.h"
+#include "support/failure_words.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +227,7 @@ TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
     job.ffmpeg = real_ffmpeg();
     job.media = &media;
     QStringList log;
-    job.log = [&log](const QString& line) { log << line; };
+    job.log = [&log](const LogEntry& e) { log << log_entry_text(e); };
     const EncodeResult r = run_encode(job);
     ASSERT_TRUE(r.ok) << log.join(u'\n').toStdString();
 
@@ -583,9 +585,9 @@ TEST(HdrSamples, MeasuredThroughTheEncodesOwnChain) {
                       hdr.action == HdrAction::Keep);
         }
         const std::atomic<bool> cancel{false};
-        QString why;
+        std::optional<Failure> why;
         const auto measured = measure_output_size(real_ffmpeg(), clips().pq, m, o, cancel, &why);
-        ASSERT_TRUE(measured.has_value()) << why.toStdString();
+        ASSERT_TRUE(measured.has_value()) << test::words_of(why).toStdString();
         EXPECT_GT(measured->video_bytes, 0);
     }
 }
@@ -607,9 +609,9 @@ TEST(HdrSamples, QualityIsMeasuredOnTheToneMappedPicture) {
                                                  real_ffmpeg(), HwChoice{}, &job.media)
                                    .cmd;
     EXPECT_TRUE(picture_filter_of(sample).contains(tone_map_filter(job.media.colour)));
-    QString why;
+    std::optional<Failure> why;
     const auto score = measure_quality(job, 23, &why);
-    ASSERT_TRUE(score.has_value()) << why.toStdString();
+    ASSERT_TRUE(score.has_value()) << test::words_of(why).toStdString();
     std::cout << "SSIM of the tone-mapped samples: " << *score << "\n";
     EXPECT_GT(*score, 0.95);
     EXPECT_LE(*score, 1.0);
