@@ -564,6 +564,7 @@ TEST(HdrProbe, TheContainersMasteringBoxesReachTheOutput) {
 // with the metadata for H.265; and the measurement runs on an HDR source.
 TEST(HdrSamples, MeasuredThroughTheEncodesOwnChain) {
     MediaInfo m = probe_media(clips().pq, real_ffmpeg());
+    ASSERT_EQ(dynamic_range(m.colour), DynamicRange::Pq);
     m.colour.mastering =
         MasteringDisplay{34000, 16000, 13250, 34500, 7500, 3000, 15635, 16450, 10000000, 1};
     for (const char* patch : {"{}", R"({"preset":"hevc"})"}) {
@@ -639,6 +640,7 @@ TEST(HdrEncoders, TenBitAsThisFfmpegWasBuilt) {
 // here that writes the mastering metadata.
 TEST(HdrHardware, ToneMappingAndKeptHdrLeaveTheGpuFrames) {
     const MediaInfo m = probe_media(clips().pq, real_ffmpeg());
+    ASSERT_EQ(dynamic_range(m.colour), DynamicRange::Pq);
     const HwChoice nvenc{QStringLiteral("h264_nvenc"), QStringLiteral("hevc_cuvid"), true, true};
     const QStringList h264 = build_args_with(clips().pq, "out.mp4", options("{}"), m.duration,
                                              real_ffmpeg(), nvenc, {}, &m)
