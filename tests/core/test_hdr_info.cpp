@@ -92,28 +92,31 @@ const char* const FAST_CUT =
 
 INSTANTIATE_TEST_SUITE_P(
     Presets, HdrPlanTest,
-    testing::Values(PlanCase{"hlg_h264_default", tagged("arib-std-b67"), "{}", HdrAction::ToneMap},
-                    PlanCase{"pq_h264_compat", tagged("smpte2084"), R"({"preset":"compat"})",
-                             HdrAction::ToneMap},
-                    PlanCase{"pq_hevc_mp4", tagged("smpte2084"), R"({"preset":"hevc"})",
-                             HdrAction::Keep},
-                    PlanCase{"hlg_hevc_mkv", tagged("arib-std-b67"),
-                             R"({"preset":"hevc","format":"mkv"})", HdrAction::Keep},
-                    // WebM is VP9 and AVI MPEG-4 Part 2 whatever the preset: both 8-bit here.
-                    PlanCase{"pq_hevc_webm", tagged("smpte2084"),
-                             R"({"preset":"hevc","format":"webm"})", HdrAction::ToneMap},
-                    PlanCase{"hlg_hevc_avi", tagged("arib-std-b67"),
-                             R"({"preset":"hevc","format":"avi"})", HdrAction::ToneMap},
-                    PlanCase{"sdr_hevc", tagged("bt709"), R"({"preset":"hevc"})", HdrAction::None},
-                    PlanCase{"pq_fast_cut", tagged("smpte2084"), FAST_CUT, HdrAction::Copy},
-                    PlanCase{"sdr_fast_cut", tagged("bt709"), FAST_CUT, HdrAction::None},
-                    PlanCase{"pq_nothing_to_do", tagged("smpte2084"),
-                             R"({"compress_enabled":false})", HdrAction::None},
-                    PlanCase{"dv84_hevc", dolby(8, 4, "arib-std-b67"), R"({"preset":"hevc"})",
-                             HdrAction::Keep, true},
-                    PlanCase{"dv81_h264", dolby(8, 1, "smpte2084"), "{}", HdrAction::ToneMap, true},
-                    PlanCase{"dv5_h264", dolby(5, 0), "{}", HdrAction::None, true, true},
-                    PlanCase{"dv5_fast_cut", dolby(5, 0), FAST_CUT, HdrAction::None, false, true}));
+    testing::Values(
+        PlanCase{"hlg_h264_default", tagged("arib-std-b67"), "{}", HdrAction::ToneMap},
+        PlanCase{"pq_h264_compat", tagged("smpte2084"), R"({"preset":"compat"})",
+                 HdrAction::ToneMap},
+        PlanCase{"pq_hevc_mp4", tagged("smpte2084"), R"({"preset":"hevc"})", HdrAction::Keep},
+        PlanCase{"hlg_hevc_mkv", tagged("arib-std-b67"), R"({"preset":"hevc","format":"mkv"})",
+                 HdrAction::Keep},
+        // WebM is VP9 and AVI MPEG-4 Part 2 whatever the preset: both 8-bit here.
+        PlanCase{"pq_hevc_webm", tagged("smpte2084"), R"({"preset":"hevc","format":"webm"})",
+                 HdrAction::ToneMap},
+        PlanCase{"hlg_hevc_avi", tagged("arib-std-b67"), R"({"preset":"hevc","format":"avi"})",
+                 HdrAction::ToneMap},
+        PlanCase{"sdr_hevc", tagged("bt709"), R"({"preset":"hevc"})", HdrAction::None},
+        PlanCase{"pq_av1_mp4", tagged("smpte2084"), R"({"preset":"av1"})", HdrAction::Keep},
+        PlanCase{"hlg_av1_webm", tagged("arib-std-b67"), R"({"preset":"av1","format":"webm"})",
+                 HdrAction::Keep},
+        PlanCase{"pq_fast_cut", tagged("smpte2084"), FAST_CUT, HdrAction::Copy},
+        PlanCase{"sdr_fast_cut", tagged("bt709"), FAST_CUT, HdrAction::None},
+        PlanCase{"pq_nothing_to_do", tagged("smpte2084"), R"({"compress_enabled":false})",
+                 HdrAction::None},
+        PlanCase{"dv84_hevc", dolby(8, 4, "arib-std-b67"), R"({"preset":"hevc"})", HdrAction::Keep,
+                 true},
+        PlanCase{"dv81_h264", dolby(8, 1, "smpte2084"), "{}", HdrAction::ToneMap, true},
+        PlanCase{"dv5_h264", dolby(5, 0), "{}", HdrAction::None, true, true},
+        PlanCase{"dv5_fast_cut", dolby(5, 0), FAST_CUT, HdrAction::None, false, true}));
 
 TEST(HdrEncoders, OnlyTenBitHdrEncodersCarryIt) {
     EXPECT_TRUE(encoder_carries_hdr(QStringLiteral("libx265")));

@@ -179,10 +179,10 @@ double mean_difference(const QByteArray& a, const QByteArray& b) {
 
 // Measured on these clips (frame 12, mean over the three channels): the tone-mapped outputs
 // differ from the reference by 2.5-3.0 levels (H.264 at CRF 28 and VP9 add their own loss).
-// The kept HDR outputs, taken to SDR the same way, by 5.8-7.1: x265 at the preset's CRF 30
-// loses more, and the SDR range spans only the lower half of PQ's codes (at CRF 14 the same
-// comparison gives 2.3). A wrong picture is far off: the source shown as if it were SDR (an
-// 8-bit player ignoring the tags) 48-63 levels, the hable curve in place of mobius 30,
+// The kept HDR outputs, taken to SDR the same way, by 5.8-7.1 (SVT-AV1's 6.3): x265 at the
+// preset's CRF 30 loses more, and the SDR range spans only the lower half of PQ's codes (at
+// CRF 14 the same comparison gives 2.3). A wrong picture is far off: the source shown as if it were
+// SDR (an 8-bit player ignoring the tags) 48-63 levels, the hable curve in place of mobius 30,
 // reinhard 8.
 constexpr double SDR_BOUND = 4.5;
 constexpr double KEPT_BOUND = 9.0;
@@ -243,7 +243,9 @@ TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
         EXPECT_NE(v.value("color_transfer").toString(), "smpte2084");
         EXPECT_NE(v.value("color_transfer").toString(), "arib-std-b67");
     } else {
-        EXPECT_EQ(v.value("profile").toString(), "Main 10");
+        // HEVC names its 10-bit profile; AV1's Main profile holds 8 and 10 bits.
+        EXPECT_EQ(v.value("profile").toString(),
+                  QString::fromLatin1(c.codec) == u"hevc" ? "Main 10" : "Main");
     }
     const auto side = first_frame_side_data(job.output_path);
     EXPECT_EQ(side.contains("Mastering display metadata"), c.mastering);
@@ -293,7 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
                     HdrCase{"pq_hevc_mp4", false, R"({"preset":"hevc"})", "mp4", "hevc",
                             "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true},
                     HdrCase{"pq_hevc_mkv", false, R"({"preset":"hevc","format":"mkv"})", "mkv",
-                            "hevc", "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true}));
+                            "hevc", "yuv420p10le", "smpte2084", "bt2020", "bt2020nc", true},
+                    // SVT-AV1 keeps the picture 10-bit with its tags; the mastering metadata is
+                    // x265's alone for now.
+                    HdrCase{"hlg_av1_mkv", true, R"({"preset":"av1","format":"mkv"})", "mkv", "av1",
+                            "yuv420p10le", "arib-std-b67", "bt2020", "bt2020nc", false}));
 
 // The mastering metadata lives in the HEVC stream, not in the MP4: the probe of the container
 // does not see it, the first frame does.
