@@ -211,7 +211,7 @@ protected:
 
 TEST_P(HdrEncodeTest, KeepsOrConvertsAndNeverMislabels) {
     HdrCase c = GetParam();
-    if (!clips().ten_bit && QString::fromLatin1(c.pix_fmt) == u"yuv420p10le") {
+    if (!clips().ten_bit && QString::fromLatin1(c.codec) == u"hevc") {
         // x265 built for 8 bits only: the H.265 output is tone-mapped like every 8-bit one.
         c = HdrCase{c.name,    c.hlg,   c.patch, c.ext,   c.codec,
                     "yuv420p", "bt709", "bt709", "bt709", false};
