@@ -177,9 +177,11 @@ void complete_hdr_metadata(const QString& path, MediaInfo& m, const QString& ffm
 
 bool ten_bit_in_encoder_help(const QString& help_text) {
     static const RE formats(QStringLiteral(R"(Supported pixel formats:([^\n]*))"));
+    static const RE blanks(QStringLiteral(R"(\s+)"));
     const auto m = formats.match(help_text);
+    // Split at any blank: the Windows build ends its lines with "\r\n".
     return m.hasMatch() &&
-           m.captured(1).split(u' ', Qt::SkipEmptyParts).contains(QLatin1String("yuv420p10le"));
+           m.captured(1).split(blanks, Qt::SkipEmptyParts).contains(QLatin1String("yuv420p10le"));
 }
 
 bool encoder_takes_ten_bit(const QString& ffmpeg, const QString& encoder) {

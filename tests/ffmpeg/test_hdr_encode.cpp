@@ -639,6 +639,11 @@ TEST(HdrEncoders, TenBitAsThisFfmpegWasBuilt) {
         "    Supported pixel formats: yuv420p yuvj420p yuv422p yuvj422p yuv444p gbrp gray\n"
         "libx265 AVOptions:\n  -x265-params yuv420p10le\n"));
     EXPECT_FALSE(ten_bit_in_encoder_help("Codec 'x' is not recognized by FFmpeg."));
+    // The Windows build's lines end in "\r\n", the 10-bit format last on SVT-AV1's.
+    EXPECT_TRUE(
+        ten_bit_in_encoder_help("Encoder libsvtav1 [SVT-AV1]:\r\n"
+                                "    Supported pixel formats: yuv420p yuv420p10le\r\n"
+                                "libsvtav1 AVOptions:\r\n"));
 }
 
 // A hardware encode of an HDR source: H.264 stays on the hardware encoder with the frames in
