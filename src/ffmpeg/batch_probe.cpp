@@ -8,8 +8,11 @@
 #include "platform/child_process.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace torvix {
 
@@ -146,9 +149,12 @@ RunEnd run_batch(const QStringList& paths, qsizetype first, const QString& ffmpe
 
 }  // namespace
 
-bool probe_media_batch(const QStringList& paths, const QString& ffmpeg,
-                       const std::function<void(BatchRecords&&)>& deliver,
-                       const std::atomic<bool>* cancel, int deadline_ms) {
+namespace {
+
+// Runs of ffmpeg over `paths` until every file is described.
+bool probe_runs(const QStringList& paths, const QString& ffmpeg,
+                const std::function<void(BatchRecords&&)>& deliver, const std::atomic<bool>* cancel,
+                int deadline_ms) {
     qsizetype next = 0;
     while (next < paths.size()) {
         if (cancel != nullptr && cancel->load()) {
@@ -163,6 +169,86 @@ bool probe_media_batch(const QStringList& paths, const QString& ffmpeg,
         next += std::max<qsizetype>(end.described, 1);
     }
     return true;
+}
+
+// Files whose record is known once one of their kind has been probed: ffmpeg reads nothing from
+// them, so what it says depends only on why (no such file, an empty file, no right to read it)
+// and on the extension it guesses the format from (an empty ".m4v" opens as a stream without a
+// size, an empty ".mp4" does not open at all). The key of such a file, or an empty string for a
+// file that has to be probed itself. A name ffmpeg might read as a protocol or a pattern is
+// always probed itself.
+QString nothing_to_read_key(const QString& path) {
+    const qsizetype colon = path.indexOf(QLatin1Char(':'));
+    if ((colon >= 0 && colon != 1) || path.contains(QLatin1Char('%'))) {
+        return {};
+    }
+    const QFileInfo info(path);
+    QString why;
+    if (!info.exists() && !info.isSymLink()) {
+        why = QStringLiteral("missing");
+    } else if (!info.isFile()) {
+        return {};  // a folder, a pipe, a device: what it holds is not known here
+    } else if (!info.isReadable()) {
+        why = QStringLiteral("unreadable");
+    } else if (info.size() == 0) {
+        why = QStringLiteral("empty");
+    } else {
+        return {};
+    }
+    return why + u'.' + info.suffix().toLower();
+}
+
+}  // namespace
+
+bool probe_media_batch(const QStringList& paths, const QString& ffmpeg,
+                       const std::function<void(BatchRecords&&)>& deliver,
+                       const std::atomic<bool>* cancel, int deadline_ms) {
+    // Each file ffmpeg cannot open ends its run: a folder of empty or missing files would take
+    // one ffmpeg per file. One of each kind is probed; the others of its kind take its record.
+    QStringList probed;
+    std::vector<qsizetype> probed_index;  // the index in `paths` of each file in `probed`
+    std::vector<qsizetype> same_as(static_cast<size_t>(paths.size()), -1);
+    QHash<QString, qsizetype> first_of_kind;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (const QString key = nothing_to_read_key(paths[i]); !key.isEmpty()) {
+            if (const auto it = first_of_kind.constFind(key); it != first_of_kind.constEnd()) {
+                same_as[static_cast<size_t>(i)] = *it;
+                continue;
+            }
+            first_of_kind.insert(key, i);
+        }
+        probed << paths[i];
+        probed_index.push_back(i);
+    }
+    if (probed.size() == paths.size()) {
+        return probe_runs(paths, ffmpeg, deliver, cancel, deadline_ms);
+    }
+    // Records leave in the order of `paths`: a file of a kind already probed follows as soon as
+    // every file before it is out, which its first of kind is.
+    std::vector<std::optional<MediaInfo>> known(static_cast<size_t>(paths.size()));
+    qsizetype next = 0;
+    const auto pass_on = [&](BatchRecords&& records) {
+        for (auto& [index, info] : records) {
+            known[static_cast<size_t>(probed_index[static_cast<size_t>(index)])] = std::move(info);
+        }
+        BatchRecords out;
+        while (next < paths.size()) {
+            const qsizetype first = same_as[static_cast<size_t>(next)];
+            auto& slot = known[static_cast<size_t>(next)];
+            if (first >= 0) {
+                slot = known[static_cast<size_t>(first)];
+            }
+            if (!slot) {
+                break;
+            }
+            out.emplace_back(next, *slot);
+            ++next;
+        }
+        if (!out.empty()) {
+            deliver(std::move(out));
+        }
+    };
+    return probe_runs(probed, ffmpeg, pass_on, cancel, deadline_ms);
 }
 
 }  // namespace torvix
