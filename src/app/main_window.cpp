@@ -230,7 +230,7 @@ void MainWindow::connect_parts() {
         if (sort) {
             table_ctl_->default_sort_by_name();
         } else {
-            table_ctl_->refresh_table();
+            table_ctl_->rows_appended();
         }
     });
     connect(intake_, &Intake::probes_wanted, prober_, &Prober::queue_probes);

@@ -108,6 +108,21 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     emit rows_or_selection_changed();
 }
 
+void TableController::rows_appended() {
+    if (table_ == nullptr) {
+        return;
+    }
+    if (!model_->rows_appended()) {
+        refresh_table();
+        return;
+    }
+    const bool has_tasks = !tasks_.empty();
+    table_->setVisible(has_tasks);
+    empty_label_->setVisible(!has_tasks);
+    emit list_shown(has_tasks);
+    emit rows_or_selection_changed();
+}
+
 void TableController::update_row(const QString& tid) {
     model_->row_changed(tasks_.index_of(tid));
 }

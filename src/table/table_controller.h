@@ -52,6 +52,9 @@ public:
 
     // Rows and cells.
     void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
+    // Rows were appended at the end of the list (a large add, pass by pass): they join the
+    // table without a rebuild; anything else rebuilds it.
+    void rows_appended();
     void update_row(const QString& tid);
     void refresh_estimates();
     // The batch options changed: the expected outputs and the trim marks, repainted once.
