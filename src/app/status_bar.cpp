@@ -152,7 +152,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         eta_t_ = 0.0;
     }
     sb_speed_->setText(run_.speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_.speed, 0, 'f', 2)
-                                         : QStringLiteral("速度：—"));
+                                        : QStringLiteral("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
@@ -179,7 +179,12 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
 }
 
 void StatusBar::update_sb_extra(double now) {
-    update_sb_extra(now, tasks_());
+    if (sb_t_ > 0.0 && now - sb_t_ < SB_EXTRA_THROTTLE_SECS) {
+        return;
+    }
+    // Only a run's figures read the rows; a long list is not copied for the others.
+    const bool run_figures = run_.running.load() && run_.run_t0 > 0.0;
+    update_sb_extra(now, run_figures ? tasks_() : std::vector<StatusTask>{});
 }
 
 void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& tasks) {

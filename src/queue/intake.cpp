@@ -302,6 +302,7 @@ void Intake::receive(std::vector<Batch> batches) {
         received_.push_back(std::move(b));
     }
     if (pending() == 0) {
+        forget_keys();
         Q_EMIT idle();
         return;
     }
@@ -368,10 +369,12 @@ void Intake::pump() {
     }
     if (applying_ || !received_.empty()) {
         schedule_pump();
-    } else {
-        known_ = {};
-        known_rows_ = -1;
     }
+}
+
+void Intake::forget_keys() {
+    known_ = {};
+    known_rows_ = -1;
 }
 
 QSet<QString> Intake::existing_keys() const {
@@ -448,6 +451,7 @@ void Intake::finish(Applying& done) {
         }
     }
     if (pending() == 0) {
+        forget_keys();
         Q_EMIT idle();
     }
 }

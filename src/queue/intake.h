@@ -143,6 +143,8 @@ private:
     // otherwise (the user removed rows in between), not on every pass of a large add.
     QSet<QString> known_;
     int known_rows_ = -1;
+    // Every request is in: the keys go until the next one.
+    void forget_keys();
     const RunState& run_;
     const BatchOptions& options_;
     QThreadPool reader_;
