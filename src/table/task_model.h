@@ -85,8 +85,10 @@ private:
     const ProgressMap& disp_;
     const SizeEstimates* estimates_ = nullptr;
     const QItemSelectionModel* selection_ = nullptr;
-    // The rows the view was last told of.
+    // The rows the view was last told of, and the id of the last of them (a cheap sign that they
+    // are still the rows at the top of the list).
     int shown_rows_ = 0;
+    QString last_shown_id_;
 };
 
 }  // namespace torvix
