@@ -141,6 +141,13 @@ std::string queue_document(const std::vector<Task>& tasks, long long seq) {
 }
 
 bool write_queue_file(const QString& path, const std::string& text) {
+    return write_queue_file(path, [&text](QIODevice& file) {
+        const qint64 size = static_cast<qint64>(text.size());
+        return file.write(text.data(), size) == size;
+    });
+}
+
+bool write_queue_file(const QString& path, const std::function<bool(QIODevice&)>& write) {
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
             qCWarning(log_queue).noquote() << "queue not saved: cannot make the folder of" << path;
@@ -152,8 +159,7 @@ bool write_queue_file(const QString& path, const std::string& text) {
             return false;
         }
         QSaveFile file(path);
-        const qint64 size = static_cast<qint64>(text.size());
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size) {
+        if (!file.open(QIODevice::WriteOnly) || !write(file)) {
             qCWarning(log_queue).noquote() << "queue not saved:" << path << file.errorString();
             file.cancelWriting();
             return false;

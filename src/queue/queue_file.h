@@ -3,7 +3,9 @@
 #include "core/json.h"
 #include "queue/task.h"
 
+#include <QIODevice>
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ std::string queue_document(const std::vector<Task>& tasks, long long seq);
 // Writes the text through a temporary file and an atomic rename, so a save cut short by a crash
 // leaves the previous file whole. False on any failure (logged); never throws.
 bool write_queue_file(const QString& path, const std::string& text);
+// The same, with the text written piece by piece by `write` (false: a write failed).
+bool write_queue_file(const QString& path, const std::function<bool(QIODevice&)>& write);
 
 // What the last run left.
 struct RestoredQueue {

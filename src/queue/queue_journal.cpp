@@ -234,6 +234,28 @@ bool QueueStore::write_changes(const std::vector<QString>& removed, const std::v
     return lines.empty() || append(lines);
 }
 
+bool QueueStore::write_order(const std::vector<QString>& order, const std::vector<Task>& put,
+                             long long seq) {
+    for (const Task& t : put) {
+        rows_.insert(t.id, dump(queue_record(t)));
+    }
+    QSet<QString> kept;
+    kept.reserve(static_cast<qsizetype>(order.size()));
+    order_.clear();
+    order_.reserve(order.size());
+    for (const QString& id : order) {
+        if (!rows_.contains(id)) {
+            qCWarning(log_queue).noquote() << "queue: a row without a record left out:" << id;
+        } else if (!kept.contains(id)) {
+            kept.insert(id);
+            order_.push_back(id);
+        }
+    }
+    rows_.removeIf([&kept](const auto& row) { return !kept.contains(row.key()); });
+    seq_ = seq;
+    return compact();
+}
+
 bool QueueStore::append(const std::string& lines) {
     const auto size = static_cast<qint64>(lines.size());
     // One write for the whole batch; a crash in the middle of it leaves a cut last line, which
@@ -254,27 +276,38 @@ bool QueueStore::compact() {
     journal_.close();
     in_step_ = false;
     const long long generation = new_generation();
-    std::string text = "{\"version\":" + std::to_string(QUEUE_FILE_VERSION) +
-                       ",\"seq\":" + std::to_string(seq_) +
-                       ",\"generation\":" + std::to_string(generation) + ",\"tasks\":[";
-    std::size_t total = text.size() + 8;
-    for (const QString& id : order_) {
-        total += rows_.value(id).size() + 2;
-    }
-    text.reserve(total);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        text += i == 0 ? "\n" : ",\n";
-        text += rows_.value(order_[i]);
-    }
-    text += "\n]}\n";
+    const std::string head = "{\"version\":" + std::to_string(QUEUE_FILE_VERSION) +
+                             ",\"seq\":" + std::to_string(seq_) +
+                             ",\"generation\":" + std::to_string(generation) + ",\"tasks\":[";
+    qint64 written = 0;
+    // Row by row from the text already held: a list of 100,000 rows is not copied into one
+    // string first.
+    const auto write = [&](QIODevice& file) {
+        const auto put = [&](std::string_view piece) {
+            const auto size = static_cast<qint64>(piece.size());
+            written += size;
+            return file.write(piece.data(), size) == size;
+        };
+        if (!put(head)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            const auto row = rows_.constFind(order_[i]);
+            if (!put(i == 0 ? "\n" : ",\n") ||
+                !put(row != rows_.constEnd() ? std::string_view(*row) : std::string_view("{}"))) {
+                return false;
+            }
+        }
+        return put("\n]}\n");
+    };
     // The snapshot goes first: until the new journal replaces the old one, the old journal
     // names the old snapshot and is not applied to this one, which holds all of it.
-    if (!write_queue_file(path_, text)) {
+    if (!write_queue_file(path_, write)) {
         return false;
     }
     ++snapshots_;
     generation_ = generation;
-    snapshot_bytes_ = static_cast<qint64>(text.size());
+    snapshot_bytes_ = written;
     const std::string header = journal_line(dump(Json{{"journal", 1}, {"generation", generation}}));
     if (!write_queue_file(journal_path_, header)) {
         return false;

@@ -66,6 +66,11 @@ public:
     bool write_changes(const std::vector<QString>& removed, const std::vector<Task>& put,
                        long long seq);
 
+    // The rows in a new order (a sort, a move, rows put in between): `order` names every row
+    // the list keeps, `put` the rows that changed or are new. Makes a fresh snapshot.
+    bool write_order(const std::vector<QString>& order, const std::vector<Task>& put,
+                     long long seq);
+
     int snapshots_written() const { return snapshots_; }
     qint64 journal_bytes() const { return journal_bytes_; }
 

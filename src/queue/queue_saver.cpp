@@ -3,9 +3,8 @@
 #include "queue/log_category.h"
 #include "queue/queue_file.h"
 
-#include <algorithm>
-
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace torvix {
 
@@ -19,7 +18,6 @@ QueueSaver::QueueSaver(const TaskList& tasks, QString path, QObject* parent,
     timer_.setInterval(SAVE_DELAY_MS);
     connect(&timer_, &QTimer::timeout, this, &QueueSaver::save_now);
     writer_ = std::thread([this] { run_writer(); });
-    want_spare(tasks_.tasks().size());
 }
 
 QueueSaver::~QueueSaver() {
@@ -31,19 +29,6 @@ QueueSaver::~QueueSaver() {
     writer_.join();
 }
 
-void QueueSaver::want_spare(std::size_t rows) {
-    if (rows <= spare_asked_) {
-        return;
-    }
-    // Room to grow, so a list filling up a few rows at a time does not ask on every change.
-    spare_asked_ = rows + rows / 2 + 64;
-    {
-        std::lock_guard guard(lock_);
-        spare_wanted_ = spare_asked_;
-    }
-    wake_.notify_all();
-}
-
 void QueueSaver::touch() {
     dirty_ = true;
     if (!timer_.isActive()) {
@@ -52,7 +37,6 @@ void QueueSaver::touch() {
 }
 
 void QueueSaver::mark_dirty() {
-    want_spare(tasks_.tasks().size());
     everything_ = true;
     touch();
 }
@@ -104,24 +88,31 @@ void QueueSaver::save_now() {
     dirty_ = false;
     Batch batch;
     batch.seq = tasks_.seq;
-    std::vector<int> appended;
-    if (!everything_ && membership_ && !membership_change(batch.removed, appended)) {
-        everything_ = true;
-    }
     const std::vector<Task>& rows = tasks_.tasks();
+    std::vector<int> appended;
+    const bool moved = !everything_ && membership_ && !membership_change(batch.removed, appended);
     if (everything_) {
         batch.full = true;
-        batch.removed.clear();
-        {
-            std::lock_guard guard(lock_);
-            batch.tasks.swap(spare_);
-        }
         batch.tasks.assign(rows.begin(), rows.end());
         saved_order_.clear();
         saved_order_.reserve(rows.size());
         for (const Task& t : rows) {
             saved_order_.push_back(t.id);
         }
+    } else if (moved) {
+        // The new order as ids, the rows that changed, and those the writer has not seen.
+        batch.removed.clear();
+        const QSet<QString> known(saved_order_.begin(), saved_order_.end());
+        std::vector<QString> order;
+        order.reserve(rows.size());
+        for (const Task& t : rows) {
+            order.push_back(t.id);
+            if (!known.contains(t.id) || changed_.contains(t.id)) {
+                batch.tasks.push_back(t);
+            }
+        }
+        saved_order_ = order;
+        batch.order = std::move(order);
     } else {
         QSet<QString> added;
         for (const int row : appended) {
@@ -170,29 +161,7 @@ void QueueSaver::run_writer() {
     QueueStore store(path_, compact_min_bytes_);
     std::unique_lock guard(lock_);
     while (true) {
-        wake_.wait(guard, [this] {
-            return !pending_.empty() || stop_ || spare_wanted_ > spare_.capacity();
-        });
-        if (pending_.empty() && !stop_) {
-            // Make the buffer of the next whole copy here, touching every page of it, so the
-            // GUI thread's copy neither allocates nor faults memory in. Copies made meanwhile
-            // keep using what they have.
-            const std::size_t rows = spare_wanted_;
-            guard.unlock();
-            std::vector<Task> ready(rows);
-            ready.clear();
-            guard.lock();
-            if (spare_.capacity() < ready.capacity()) {
-                spare_.swap(ready);
-            }
-            if (spare_wanted_ <= rows) {
-                spare_wanted_ = 0;
-            }
-            guard.unlock();
-            ready = {};  // the smaller buffer it replaced, freed outside the lock
-            guard.lock();
-            continue;
-        }
+        wake_.wait(guard, [this] { return !pending_.empty() || stop_; });
         if (pending_.empty()) {
             break;  // stopping, and nothing left to write
         }
@@ -204,22 +173,24 @@ void QueueSaver::run_writer() {
         QElapsedTimer clock;
         clock.start();
         const int snapshots_before = store.snapshots_written();
-        const bool ok = batch.full ? store.write_all(batch.tasks, batch.seq)
-                                   : store.write_changes(batch.removed, batch.tasks, batch.seq);
+        bool ok = false;
+        if (batch.full) {
+            ok = store.write_all(batch.tasks, batch.seq);
+        } else if (batch.order) {
+            ok = store.write_order(*batch.order, batch.tasks, batch.seq);
+        } else {
+            ok = store.write_changes(batch.removed, batch.tasks, batch.seq);
+        }
         last_write_us_ = clock.nsecsElapsed() / 1000;
         snapshots_done_ += store.snapshots_written() - snapshots_before;
         ++writes_done_;
-        // The rows are freed here, off the GUI thread, like the rest of the work; the buffer
-        // of a whole copy goes back for the next one.
-        batch.tasks.clear();
+        // The rows are freed here, off the GUI thread, like the rest of the work.
+        batch = {};
         // Told on the GUI thread, where the saver lives.
         QMetaObject::invokeMethod(
             this, [this, ok] { emit saved(ok); }, Qt::QueuedConnection);
 
         guard.lock();
-        if (batch.full && spare_.capacity() < batch.tasks.capacity()) {
-            spare_.swap(batch.tasks);
-        }
         busy_ = false;
         idle_.notify_all();
     }

@@ -21,9 +21,10 @@ namespace torvix {
 // only marks what changed; at most once every SAVE_DELAY_MS the GUI thread copies the changed
 // rows (the records share their texts, so a copy is cheap) and a writer thread of its own turns
 // them into journal lines beside the snapshot (queue_journal.h), so what a save costs follows
-// what changed, not the list's length. The whole list is copied only when its order changed,
-// when a change did not say which rows it touched, and for the first save; the writer folds the
-// journal into a fresh snapshot itself, from the rows it already wrote.
+// what changed, not the list's length. Rows moved within the list are handed over as the new
+// order of ids; the whole list is copied only for the first save and when a change did not say
+// which rows it touched. The writer folds the journal into a fresh snapshot itself, from the
+// rows it already wrote.
 class QueueSaver : public QObject {
     Q_OBJECT
 public:
@@ -69,19 +70,18 @@ signals:
 
 private:
     // One save: the whole list (`full`), or the rows removed and the rows written since the
-    // last one.
+    // last one, with the whole new order when rows moved.
     struct Batch {
         bool full = false;
         std::vector<Task> tasks;
         std::vector<QString> removed;
+        std::optional<std::vector<QString>> order;
         long long seq = 0;
     };
     void run_writer();
-    // Asks the writer to have a buffer for `rows` copies ready in spare_. GUI thread.
-    void want_spare(std::size_t rows);
     void touch();
     // Compares the list with the order the writer knows: the rows removed from it and the rows
-    // appended after it; false when rows moved or came in between (the whole list is written).
+    // appended after it; false when rows moved or came in between.
     bool membership_change(std::vector<QString>& removed, std::vector<int>& appended) const;
 
     const TaskList& tasks_;
@@ -101,15 +101,6 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<Batch> pending_;
-    // The buffer of the last whole copy written, emptied by the writer and handed back, so the
-    // next whole copy fills memory that is already there instead of faulting fresh pages in on
-    // the GUI thread.
-    std::vector<Task> spare_;
-    // The size of buffer the writer is asked to make ready (and to touch page by page) before
-    // the next whole copy needs it.
-    std::size_t spare_wanted_ = 0;
-    // GUI thread: the largest spare buffer asked for so far.
-    std::size_t spare_asked_ = 0;
     bool busy_ = false;
     bool stop_ = false;
     std::atomic<int> writes_done_{0};

@@ -267,15 +267,18 @@ TEST(QueueSaverJournal, AChangeCopiesItsOwnRowsWhateverTheListsLength) {
         EXPECT_EQ(saver.snapshots_done(), 1);
         EXPECT_EQ(row_views(restore_queue(path).tasks), row_views(list.tasks()));
 
-        // Rows moved: only the whole list says where each went.
+        // Rows moved: the new order goes as ids, with the one row that changed meanwhile, and
+        // the writer makes a fresh snapshot from the rows it holds.
         std::vector<int> reversed(static_cast<size_t>(list.size()));
         for (int i = 0; i < list.size(); ++i) {
             reversed[static_cast<size_t>(i)] = list.size() - 1 - i;
         }
         list.reorder_by_indices(reversed);
+        list.at(0).status = TaskStatus::Failed;
         saver.mark_membership();
+        saver.mark_rows(0, 0);
         saver.flush();
-        EXPECT_EQ(saver.last_rows_copied(), list.size());
+        EXPECT_EQ(saver.last_rows_copied(), 1);
         EXPECT_EQ(saver.snapshots_done(), 2);
         const RestoredQueue back = restore_queue(path);
         EXPECT_EQ(row_views(back.tasks), row_views(list.tasks()));
