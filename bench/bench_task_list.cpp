@@ -276,6 +276,7 @@ private:
 struct ProbeCount {
     int done = 0;
     double first_at = -1.0;  // ms after the add began
+    double last_at = -1.0;   // ms after the add began, of the latest result so far
 };
 
 MainWindow::Options quiet_options() {
@@ -591,6 +592,7 @@ int main(int argc, char** argv) {
                              probes.first_at = ms_since(since_add);
                          }
                          probes.done += static_cast<int>(results.size());
+                         probes.last_at = ms_since(since_add);
                      });
     w->show();
     // The empty window paints and the start-up update check (after 200 ms) answers.
@@ -624,6 +626,11 @@ int main(int argc, char** argv) {
     figure("window destroyed", ms_since(t), "ms");
     if (probing) {
         count("probes with no result at the close (the waiting ones dropped)", unfinished);
+        if (unfinished == 0) {
+            figure("every file probed, after the add", probes.last_at / 1000.0, "s",
+                   QStringLiteral("(%1 files a second)")
+                       .arg(TOTAL / (probes.last_at / 1000.0), 0, 'f', 0));
+        }
     }
     std::printf("\n");
     count("peak RSS of this process, ru_maxrss (KiB)", peak_rss_kib(),
