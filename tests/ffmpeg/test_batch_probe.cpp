@@ -187,6 +187,7 @@ class BatchBrokenTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BatchBrokenTest, EveryFileGetsTheRecordOfItsOwnProbe) {
     const BrokenCase& c = GetParam();
+    forget_known_kinds();
     QTemporaryDir dir;
     const QStringList good = varied_clips();
     QStringList paths;
@@ -246,10 +247,10 @@ TEST(BatchProbe, FilesWithNothingToReadTakeOneRunPerKindNotPerFile) {
     const QString locked = make(QStringLiteral("locked.avi"), {});
     QFile::setPermissions(locked, QFileDevice::Permissions{});
     paths << locked << good.front();
+    forget_known_kinds();
     test::ChildPids children;
     const Delivered d = run(paths);
     const auto runs = children.pids().size();
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_EQ(d.order, indexes(paths.size())) << "every file once, in order";
     QSet<QString> kinds;
     for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -266,6 +267,22 @@ TEST(BatchProbe, FilesWithNothingToReadTakeOneRunPerKindNotPerFile) {
     const auto most = static_cast<qsizetype>(kinds.size()) * 2 + 2;
     EXPECT_LE(runs, most) << "one run per file would be " << paths.size();
     EXPECT_GE(runs, static_cast<qsizetype>(kinds.size()) - 1);
+
+    // A later batch of such files: what ffmpeg said of their kinds is known, no run at all.
+    QStringList again;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!QFileInfo(paths[i]).exists() || QFileInfo(paths[i]).size() == 0) {
+            again << paths[i];
+        }
+    }
+    const auto runs_before = children.pids().size();
+    const Delivered d2 = run(again);
+    EXPECT_EQ(children.pids().size(), runs_before) << "no ffmpeg for kinds already read";
+    ASSERT_EQ(d2.order, indexes(again.size()));
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(d2.records.value(i), alone(again[i])) << again[i].toStdString();
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 TEST(BatchProbe, NamesThatLookLikeOptionsOrUrlsAreReadAsTheFilesTheyName) {
