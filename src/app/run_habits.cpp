@@ -1,11 +1,11 @@
 #include "app/run_habits.h"
 
 #include "app/log_category.h"
-#include "core/formatting.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
 #include "queue/scheduler.h"
+#include "table/formatting.h"
 
 #include <QEvent>
 #include <QGuiApplication>

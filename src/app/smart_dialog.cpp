@@ -3,6 +3,7 @@
 #include "core/quality_target.h"
 #include "core/target_size.h"
 #include "palette/palette.h"
+#include "table/label_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -88,9 +89,9 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(quality_hint);
     auto* levels = new QHBoxLayout();
-    rb_high_ = new QRadioButton(quality_level_name(QualityLevel::High), this);
-    rb_standard_ = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
-    rb_compact_ = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
+    rb_high_ = new QRadioButton(quality_level_label(QualityLevel::High), this);
+    rb_standard_ = new QRadioButton(quality_level_label(QualityLevel::Standard), this);
+    rb_compact_ = new QRadioButton(quality_level_label(QualityLevel::Compact), this);
     rb_high_->setToolTip(
         QStringLiteral("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
     rb_standard_->setToolTip(
@@ -199,10 +200,10 @@ void SmartDialog::sync_enabled() {
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
     options.encode.smart_mode = chk_target_->isChecked()    ? SmartMode::TargetSize
                                 : chk_quality_->isChecked() ? SmartMode::TargetQuality
-                                                           : SmartMode::Off;
+                                                            : SmartMode::Off;
     options.encode.quality_level = rb_high_->isChecked()      ? QualityLevel::High
                                    : rb_compact_->isChecked() ? QualityLevel::Compact
-                                                             : QualityLevel::Standard;
+                                                              : QualityLevel::Standard;
     options.encode.target_unit =
         rb_percent_->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
     options.encode.target_mb = sp_mb_->value();

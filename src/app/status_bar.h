@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/resource_sampler.h"
-#include "core/formatting.h"
 #include "queue/run_state.h"
 #include "queue/status_tally.h"
+#include "table/formatting.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -81,14 +81,6 @@ BatchOptions with_crf(BatchOptions o, int crf) {
     return o;
 }
 
-namespace {
-
-QString score_text(QualityMetric m, double v) {
-    return m == QualityMetric::Vmaf ? QString::number(v, 'f', 1) : QString::number(v, 'f', 4);
-}
-
-}  // namespace
-
 Json to_json(const QualityChoice& c) {
     Json j = Json::object();
     j["crf"] = c.crf;
@@ -127,21 +119,6 @@ std::optional<QualityChoice> quality_choice_from_json(const Json& j) {
 
 QString quality_choice_short(const QualityChoice& c) {
     return QStringLiteral("CRF %1").arg(c.crf);
-}
-
-QString quality_choice_text(const QualityChoice& c) {
-    QString text = QStringLiteral("CRF %1（%2 %3，目标 ≥ %4）")
-                       .arg(c.crf)
-                       .arg(metric_name(c.metric), score_text(c.metric, c.score),
-                            score_text(c.metric, c.target));
-    if (c.unreachable) {
-        text += QStringLiteral("，未达到目标，已用最高画质");
-    }
-    return text;
-}
-
-QString quality_summary(const BatchOptions& o) {
-    return QStringLiteral("智能画质：%1").arg(quality_level_name(o.encode.quality_level));
 }
 
 }  // namespace torvix

@@ -1,9 +1,9 @@
 #include "table/task_info_dialog.h"
 
-#include "core/formatting.h"
 #include "palette/palette.h"
 #include "platform/reveal.h"
 #include "table/cell_values.h"
+#include "table/formatting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -119,18 +119,18 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
                "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
                this);
     btn_open_ = button(QStringLiteral("打开所在文件夹"),
-                      "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
-                      ";border:none;"
-                      "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                      "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
-                      this);
-    btn_close_ = button(QStringLiteral("关闭"),
-                       "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
-                       ";border:1px solid " PAL_SLATE_L93_2
-                       ";"
+                       "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
+                       ";border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                       "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
+                       "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
                        this);
+    btn_close_ = button(QStringLiteral("关闭"),
+                        "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
+                        ";border:1px solid " PAL_SLATE_L93_2
+                        ";"
+                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                        "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
+                        this);
     btn_open_ = button(QStringLiteral("打开所在文件夹"),
                        "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
