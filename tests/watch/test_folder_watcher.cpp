@@ -3,6 +3,7 @@
 #include "watch/folder_watcher.h"
 
 #include "core/partial_output.h"
+#include "platform/write_lock.h"
 #include "support/temp_app.h"
 
 #include "support/qt_print.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -95,6 +98,66 @@ TEST(FolderWatcherTest, RescansAloneFindAFileAndReportItOnceItHasSettled) {
         watcher.check_now();
     }
     EXPECT_EQ(ready.count(), 0);
+}
+
+TEST(FolderWatcherTest, TheWriterCheckIsAskedOnTheReaderThreadNeverOnTheEventLoops) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    WatchOptions o;
+    o.notifications = false;
+    o.poll_ms = 1;
+    o.rescan_ms = 1;
+    o.settle_ms = 3000;
+    FolderWatcher watcher(root, o, stepping_clock());
+    // On a stalled share the check hangs as long as any read there: where it runs matters.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    auto on_main = std::make_shared<std::atomic<int>>(0);
+    QThread* const main = QThread::currentThread();
+    watcher.set_writer_check([asked, on_main, main](const QString& path) {
+        ++*asked;
+        if (QThread::currentThread() == main) {
+            ++*on_main;
+        }
+        return platform::writer_state(path);
+    });
+    QSignalSpy ready(&watcher, &FolderWatcher::ready);
+    watcher.start();
+    const QString file = write_file(root + "/new.mp4", QByteArray(1000, 'v'));
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_EQ(ready.takeFirst().at(0).value<WatchedFile>().path, file);
+    EXPECT_GT(asked->load(), 0) << "the writer check had its say";
+    EXPECT_EQ(on_main->load(), 0);
+}
+
+TEST(FolderWatcherTest, AFileThatWentOnGrowingLeavesNothingBehindOnceGone) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    WatchOptions o;
+    o.notifications = false;
+    o.settle_ms = 3000;
+    FolderWatcher watcher(root, o, stepping_clock());
+    QSignalSpy growing(&watcher, &FolderWatcher::growing);
+    QSignalSpy ready(&watcher, &FolderWatcher::ready);
+    const QString file = write_file(root + "/recording.mp4", "a");
+    // A recording looked at forty times, grown at each look.
+    for (int look = 0; look < 40; ++look) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write("more"), 4);
+        f.close();
+        watcher.check_now();
+        EXPECT_LE(watcher.remembered(), 1) << "look " << look;
+    }
+    EXPECT_EQ(growing.count(), 40);
+    // It stops, settles and is reported: that version is remembered while it is there.
+    for (int look = 0; look < 10 && ready.isEmpty(); ++look) {
+        watcher.check_now();
+    }
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(watcher.remembered(), 1);
+    ASSERT_TRUE(QFile::remove(file));
+    watcher.check_now();
+    EXPECT_EQ(watcher.remembered(), 0);
 }
 
 TEST(FolderWatcherTest, NoticesFindAFileWithoutAnyRescanDue) {
