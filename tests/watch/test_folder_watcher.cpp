@@ -4,6 +4,7 @@
 
 #include "core/partial_output.h"
 #include "platform/write_lock.h"
+#include "queue/intake.h"
 #include "support/temp_app.h"
 
 #include "support/qt_print.h"
@@ -17,6 +18,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -71,9 +76,49 @@ TEST(SourceScanTest, TakesSourceVideosAndLeavesTheProgramsOwnFilesOut) {
         return f.path.endsWith(QStringLiteral("day1.MOV"));
     });
     ASSERT_NE(day1, found.end());
-    EXPECT_EQ(day1->rel_dir, QStringLiteral("in/Trip"));
+    EXPECT_EQ(day1->rel_dir, QDir::toNativeSeparators(QStringLiteral("in/Trip")));
     EXPECT_EQ(day1->size, 14);
     EXPECT_EQ(dirs.size(), 2) << dirs.join(u',').toStdString();
+}
+
+// What the watch takes and what the queue takes from one tree, compared by path and folder.
+TEST(SourceScanTest, WalksATreeAsTheQueueDoesWithTheSameFolderNamesAndUnreadableNames) {
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).filePath(QStringLiteral("in"));
+    write_file(root + "/a.mp4", "a");
+    write_file(root + "/Trip/Day 1/day1.MOV", "two folders down");
+    write_file(root + "/视频/b.mkv", "b");
+    ASSERT_TRUE(QFile::link(root + "/Trip", root + "/link_to_trip"));
+#ifndef Q_OS_WIN
+    // A name that is not UTF-8, made the POSIX way since no QString can spell it.
+    const QByteArray raw = QFile::encodeName(root) + "/Trip/bad\xff.mp4";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+#endif
+    std::atomic<bool> abort{false};
+    QStringList queue_took;
+    int unreadable = 0;
+    for (const IntakeEntry& e : walk_folder(root, abort)) {
+        if (e.readable) {
+            queue_took.append(QDir::cleanPath(e.path) + u'|' + e.rel_dir);
+        } else {
+            ++unreadable;
+        }
+    }
+    QStringList watch_took;
+    for (const WatchedFile& f : scan_sources(root, {})) {
+        watch_took.append(QDir::cleanPath(f.path) + u'|' + f.rel_dir);
+    }
+    queue_took.sort();
+    watch_took.sort();
+    EXPECT_EQ(watch_took, queue_took);
+    EXPECT_EQ(watch_took.size(), 3) << watch_took.join(u',').toStdString();
+    EXPECT_TRUE(watch_took.contains(QDir::cleanPath(root + "/Trip/Day 1/day1.MOV") + u'|' +
+                                    QDir::toNativeSeparators(QStringLiteral("in/Trip/Day 1"))));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(unreadable, 1) << "the queue counts the name it cannot open; the watch leaves it out";
+#endif
 }
 
 TEST(FolderWatcherTest, RescansAloneFindAFileAndReportItOnceItHasSettled) {
