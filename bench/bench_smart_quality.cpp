@@ -26,8 +26,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
                          long_minutes * 60,
                          {}});
         specs.push_back({QStringLiteral("reach_%1min").arg(long_minutes),
-                         "testsrc2=size=480x270:rate=25", long_minutes * 60, {}});
+                         "testsrc2=size=480x270:rate=25",
+                         long_minutes * 60,
+                         {}});
     }
     const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 2;
 

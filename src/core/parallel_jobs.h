@@ -26,7 +26,6 @@ enum class JobStart {
 // returned, and no job begins after it.
 void run_jobs(std::size_t count, int workers, const std::atomic<bool>& cancel,
               const std::function<void(std::size_t)>& job,
-              const std::function<void(std::size_t)>& done,
-              JobStart start = JobStart::FirstAlone);
+              const std::function<void(std::size_t)>& done, JobStart start = JobStart::FirstAlone);
 
 }  // namespace torvix

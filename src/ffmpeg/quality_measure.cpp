@@ -102,8 +102,8 @@ int at_once(const std::vector<Range>& ranges, const MediaInfo& m, int workers) {
     for (const auto& [from, to] : ranges) {
         largest = std::max(largest, to - from);
     }
-    const qint64 pixels = std::max<qint64>(1, static_cast<qint64>(m.width) * m.height) *
-                          static_cast<qint64>(largest);
+    const qint64 pixels =
+        std::max<qint64>(1, static_cast<qint64>(m.width) * m.height) * static_cast<qint64>(largest);
     const qint64 room = std::max<qint64>(1, IN_FLIGHT_PIXELS / pixels);
     return static_cast<int>(
         std::min<qint64>({room, std::max(1, workers), static_cast<qint64>(ranges.size())}));
@@ -302,8 +302,8 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
             ToolChildOptions all;
             all.error_lines = std::numeric_limits<qsizetype>::max();
             for (std::size_t i = from; i < to; ++i) {
-                if (!runner.run(quality_compare_args(g.pairs[i - from]), r, w,
-                                "quality comparison", all)) {
+                if (!runner.run(quality_compare_args(g.pairs[i - from]), r, w, "quality comparison",
+                                all)) {
                     return false;
                 }
                 out[i] = parse_vmaf_score(r.errors);

@@ -57,10 +57,11 @@ struct QualitySample {
 std::vector<QualitySample> source_samples(const QualityProbeJob& job);
 
 // The samples made ready for several probes: when there are several, each span is decoded once,
-// by one of the job's ffmpeg children, into a lossless file in the work folder, which the probes then read without
-// seeking through the source again (a file encoded whole is read as it is); a span that gave no
-// frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
-// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
+// by one of the job's ffmpeg children, into a lossless file in the work folder, which the probes
+// then read without seeking through the source again (a file encoded whole is read as it is); a
+// span that gave no frames (past the real end of a file whose header promised more) is left out.
+// Blocking. Nothing when cancelled (`error` then empty) or when ffmpeg failed (`error` then says
+// why).
 std::optional<std::vector<QualitySample>> prepare_quality_samples(
     const QualityProbeJob& job, std::optional<Failure>* error = nullptr);
 
