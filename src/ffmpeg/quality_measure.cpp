@@ -199,7 +199,12 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, Wh
     const QDir dir(job.work_dir);
     const bool compress = compress_spans(samples, job.media);
     const int workers = workers_of(job);
-    const std::vector<Range> ranges = groups(samples.size(), job.media, workers);
+    // The first span alone, the others split between the workers after it: a source that
+    // cannot be read, or a cancel straight away, costs one child, and the wait for it one span.
+    std::vector<Range> ranges{{0, 1}};
+    for (const auto& [from, to] : groups(samples.size() - 1, job.media, workers)) {
+        ranges.emplace_back(from + 1, to + 1);
+    }
     std::vector<QStringList> commands;
     for (const auto& [from, to] : ranges) {
         std::vector<SampleSpan> spans;
@@ -215,8 +220,6 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, Wh
             samples[i].start = 0.0;
         }
     }
-    // The first group alone: a source that cannot be read, or a cancel straight away, costs one
-    // child.
     if (!side_by_side(
             runner, ranges.size(), at_once(ranges, job.media, workers), JobStart::FirstAlone,
             [&](std::size_t g, Why& w) {
