@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -109,8 +110,14 @@ int at_once(const std::vector<Range>& ranges, const MediaInfo& m, int workers) {
         std::min<qint64>({room, std::max(1, workers), static_cast<qint64>(ranges.size())}));
 }
 
+// The default number of children side by side: half of the processor's threads, at most eight.
+// A sample is short and small, so its encoder leaves most of the cores idle; the pictures in
+// flight are bounded on their own (IN_FLIGHT_PIXELS).
+constexpr int MAX_DEFAULT_WORKERS = 8;
+
 int workers_of(const QualityProbeJob& job) {
-    return job.workers > 0 ? job.workers : default_child_workers();
+    return job.workers > 0 ? job.workers
+                           : std::clamp(QThread::idealThreadCount() / 2, 1, MAX_DEFAULT_WORKERS);
 }
 
 // What every step of a measurement needs: the program and how to read a failed child.

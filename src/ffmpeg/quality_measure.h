@@ -39,7 +39,8 @@ struct QualityProbeJob {
     const std::atomic<bool>* cancel = nullptr;
     const std::atomic<bool>* pause = nullptr;  // may be null
     // How many ffmpeg children decode, encode or compare samples side by side; 0: the default
-    // (default_child_workers()). Each sample's score is the same whatever the number.
+    // (half of the processor's threads, at most eight). Each sample's score is the same whatever
+    // the number.
     int workers = 0;
 };
 
