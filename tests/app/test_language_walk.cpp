@@ -1,0 +1,353 @@
+// The interface language: every screen of the program walked widget by widget, once in English
+// (no Chinese left anywhere a user reads) and once in Chinese (exactly the texts the program has
+// always shown, kept in data/walk_zh.txt).
+#include "app/main_window.h"
+#include "app/quiet_window.h"
+#include "app/segment_review_dialog.h"
+#include "app/settings_panel.h"
+#include "app/shutdown_countdown.h"
+#include "app/smart_dialog.h"
+#include "app/translations.h"
+#include "app/window_fixture.h"
+#include "app/window_parts.h"
+#include "ffmpeg/media_fixture.h"
+#include "queue/intake.h"
+#include "queue/prober.h"
+#include "table/table_controller.h"
+#include "table/task_info_dialog.h"
+#include "table/task_model.h"
+#include "table/task_table.h"
+#include "update_ui/force_update_overlay.h"
+#include "update_ui/update_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <set>
+
+using namespace torvix;
+
+namespace {
+
+// One text a user can read, and where: "<screen> <object>: <text>".
+struct Seen {
+    QString screen;
+    QString where;
+    QString text;
+};
+
+QString where_of(const QObject* o) {
+    const QString name = o->objectName();
+    return QString::fromLatin1(o->metaObject()->className()) +
+           (name.isEmpty() ? QString() : QLatin1Char('#') + name);
+}
+
+void add(std::vector<Seen>& out, const QString& screen, const QObject* o, const QString& what,
+         const QString& text) {
+    if (!text.trimmed().isEmpty()) {
+        out.push_back({screen, where_of(o) + QLatin1Char('.') + what, text});
+    }
+}
+
+void walk_model(std::vector<Seen>& out, const QString& screen, const QAbstractItemView* view) {
+    const QAbstractItemModel* m = view->model();
+    if (m == nullptr) {
+        return;
+    }
+    for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        for (int c = 0; c < m->columnCount(); ++c) {
+            add(out, screen, view, QStringLiteral("header"),
+                m->headerData(c, Qt::Horizontal, role).toString());
+            for (int r = 0; r < m->rowCount(); ++r) {
+                add(out, screen, view, QStringLiteral("cell"), m->index(r, c).data(role).toString());
+            }
+        }
+    }
+}
+
+// Everything a widget and its children show or say: texts, titles, tips, placeholders, list
+// items, table headers and cells, accessible names, the actions' texts. Hidden widgets too: they
+// are shown when their moment comes.
+void walk(std::vector<Seen>& out, const QString& screen, QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->isWindow()) {
+            add(out, screen, w, QStringLiteral("title"), w->windowTitle());
+        }
+        add(out, screen, w, QStringLiteral("tip"), w->toolTip());
+        add(out, screen, w, QStringLiteral("status_tip"), w->statusTip());
+        add(out, screen, w, QStringLiteral("whats_this"), w->whatsThis());
+        add(out, screen, w, QStringLiteral("accessible"), w->accessibleName());
+        add(out, screen, w, QStringLiteral("accessible_description"), w->accessibleDescription());
+        for (const QAction* a : w->actions()) {
+            add(out, screen, w, QStringLiteral("action"), a->text());
+            add(out, screen, w, QStringLiteral("action_tip"), a->toolTip());
+        }
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), l->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), b->text());
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), e->text());
+            add(out, screen, w, QStringLiteral("placeholder"), e->placeholderText());
+        } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), t->toPlainText());
+            add(out, screen, w, QStringLiteral("placeholder"), t->placeholderText());
+        } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), p->toPlainText());
+            add(out, screen, w, QStringLiteral("placeholder"), p->placeholderText());
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i) {
+                add(out, screen, w, QStringLiteral("item"), c->itemText(i));
+                add(out, screen, w, QStringLiteral("item_tip"),
+                    c->itemData(i, Qt::ToolTipRole).toString());
+            }
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            add(out, screen, w, QStringLiteral("title"), g->title());
+        } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+            add(out, screen, w, QStringLiteral("text"), bar->text());
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                add(out, screen, w, QStringLiteral("tab"), tabs->tabText(i));
+                add(out, screen, w, QStringLiteral("tab_tip"), tabs->tabToolTip(i));
+            }
+        } else if (auto* sb = qobject_cast<QStatusBar*>(w)) {
+            add(out, screen, w, QStringLiteral("message"), sb->currentMessage());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            walk_model(out, screen, view);
+        }
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            add(out, screen, w, QStringLiteral("special"), spin->specialValueText());
+            if (auto* s = qobject_cast<QSpinBox*>(w)) {
+                add(out, screen, w, QStringLiteral("prefix"), s->prefix());
+                add(out, screen, w, QStringLiteral("suffix"), s->suffix());
+            } else if (auto* d = qobject_cast<QDoubleSpinBox*>(w)) {
+                add(out, screen, w, QStringLiteral("prefix"), d->prefix());
+                add(out, screen, w, QStringLiteral("suffix"), d->suffix());
+            }
+        }
+    }
+}
+
+// Han characters, and the full-width punctuation that only Chinese text uses.
+bool has_chinese(const QString& s) {
+    static const QRegularExpression re(
+        QStringLiteral("[\\x{3000}-\\x{303f}\\x{3400}-\\x{4dbf}\\x{4e00}-\\x{9fff}\\x{ff00}-"
+                       "\\x{ffef}]"));
+    return re.match(s).hasMatch();
+}
+
+// Runs `walk_it` on the modal dialog or popup that `open` brings up, then closes it.
+void with_modal(const std::function<void()>& open, const std::function<void(QWidget&)>& walk_it) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activePopupWidget();
+        if (w == nullptr) {
+            w = QApplication::activeModalWidget();
+        }
+        if (w != nullptr) {
+            seen = true;
+            walk_it(*w);
+            if (auto* menu = qobject_cast<QMenu*>(w)) {
+                menu->close();
+            } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                box->reject();
+            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                dialog->reject();
+            }
+        }
+    });
+    open();
+    EXPECT_TRUE(seen) << "nothing modal came up";
+}
+
+// The walk, screen by screen, in the language installed now. `files` are the clips' names:
+// named files are the user's own, in whatever language.
+struct LanguageWalk : test::WindowFixture {
+    QStringList file_names;
+
+    QString copy(const QString& clip, const QString& name) {
+        const QString path = QDir(src.path()).filePath(name);
+        EXPECT_TRUE(QFile::copy(clip, path));
+        file_names << name << QFileInfo(name).completeBaseName();
+        return path;
+    }
+
+    std::vector<Seen> walk_everything() {
+        std::vector<Seen> seen;
+        MainWindow w(test::quiet_options());
+        w.resize(1280, 720);
+        w.show();
+        w.add_files({copy(test::clips().clip, "a.mp4"), copy(test::clips().mpeg4_mkv, "b.mkv")});
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0;
+        }));
+        test::part<Prober>(w)->pool()->waitForDone();
+        QCoreApplication::processEvents();
+        walk(seen, QStringLiteral("window"), &w);
+
+        // The settings panel's AI dialog.
+        with_modal([&] { test::named(w, "btn_ai")->click(); },
+                   [&](QWidget& d) { walk(seen, QStringLiteral("smart_dialog"), &d); });
+
+        // The table's menu on the first row.
+        auto* table = test::part<TaskTable>(w);
+        const QPoint row0 = table->visualRect(table->model()->index(0, COL_NAME)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, row0);
+        with_modal(
+            [&] {
+                QContextMenuEvent e(QContextMenuEvent::Mouse, row0,
+                                    table->viewport()->mapToGlobal(row0));
+                QCoreApplication::sendEvent(table->viewport(), &e);
+            },
+            [&](QWidget& m) { walk(seen, QStringLiteral("table_menu"), &m); });
+
+        // The info dialog of the first file.
+        with_modal([&] { QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row0); },
+                   [&](QWidget& d) { walk(seen, QStringLiteral("info_dialog"), &d); });
+
+        // The countdown after a run with shutdown on.
+        {
+            ShutdownCountdown countdown(60, &w);
+            walk(seen, QStringLiteral("countdown"), &countdown);
+        }
+
+        // The detection's result list: one file with both ends found, one with nothing.
+        {
+            SegmentFinding found;
+            found.path = QDir(src.path()).filePath(QStringLiteral("a.mp4"));
+            found.duration = 2.0;
+            found.opening = Segment{0.0, 0.5};
+            found.opening_confidence = FindingConfidence::High;
+            found.ending = Segment{1.5, 2.0};
+            found.ending_confidence = FindingConfidence::Low;
+            SegmentFinding nothing;
+            nothing.path = found.path;
+            nothing.duration = 2.0;
+            SegmentReviewDialog review({{"t1", "a.mp4", found}, {"t2", "b.mkv", nothing}},
+                                       QString());
+            walk(seen, QStringLiteral("review"), &review);
+        }
+
+        // The update screens: the offer, the package ready, the forced screen.
+        UpdateInfo info;
+        info.update = true;
+        info.latest = QStringLiteral("9.9");
+        info.size = 12 * 1024 * 1024;
+        auto* flow = test::part<UpdateFlow>(w);
+        with_modal([&] { flow->show_update_dialog(info); },
+                   [&](QWidget& d) { walk(seen, QStringLiteral("update_offer"), &d); });
+        with_modal([&] { flow->show_ready_dialog(info); },
+                   [&](QWidget& d) { walk(seen, QStringLiteral("update_ready"), &d); });
+        {
+            info.is_force = true;
+            ForceUpdateOverlay overlay(info, [] {}, [] {}, [] {}, &w);
+            overlay.offer_later();
+            walk(seen, QStringLiteral("update_force"), &overlay);
+            overlay.allow_close();
+        }
+
+        // Mid-run: the first file encoding.
+        QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
+        EXPECT_TRUE(w.test_seam().run.running.load());
+        walk(seen, QStringLiteral("running"), &w);
+        w.close_without_asking();
+        return seen;
+    }
+
+    // The walk's texts with the clips' names and the temporary folders put as placeholders.
+    QString plain(QString text) const {
+        for (const QString& dir : {src.path(), home.path(), xdg.path(), app.path(QString())}) {
+            text.replace(QDir::cleanPath(dir), QStringLiteral("<dir>"));
+        }
+        return text;
+    }
+    bool only_file_names(const QString& text) const {
+        QString rest = text;
+        for (const QString& name : file_names) {
+            rest.remove(name);
+        }
+        return !has_chinese(rest);
+    }
+};
+
+}  // namespace
+
+TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
+    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English);
+    const std::vector<Seen> seen = walk_everything();
+    std::set<QString> chinese;
+    for (const Seen& s : seen) {
+        if (!only_file_names(s.text)) {
+            chinese.insert(s.screen + QLatin1Char(' ') + s.where + QStringLiteral(": ") + s.text);
+        }
+    }
+    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    EXPECT_GT(seen.size(), 200U) << "the walk reached the screens";
+    QStringList lines(chinese.begin(), chinese.end());
+    EXPECT_TRUE(chinese.empty()) << chinese.size() << " texts still Chinese:\n"
+                                 << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
+    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    const std::vector<Seen> seen = walk_everything();
+    // The Chinese texts of the idle screens (the running window's figures change from run to
+    // run), one per line, each line's breaks written as "\n".
+    std::set<QString> texts;
+    for (const Seen& s : seen) {
+        if (s.screen != u"running" && has_chinese(s.text)) {
+            texts.insert(plain(s.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+        }
+    }
+    QStringList got(texts.begin(), texts.end());
+    QFile out(QStringLiteral(TORVIX_BUILD_DIR "/screens/walk_zh.txt"));
+    QDir().mkpath(QFileInfo(out).absolutePath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write((got.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    out.close();
+
+    QFile expected(QStringLiteral(TORVIX_SOURCE_DIR "/tests/app/data/walk_zh.txt"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    QStringList want = QString::fromUtf8(expected.readAll()).split(QLatin1Char('\n'));
+    want.removeAll(QString());
+    const std::set<QString> want_set(want.begin(), want.end());
+    QStringList missing;
+    QStringList extra;
+    for (const QString& t : want_set) {
+        if (texts.count(t) == 0) {
+            missing << t;
+        }
+    }
+    for (const QString& t : texts) {
+        if (want_set.count(t) == 0) {
+            extra << t;
+        }
+    }
+    EXPECT_TRUE(missing.isEmpty() && extra.isEmpty())
+        << "missing:\n"
+        << missing.join(QLatin1Char('\n')).toStdString() << "\nnew:\n"
+        << extra.join(QLatin1Char('\n')).toStdString() << "\n(this run's list: " TORVIX_BUILD_DIR
+        << "/screens/walk_zh.txt)";
+}
