@@ -8,6 +8,7 @@ PACKAGES=(
   lld  # links the test programs faster than the default linker
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own Chinese texts for the standard dialogs
+  qt6-l10n-tools  # lupdate and lrelease: the English catalogue (translations/torvix_en.ts)
   libssl-dev openssl nlohmann-json3-dev
   libchromaprint-dev  # audio fingerprints for the opening and ending detection
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -5,6 +5,7 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,7 +51,7 @@ std::unique_ptr<QMessageBox> make_error_box(const QString& title, const QString&
     box->setTextFormat(Qt::PlainText);
     box->setText(text.left(CRASH_BOX_MAX));
     box->setStandardButtons(QMessageBox::Ok);
-    box->button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box->button(QMessageBox::Ok)->setText(QCoreApplication::translate("ErrorBox", "确定"));
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     return box;
 }

@@ -84,7 +84,7 @@ int main(int argc, char* argv[]) {
         // until the end of the run.
         const torvix::ContentsLock contents = torvix::lock_contents(torvix::contents_dir());
         if (contents.held_elsewhere) {
-            torvix::platform::native_error_box(QString::fromUtf8(torvix::APP_NAME),
+            torvix::platform::native_error_box(torvix::app_display_name(),
                                                torvix::contents_busy_text());
             return 1;
         }

@@ -20,8 +20,8 @@ const char* const SPLASH_FONT = "Microsoft YaHei UI";
 SplashScreen::SplashScreen(const QString& version, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen),
       version_(version),
-      title_(QString::fromUtf8(APP_NAME)),
-      message_(QStringLiteral("正在加载…")) {
+      title_(app_display_name()),
+      message_(tr("正在加载…")) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(300, 280);
     timer_.setTimerType(Qt::PreciseTimer);

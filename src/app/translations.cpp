@@ -1,7 +1,6 @@
 #include "app/translations.h"
 
 #include "app/log_category.h"
-#include "core/app_info.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,10 +79,6 @@ bool set_ui_language(QCoreApplication& app, const QString& program_dir, UiLangua
     qCWarning(log_app).noquote() << "the English catalogue" << ENGLISH_CATALOGUE
                                  << "cannot be loaded; the interface stays Chinese";
     return false;
-}
-
-QString app_display_name() {
-    return QCoreApplication::translate("Program", "托维视频压缩器");
 }
 
 }  // namespace torvix

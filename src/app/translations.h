@@ -35,7 +35,4 @@ inline constexpr const char* ENGLISH_CATALOGUE = ":/torvix/i18n/torvix_en.qm";
 // catalogue cannot be loaded (the texts stay Chinese).
 bool set_ui_language(QCoreApplication& app, const QString& program_dir, UiLanguage choice);
 
-// The program's name in the interface language ("托维视频压缩器", "Torvix Video Compressor").
-QString app_display_name();
-
 }  // namespace torvix

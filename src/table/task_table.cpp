@@ -7,6 +7,7 @@
 #include "table/task_model.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -48,9 +49,9 @@ const QSet<int>& SORTABLE_COLS() {
 }
 
 QStringList task_table_headers() {
-    return {QStringLiteral("文件名"), QStringLiteral("状态"), QStringLiteral("源大小"),
-            QStringLiteral("输出"),   QStringLiteral("节省"), QStringLiteral("进度"),
-            QStringLiteral("操作")};
+    return {QCoreApplication::translate("torvix::TaskTable", "文件名"), QCoreApplication::translate("torvix::TaskTable", "状态"), QCoreApplication::translate("torvix::TaskTable", "源大小"),
+            QCoreApplication::translate("torvix::TaskTable", "输出"),   QCoreApplication::translate("torvix::TaskTable", "节省"), QCoreApplication::translate("torvix::TaskTable", "进度"),
+            QCoreApplication::translate("torvix::TaskTable", "操作")};
 }
 
 TaskTable::TaskTable(QWidget* main_window, QWidget* parent)
@@ -440,7 +441,7 @@ QLabel* make_empty_label(QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:" PAL_SLATE_L66 ";font-size:14.5px;padding:50px;"));
     label->setText(
-        QStringLiteral("📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
+        QCoreApplication::translate("torvix::TaskTable", "📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
                        "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"
                        "列表文件支持拖拽排序、Del 删除、Ctrl+A 全选等操作"));
     return label;
