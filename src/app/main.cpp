@@ -11,6 +11,7 @@
 #include "app/translations.h"
 #include "core/app_info.h"
 #include "core/app_paths.h"
+#include "core/settings_store.h"
 #include "core/log_file.h"
 #include "palette/palette.h"
 #include "platform/executable_path.h"
@@ -52,7 +53,10 @@ int main(int argc, char* argv[]) {
         torvix::GuardedApplication app(argc, argv);
         // Before the first window, so a screen reader already running sees the pop-ups too.
         torvix::install_popup_accessibility();
-        torvix::install_qt_translations(app, exe_dir);
+        // The stored language choice (read without touching the file; the window reads it again),
+        // for our texts and Qt's alike, before anything shows a word.
+        torvix::set_ui_language(app, exe_dir,
+                                torvix::SettingsStore(torvix::load_settings()).ui_language());
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();
         palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral(PAL_WHITE)));

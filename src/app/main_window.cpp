@@ -221,6 +221,7 @@ QWidget* MainWindow::build_main_area() {
 
 QWidget* MainWindow::build_settings_panel() {
     panel_ = new SettingsPanel(store_.options(), run_, this);
+    panel_->set_ui_language(store_.ui_language());
     return panel_;
 }
 
@@ -275,6 +276,12 @@ void MainWindow::connect_parts() {
     connect(panel_, &SettingsPanel::pause_toggle_requested, scheduler_, &Scheduler::toggle_pause);
     connect(panel_, &SettingsPanel::stop_requested, scheduler_, &Scheduler::stop_queue);
     connect(panel_, &SettingsPanel::message, this, &MainWindow::toast);
+    // The language is stored at once and read at the next start: the open window stays as it is.
+    connect(panel_, &SettingsPanel::ui_language_chosen, this, [this](UiLanguage language) {
+        store_.set_ui_language(language);
+        save_settings();
+        toast(tr("界面语言将在下次启动时生效"));
+    });
     connect(panel_, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
 
     // The update flow and the start-up it may hold back.

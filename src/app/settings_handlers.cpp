@@ -10,6 +10,7 @@
 #include "core/quality_target.h"
 #include "core/target_size.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -58,7 +59,7 @@ void SettingsPanel::set_preset_texts(const QString& key) {
     const QString warning = p != nullptr ? QString::fromUtf8(p->warning) : QString();
     lbl_hevc_warn_->setText(warning);
     lbl_hevc_warn_->setVisible(!warning.isEmpty());
-    const QString approx = p != nullptr ? QString::fromUtf8(p->approx) : QString();
+    const QString approx = p != nullptr ? QCoreApplication::translate("Profiles", p->approx) : QString();
     lbl_preset_hint_->setText(approx.isEmpty() ? QString() : tr("参考：") + approx);
 }
 

@@ -6,8 +6,10 @@
 #include "core/timecode.h"
 #include "palette/palette.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,7 +231,7 @@ QWidget* SettingsPanel::build_card() {
     preset_row->addStretch();
     cb_preset_ = polish_combo(new QComboBox(param_panel_));
     for (const Preset& p : PRESETS()) {
-        cb_preset_->addItem(QString::fromUtf8(p.label), QString::fromLatin1(p.key));
+        cb_preset_->addItem(QCoreApplication::translate("Profiles", p.label), QString::fromLatin1(p.key));
     }
     preset_row->addWidget(cb_preset_, 1);
     card->addLayout(preset_row);
@@ -344,13 +346,31 @@ QWidget* SettingsPanel::build_card() {
     cb_format_ = polish_combo(new QComboBox(param_panel_));
     cb_format_->setFixedWidth(180);
     for (const Format& f : FORMATS()) {
-        cb_format_->addItem(QString::fromUtf8(f.label), QString::fromLatin1(f.key));
+        cb_format_->addItem(QCoreApplication::translate("Profiles", f.label), QString::fromLatin1(f.key));
     }
     cb_format_->setToolTip(tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
         "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
     connect(cb_format_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format_);
     card->addLayout(format_row);
+
+    // The interface language, read at the start. The languages are named in their own script,
+    // so whoever cannot read the current one still finds theirs.
+    auto* language_row = new QHBoxLayout();
+    language_row->addWidget(label(tr("界面语言 / Language"), "fieldlabel", param_panel_));
+    language_row->addStretch();
+    cb_language_ = polish_combo(new QComboBox(param_panel_));
+    cb_language_->setObjectName(QStringLiteral("cb_language"));
+    cb_language_->setFixedWidth(180);
+    cb_language_->addItem(tr("跟随系统"), static_cast<int>(UiLanguage::System));
+    cb_language_->addItem(QStringLiteral("中文"), static_cast<int>(UiLanguage::Chinese));
+    cb_language_->addItem(QStringLiteral("English"), static_cast<int>(UiLanguage::English));
+    cb_language_->setToolTip(tr("重新启动本程序后生效"));
+    connect(cb_language_, &QComboBox::activated, this, [this](int index) {
+        emit ui_language_chosen(static_cast<UiLanguage>(cb_language_->itemData(index).toInt()));
+    });
+    language_row->addWidget(cb_language_);
+    card->addLayout(language_row);
     card->addStretch(1);
     return param_panel_;
 }
@@ -451,7 +471,7 @@ QWidget* SettingsPanel::build_res_detail() {
     auto* col = detail_layout(detail);
     cb_res_ = polish_combo(new QComboBox(detail));
     for (const Resolution& r : RESOLUTIONS()) {
-        cb_res_->addItem(QString::fromUtf8(r.label), QString::fromLatin1(r.key));
+        cb_res_->addItem(QCoreApplication::translate("Profiles", r.label), QString::fromLatin1(r.key));
     }
     connect(cb_res_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_res_changed);
     col->addWidget(cb_res_);
@@ -530,6 +550,11 @@ QFrame* SettingsPanel::divider() {
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background:" PAL_SLATE_L95 ";border:none;"));
     return line;
+}
+
+void SettingsPanel::set_ui_language(UiLanguage language) {
+    const QSignalBlocker quiet(cb_language_);
+    cb_language_->setCurrentIndex(cb_language_->findData(static_cast<int>(language)));
 }
 
 QComboBox* SettingsPanel::polish_combo(QComboBox* combo) {

@@ -4,6 +4,7 @@
 #include "core/target_size.h"
 #include "palette/palette.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -88,9 +89,9 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(quality_hint);
     auto* levels = new QHBoxLayout();
-    rb_high_ = new QRadioButton(quality_level_name(QualityLevel::High), this);
-    rb_standard_ = new QRadioButton(quality_level_name(QualityLevel::Standard), this);
-    rb_compact_ = new QRadioButton(quality_level_name(QualityLevel::Compact), this);
+    rb_high_ = new QRadioButton(quality_level_label(QualityLevel::High), this);
+    rb_standard_ = new QRadioButton(quality_level_label(QualityLevel::Standard), this);
+    rb_compact_ = new QRadioButton(quality_level_label(QualityLevel::Compact), this);
     rb_high_->setToolTip(
         tr("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
     rb_standard_->setToolTip(

@@ -16,30 +16,30 @@ constexpr const char* HEVC_WARNING =
     "（推荐）」。";
 
 constexpr std::array<Preset, 6> PRESET_TABLE{{
-    {"high", "高清（体积较大）", "libx264", 23, "medium", "high", nullptr, "",
-     "画质优先，体积最大"},
-    {"balanced", "均衡（画质更好）", "libx264", 26, "medium", "high", nullptr, "",
-     "画质与体积均衡"},
-    {"compact", "小体积（推荐）", "libx264", 28, "medium", "high", nullptr, "",
-     "推荐档：体积小、全设备可播"},
-    {"extreme", "极限压缩（最小体积）", "libx264", 30, "slow", "high", nullptr, "",
-     "体积最小，画质有损"},
-    {"compat", "老设备兼容", "libx264", 26, "medium", "main", "4.0", "", "老设备兼容，体积中等"},
-    {"hevc", "更小体积·需兼容确认（H.265）", "libx265", 30, "medium", nullptr, nullptr,
-     HEVC_WARNING, "H.265 更省流量，需确认兼容"},
+    {"high", QT_TRANSLATE_NOOP("Profiles", "高清（体积较大）"), "libx264", 23, "medium", "high", nullptr, "",
+     QT_TRANSLATE_NOOP("Profiles", "画质优先，体积最大")},
+    {"balanced", QT_TRANSLATE_NOOP("Profiles", "均衡（画质更好）"), "libx264", 26, "medium", "high", nullptr, "",
+     QT_TRANSLATE_NOOP("Profiles", "画质与体积均衡")},
+    {"compact", QT_TRANSLATE_NOOP("Profiles", "小体积（推荐）"), "libx264", 28, "medium", "high", nullptr, "",
+     QT_TRANSLATE_NOOP("Profiles", "推荐档：体积小、全设备可播")},
+    {"extreme", QT_TRANSLATE_NOOP("Profiles", "极限压缩（最小体积）"), "libx264", 30, "slow", "high", nullptr, "",
+     QT_TRANSLATE_NOOP("Profiles", "体积最小，画质有损")},
+    {"compat", QT_TRANSLATE_NOOP("Profiles", "老设备兼容"), "libx264", 26, "medium", "main", "4.0", "", QT_TRANSLATE_NOOP("Profiles", "老设备兼容，体积中等")},
+    {"hevc", QT_TRANSLATE_NOOP("Profiles", "更小体积·需兼容确认（H.265）"), "libx265", 30, "medium", nullptr, nullptr,
+     HEVC_WARNING, QT_TRANSLATE_NOOP("Profiles", "H.265 更省流量，需确认兼容")},
 }};
 
 constexpr std::array<Resolution, 6> RESOLUTION_TABLE{{
-    {ResolutionChoice::Original, "Original", "原分辨率", 0, 0},
+    {ResolutionChoice::Original, "Original", QT_TRANSLATE_NOOP("Profiles", "原分辨率"), 0, 0},
     {ResolutionChoice::R1080, "R1080", "1080p", 1920, 1080},
     {ResolutionChoice::R720, "R720", "720p", 1280, 720},
     {ResolutionChoice::R480, "R480", "480p", 854, 480},
-    {ResolutionChoice::CustomWidth, "CustomW", "自定义宽度", 0, 0},
-    {ResolutionChoice::CustomHeight, "CustomH", "自定义高度", 0, 0},
+    {ResolutionChoice::CustomWidth, "CustomW", QT_TRANSLATE_NOOP("Profiles", "自定义宽度"), 0, 0},
+    {ResolutionChoice::CustomHeight, "CustomH", QT_TRANSLATE_NOOP("Profiles", "自定义高度"), 0, 0},
 }};
 
 constexpr std::array<Format, 5> FORMAT_TABLE{{
-    {"mp4", "mp4（推荐）", ".mp4", 1.02},
+    {"mp4", QT_TRANSLATE_NOOP("Profiles", "mp4（推荐）"), ".mp4", 1.02},
     {"mov", "mov", ".mov", 1.02},
     {"mkv", "mkv", ".mkv", 1.01},
     {"webm", "webm", ".webm", 1.02},

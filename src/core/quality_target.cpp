@@ -1,5 +1,6 @@
 #include "core/quality_target.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 
@@ -24,9 +25,9 @@ struct LevelRow {
 // the same CRFs (no libvmaf to measure with here). A target a grainy camera clip misses at the
 // level's CRF leaves it there: grain the metric punishes never buys a larger file.
 constexpr std::array<LevelRow, 3> LEVELS{{
-    {QualityLevel::High, "高", 23, 0.990, 95.0},
-    {QualityLevel::Standard, "标准", 28, 0.980, 90.0},
-    {QualityLevel::Compact, "省空间", 30, 0.975, 87.0},
+    {QualityLevel::High, QT_TRANSLATE_NOOP("Quality", "高"), 23, 0.990, 95.0},
+    {QualityLevel::Standard, QT_TRANSLATE_NOOP("Quality", "标准"), 28, 0.980, 90.0},
+    {QualityLevel::Compact, QT_TRANSLATE_NOOP("Quality", "省空间"), 30, 0.975, 87.0},
 }};
 
 const LevelRow& row_of(QualityLevel level) {
@@ -46,6 +47,10 @@ QString metric_name(QualityMetric m) {
 
 QString quality_level_name(QualityLevel level) {
     return QString::fromUtf8(row_of(level).name);
+}
+
+QString quality_level_label(QualityLevel level) {
+    return QCoreApplication::translate("Quality", row_of(level).name);
 }
 
 QualityLevel quality_level_of(const QString& name) {
@@ -130,18 +135,19 @@ QString quality_choice_short(const QualityChoice& c) {
 }
 
 QString quality_choice_text(const QualityChoice& c) {
-    QString text = QStringLiteral("CRF %1（%2 %3，目标 ≥ %4）")
+    QString text = QCoreApplication::translate("Quality", "CRF %1（%2 %3，目标 ≥ %4）")
                        .arg(c.crf)
                        .arg(metric_name(c.metric), score_text(c.metric, c.score),
                             score_text(c.metric, c.target));
     if (c.unreachable) {
-        text += QStringLiteral("，未达到目标，已用最高画质");
+        text += QCoreApplication::translate("Quality", "，未达到目标，已用最高画质");
     }
     return text;
 }
 
 QString quality_summary(const BatchOptions& o) {
-    return QStringLiteral("智能画质：%1").arg(quality_level_name(o.encode.quality_level));
+    return QCoreApplication::translate("Quality", "智能画质：%1")
+        .arg(quality_level_label(o.encode.quality_level));
 }
 
 }  // namespace torvix

@@ -18,8 +18,10 @@ enum class QualityMetric { Ssim, Vmaf };
 // The metric's name as the info dialog and the log show it ("SSIM", "VMAF").
 QString metric_name(QualityMetric m);
 
-// The level's name as the dialog and the settings document show it ("高", "标准", "省空间").
+// The level's name as the settings document stores it ("高", "标准", "省空间").
 QString quality_level_name(QualityLevel level);
+// The same name in the interface language, as the dialog shows it.
+QString quality_level_label(QualityLevel level);
 // The level a name stands for; an unknown or empty name gives the default level.
 QualityLevel quality_level_of(const QString& name);
 

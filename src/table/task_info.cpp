@@ -44,7 +44,7 @@ QString crf_text(const Task& t, const BatchOptions& o) {
     }
     if (target_quality_applies(o)) {
         return QCoreApplication::translate("TaskInfo", "按「智能画质」（%1）分析后选定")
-            .arg(quality_level_name(o.encode.quality_level));
+            .arg(quality_level_label(o.encode.quality_level));
     }
     if (target_size_applies(o)) {
         // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.
@@ -293,7 +293,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
                  : QString());
     if (compress) {
         sec.rows = {
-            {QCoreApplication::translate("TaskInfo", "当前档位"), QString::fromUtf8(selected_preset(o).label)},
+            {QCoreApplication::translate("TaskInfo", "当前档位"), QCoreApplication::translate("Profiles", selected_preset(o).label)},
             // "实际" only once the file is made: before, it is the CRF the encode will take.
             {t.status == TaskStatus::Completed ? QCoreApplication::translate("TaskInfo", "实际 CRF") : QStringLiteral("CRF"),
              crf_text(t, o)},

@@ -69,9 +69,19 @@ void add(std::vector<Seen>& out, const QString& screen, const QObject* o, const 
     }
 }
 
+// A combo box's list shows the items already read from the combo box itself.
+bool in_combo_popup(const QWidget* w) {
+    for (const QObject* p = w->parent(); p != nullptr; p = p->parent()) {
+        if (qobject_cast<const QComboBox*>(p) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void walk_model(std::vector<Seen>& out, const QString& screen, const QAbstractItemView* view) {
     const QAbstractItemModel* m = view->model();
-    if (m == nullptr) {
+    if (m == nullptr || in_combo_popup(view)) {
         return;
     }
     for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
@@ -283,8 +293,12 @@ struct LanguageWalk : test::WindowFixture {
         }
         return text;
     }
-    bool only_file_names(const QString& text) const {
-        QString rest = text;
+    // File names are the user's own; the language list names each language in its own script.
+    bool only_file_names(const Seen& seen) const {
+        if (seen.where == u"QComboBox#cb_language.item" && seen.text == u"中文") {
+            return true;
+        }
+        QString rest = seen.text;
         for (const QString& name : file_names) {
             rest.remove(name);
         }
@@ -299,7 +313,7 @@ TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
     const std::vector<Seen> seen = walk_everything();
     std::set<QString> chinese;
     for (const Seen& s : seen) {
-        if (!only_file_names(s.text)) {
+        if (!only_file_names(s)) {
             chinese.insert(s.screen + QLatin1Char(' ') + s.where + QStringLiteral(": ") + s.text);
         }
     }
