@@ -361,7 +361,7 @@ QWidget* SettingsPanel::build_card() {
     language_row->addStretch();
     cb_language_ = polish_combo(new QComboBox(param_panel_));
     cb_language_->setObjectName(QStringLiteral("cb_language"));
-    cb_language_->setFixedWidth(180);
+    cb_language_->setFixedWidth(150);
     cb_language_->addItem(tr("跟随系统"), static_cast<int>(UiLanguage::System));
     cb_language_->addItem(QStringLiteral("中文"), static_cast<int>(UiLanguage::Chinese));
     cb_language_->addItem(QStringLiteral("English"), static_cast<int>(UiLanguage::English));

@@ -60,7 +60,10 @@ bool speaks_chinese(UiLanguage choice, const QLocale& system) {
         case UiLanguage::System:
             break;
     }
-    return system.language() == QLocale::Chinese;
+    // The languages the user reads first (Windows: the display language; Linux: LANGUAGE,
+    // LC_ALL, LC_MESSAGES, LANG), not the number and date formats.
+    const QStringList ui = system.uiLanguages();
+    return (ui.isEmpty() ? system : QLocale(ui.first())).language() == QLocale::Chinese;
 }
 
 bool set_ui_language(QCoreApplication& app, const QString& program_dir, UiLanguage choice) {

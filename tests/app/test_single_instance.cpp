@@ -12,6 +12,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "platform/message_box.h"
 #include "queue/intake.h"
+#include "support/chinese_system.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,7 @@ public:
         env.insert("HOME", dir_.path());
         env.insert(QString::fromLatin1(platform::BOXES_TO_STDERR_ENV), "1");
         env.remove("TORVIX_DEV_RUN");
+        test::as_chinese_system(env);
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         p.setProcessEnvironment(env);
