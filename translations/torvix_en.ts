@@ -675,11 +675,11 @@ Looked in: </translation>
     </message>
     <message>
         <source>推荐档：体积小、全设备可播</source>
-        <translation>recommended: small files that play everywhere</translation>
+        <translation>recommended: small, plays anywhere</translation>
     </message>
     <message>
         <source>极限压缩（最小体积）</source>
-        <translation>Maximum compression (smallest)</translation>
+        <translation>Maximum compression</translation>
     </message>
     <message>
         <source>体积最小，画质有损</source>
@@ -695,7 +695,7 @@ Looked in: </translation>
     </message>
     <message>
         <source>更小体积·需兼容确认（H.265）</source>
-        <translation>Smaller · check support (H.265)</translation>
+        <translation>H.265 · check support</translation>
     </message>
     <message>
         <source>H.265 更省流量，需确认兼容</source>
@@ -1389,7 +1389,7 @@ With no file selected, opens the output folder.</translation>
     </message>
     <message>
         <source>参考：</source>
-        <translation>For reference: </translation>
+        <translation>Note: </translation>
     </message>
     <message>
         <source>短边缩到 %1，长边按比例：横拍 %2×%1，竖拍 %1×%2。短边不到 %1 的视频保持原样，不会放大。</source>
@@ -1461,7 +1461,7 @@ A fast cut does not use the target size</translation>
     </message>
     <message>
         <source>▶  压缩中…</source>
-        <translation>▶  Compressing…</translation>
+        <translation>▶  Running…</translation>
     </message>
     <message>
         <source>▶  极速剪切</source>
@@ -1489,7 +1489,7 @@ A fast cut does not use the target size</translation>
     </message>
     <message>
         <source>输出设置</source>
-        <translation>Output settings</translation>
+        <translation>Settings</translation>
     </message>
     <message>
         <source>✨ AI 智能压缩</source>
@@ -1503,7 +1503,7 @@ Suggests the settings for you (give a target size, the bitrate is worked out)</t
     </message>
     <message>
         <source>对整批生效</source>
-        <translation>applies to the whole batch</translation>
+        <translation>all files</translation>
     </message>
     <message>
         <source>关闭</source>
@@ -1515,7 +1515,7 @@ Suggests the settings for you (give a target size, the bitrate is worked out)</t
     </message>
     <message>
         <source>质量预设</source>
-        <translation>Quality preset</translation>
+        <translation>Preset</translation>
     </message>
     <message>
         <source>画质</source>
@@ -1599,7 +1599,7 @@ and the row shows &quot;Skipped&quot;; unchecked, the result is kept as usual</t
     </message>
     <message>
         <source>加入时跳过本程序的压缩结果</source>
-        <translation>Skip this program&apos;s outputs when adding</translation>
+        <translation>Skip own outputs when adding</translation>
     </message>
     <message>
         <source>勾选后：再次加入文件夹或文件时，源文件旁的「原名~1」等压缩结果不会被当作新视频加入；
@@ -1745,7 +1745,7 @@ unchecked, they are added like any video and can be compressed again</translatio
     </message>
     <message>
         <source>每个文件 ≤ 源文件的</source>
-        <translation>Each file ≤ of its source</translation>
+        <translation>Each file ≤ this share of its source</translation>
     </message>
     <message>
         <source>智能画质</source>
@@ -2106,7 +2106,7 @@ unchecked, they are added like any video and can be compressed again</translatio
     </message>
     <message>
         <source>关闭</source>
-        <translation>Off</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>输出路径</source>

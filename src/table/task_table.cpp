@@ -11,6 +11,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -429,9 +430,17 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     header->set_sortable(SORTABLE_COLS());
     header->setSectionsClickable(true);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A column is at least as wide as its title: drawn bold and centred, 11 px in from each side
+    // (the window's style sheet), clear of the sort glyph at the right end. English titles are
+    // longer than the Chinese ones the widths were made for.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     for (auto it = COL_WIDTHS().cbegin(); it != COL_WIDTHS().cend(); ++it) {
+        const QString title = model->headerData(it.key(), Qt::Horizontal).toString();
+        const int side = header->glyph_for(it.key()).isEmpty() ? 11 : SortableHeader::GLYPH_W;
         header->setSectionResizeMode(it.key(), QHeaderView::Interactive);
-        header->resizeSection(it.key(), it.value());
+        header->resizeSection(it.key(), std::max(it.value(), fm.horizontalAdvance(title) + 2 * side));
     }
     return header;
 }

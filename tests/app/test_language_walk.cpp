@@ -13,6 +13,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "queue/intake.h"
 #include "queue/prober.h"
+#include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
 #include "table/task_model.h"
@@ -30,6 +31,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,15 +41,39 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 
 using namespace torvix;
 
 namespace {
+
+// A 1920x1080 screen, so the window can take both sizes the texts must fit at (1280x720 and
+// 1920x1080). The offscreen platform reads its screens from a file named in the platform
+// argument, set before the application starts (the test main only picks the platform when none
+// is given); Qt splits that argument at colons, so the file is named relative to the working
+// directory.
+QString screen_file() {
+    return QStringLiteral("torvix_language_walk_%1.json").arg(QCoreApplication::applicationPid());
+}
+
+const bool BIG_SCREEN = [] {
+    const QString path = screen_file();
+    std::atexit([] { QFile::remove(screen_file()); });
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    f.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})");
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toLocal8Bit());
+    return true;
+}();
 
 // One text a user can read, and where: "<screen> <object>: <text>".
 struct Seen {
@@ -168,6 +194,86 @@ bool has_chinese(const QString& s) {
     return re.match(s).hasMatch();
 }
 
+// The shown labels, buttons and table headers narrower than their texts: "<object>: <text>
+// (<width> < <needed>)". A label that wraps its words or shows a picture is left to its layout.
+QStringList clipped(QWidget* root) {
+    QStringList out;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisible() || in_combo_popup(w)) {
+            continue;
+        }
+        // Cut at the side by a parent (a scrolled column wider than its view): vertical scrolling
+        // is how the column shows its rows, so only the width counts.
+        if (!w->isWindow()) {
+            const QRect own(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+            QRect shown = own;
+            for (QWidget* p = w->parentWidget(); p != nullptr && !p->isWindow();
+                 p = p->parentWidget()) {
+                shown &= QRect(p->mapTo(p->window(), QPoint(0, 0)), p->size());
+            }
+            if (!shown.isEmpty() && shown.width() < own.width()) {
+                out << QStringLiteral("%1: cut at the side (%2 of %3 px shown)")
+                           .arg(where_of(w))
+                           .arg(shown.width())
+                           .arg(own.width());
+                continue;
+            }
+        }
+        QString text;
+        int needed = 0;
+        int width = 0;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()) {
+                continue;
+            }
+            text = l->text();
+            needed = l->minimumSizeHint().width();
+            width = l->width();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (b->text().isEmpty()) {
+                continue;
+            }
+            text = b->text();
+            needed = b->sizeHint().width();
+            width = b->width();
+        } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+            // The titles are drawn bold and centred, 11 px in from each side (the window's
+            // style sheet); a sortable column's glyph takes the last 16 px of the right end.
+            QFont bold = h->font();
+            bold.setBold(true);
+            const QFontMetrics fm(bold);
+            auto* sortable = qobject_cast<SortableHeader*>(h);
+            for (int i = 0; i < h->count(); ++i) {
+                const QString title = h->model()->headerData(i, h->orientation()).toString();
+                int text_width = 0;
+                for (const QString& line : title.split(QLatin1Char('\n'))) {
+                    text_width = std::max(text_width, fm.horizontalAdvance(line));
+                }
+                const bool glyph = sortable != nullptr && !sortable->glyph_for(i).isEmpty();
+                const int margin = 2 * (glyph ? SortableHeader::GLYPH_W : 11);
+                if (!h->isSectionHidden(i) && !title.isEmpty() &&
+                    h->sectionSize(i) < text_width + margin) {
+                    out << QStringLiteral("%1 header %2: %3 (%4 < %5)")
+                               .arg(where_of(h))
+                               .arg(i)
+                               .arg(title)
+                               .arg(h->sectionSize(i))
+                               .arg(text_width + margin);
+                }
+            }
+            continue;
+        } else {
+            continue;
+        }
+        if (width < needed) {
+            out << QStringLiteral("%1: %2 (%3 < %4)").arg(where_of(w), text).arg(width).arg(needed);
+        }
+    }
+    return out;
+}
+
 // Runs `walk_it` on the modal dialog or popup that `open` brings up, then closes it.
 void with_modal(const std::function<void()>& open, const std::function<void(QWidget&)>& walk_it) {
     bool seen = false;
@@ -196,6 +302,13 @@ void with_modal(const std::function<void()>& open, const std::function<void(QWid
 // named files are the user's own, in whatever language.
 struct LanguageWalk : test::WindowFixture {
     QStringList file_names;
+    QString shots;  // the screens' pictures go to build/screens/<shots>_<screen>.png
+
+    void save_shot(QWidget& w, const QString& screen) const {
+        QDir().mkpath(QStringLiteral(TORVIX_BUILD_DIR "/screens"));
+        EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/%1_%2.png")
+                                      .arg(shots, screen)));
+    }
 
     QString copy(const QString& clip, const QString& name) {
         const QString path = QDir(src.path()).filePath(name);
@@ -216,10 +329,14 @@ struct LanguageWalk : test::WindowFixture {
         test::part<Prober>(w)->pool()->waitForDone();
         QCoreApplication::processEvents();
         walk(seen, QStringLiteral("window"), &w);
+        save_shot(w, QStringLiteral("window"));
 
         // The settings panel's AI dialog.
         with_modal([&] { test::named(w, "btn_ai")->click(); },
-                   [&](QWidget& d) { walk(seen, QStringLiteral("smart_dialog"), &d); });
+                   [&](QWidget& d) {
+                       walk(seen, QStringLiteral("smart_dialog"), &d);
+                       save_shot(d, QStringLiteral("smart_dialog"));
+                   });
 
         // The table's menu on the first row.
         auto* table = test::part<TaskTable>(w);
@@ -235,12 +352,16 @@ struct LanguageWalk : test::WindowFixture {
 
         // The info dialog of the first file.
         with_modal([&] { QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, row0); },
-                   [&](QWidget& d) { walk(seen, QStringLiteral("info_dialog"), &d); });
+                   [&](QWidget& d) {
+                       walk(seen, QStringLiteral("info_dialog"), &d);
+                       save_shot(d, QStringLiteral("info_dialog"));
+                   });
 
         // The countdown after a run with shutdown on.
         {
             ShutdownCountdown countdown(60, &w);
             walk(seen, QStringLiteral("countdown"), &countdown);
+            save_shot(countdown, QStringLiteral("countdown"));
         }
 
         // The detection's result list: one file with both ends found, one with nothing.
@@ -258,6 +379,7 @@ struct LanguageWalk : test::WindowFixture {
             SegmentReviewDialog review({{"t1", "a.mp4", found}, {"t2", "b.mkv", nothing}},
                                        QString());
             walk(seen, QStringLiteral("review"), &review);
+            save_shot(review, QStringLiteral("review"));
         }
 
         // The update screens: the offer, the package ready, the forced screen.
@@ -275,6 +397,7 @@ struct LanguageWalk : test::WindowFixture {
             ForceUpdateOverlay overlay(info, [] {}, [] {}, [] {}, &w);
             overlay.offer_later();
             walk(seen, QStringLiteral("update_force"), &overlay);
+            save_shot(overlay, QStringLiteral("update_force"));
             overlay.allow_close();
         }
 
@@ -282,9 +405,12 @@ struct LanguageWalk : test::WindowFixture {
         QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
         EXPECT_TRUE(w.test_seam().run.running.load());
         walk(seen, QStringLiteral("running"), &w);
+        save_shot(w, QStringLiteral("running"));
         w.close_without_asking();
         return seen;
     }
+
+    void expect_nothing_clipped(UiLanguage language);
 
     // The walk's texts with the clips' names and the temporary folders put as placeholders.
     QString plain(QString text) const {
@@ -309,7 +435,8 @@ struct LanguageWalk : test::WindowFixture {
 }  // namespace
 
 TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
-    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English);
+    ASSERT_TRUE(set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English));
+    shots = QStringLiteral("en");
     const std::vector<Seen> seen = walk_everything();
     std::set<QString> chinese;
     for (const Seen& s : seen) {
@@ -326,6 +453,7 @@ TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
 
 TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
     set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    shots = QStringLiteral("zh");
     const std::vector<Seen> seen = walk_everything();
     // The Chinese texts of the idle screens (the running window's figures change from run to
     // run), one per line, each line's breaks written as "\n".
@@ -364,4 +492,45 @@ TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
         << missing.join(QLatin1Char('\n')).toStdString() << "\nnew:\n"
         << extra.join(QLatin1Char('\n')).toStdString() << "\n(this run's list: " TORVIX_BUILD_DIR
         << "/screens/walk_zh.txt)";
+}
+
+// Nothing cut short at a small laptop's size and a desktop's, idle, mid-run and in the AI
+// dialog, in either language (English is the longer).
+void LanguageWalk::expect_nothing_clipped(UiLanguage language) {
+    ASSERT_TRUE(BIG_SCREEN);
+    ASSERT_TRUE(set_ui_language(*qApp, QCoreApplication::applicationDirPath(), language));
+    MainWindow w(test::quiet_options());
+    w.show();
+    w.add_files({copy(test::clips().clip, QStringLiteral("a.mp4")),
+                 copy(test::clips().mpeg4_mkv, QStringLiteral("b.mkv"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0;
+    }));
+    test::part<Prober>(w)->pool()->waitForDone();
+    QCoreApplication::processEvents();
+    const auto check = [&](const char* when) {
+        for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w.size(), size);
+            EXPECT_EQ(clipped(&w), QStringList())
+                << when << ", " << size.width() << "x" << size.height();
+        }
+    };
+    check("idle");
+    with_modal([&] { test::named(w, "btn_ai")->click(); },
+               [&](QWidget& d) { EXPECT_EQ(clipped(&d), QStringList()) << "the AI dialog"; });
+    QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
+    ASSERT_TRUE(w.test_seam().run.running.load());
+    check("mid-run");
+    w.close_without_asking();
+    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+}
+
+TEST_F(LanguageWalk, InEnglishNoTextIsClippedAt1280x720Or1920x1080) {
+    expect_nothing_clipped(UiLanguage::English);
+}
+
+TEST_F(LanguageWalk, InChineseNoTextIsClippedAt1280x720Or1920x1080) {
+    expect_nothing_clipped(UiLanguage::Chinese);
 }
