@@ -15,6 +15,7 @@ PACKAGES=(
   clang-tidy  # the naming and bug-finding checks of scripts/test.sh (.clang-tidy)
   dbus-daemon  # the private buses of the sleep, taskbar and notification tests
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
+  xdotool  # scripts/screenshot.sh presses the start key for the mid-run picture
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   fonts-dejavu-core  # the Latin face Wine is given for Segoe UI and Tahoma
   unzip zip python3

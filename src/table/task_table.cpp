@@ -1,6 +1,7 @@
 #include "table/task_table.h"
 
 #include "palette/palette.h"
+#include "table/engine_text.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_delegate.h"
@@ -442,6 +443,22 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
         header->setSectionResizeMode(it.key(), QHeaderView::Interactive);
         header->resizeSection(it.key(), std::max(it.value(), fm.horizontalAdvance(title) + 2 * side));
     }
+    // The status column holds the badge of every ordinary state whole (a queued file's run
+    // number up to two digits; 12 px bold, 8 px padding and the border each side, 2 px clear of
+    // the cell): only longer notes end in "…", whole in the tooltip.
+    QFont badge = header->font();
+    badge.setPixelSize(12);
+    badge.setBold(true);
+    const QFontMetrics bm(badge);
+    int badges = 0;
+    for (const TaskStatus s : {TaskStatus::Queued, TaskStatus::Probing, TaskStatus::Paused,
+                               TaskStatus::Cancelled, TaskStatus::Encoding, TaskStatus::Failed,
+                               TaskStatus::Completed, TaskStatus::Retrying}) {
+        const QString text =
+            status_label(s) + (s == TaskStatus::Queued ? QStringLiteral("99") : QString());
+        badges = std::max(badges, bm.horizontalAdvance(text) + 16 + 2 + 4);
+    }
+    header->resizeSection(COL_STATUS, std::max(header->sectionSize(COL_STATUS), badges));
     return header;
 }
 

@@ -264,6 +264,26 @@ QStringList clipped(QWidget* root) {
                 }
             }
             continue;
+        } else if (auto* table = qobject_cast<TaskTable*>(w)) {
+            // The status badges (12 px bold, 8 px padding and the border each side, 2 px clear
+            // of the cell) of the ordinary states; a note ("已跳过：…") may end in "…".
+            QFont badge = table->font();
+            badge.setPixelSize(12);
+            badge.setBold(true);
+            const QFontMetrics bm(badge);
+            const int column = table->columnWidth(COL_STATUS);
+            for (int r = 0; r < table->model()->rowCount(); ++r) {
+                const QString status = table->model()->index(r, COL_STATUS).data().toString();
+                const int badge_width = bm.horizontalAdvance(status) + 16 + 2 + 4;
+                if (!status.contains(QLatin1Char(':')) && !status.contains(QChar(0xff1a)) &&
+                    column < badge_width) {
+                    out << QStringLiteral("status badge %1 (%2 < %3)")
+                               .arg(status)
+                               .arg(column)
+                               .arg(badge_width);
+                }
+            }
+            continue;
         } else {
             continue;
         }
@@ -404,6 +424,7 @@ struct LanguageWalk : test::WindowFixture {
         // Mid-run: the first file encoding.
         QTest::mouseClick(test::named(w, "start_button"), Qt::LeftButton);
         EXPECT_TRUE(w.test_seam().run.running.load());
+        QCoreApplication::processEvents();
         walk(seen, QStringLiteral("running"), &w);
         save_shot(w, QStringLiteral("running"));
         w.close_without_asking();
