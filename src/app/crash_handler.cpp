@@ -230,7 +230,8 @@ QString crash_box_title() {
 }
 
 QString crash_box_text(const QString& report) {
-    return QCoreApplication::translate("CrashHandler", "程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
+    return QCoreApplication::translate("CrashHandler",
+                                       "程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
            report.left(CRASH_REPORT_IN_BOX);
 }
 

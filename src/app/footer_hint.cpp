@@ -27,7 +27,8 @@ QString where(const BatchOptions& o) {
     if (name.size() > FOLDER_NAME_MAX) {
         name = name.left(FOLDER_NAME_MAX - 1) + QStringLiteral("…");
     }
-    return QCoreApplication::translate("FooterHint", "输出到「") + name + QCoreApplication::translate("FooterHint", "」");
+    return QCoreApplication::translate("FooterHint", "输出到「") + name +
+           QCoreApplication::translate("FooterHint", "」");
 }
 
 QString codec_name(const QString& encoder) {
@@ -53,7 +54,8 @@ QString what(const BatchOptions& o) {
         case RunMode::Nothing:
             return QCoreApplication::translate("FooterHint", "未开启压缩");
         case RunMode::FastCut:
-            return QCoreApplication::translate("FooterHint", "只剪切不重新编码 · ") + container_name(o);
+            return QCoreApplication::translate("FooterHint", "只剪切不重新编码 · ") +
+                   container_name(o);
         case RunMode::Encode:
             break;
     }

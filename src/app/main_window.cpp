@@ -50,8 +50,7 @@ MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     qRegisterMetaType<torvix::UpdateInfo>();
-    setWindowTitle(app_display_name() + QStringLiteral(" v") +
-                   QString::fromUtf8(APP_VERSION));
+    setWindowTitle(app_display_name() + QStringLiteral(" v") + QString::fromUtf8(APP_VERSION));
     setMinimumSize(MIN_W, MIN_H);
     store_ = SettingsStore::load();
     sampler_ = std::make_unique<ResourceSampler>(run_.running);
@@ -189,12 +188,12 @@ QWidget* MainWindow::build_main_area() {
     connect(clear_button_, &QPushButton::clicked, this, &MainWindow::clear_queue);
     requeue_button_->setToolTip(
         tr("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
-                       "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
+           "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
     open_folder_button_->setToolTip(
         tr("单击列表中的某个文件后再点这里：\n"
-                       "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
-                       "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
-                       "未选中任何文件时，直接打开输出目录。"));
+           "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
+           "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
+           "未选中任何文件时，直接打开输出目录。"));
     bar->addWidget(add_button_);
     bar->addWidget(add_folder_button_);
     bar->addStretch(1);
@@ -357,8 +356,7 @@ void MainWindow::on_add_files() {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("选择视频文件"), store_.add_dialog_dir(),
         // The same extensions a drop accepts, so the dialog hides nothing intake_ would take.
-        tr("视频文件 (%1);;所有文件 (*.*)")
-            .arg(video_name_patterns().join(QLatin1Char(' '))));
+        tr("视频文件 (%1);;所有文件 (*.*)").arg(video_name_patterns().join(QLatin1Char(' '))));
     if (!paths.isEmpty()) {
         remember_add_dir(QFileInfo(paths.first()).absolutePath());
         add_files(paths);
@@ -366,8 +364,8 @@ void MainWindow::on_add_files() {
 }
 
 void MainWindow::on_add_folder() {
-    const QString dir = QFileDialog::getExistingDirectory(this, tr("选择文件夹"),
-                                                          store_.add_dialog_dir());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, tr("选择文件夹"), store_.add_dialog_dir());
     if (!dir.isEmpty()) {
         // Where the folder sits, so the next dialog shows it among its neighbours.
         remember_add_dir(QFileInfo(dir).absolutePath());

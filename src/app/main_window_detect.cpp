@@ -94,7 +94,8 @@ void MainWindow::show_detected(const QStringList& ids, const std::vector<Segment
     for (const ReviewFile& f : files) {
         found += (f.finding.opening || f.finding.ending) ? 1 : 0;
     }
-    toast(tr("检测完成：%n 个文件中 %1 个找到片头或片尾", nullptr, static_cast<int>(files.size())).arg(found));
+    toast(tr("检测完成：%n 个文件中 %1 个找到片头或片尾", nullptr, static_cast<int>(files.size()))
+              .arg(found));
     auto* dialog = new SegmentReviewDialog(std::move(files), ffmpeg, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(

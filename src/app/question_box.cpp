@@ -48,13 +48,17 @@ void set_question_answerer(QuestionAnswerer a) {
 }
 
 QString stop_question_text(int encoding) {
-    return QCoreApplication::translate("QuestionBox", "正在压缩 %n 个文件，确定停止吗？", nullptr, encoding);
+    return QCoreApplication::translate("QuestionBox", "正在压缩 %n 个文件，确定停止吗？", nullptr,
+                                       encoding);
 }
 
 QString clear_question_text(int encoding, int rows) {
     // The clear takes every row, finished ones too: the question says so, not only the stop.
-    return QCoreApplication::translate("QuestionBox", "正在压缩 %n 个文件。清空会停止压缩，并移除列表中的全部 %1 个文件"
-               "（不会删除磁盘上的文件），确定清空吗？", nullptr, encoding)
+    return QCoreApplication::translate(
+               "QuestionBox",
+               "正在压缩 %n 个文件。清空会停止压缩，并移除列表中的全部 %1 个文件"
+               "（不会删除磁盘上的文件），确定清空吗？",
+               nullptr, encoding)
         .arg(rows);
 }
 

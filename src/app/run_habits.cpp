@@ -38,7 +38,8 @@ RunHabits::Parts system_parts(QWidget* window) {
 }  // namespace
 
 QString run_notice_title(const RunSummary& s) {
-    return s.clean() ? QCoreApplication::translate("torvix::RunHabits", "本轮压缩完成") : QCoreApplication::translate("torvix::RunHabits", "本轮压缩结束");
+    return s.clean() ? QCoreApplication::translate("torvix::RunHabits", "本轮压缩完成")
+                     : QCoreApplication::translate("torvix::RunHabits", "本轮压缩结束");
 }
 
 // The notice is read at a glance outside the window, so the count leads each part
@@ -49,18 +50,22 @@ QString run_notice_text(const RunSummary& s) {
         parts << QCoreApplication::translate("torvix::RunHabits", "%n 个完成", nullptr, s.done);
     }
     if (s.skipped > 0) {
-        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个跳过（压缩后更大）", nullptr, s.skipped);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个跳过（压缩后更大）",
+                                             nullptr, s.skipped);
     }
     if (s.failed > 0) {
         parts << QCoreApplication::translate("torvix::RunHabits", "%n 个失败", nullptr, s.failed);
     }
     if (s.cancelled > 0) {
-        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个取消", nullptr, s.cancelled);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个取消", nullptr,
+                                             s.cancelled);
     }
     if (s.saved > 0) {
-        parts << QCoreApplication::translate("torvix::RunHabits", "节省 ") + fmt_mb(static_cast<double>(s.saved));
+        parts << QCoreApplication::translate("torvix::RunHabits", "节省 ") +
+                     fmt_mb(static_cast<double>(s.saved));
     } else if (s.saved < 0) {
-        parts << QCoreApplication::translate("torvix::RunHabits", "体积增加 ") + fmt_mb(static_cast<double>(-s.saved));
+        parts << QCoreApplication::translate("torvix::RunHabits", "体积增加 ") +
+                     fmt_mb(static_cast<double>(-s.saved));
     }
     return parts.join(QCoreApplication::translate("torvix::RunHabits", "，"));
 }

@@ -35,7 +35,9 @@ const char* const GREY = "color:" PAL_SLATE_400 ";";
 const char* const NOTE = "color:" PAL_SLATE_600 ";";
 
 QString confidence_text(FindingConfidence c) {
-    return c == FindingConfidence::High ? QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度高") : QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度低");
+    return c == FindingConfidence::High
+               ? QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度高")
+               : QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度低");
 }
 
 QString note_text(bool found, FindingConfidence c, const QString& note) {
@@ -45,7 +47,9 @@ QString note_text(bool found, FindingConfidence c, const QString& note) {
             return note;
         }
         return QCoreApplication::translate("torvix::SegmentReviewDialog", "未找到") +
-               (note.isEmpty() ? QString() : QCoreApplication::translate("torvix::SegmentReviewDialog", "：") + note);
+               (note.isEmpty()
+                    ? QString()
+                    : QCoreApplication::translate("torvix::SegmentReviewDialog", "：") + note);
     }
     return confidence_text(c) + (note.isEmpty() ? QString() : QStringLiteral(" · ") + note);
 }
@@ -94,8 +98,8 @@ SegmentReviewDialog::SegmentReviewDialog(std::vector<ReviewFile> files, const QS
     : QDialog(parent), files_(std::move(files)) {
     setWindowTitle(tr("自动检测片头片尾"));
     auto* outer = new QVBoxLayout(this);
-    auto* intro = new QLabel(
-        tr("勾选要去掉的片头和片尾，可修改时间；只有可信度高的结果默认勾选。"), this);
+    auto* intro =
+        new QLabel(tr("勾选要去掉的片头和片尾，可修改时间；只有可信度高的结果默认勾选。"), this);
     intro->setWordWrap(true);
     outer->addWidget(intro);
 
@@ -218,9 +222,9 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
         const double after = f.duration - f.ending->end;
         if (after > ENDING_TAIL_ALLOWANCE_S) {
             row->ending->setChecked(false);
-            row->end_note->setText(
-                row->end_note->text() +
-                tr("（片尾后还有 %n 秒内容，应用会一并删除）", nullptr, static_cast<int>(std::lround(after))));
+            row->end_note->setText(row->end_note->text() +
+                                   tr("（片尾后还有 %n 秒内容，应用会一并删除）", nullptr,
+                                      static_cast<int>(std::lround(after))));
         }
     }
 }

@@ -10,9 +10,9 @@
 #include "core/quality_target.h"
 #include "core/target_size.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -59,7 +59,8 @@ void SettingsPanel::set_preset_texts(const QString& key) {
     const QString warning = p != nullptr ? QString::fromUtf8(p->warning) : QString();
     lbl_hevc_warn_->setText(warning);
     lbl_hevc_warn_->setVisible(!warning.isEmpty());
-    const QString approx = p != nullptr ? QCoreApplication::translate("Profiles", p->approx) : QString();
+    const QString approx =
+        p != nullptr ? QCoreApplication::translate("Profiles", p->approx) : QString();
     lbl_preset_hint_->setText(approx.isEmpty() ? QString() : tr("参考：") + approx);
 }
 
@@ -111,18 +112,19 @@ void SettingsPanel::sync_custom_res_ui(ResolutionChoice choice) {
     if (short_side) {
         // The choice is the short side, so an upright phone clip is as sharp as a wide one.
         lbl_custom_hint_->setText(tr("短边缩到 %1，长边按比例：横拍 %2×%1，竖拍 "
-                                                 "%1×%2。短边不到 %1 的视频保持原样，不会放大。")
+                                     "%1×%2。短边不到 %1 的视频保持原样，不会放大。")
                                       .arg(entry.h)
                                       .arg(entry.w));
     } else if (width) {
         lbl_custom_->setText(tr("固定宽度"));
         lbl_custom_hint_->setText(
             tr("宽度固定为你输入的像素值，高度按每个视频的宽高比自动计算（编码时取偶数"
-                           "对齐）。允许放大。"));
+               "对齐）。允许放大。"));
     } else if (height) {
         lbl_custom_->setText(tr("固定高度"));
-        lbl_custom_hint_->setText(tr("高度固定为你输入的像素值，宽度按每个视频的宽高比自动计算（编码时取偶数对"
-            "齐）。允许放大。例如竖版视频输入 1080，2160×3840 会输出 608×1080。"));
+        lbl_custom_hint_->setText(
+            tr("高度固定为你输入的像素值，宽度按每个视频的宽高比自动计算（编码时取偶数对"
+               "齐）。允许放大。例如竖版视频输入 1080，2160×3840 会输出 608×1080。"));
     }
 }
 
@@ -211,9 +213,9 @@ void SettingsPanel::on_outdir_edited() {
 
 void SettingsPanel::on_browse_out() {
     const QString start = resolve_output_dir(options_);
-    const QString chosen = choose_folder ? choose_folder(start)
-                                         : QFileDialog::getExistingDirectory(
-                                               this, tr("选择输出目录"), start);
+    const QString chosen = choose_folder
+                               ? choose_folder(start)
+                               : QFileDialog::getExistingDirectory(this, tr("选择输出目录"), start);
     if (chosen.isEmpty()) {
         return;
     }
@@ -297,8 +299,7 @@ void SettingsPanel::sync_smart_line() {
     const bool quality = options_.encode.smart_mode == SmartMode::TargetQuality;
     QString text = quality ? quality_summary(options_) : target_summary(options_);
     if (run_mode(options_) == RunMode::FastCut) {
-        text += quality ? tr("\n快速剪切时不按智能画质")
-                        : tr("\n快速剪切时不按目标体积");
+        text += quality ? tr("\n快速剪切时不按智能画质") : tr("\n快速剪切时不按目标体积");
     }
     lbl_smart_->setText(text);
     btn_smart_off_->setToolTip(quality ? tr("关闭智能画质，按质量预设压缩")

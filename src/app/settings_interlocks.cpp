@@ -111,12 +111,15 @@ void SettingsPanel::refresh_copy_mode_ui() {
         return;
     }
     if (run_mode(options_) == RunMode::FastCut) {
-        lbl_copy_hint_->setText(tr("极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
-            "预设 已停用）"));
+        lbl_copy_hint_->setText(
+            tr("极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
+               "预设 已停用）"));
     } else if (options_.encode.format == u"webm") {
-        lbl_copy_hint_->setText(tr("极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
+        lbl_copy_hint_->setText(
+            tr("极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
     } else {
-        lbl_copy_hint_->setText(tr("极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。"));
+        lbl_copy_hint_->setText(tr(
+            "极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。"));
     }
 }
 
@@ -126,12 +129,9 @@ void SettingsPanel::sync_start_button() {
     const bool cut = mode == RunMode::FastCut;
     btn_stop_->setEnabled(busy);
     btn_pause_->setEnabled(busy);
-    btn_pause_->setText(busy && run_.paused ? tr("▶ 继续")
-                                            : tr("⏸ 暂停"));
+    btn_pause_->setText(busy && run_.paused ? tr("▶ 继续") : tr("⏸ 暂停"));
     btn_start_->setEnabled(!busy && mode != RunMode::Nothing);
-    btn_start_->setText(busy  ? tr("▶  压缩中…")
-                        : cut ? tr("▶  极速剪切")
-                              : tr("▶  开始压缩"));
+    btn_start_->setText(busy ? tr("▶  压缩中…") : cut ? tr("▶  极速剪切") : tr("▶  开始压缩"));
 }
 
 void SettingsPanel::sync_output_controls() {

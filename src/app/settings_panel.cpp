@@ -6,10 +6,9 @@
 #include "core/timecode.h"
 #include "palette/palette.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSignalBlocker>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -231,7 +231,8 @@ QWidget* SettingsPanel::build_card() {
     preset_row->addStretch();
     cb_preset_ = polish_combo(new QComboBox(param_panel_));
     for (const Preset& p : PRESETS()) {
-        cb_preset_->addItem(QCoreApplication::translate("Profiles", p.label), QString::fromLatin1(p.key));
+        cb_preset_->addItem(QCoreApplication::translate("Profiles", p.label),
+                            QString::fromLatin1(p.key));
     }
     preset_row->addWidget(cb_preset_, 1);
     card->addLayout(preset_row);
@@ -255,8 +256,7 @@ QWidget* SettingsPanel::build_card() {
     std::tie(chk_quality_, w_quality_) =
         make_switch_row(tr("画质"), detail_quality_ = build_quality_detail());
     card->addWidget(w_quality_);
-    std::tie(chk_res_, w_res_) =
-        make_switch_row(tr("分辨率"), detail_res_ = build_res_detail());
+    std::tie(chk_res_, w_res_) = make_switch_row(tr("分辨率"), detail_res_ = build_res_detail());
     card->addWidget(w_res_);
     std::tie(chk_trim_, w_trim_) =
         make_switch_row(tr("去片头片尾"), detail_trim_ = build_trim_detail());
@@ -276,17 +276,18 @@ QWidget* SettingsPanel::build_card() {
     chk_mute_ = new QCheckBox(tr("静音"), param_panel_);
     card->addWidget(chk_mute_);
     chk_keep_sound_ = new QCheckBox(tr("保留原音轨"), param_panel_);
-    chk_keep_sound_->setToolTip(tr("音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
-        "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
+    chk_keep_sound_->setToolTip(
+        tr("音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
+           "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
     card->addWidget(chk_keep_sound_);
-    std::tie(chk_shutdown_, w_shutdown_) = make_switch_row(
-        tr("完成后自动关机"), detail_shutdown_ = build_shutdown_detail());
+    std::tie(chk_shutdown_, w_shutdown_) =
+        make_switch_row(tr("完成后自动关机"), detail_shutdown_ = build_shutdown_detail());
     card->addWidget(w_shutdown_);
     chk_gpu_ = new QCheckBox(tr("GPU/多线程加速"), param_panel_);
     chk_gpu_->setToolTip(
         tr("用显卡硬件编码（NVIDIA/Intel/AMD），速度可达 CPU 数倍；\n"
-                       "显卡不支持时自动回退 CPU 编码。仅 H.264/H.265 输出生效"
-                       "（WebM 恒用 CPU）。"));
+           "显卡不支持时自动回退 CPU 编码。仅 H.264/H.265 输出生效"
+           "（WebM 恒用 CPU）。"));
     card->addWidget(chk_gpu_);
 
     card->addWidget(divider());
@@ -331,12 +332,12 @@ QWidget* SettingsPanel::build_card() {
     chk_keep_source_ = new QCheckBox(tr("输出更大时保留原文件"), param_panel_);
     chk_keep_source_->setToolTip(
         tr("压缩后的文件比源文件还大时，删除压缩结果、保留原文件，\n"
-                       "该行显示「已跳过」；不勾选时照常保留压缩结果"));
+           "该行显示「已跳过」；不勾选时照常保留压缩结果"));
     card->addWidget(chk_keep_source_);
     chk_skip_outputs_ = new QCheckBox(tr("加入时跳过本程序的压缩结果"), param_panel_);
     chk_skip_outputs_->setToolTip(
         tr("勾选后：再次加入文件夹或文件时，源文件旁的「原名~1」等压缩结果不会被当作"
-                       "新视频加入；\n不勾选时照常加入，可以再压一次"));
+           "新视频加入；\n不勾选时照常加入，可以再压一次"));
     card->addWidget(chk_skip_outputs_);
 
     // 19. The container.
@@ -346,10 +347,12 @@ QWidget* SettingsPanel::build_card() {
     cb_format_ = polish_combo(new QComboBox(param_panel_));
     cb_format_->setFixedWidth(180);
     for (const Format& f : FORMATS()) {
-        cb_format_->addItem(QCoreApplication::translate("Profiles", f.label), QString::fromLatin1(f.key));
+        cb_format_->addItem(QCoreApplication::translate("Profiles", f.label),
+                            QString::fromLatin1(f.key));
     }
-    cb_format_->setToolTip(tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
-        "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
+    cb_format_->setToolTip(
+        tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
+           "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
     connect(cb_format_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format_);
     card->addLayout(format_row);
@@ -471,7 +474,8 @@ QWidget* SettingsPanel::build_res_detail() {
     auto* col = detail_layout(detail);
     cb_res_ = polish_combo(new QComboBox(detail));
     for (const Resolution& r : RESOLUTIONS()) {
-        cb_res_->addItem(QCoreApplication::translate("Profiles", r.label), QString::fromLatin1(r.key));
+        cb_res_->addItem(QCoreApplication::translate("Profiles", r.label),
+                         QString::fromLatin1(r.key));
     }
     connect(cb_res_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_res_changed);
     col->addWidget(cb_res_);
@@ -513,11 +517,9 @@ QWidget* SettingsPanel::build_trim_detail() {
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::on_trim_rule_changed);
         connect(spin, &TimeCodeSpin::valueChanged, this, &SettingsPanel::on_trim_rule_changed);
     };
-    trim_row(tr("去片头"),
-             tr("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
+    trim_row(tr("去片头"), tr("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
              options_.encode.head_seconds, chk_head_, sp_head_);
-    trim_row(tr("去片尾"),
-             tr("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
+    trim_row(tr("去片尾"), tr("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
              options_.encode.tail_seconds, chk_tail_, sp_tail_);
     auto* rule = new QLabel(tr("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
                                 fmt_timecode(TIMECODE_MAX_SECS) + tr("（99 分钟）"),

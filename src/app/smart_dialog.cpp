@@ -4,9 +4,9 @@
 #include "core/target_size.h"
 #include "palette/palette.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -50,8 +50,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     chk_target_ = new QCheckBox(tr("目标体积"), this);
     chk_target_->setChecked(options.encode.smart_mode == SmartMode::TargetSize);
     col->addWidget(chk_target_);
-    auto* hint =
-        new QLabel(tr("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
+    auto* hint = new QLabel(tr("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(hint);
@@ -83,7 +82,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     chk_quality_->setChecked(options.encode.smart_mode == SmartMode::TargetQuality);
     col->addWidget(chk_quality_);
     auto* quality_hint = new QLabel(tr("选一个画质档位，逐个文件试压缩几个片段、与原片"
-                                                   "比对，自动选出达到该画质的最小体积 CRF。"),
+                                       "比对，自动选出达到该画质的最小体积 CRF。"),
                                     this);
     quality_hint->setWordWrap(true);
     quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
@@ -92,10 +91,8 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     rb_high_ = new QRadioButton(quality_level_label(QualityLevel::High), this);
     rb_standard_ = new QRadioButton(quality_level_label(QualityLevel::Standard), this);
     rb_compact_ = new QRadioButton(quality_level_label(QualityLevel::Compact), this);
-    rb_high_->setToolTip(
-        tr("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
-    rb_standard_->setToolTip(
-        tr("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
+    rb_high_->setToolTip(tr("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
+    rb_standard_->setToolTip(tr("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
     rb_compact_->setToolTip(tr("细节略有损失，体积更小（不超过「极限压缩」预设）"));
     auto* level_group = new QButtonGroup(this);
     for (QRadioButton* rb : {rb_high_, rb_standard_, rb_compact_}) {
@@ -120,10 +117,9 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     auto* detect_title = new QLabel(tr("自动检测片头片尾"), this);
     detect_title->setStyleSheet(QStringLiteral("font-weight:600;"));
     col->addWidget(detect_title);
-    auto* detect_hint =
-        new QLabel(tr("比对同一文件夹里各集的声音，找出每个文件自己的片头"
-                                  "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
-                   this);
+    auto* detect_hint = new QLabel(tr("比对同一文件夹里各集的声音，找出每个文件自己的片头"
+                                      "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
+                                   this);
     detect_hint->setWordWrap(true);
     detect_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(detect_hint);
@@ -143,8 +139,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     }
     btn_detect_->setCursor(Qt::PointingHandCursor);
     btn_detect_->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
-    btn_detect_->setToolTip(
-        tr("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
+    btn_detect_->setToolTip(tr("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
     connect(btn_detect_, &QPushButton::clicked, this, [this] {
         detect_requested_ = true;
         accept();
@@ -200,10 +195,10 @@ void SmartDialog::sync_enabled() {
 BatchOptions SmartDialog::apply_to(BatchOptions options) const {
     options.encode.smart_mode = chk_target_->isChecked()    ? SmartMode::TargetSize
                                 : chk_quality_->isChecked() ? SmartMode::TargetQuality
-                                                           : SmartMode::Off;
+                                                            : SmartMode::Off;
     options.encode.quality_level = rb_high_->isChecked()      ? QualityLevel::High
                                    : rb_compact_->isChecked() ? QualityLevel::Compact
-                                                             : QualityLevel::Standard;
+                                                              : QualityLevel::Standard;
     options.encode.target_unit =
         rb_percent_->isChecked() ? TargetUnit::Percent : TargetUnit::Megabytes;
     options.encode.target_mb = sp_mb_->value();

@@ -21,9 +21,13 @@ QString fmt_eta(double seconds) {
         return QCoreApplication::translate("torvix::StatusBar", "%n 秒", nullptr, s);
     }
     if (s < 3600) {
-        return QCoreApplication::translate("torvix::StatusBar", "%1 分 %2 秒").arg(s / 60).arg(s % 60);
+        return QCoreApplication::translate("torvix::StatusBar", "%1 分 %2 秒")
+            .arg(s / 60)
+            .arg(s % 60);
     }
-    return QCoreApplication::translate("torvix::StatusBar", "%1 时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
+    return QCoreApplication::translate("torvix::StatusBar", "%1 时 %2 分")
+        .arg(s / 3600)
+        .arg((s % 3600) / 60);
 }
 
 StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
@@ -50,8 +54,7 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
     sb_elapsed_ = make(tr("总用时：—"), {});
     sb_teta_ = make(tr("总剩余：—"), {});
     sb_res_ = make(tr("CPU —%  GPU —%  内存 —%"), {});
-    sb_state_ =
-        make(tr("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
+    sb_state_ = make(tr("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
     sb_count_ = make(tr("共 0 个"), strong);
     sb_count_->setToolTip(tr("当前列表里的视频文件总数"));
     for (const auto& [label, name] :
@@ -153,7 +156,7 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         eta_t_ = 0.0;
     }
     sb_speed_->setText(run_.speed > 0.0 ? tr("速度：%1x").arg(run_.speed, 0, 'f', 2)
-                                         : tr("速度：—"));
+                                        : tr("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;

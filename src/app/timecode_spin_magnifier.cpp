@@ -99,8 +99,8 @@ void TimeCodeSpin::show_magnifier() {
     marks->addWidget(mag_label(tr("秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
     marks->addWidget(mag_label(tr("毫秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 26);
 
-    auto* hint = mag_label(tr("回车或点外面确认 · Esc 取消"),
-                           Qt::AlignLeft | Qt::AlignVCenter, MAG_LABEL_STYLE, card);
+    auto* hint = mag_label(tr("回车或点外面确认 · Esc 取消"), Qt::AlignLeft | Qt::AlignVCenter,
+                           MAG_LABEL_STYLE, card);
     auto* ok = new QPushButton(tr("确定"), card);
     ok->setCursor(Qt::PointingHandCursor);
     ok->setStyleSheet(QString::fromUtf8(MAG_BUTTON_STYLE));

@@ -20,7 +20,8 @@ const char* const CATALOGUES[] = {"qt_zh_CN", "qtbase_zh_CN"};
 constexpr auto OURS = QLatin1StringView("torvix_translator");
 
 void remove_ours(QCoreApplication& app) {
-    for (QTranslator* t : app.findChildren<QTranslator*>(QString(OURS), Qt::FindDirectChildrenOnly)) {
+    for (QTranslator* t :
+         app.findChildren<QTranslator*>(QString(OURS), Qt::FindDirectChildrenOnly)) {
         QCoreApplication::removeTranslator(t);
         delete t;
     }

@@ -16,17 +16,18 @@ constexpr const char* HEVC_WARNING =
     "（推荐）」。";
 
 constexpr std::array<Preset, 6> PRESET_TABLE{{
-    {"high", QT_TRANSLATE_NOOP("Profiles", "高清（体积较大）"), "libx264", 23, "medium", "high", nullptr, "",
-     QT_TRANSLATE_NOOP("Profiles", "画质优先，体积最大")},
-    {"balanced", QT_TRANSLATE_NOOP("Profiles", "均衡（画质更好）"), "libx264", 26, "medium", "high", nullptr, "",
-     QT_TRANSLATE_NOOP("Profiles", "画质与体积均衡")},
-    {"compact", QT_TRANSLATE_NOOP("Profiles", "小体积（推荐）"), "libx264", 28, "medium", "high", nullptr, "",
-     QT_TRANSLATE_NOOP("Profiles", "推荐档：体积小、全设备可播")},
-    {"extreme", QT_TRANSLATE_NOOP("Profiles", "极限压缩（最小体积）"), "libx264", 30, "slow", "high", nullptr, "",
-     QT_TRANSLATE_NOOP("Profiles", "体积最小，画质有损")},
-    {"compat", QT_TRANSLATE_NOOP("Profiles", "老设备兼容"), "libx264", 26, "medium", "main", "4.0", "", QT_TRANSLATE_NOOP("Profiles", "老设备兼容，体积中等")},
-    {"hevc", QT_TRANSLATE_NOOP("Profiles", "更小体积·需兼容确认（H.265）"), "libx265", 30, "medium", nullptr, nullptr,
-     HEVC_WARNING, QT_TRANSLATE_NOOP("Profiles", "H.265 更省流量，需确认兼容")},
+    {"high", QT_TRANSLATE_NOOP("Profiles", "高清（体积较大）"), "libx264", 23, "medium", "high",
+     nullptr, "", QT_TRANSLATE_NOOP("Profiles", "画质优先，体积最大")},
+    {"balanced", QT_TRANSLATE_NOOP("Profiles", "均衡（画质更好）"), "libx264", 26, "medium", "high",
+     nullptr, "", QT_TRANSLATE_NOOP("Profiles", "画质与体积均衡")},
+    {"compact", QT_TRANSLATE_NOOP("Profiles", "小体积（推荐）"), "libx264", 28, "medium", "high",
+     nullptr, "", QT_TRANSLATE_NOOP("Profiles", "推荐档：体积小、全设备可播")},
+    {"extreme", QT_TRANSLATE_NOOP("Profiles", "极限压缩（最小体积）"), "libx264", 30, "slow",
+     "high", nullptr, "", QT_TRANSLATE_NOOP("Profiles", "体积最小，画质有损")},
+    {"compat", QT_TRANSLATE_NOOP("Profiles", "老设备兼容"), "libx264", 26, "medium", "main", "4.0",
+     "", QT_TRANSLATE_NOOP("Profiles", "老设备兼容，体积中等")},
+    {"hevc", QT_TRANSLATE_NOOP("Profiles", "更小体积·需兼容确认（H.265）"), "libx265", 30, "medium",
+     nullptr, nullptr, HEVC_WARNING, QT_TRANSLATE_NOOP("Profiles", "H.265 更省流量，需确认兼容")},
 }};
 
 constexpr std::array<Resolution, 6> RESOLUTION_TABLE{{

@@ -129,7 +129,8 @@ QString status_label(const Task& t, const RunState& run) {
 }
 
 QString status_name(const Task& t, const RunState& run) {
-    return output_dropped(t) ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL) : status_label(t, run);
+    return output_dropped(t) ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL)
+                             : status_label(t, run);
 }
 
 QString status_style(const Task& t, const RunState& run) {
@@ -166,10 +167,12 @@ QString estimate_text(const OutputEstimate& e) {
 }
 
 QString estimate_method(const OutputEstimate& e) {
-    QString text = e.measured ? QCoreApplication::translate("CellValues", "按 %n 段样本实测", nullptr, e.samples)
+    QString text = e.measured ? QCoreApplication::translate("CellValues", "按 %n 段样本实测",
+                                                            nullptr, e.samples)
                               : QCoreApplication::translate("CellValues", "按公式估算");
     if (e.corrected) {
-        text += QCoreApplication::translate("CellValues", "，") + QCoreApplication::translate("CellValues", CORRECTED_NOTE);
+        text += QCoreApplication::translate("CellValues", "，") +
+                QCoreApplication::translate("CellValues", CORRECTED_NOTE);
     }
     return text;
 }
@@ -213,22 +216,25 @@ QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) 
     }
     if (completed(t) && t.output_size) {
         const double size = static_cast<double>(*t.output_size);
-        return QCoreApplication::translate("CellValues", "压缩后真实大小：") + fmt_mb(size) + QCoreApplication::translate("CellValues", "（") +
-               fmt_bytes_exact(size) + QCoreApplication::translate("CellValues", "）");
+        return QCoreApplication::translate("CellValues", "压缩后真实大小：") + fmt_mb(size) +
+               QCoreApplication::translate("CellValues", "（") + fmt_bytes_exact(size) +
+               QCoreApplication::translate("CellValues", "）");
     }
     if (completed(t)) {
         return QCoreApplication::translate("CellValues", "已完成，但未记录输出体积");
     }
     switch (run_mode(o)) {
         case RunMode::FastCut: {
-            QString tip = QCoreApplication::translate("CellValues", "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+            QString tip = QCoreApplication::translate(
+                "CellValues", "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
             if (output_estimate(t, o, est).corrected) {
                 tip += u'\n' + QCoreApplication::translate("CellValues", CORRECTED_NOTE);
             }
             return tip;
         }
         case RunMode::Nothing:
-            return QCoreApplication::translate("CellValues", "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+            return QCoreApplication::translate(
+                "CellValues", "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
         case RunMode::Encode:
             break;
     }
@@ -236,9 +242,11 @@ QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) 
         return *why;
     }
     const OutputEstimate e = output_estimate(t, o, est);
-    QString tip = QCoreApplication::translate("CellValues", "预估输出大小（压缩完成后会替换为真实大小）");
+    QString tip =
+        QCoreApplication::translate("CellValues", "预估输出大小（压缩完成后会替换为真实大小）");
     if (e.bytes > 0 && source_under_target(o, t.source_size)) {
-        tip += QCoreApplication::translate("CellValues", "\n源文件已小于「目标体积」：按预设正常压缩");
+        tip +=
+            QCoreApplication::translate("CellValues", "\n源文件已小于「目标体积」：按预设正常压缩");
     } else if (e.bytes > 0 && target_size_applies(o)) {
         tip += QCoreApplication::translate("CellValues", "\n按「目标体积」：输出不会超过这个大小");
     } else if (e.bytes > 0) {
@@ -247,9 +255,13 @@ QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) 
             tip += QCoreApplication::translate("CellValues", "；后台样本实测完成后显示为「≈」");
         }
         if (target_quality_applies(o) && e.measured) {
-            tip += QCoreApplication::translate("CellValues", "\n按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测");
+            tip += QCoreApplication::translate(
+                "CellValues",
+                "\n按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测");
         } else if (target_quality_applies(o)) {
-            tip += QCoreApplication::translate("CellValues", "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
+            tip += QCoreApplication::translate(
+                       "CellValues",
+                       "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
                        .arg(video_params(o).crf);
         }
     }
@@ -310,8 +322,9 @@ std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o) {
     if (head + tail <= 0.0 || d <= 0.0 || trimmed_length(o, d)) {
         return std::nullopt;
     }
-    return QCoreApplication::translate("CellValues", "该文件无法去片头/片尾：时长 ") + fmt_duration(d) +
-           QCoreApplication::translate("CellValues", " ≤ 片头+片尾 ") + fmt_timecode(head + tail) +
+    return QCoreApplication::translate("CellValues", "该文件无法去片头/片尾：时长 ") +
+           fmt_duration(d) + QCoreApplication::translate("CellValues", " ≤ 片头+片尾 ") +
+           fmt_timecode(head + tail) +
            QCoreApplication::translate("CellValues", "（其他文件不受影响）");
 }
 
@@ -327,8 +340,8 @@ std::optional<QString> cuts_note(const Task& t, const BatchOptions& o) {
 }
 
 QString name_tooltip(const Task& t, const std::optional<QString>& reason) {
-    const QString base =
-        t.input_name + u'\n' + t.input_path + u'\n' + QCoreApplication::translate("CellValues", "（双击查看完整路径）");
+    const QString base = t.input_name + u'\n' + t.input_path + u'\n' +
+                         QCoreApplication::translate("CellValues", "（双击查看完整路径）");
     return reason ? QStringLiteral("⚠ ") + *reason + u'\n' + base : base;
 }
 
@@ -350,12 +363,15 @@ QString larger_text(const Task& t) {
     }
     const auto [source, output] =
         distinct_sizes(static_cast<double>(t.source_size), static_cast<double>(*t.output_size));
-    const QString sizes = QCoreApplication::translate("CellValues", "（%1 → %2）").arg(source, output);
+    const QString sizes =
+        QCoreApplication::translate("CellValues", "（%1 → %2）").arg(source, output);
     return t.larger_dropped
                ? QCoreApplication::translate("CellValues", "压缩后比源文件更大") + sizes +
                      QCoreApplication::translate("CellValues", "：输出已删除，原文件保留")
                : QCoreApplication::translate("CellValues", "压缩后比源文件更大") + sizes +
-                     QCoreApplication::translate("CellValues", "：输出已保留；开启「输出更大时保留原文件」可自动删除这类输出");
+                     QCoreApplication::translate(
+                         "CellValues",
+                         "：输出已保留；开启「输出更大时保留原文件」可自动删除这类输出");
 }
 
 QString ratio_tooltip(const Task& t) {
@@ -365,24 +381,27 @@ QString ratio_tooltip(const Task& t) {
 
 QString status_tooltip(const Task& t) {
     if (is_encoding(t.status) && t.stalled) {
-        return QCoreApplication::translate("CellValues", "无响应：ffmpeg 一段时间没有任何进展\n"
-            "（仍无进展将自动结束，按失败处理并自动重试一次）");
+        return QCoreApplication::translate("CellValues",
+                                           "无响应：ffmpeg 一段时间没有任何进展\n"
+                                           "（仍无进展将自动结束，按失败处理并自动重试一次）");
     }
     const QString quality = completed(t) && t.quality
-                                ? QCoreApplication::translate("CellValues", "智能画质：") + quality_choice_text(*t.quality)
+                                ? QCoreApplication::translate("CellValues", "智能画质：") +
+                                      quality_choice_text(*t.quality)
                                 : QString();
     if (output_larger(t)) {
         // The badge may be too narrow for its whole label.
         const QString tip = t.larger_dropped
-                                ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)
+                                ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL) +
+                                      u'\n' + larger_text(t)
                                 : larger_text(t);
         return quality.isEmpty() ? tip : tip + u'\n' + quality;
     }
     if (t.status != TaskStatus::Failed) {
         return quality;
     }
-    return QCoreApplication::translate("CellValues", "失败原因：") + failure_reason(t).cause + u'\n' +
-           QCoreApplication::translate("CellValues", "（双击查看详细信息）");
+    return QCoreApplication::translate("CellValues", "失败原因：") + failure_reason(t).cause +
+           u'\n' + QCoreApplication::translate("CellValues", "（双击查看详细信息）");
 }
 
 double row_progress(const Task& t, const ProgressMap& disp) {

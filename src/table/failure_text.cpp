@@ -55,7 +55,9 @@ Failure probe_failure(const Failure& unreadable) {
 }  // namespace
 
 QString ffmpeg_missing_message(const QStringList& candidates) {
-    return QCoreApplication::translate("FailureText", "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe 与主程序位于同一文件夹内（本程序自带，"
+    return QCoreApplication::translate(
+               "FailureText",
+               "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe 与主程序位于同一文件夹内（本程序自带，"
                "无需另装）。\n已查找：") +
            quoted_list(candidates);
 }
@@ -71,7 +73,8 @@ QString failure_text(const Failure& f) {
         case FailureKind::UnsupportedCodec:
             return QCoreApplication::translate("FailureText", "不支持的编码器：") + f.words;
         case FailureKind::ProbeTimeout:
-            return QCoreApplication::translate("FailureText", "读取视频信息超时（%1 秒内没有读完）：%2")
+            return QCoreApplication::translate("FailureText",
+                                               "读取视频信息超时（%1 秒内没有读完）：%2")
                 .arg(f.expected_seconds, 0, 'g', 3)
                 .arg(f.path);
         case FailureKind::NoDuration:
@@ -81,7 +84,8 @@ QString failure_text(const Failure& f) {
                    (f.words.isEmpty() ? QCoreApplication::translate("FailureText", "（详见日志）")
                                       : QLatin1Char('\n') + f.words);
         case FailureKind::Stalled:
-            return QCoreApplication::translate("FailureText", "无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
+            return QCoreApplication::translate("FailureText",
+                                               "无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
                 .arg(static_cast<qint64>(f.seconds));
         case FailureKind::OutputUnfinished:
             return with_words(MSG_OUTPUT_UNFINISHED, f.words);
@@ -96,39 +100,48 @@ QString failure_text(const Failure& f) {
         case FailureKind::OutputEmpty:
             return QCoreApplication::translate("FailureText", "输出文件为空");
         case FailureKind::SourceIncomplete:
-            return QCoreApplication::translate("FailureText", "源文件不完整：只压缩了 %1 秒 / %2 秒")
+            return QCoreApplication::translate("FailureText",
+                                               "源文件不完整：只压缩了 %1 秒 / %2 秒")
                 .arg(f.seconds, 0, 'f', 1)
                 .arg(f.expected_seconds, 0, 'f', 1);
         case FailureKind::NotSaved:
             return QCoreApplication::translate("FailureText", "无法保存输出文件：") + f.words;
         case FailureKind::NoFreeName:
-            return QCoreApplication::translate("FailureText", "无法保存输出文件：找不到可用的文件名");
+            return QCoreApplication::translate("FailureText",
+                                               "无法保存输出文件：找不到可用的文件名");
         case FailureKind::TargetSizeUnknown:
             return QCoreApplication::translate("FailureText", "无法确定目标体积：源文件大小未知");
         case FailureKind::TargetNoDuration:
             return QCoreApplication::translate("FailureText", "无法按目标体积压缩：视频时长未知");
         case FailureKind::TargetAudioTooLarge:
-            return QCoreApplication::translate("FailureText", "目标体积太小：仅音频（%1 kbps，连同封装开销）就需要约 %2 KB，超过目标 %3 "
+            return QCoreApplication::translate(
+                       "FailureText",
+                       "目标体积太小：仅音频（%1 kbps，连同封装开销）就需要约 %2 KB，超过目标 %3 "
                        "KB；请调大目标体积或勾选静音")
                 .arg(f.bit_rate / 1000)
                 .arg((f.bytes + 1023) / 1024)
                 .arg(f.target_bytes / 1024);
         case FailureKind::TargetTooFewBits:
-            return QCoreApplication::translate("FailureText", "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
-                       "画面会糊成一片；请缩小分辨率或调大目标体积")
+            return QCoreApplication::translate("FailureText",
+                                               "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
+                                               "画面会糊成一片；请缩小分辨率或调大目标体积")
                 .arg(f.width)
                 .arg(f.height)
                 .arg(f.bits_per_pixel, 0, 'f', 4);
         case FailureKind::TargetNoRoom:
-            return QCoreApplication::translate("FailureText", "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
+            return QCoreApplication::translate(
+                "FailureText",
+                "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
                 "请调大目标体积");
         case FailureKind::TargetMissed:
-            return QCoreApplication::translate("FailureText", "重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
+            return QCoreApplication::translate("FailureText",
+                                               "重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
                 .arg(f.count)
                 .arg(kb(f.bytes), kb(f.target_bytes));
         case FailureKind::Internal:
             return QCoreApplication::translate("FailureText", "线程异常：") +
-                   (f.words.isEmpty() ? QCoreApplication::translate("FailureText", "未知错误") : f.words);
+                   (f.words.isEmpty() ? QCoreApplication::translate("FailureText", "未知错误")
+                                      : f.words);
         default:
             break;
     }
@@ -171,7 +184,8 @@ FailureReason explain_failure(const Failure& f, bool source_exists) {
         r.output = last_lines(kept_lines(words));
     }
     if (!source_exists) {
-        r.cause = QCoreApplication::translate("FailureText", "源文件不存在（可能已被移动、改名或删除）");
+        r.cause =
+            QCoreApplication::translate("FailureText", "源文件不存在（可能已被移动、改名或删除）");
         return r;
     }
     const QString text = failure_text(f);

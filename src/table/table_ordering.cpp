@@ -202,8 +202,7 @@ void TableController::apply_header_sort(bool quiet) {
     refresh_table(selected);
     if (!quiet) {
         toast(tr("已按「") + header_label(sort_col_) + tr("」") +
-              (sort_desc_ ? tr("降序") : tr("升序")) +
-              tr("排序（压缩按列表自上而下进行）"));
+              (sort_desc_ ? tr("降序") : tr("升序")) + tr("排序（压缩按列表自上而下进行）"));
     }
 }
 

@@ -61,14 +61,17 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
     InfoSection sec{QCoreApplication::translate("TaskInfo", "视频"), {}};
     if (!media) {
         sec.rows.push_back({QCoreApplication::translate("TaskInfo", "媒体信息"),
-                            QCoreApplication::translate("TaskInfo", "未能读取（文件可能已损坏、被占用或非标准封装）")});
+                            QCoreApplication::translate(
+                                "TaskInfo", "未能读取（文件可能已损坏、被占用或非标准封装）")});
         return sec;
     }
     const MediaInfo& m = *media;
     if (m.width == 0 && m.vcodec.empty()) {
-        sec.rows = {{QCoreApplication::translate("TaskInfo", "视频流"), QCoreApplication::translate("TaskInfo", "无视频流（可能是纯音频文件）")},
+        sec.rows = {{QCoreApplication::translate("TaskInfo", "视频流"),
+                     QCoreApplication::translate("TaskInfo", "无视频流（可能是纯音频文件）")},
                     {QCoreApplication::translate("TaskInfo", "时长"), fmt_duration(m.duration)},
-                    {QCoreApplication::translate("TaskInfo", "总码率"), fmt_bps(static_cast<double>(m.overall_bps))}};
+                    {QCoreApplication::translate("TaskInfo", "总码率"),
+                     fmt_bps(static_cast<double>(m.overall_bps))}};
         return sec;
     }
     QString codec = or_dash(qstr(m.vcodec).toUpper());
@@ -94,8 +97,10 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
         {QCoreApplication::translate("TaskInfo", "像素格式"), or_dash(qstr(m.pix_fmt))},
         {QCoreApplication::translate("TaskInfo", "色彩空间"), or_dash(qstr(m.color_space))},
         {QCoreApplication::translate("TaskInfo", "时长"), fmt_duration(m.duration)},
-        {QCoreApplication::translate("TaskInfo", "视频码率"), fmt_bps(static_cast<double>(m.video_bps))},
-        {QCoreApplication::translate("TaskInfo", "总码率"), fmt_bps(static_cast<double>(m.overall_bps))},
+        {QCoreApplication::translate("TaskInfo", "视频码率"),
+         fmt_bps(static_cast<double>(m.video_bps))},
+        {QCoreApplication::translate("TaskInfo", "总码率"),
+         fmt_bps(static_cast<double>(m.overall_bps))},
     };
     return sec;
 }
@@ -104,7 +109,8 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
     InfoSection sec{QCoreApplication::translate("TaskInfo", "音频"), {}};
     if (!media || !media->has_audio) {
         sec.rows.push_back({QCoreApplication::translate("TaskInfo", "音频流"),
-                            media ? QCoreApplication::translate("TaskInfo", "无音频流") : QCoreApplication::translate("TaskInfo", "未知")});
+                            media ? QCoreApplication::translate("TaskInfo", "无音频流")
+                                  : QCoreApplication::translate("TaskInfo", "未知")});
         return sec;
     }
     const MediaInfo& m = *media;
@@ -117,7 +123,8 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
         {QCoreApplication::translate("TaskInfo", "采样率"),
          m.sample_rate != 0 ? QString::number(m.sample_rate) + QStringLiteral(" Hz") : dash()},
         {QCoreApplication::translate("TaskInfo", "声道"), channel_text(m.channels)},
-        {QCoreApplication::translate("TaskInfo", "音频码率"), fmt_bps(static_cast<double>(m.audio_bps))},
+        {QCoreApplication::translate("TaskInfo", "音频码率"),
+         fmt_bps(static_cast<double>(m.audio_bps))},
     };
     return sec;
 }
@@ -156,7 +163,8 @@ QString stream_text(const MediaStream& s) {
         parts << qstr(s.language);
     }
     if (!s.title.empty()) {
-        parts << QCoreApplication::translate("TaskInfo", "「") + qstr(s.title) + QCoreApplication::translate("TaskInfo", "」");
+        parts << QCoreApplication::translate("TaskInfo", "「") + qstr(s.title) +
+                     QCoreApplication::translate("TaskInfo", "」");
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -174,7 +182,8 @@ QString fate_text(const MediaStream& s, const StreamPlan& plan) {
             if (k.codec == u"copy") {
                 return QCoreApplication::translate("TaskInfo", "保留（原样复制）");
             }
-            return QCoreApplication::translate("TaskInfo", "保留（转为 ") + k.codec.toUpper().remove(QStringLiteral("LIB")) +
+            return QCoreApplication::translate("TaskInfo", "保留（转为 ") +
+                   k.codec.toUpper().remove(QStringLiteral("LIB")) +
                    QCoreApplication::translate("TaskInfo", "）");
         }
     }
@@ -233,20 +242,24 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
             {QStringLiteral("#%1 %2").arg(s.index).arg(stream_kind_name(s.kind)), value});
     }
     if (!media->chapters.empty()) {
-        QString value = QCoreApplication::translate("TaskInfo", "%n 个", nullptr, static_cast<int>(media->chapters.size()));
+        QString value = QCoreApplication::translate("TaskInfo", "%n 个", nullptr,
+                                                    static_cast<int>(media->chapters.size()));
         if (processed) {
-            value += plan.chapters ? QCoreApplication::translate("TaskInfo", " → 保留（随剪切平移）")
-                                   : QCoreApplication::translate("TaskInfo", " → 去掉（AVI 不能带章节）");
+            value += plan.chapters
+                         ? QCoreApplication::translate("TaskInfo", " → 保留（随剪切平移）")
+                         : QCoreApplication::translate("TaskInfo", " → 去掉（AVI 不能带章节）");
         }
         sec.rows.push_back({QCoreApplication::translate("TaskInfo", "章节"), value});
     }
     if (processed) {
         QStringList notes = dropped_stream_notes(o, plan);
         if (cut_out) {
-            notes << QCoreApplication::translate("TaskInfo", "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+            notes << QCoreApplication::translate(
+                "TaskInfo", "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
         }
         if (!notes.isEmpty()) {
-            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "说明"), notes.join(u'\n')});
+            sec.rows.push_back(
+                {QCoreApplication::translate("TaskInfo", "说明"), notes.join(u'\n')});
         }
     }
     return sec;
@@ -255,7 +268,9 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
 InfoSection failure_section(const Task& t, bool exists) {
     const Failure failure = t.failure.value_or(Failure{});
     const FailureReason reason = explain_failure(failure, exists);
-    InfoSection sec{QCoreApplication::translate("TaskInfo", "失败原因"), {{QCoreApplication::translate("TaskInfo", "失败原因"), reason.cause}}, true};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "失败原因"),
+                    {{QCoreApplication::translate("TaskInfo", "失败原因"), reason.cause}},
+                    true};
     // A message of our own carries no ffmpeg output; then the task's log has its last lines,
     // without the program's own words already given as the cause (ffmpeg may never have run).
     QStringList output = reason.output;
@@ -270,7 +285,8 @@ InfoSection failure_section(const Task& t, bool exists) {
         output = log.mid(std::max<qsizetype>(0, log.size() - FAILURE_OUTPUT_LINES));
     }
     if (!output.isEmpty()) {
-        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "ffmpeg 输出"), output.join(u'\n')});
+        sec.rows.push_back(
+            {QCoreApplication::translate("TaskInfo", "ffmpeg 输出"), output.join(u'\n')});
     }
     return sec;
 }
@@ -289,35 +305,42 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
     const bool pending = estimate.bytes > 0 && t.status != TaskStatus::Completed;
     const QString est_text =
         estimate_text(estimate) +
-        (pending ? QCoreApplication::translate("TaskInfo", "（") + estimate_method(estimate) + QCoreApplication::translate("TaskInfo", "）")
+        (pending ? QCoreApplication::translate("TaskInfo", "（") + estimate_method(estimate) +
+                       QCoreApplication::translate("TaskInfo", "）")
                  : QString());
     if (compress) {
         sec.rows = {
-            {QCoreApplication::translate("TaskInfo", "当前档位"), QCoreApplication::translate("Profiles", selected_preset(o).label)},
+            {QCoreApplication::translate("TaskInfo", "当前档位"),
+             QCoreApplication::translate("Profiles", selected_preset(o).label)},
             // "实际" only once the file is made: before, it is the CRF the encode will take.
-            {t.status == TaskStatus::Completed ? QCoreApplication::translate("TaskInfo", "实际 CRF") : QStringLiteral("CRF"),
+            {t.status == TaskStatus::Completed ? QCoreApplication::translate("TaskInfo", "实际 CRF")
+                                               : QStringLiteral("CRF"),
              crf_text(t, o)},
             {QCoreApplication::translate("TaskInfo", "预估输出"), est_text},
         };
     } else if (fast_cut) {
-        sec.rows = {{QCoreApplication::translate("TaskInfo", "模式"), QCoreApplication::translate("TaskInfo", "极速剪切（不重新编码）")},
+        sec.rows = {{QCoreApplication::translate("TaskInfo", "模式"),
+                     QCoreApplication::translate("TaskInfo", "极速剪切（不重新编码）")},
                     {QCoreApplication::translate("TaskInfo", "预估输出"), est_text}};
     } else {
         sec.rows = {
-            {QCoreApplication::translate("TaskInfo", "模式"), QCoreApplication::translate("TaskInfo", "未开启压缩")},
-            {QCoreApplication::translate("TaskInfo", "输出体积"), QCoreApplication::translate("TaskInfo", "—（未勾选去片头片尾，不会处理文件）")}};
+            {QCoreApplication::translate("TaskInfo", "模式"),
+             QCoreApplication::translate("TaskInfo", "未开启压缩")},
+            {QCoreApplication::translate("TaskInfo", "输出体积"),
+             QCoreApplication::translate("TaskInfo", "—（未勾选去片头片尾，不会处理文件）")}};
     }
     if (t.status == TaskStatus::Completed && t.output_size) {
         const auto out = static_cast<double>(*t.output_size);
         sec.rows.push_back(
             {QCoreApplication::translate("TaskInfo", "实际输出"),
-             t.larger_dropped ? fmt_mb(out) + QCoreApplication::translate("TaskInfo", "（已删除）") : fmt_mb(out)});
+             t.larger_dropped ? fmt_mb(out) + QCoreApplication::translate("TaskInfo", "（已删除）")
+                              : fmt_mb(out)});
         if (output_larger(t)) {
             sec.rows.push_back({QCoreApplication::translate("TaskInfo", "结果"), larger_text(t)});
         }
         if (t.source_size != 0) {
-            sec.rows.push_back(
-                {QCoreApplication::translate("TaskInfo", "实际节省"), saving(out, static_cast<double>(t.source_size))});
+            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "实际节省"),
+                                saving(out, static_cast<double>(t.source_size))});
         }
     } else if ((compress || fast_cut) && t.status != TaskStatus::Failed) {
         // A failed file saved nothing, and its estimate says little about what it could save.
@@ -328,10 +351,11 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
                  : dash()});
     }
     if (t.output_path && !t.output_path->isEmpty()) {
-        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "输出路径"), QDir::toNativeSeparators(*t.output_path)});
+        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "输出路径"),
+                            QDir::toNativeSeparators(*t.output_path)});
         if (t.status == TaskStatus::Completed && t.taken_path) {
-            sec.rows.push_back(
-                {QCoreApplication::translate("TaskInfo", "输出说明"), taken_name_note(*t.taken_path, *t.output_path)});
+            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "输出说明"),
+                                taken_name_note(*t.taken_path, *t.output_path)});
         }
     }
     return sec;
@@ -379,9 +403,11 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
         dump.push_back(failure_section(t, exists));
     }
     dump.push_back(
-        {QCoreApplication::translate("TaskInfo", "完整路径"), {{QCoreApplication::translate("TaskInfo", "完整路径"), or_dash(t.input_path)}}});
+        {QCoreApplication::translate("TaskInfo", "完整路径"),
+         {{QCoreApplication::translate("TaskInfo", "完整路径"), or_dash(t.input_path)}}});
     if (const auto cuts = cuts_note(t, o)) {
-        dump.push_back({QCoreApplication::translate("TaskInfo", "片头片尾"), {{QCoreApplication::translate("TaskInfo", "本文件的片头片尾"), *cuts}}});
+        dump.push_back({QCoreApplication::translate("TaskInfo", "片头片尾"),
+                        {{QCoreApplication::translate("TaskInfo", "本文件的片头片尾"), *cuts}}});
     }
     // An empty record is no record: nothing could be read.
     std::optional<MediaInfo> media = t.media;
@@ -398,13 +424,15 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
 }
 
 QString full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
-    QStringList lines{QCoreApplication::translate("TaskInfo", "文件信息 · ") + or_dash(t.input_name),
-                      QCoreApplication::translate("TaskInfo", "导出时间：") + stamp(now),
-                      QCoreApplication::translate("TaskInfo", "工具：") + app_display_name() +
-                          QStringLiteral(" v") + QString::fromUtf8(APP_VERSION),
-                      QString()};
+    QStringList lines{
+        QCoreApplication::translate("TaskInfo", "文件信息 · ") + or_dash(t.input_name),
+        QCoreApplication::translate("TaskInfo", "导出时间：") + stamp(now),
+        QCoreApplication::translate("TaskInfo", "工具：") + app_display_name() +
+            QStringLiteral(" v") + QString::fromUtf8(APP_VERSION),
+        QString()};
     for (const InfoSection& sec : dump) {
-        lines << QCoreApplication::translate("TaskInfo", "【") + sec.title + QCoreApplication::translate("TaskInfo", "】");
+        lines << QCoreApplication::translate("TaskInfo", "【") + sec.title +
+                     QCoreApplication::translate("TaskInfo", "】");
         for (const auto& [key, value] : sec.rows) {
             lines << key + QCoreApplication::translate("TaskInfo", "：") + or_dash(value);
         }

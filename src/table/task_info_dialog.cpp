@@ -5,9 +5,9 @@
 #include "platform/reveal.h"
 #include "table/cell_values.h"
 
-#include <QCoreApplication>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -99,8 +99,9 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     column->setSpacing(10);
     info_dump_ = info_sections(task_, options, run, exists_, mtime, est);
     for (const InfoSection& section : info_dump_) {
-        column->addWidget(section.title == QCoreApplication::translate("TaskInfo", "完整路径") ? path_card(task_.input_path)
-                                                       : info_section(section));
+        column->addWidget(section.title == QCoreApplication::translate("TaskInfo", "完整路径")
+                              ? path_card(task_.input_path)
+                              : info_section(section));
     }
     column->addStretch(1);
     scroll->setWidget(inner);
@@ -120,18 +121,18 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
                "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
                this);
     btn_open_ = button(tr("打开所在文件夹"),
-                      "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
-                      ";border:none;"
-                      "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                      "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
-                      this);
-    btn_close_ = button(tr("关闭"),
-                       "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
-                       ";border:1px solid " PAL_SLATE_L93_2
-                       ";"
+                       "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
+                       ";border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
-                       "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
+                       "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
                        this);
+    btn_close_ = button(tr("关闭"),
+                        "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
+                        ";border:1px solid " PAL_SLATE_L93_2
+                        ";"
+                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
+                        "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
+                        this);
     btn_open_ = button(tr("打开所在文件夹"),
                        "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"

@@ -34,7 +34,8 @@ QString TaskTableModel::row_button_text(const Task& t) {
 }
 
 QString TaskTableModel::row_button_tip(const Task& t) {
-    return QCoreApplication::translate("CellValues", t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
+    return QCoreApplication::translate("CellValues",
+                                       t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
 }
 
 bool TaskTableModel::shows_jump(int row, const Task& t) const {

@@ -51,8 +51,12 @@ const QSet<int>& SORTABLE_COLS() {
 }
 
 QStringList task_table_headers() {
-    return {QCoreApplication::translate("torvix::TaskTable", "文件名"), QCoreApplication::translate("torvix::TaskTable", "状态"), QCoreApplication::translate("torvix::TaskTable", "源大小"),
-            QCoreApplication::translate("torvix::TaskTable", "输出"),   QCoreApplication::translate("torvix::TaskTable", "节省"), QCoreApplication::translate("torvix::TaskTable", "进度"),
+    return {QCoreApplication::translate("torvix::TaskTable", "文件名"),
+            QCoreApplication::translate("torvix::TaskTable", "状态"),
+            QCoreApplication::translate("torvix::TaskTable", "源大小"),
+            QCoreApplication::translate("torvix::TaskTable", "输出"),
+            QCoreApplication::translate("torvix::TaskTable", "节省"),
+            QCoreApplication::translate("torvix::TaskTable", "进度"),
             QCoreApplication::translate("torvix::TaskTable", "操作")};
 }
 
@@ -441,7 +445,8 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
         const QString title = model->headerData(it.key(), Qt::Horizontal).toString();
         const int side = header->glyph_for(it.key()).isEmpty() ? 11 : SortableHeader::GLYPH_W;
         header->setSectionResizeMode(it.key(), QHeaderView::Interactive);
-        header->resizeSection(it.key(), std::max(it.value(), fm.horizontalAdvance(title) + 2 * side));
+        header->resizeSection(it.key(),
+                              std::max(it.value(), fm.horizontalAdvance(title) + 2 * side));
     }
     // The status column holds the badge of every ordinary state whole (a queued file's run
     // number up to two digits; 12 px bold, 8 px padding and the border each side, 2 px clear of
@@ -451,9 +456,9 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     badge.setBold(true);
     const QFontMetrics bm(badge);
     int badges = 0;
-    for (const TaskStatus s : {TaskStatus::Queued, TaskStatus::Probing, TaskStatus::Paused,
-                               TaskStatus::Cancelled, TaskStatus::Encoding, TaskStatus::Failed,
-                               TaskStatus::Completed, TaskStatus::Retrying}) {
+    for (const TaskStatus s :
+         {TaskStatus::Queued, TaskStatus::Probing, TaskStatus::Paused, TaskStatus::Cancelled,
+          TaskStatus::Encoding, TaskStatus::Failed, TaskStatus::Completed, TaskStatus::Retrying}) {
         const QString text =
             status_label(s) + (s == TaskStatus::Queued ? QStringLiteral("99") : QString());
         badges = std::max(badges, bm.horizontalAdvance(text) + 16 + 2 + 4);
@@ -466,10 +471,11 @@ QLabel* make_empty_label(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:" PAL_SLATE_L66 ";font-size:14.5px;padding:50px;"));
-    label->setText(
-        QCoreApplication::translate("torvix::TaskTable", "📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
-                       "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"
-                       "列表文件支持拖拽排序、Del 删除、Ctrl+A 全选等操作"));
+    label->setText(QCoreApplication::translate(
+        "torvix::TaskTable",
+        "📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
+        "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"
+        "列表文件支持拖拽排序、Del 删除、Ctrl+A 全选等操作"));
     return label;
 }
 

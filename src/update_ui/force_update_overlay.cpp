@@ -120,18 +120,15 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     rocket->setStyleSheet(QStringLiteral("font-size:46px;"));
     col->addWidget(rocket);
     const QString latest = info.latest.value_or(QString()).trimmed();
-    title_label = new QLabel(
-        tr("需要更新到 v%1").arg(latest.isEmpty() ? tr("最新版") : latest),
-        card);
+    title_label =
+        new QLabel(tr("需要更新到 v%1").arg(latest.isEmpty() ? tr("最新版") : latest), card);
     title_label->setAlignment(Qt::AlignCenter);
     title_label->setStyleSheet(
         QStringLiteral("font-size:20px;font-weight:700;color:" PAL_SLATE_900 ";"));
     col->addWidget(title_label);
     const QString notes = info.release_notes.trimmed();
-    notes_label =
-        new QLabel(notes.isEmpty() ? tr("我们发布了重要更新，请升级后继续使用。")
-                                   : info.release_notes,
-                   card);
+    notes_label = new QLabel(
+        notes.isEmpty() ? tr("我们发布了重要更新，请升级后继续使用。") : info.release_notes, card);
     notes_label->setWordWrap(true);
     notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notes_label->setStyleSheet(

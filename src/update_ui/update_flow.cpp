@@ -253,8 +253,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
         show_update_dialog(info);
         return;
     }
-    toast(
-        tr("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
+    toast(tr("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
     auto_zip_.reset();
     auto_info_ = info;
     const QString root = temp_root();
@@ -263,9 +262,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
         QString dir;
         try {
             if (info.download_url.isEmpty()) {
-                post(link, [](UpdateFlow* f) {
-                    Q_EMIT f->update_failed(tr("升级包地址缺失"));
-                });
+                post(link, [](UpdateFlow* f) { Q_EMIT f->update_failed(tr("升级包地址缺失")); });
                 return;
             }
             dir = make_upgrade_dir(root, "tvx_upd_auto_");
@@ -315,10 +312,10 @@ void UpdateFlow::show_ready_dialog(const UpdateInfo& info) {
     }
     auto_offered_ = true;
     try {
-        QMessageBox box(QMessageBox::Information, tr("升级包已就绪"),
-                        tr("新版本 %1 已下载完成，是否立即安装？")
-                            .arg(info.latest.value_or(QString())),
-                        QMessageBox::NoButton, window_);
+        QMessageBox box(
+            QMessageBox::Information, tr("升级包已就绪"),
+            tr("新版本 %1 已下载完成，是否立即安装？").arg(info.latest.value_or(QString())),
+            QMessageBox::NoButton, window_);
         box.setInformativeText(tr("安装时程序会自动重启，你的设置会保留。"));
         QPushButton* now = box.addButton(tr("立即安装"), QMessageBox::AcceptRole);
         box.addButton(tr("稍后"), QMessageBox::RejectRole);
@@ -420,8 +417,7 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
     }
     upd_cancel_.store(false);
     if (!force_mode_) {
-        auto* dlg = new QProgressDialog(tr("正在下载升级包… 0%"),
-                                        tr("取消"), 0, 100, window_);
+        auto* dlg = new QProgressDialog(tr("正在下载升级包… 0%"), tr("取消"), 0, 100, window_);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setWindowTitle(tr("正在升级"));
         dlg->setWindowModality(Qt::WindowModal);
@@ -524,14 +520,12 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                 post(link, [](UpdateFlow* f) { Q_EMIT f->request_quit(); });
             } catch (const std::exception& e) {
                 qCWarning(log_update) << "upgrade failed:" << e.what();
-                fail(link->cancel.load() ? tr("已取消升级")
-                                         : tr("升级启动失败"));
+                fail(link->cancel.load() ? tr("已取消升级") : tr("升级启动失败"));
             } catch (...) {
                 // The injected start hook and the file calls run on this thread; anything they
                 // throw is a failed upgrade.
                 qCWarning(log_update) << "upgrade failed: unknown exception";
-                fail(link->cancel.load() ? tr("已取消升级")
-                                         : tr("升级启动失败"));
+                fail(link->cancel.load() ? tr("已取消升级") : tr("升级启动失败"));
             }
         });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

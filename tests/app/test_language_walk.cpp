@@ -115,7 +115,8 @@ void walk_model(std::vector<Seen>& out, const QString& screen, const QAbstractIt
             add(out, screen, view, QStringLiteral("header"),
                 m->headerData(c, Qt::Horizontal, role).toString());
             for (int r = 0; r < m->rowCount(); ++r) {
-                add(out, screen, view, QStringLiteral("cell"), m->index(r, c).data(role).toString());
+                add(out, screen, view, QStringLiteral("cell"),
+                    m->index(r, c).data(role).toString());
             }
         }
     }
@@ -326,8 +327,8 @@ struct LanguageWalk : test::WindowFixture {
 
     void save_shot(QWidget& w, const QString& screen) const {
         QDir().mkpath(QStringLiteral(TORVIX_BUILD_DIR "/screens"));
-        EXPECT_TRUE(w.grab().save(QStringLiteral(TORVIX_BUILD_DIR "/screens/%1_%2.png")
-                                      .arg(shots, screen)));
+        EXPECT_TRUE(w.grab().save(
+            QStringLiteral(TORVIX_BUILD_DIR "/screens/%1_%2.png").arg(shots, screen)));
     }
 
     QString copy(const QString& clip, const QString& name) {
@@ -414,7 +415,8 @@ struct LanguageWalk : test::WindowFixture {
                    [&](QWidget& d) { walk(seen, QStringLiteral("update_ready"), &d); });
         {
             info.is_force = true;
-            ForceUpdateOverlay overlay(info, [] {}, [] {}, [] {}, &w);
+            ForceUpdateOverlay overlay(
+                info, [] {}, [] {}, [] {}, &w);
             overlay.offer_later();
             walk(seen, QStringLiteral("update_force"), &overlay);
             save_shot(overlay, QStringLiteral("update_force"));
@@ -456,7 +458,8 @@ struct LanguageWalk : test::WindowFixture {
 }  // namespace
 
 TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
-    ASSERT_TRUE(set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English));
+    ASSERT_TRUE(
+        set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English));
     shots = QStringLiteral("en");
     const std::vector<Seen> seen = walk_everything();
     std::set<QString> chinese;
@@ -524,9 +527,8 @@ void LanguageWalk::expect_nothing_clipped(UiLanguage language) {
     w.show();
     w.add_files({copy(test::clips().clip, QStringLiteral("a.mp4")),
                  copy(test::clips().mpeg4_mkv, QStringLiteral("b.mkv"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.test_seam().tasks.size() == 2 && test::part<Intake>(w)->pending() == 0; }));
     test::part<Prober>(w)->pool()->waitForDone();
     QCoreApplication::processEvents();
     const auto check = [&](const char* when) {
