@@ -43,6 +43,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -74,6 +75,25 @@ const bool BIG_SCREEN = [] {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + path.toLocal8Bit());
     return true;
 }();
+
+// The folder the walk's languages are set up from: the test's own, or on Windows a copy with
+// Qt's Chinese catalogue in "translations" beside it, as the release ships it (the cross-built Qt
+// has none).
+QString program_dir() {
+#ifdef TORVIX_SHIPPED_CATALOGUE_DIR
+    static QTemporaryDir dir;
+    static const bool copied = [] {
+        const QDir shipped(QDir(dir.path()).filePath(QStringLiteral("translations")));
+        return QDir().mkpath(shipped.path()) &&
+               QFile::copy(QStringLiteral(TORVIX_SHIPPED_CATALOGUE_DIR "/qtbase_zh_CN.qm"),
+                           shipped.filePath(QStringLiteral("qtbase_zh_CN.qm")));
+    }();
+    EXPECT_TRUE(copied);
+    return dir.path();
+#else
+    return QCoreApplication::applicationDirPath();
+#endif
+}
 
 // One text a user can read, and where: "<screen> <object>: <text>".
 struct Seen {
@@ -458,8 +478,7 @@ struct LanguageWalk : test::WindowFixture {
 }  // namespace
 
 TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
-    ASSERT_TRUE(
-        set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::English));
+    ASSERT_TRUE(set_ui_language(*qApp, program_dir(), UiLanguage::English));
     shots = QStringLiteral("en");
     const std::vector<Seen> seen = walk_everything();
     std::set<QString> chinese;
@@ -468,7 +487,7 @@ TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
             chinese.insert(s.screen + QLatin1Char(' ') + s.where + QStringLiteral(": ") + s.text);
         }
     }
-    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    set_ui_language(*qApp, program_dir(), UiLanguage::Chinese);
     EXPECT_GT(seen.size(), 200U) << "the walk reached the screens";
     QStringList lines(chinese.begin(), chinese.end());
     EXPECT_TRUE(chinese.empty()) << chinese.size() << " texts still Chinese:\n"
@@ -476,7 +495,7 @@ TEST_F(LanguageWalk, InEnglishNoScreenShowsChinese) {
 }
 
 TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
-    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    set_ui_language(*qApp, program_dir(), UiLanguage::Chinese);
     shots = QStringLiteral("zh");
     const std::vector<Seen> seen = walk_everything();
     // The Chinese texts of the idle screens (the running window's figures change from run to
@@ -522,7 +541,7 @@ TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
 // dialog, in either language (English is the longer).
 void LanguageWalk::expect_nothing_clipped(UiLanguage language) {
     ASSERT_TRUE(BIG_SCREEN);
-    ASSERT_TRUE(set_ui_language(*qApp, QCoreApplication::applicationDirPath(), language));
+    ASSERT_TRUE(set_ui_language(*qApp, program_dir(), language));
     MainWindow w(test::quiet_options());
     w.show();
     w.add_files({copy(test::clips().clip, QStringLiteral("a.mp4")),
@@ -547,7 +566,7 @@ void LanguageWalk::expect_nothing_clipped(UiLanguage language) {
     ASSERT_TRUE(w.test_seam().run.running.load());
     check("mid-run");
     w.close_without_asking();
-    set_ui_language(*qApp, QCoreApplication::applicationDirPath(), UiLanguage::Chinese);
+    set_ui_language(*qApp, program_dir(), UiLanguage::Chinese);
 }
 
 TEST_F(LanguageWalk, InEnglishNoTextIsClippedAt1280x720Or1920x1080) {
