@@ -455,12 +455,14 @@ struct LanguageWalk : test::WindowFixture {
 
     void expect_nothing_clipped(UiLanguage language);
 
-    // The walk's texts with the clips' names and the temporary folders put as placeholders.
+    // The walk's texts with the temporary folders put as placeholders.
     QString plain(QString text) const {
         for (const QString& dir : {src.path(), home.path(), xdg.path(), app.path(QString())}) {
             text.replace(QDir::cleanPath(dir), QStringLiteral("<dir>"));
+            text.replace(QDir::toNativeSeparators(QDir::cleanPath(dir)), QStringLiteral("<dir>"));
         }
-        return text;
+        // The paths as Windows writes them ("<dir>\Desktop") read like Linux's.
+        return text.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     // File names are the user's own; the language list names each language in its own script.
     bool only_file_names(const Seen& seen) const {
