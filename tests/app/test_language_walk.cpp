@@ -449,6 +449,10 @@ struct LanguageWalk : test::WindowFixture {
         QCoreApplication::processEvents();
         walk(seen, QStringLiteral("running"), &w);
         save_shot(w, QStringLiteral("running"));
+        // The question a clear asks while files are encoding; answered no, the run goes on.
+        with_modal([&] { w.clear_queue(); },
+                   [&](QWidget& box) { walk(seen, QStringLiteral("running_question"), &box); });
+        EXPECT_EQ(w.test_seam().tasks.size(), 2);
         w.close_without_asking();
         return seen;
     }
@@ -500,11 +504,11 @@ TEST_F(LanguageWalk, InChineseEveryScreenShowsTheTextsItAlwaysHas) {
     set_ui_language(*qApp, program_dir(), UiLanguage::Chinese);
     shots = QStringLiteral("zh");
     const std::vector<Seen> seen = walk_everything();
-    // The Chinese texts of the idle screens (the running window's figures change from run to
-    // run), one per line, each line's breaks written as "\n".
+    // The Chinese texts of the idle screens (the running window's figures and counts change from
+    // run to run), one per line, each line's breaks written as "\n".
     std::set<QString> texts;
     for (const Seen& s : seen) {
-        if (s.screen != u"running" && has_chinese(s.text)) {
+        if (!s.screen.startsWith(u"running") && has_chinese(s.text)) {
             texts.insert(plain(s.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
         }
     }
