@@ -196,10 +196,6 @@ So that two windows do not overwrite each other&apos;s settings and task list, t
         <translation>No video files found in these folders</translation>
     </message>
     <message>
-        <source>已加入 %1 个视频（%2 个来自文件夹）</source>
-        <translation>Added %1 video(s) (%2 from folders)</translation>
-    </message>
-    <message>
         <source>没有找到视频文件</source>
         <translation>No video files found</translation>
     </message>
@@ -483,6 +479,13 @@ If you do not want to shut down, click Cancel.</translation>
             <numerusform>the %n selected</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>已加入 %n 个视频（%1 个来自文件夹）</source>
+        <translation>
+            <numerusform>Added %n video (%1 from folders)</numerusform>
+            <numerusform>Added %n videos (%1 from folders)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ErrorBox</name>
@@ -562,10 +565,6 @@ Looked in: </translation>
         <translation>Target size too small: nothing is left for the picture after the audio and container overhead; raise the target size</translation>
     </message>
     <message>
-        <source>重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）</source>
-        <translation>After %1 retries the output (%2 KB) is still above the target size (%3 KB)</translation>
-    </message>
-    <message>
         <source>线程异常：</source>
         <translation>Thread error: </translation>
     </message>
@@ -580,6 +579,13 @@ Looked in: </translation>
     <message>
         <source>输出文件已损坏：写完后无法读取</source>
         <translation>The output file is damaged: it cannot be read after writing</translation>
+    </message>
+    <message numerus="yes">
+        <source>重做 %n 次后输出（%1 KB）仍超过目标体积（%2 KB）</source>
+        <translation>
+            <numerusform>After %n retry the output (%1 KB) is still above the target size (%2 KB)</numerusform>
+            <numerusform>After %n retries the output (%1 KB) is still above the target size (%2 KB)</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -75,12 +75,12 @@ QString request_message(const IntakeCounts& c) {
     }
     QStringList parts;
     if (c.added > 0) {
-        parts << (c.from_folders > 0 ? QCoreApplication::translate(
-                                           "EngineText", "已加入 %1 个视频（%2 个来自文件夹）")
-                                           .arg(c.added)
-                                           .arg(c.from_folders)
-                                     : QCoreApplication::translate("EngineText", "已加入 %n 个视频",
-                                                                   nullptr, c.added));
+        parts << (c.from_folders > 0
+                      ? QCoreApplication::translate(
+                            "EngineText", "已加入 %n 个视频（%1 个来自文件夹）", nullptr, c.added)
+                            .arg(c.from_folders)
+                      : QCoreApplication::translate("EngineText", "已加入 %n 个视频", nullptr,
+                                                    c.added));
     }
     if (c.dup > 0) {
         parts << QCoreApplication::translate("EngineText", "%n 个已在列表中", nullptr, c.dup);

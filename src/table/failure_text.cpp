@@ -135,8 +135,8 @@ QString failure_text(const Failure& f) {
                 "请调大目标体积");
         case FailureKind::TargetMissed:
             return QCoreApplication::translate("FailureText",
-                                               "重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
-                .arg(f.count)
+                                               "重做 %n 次后输出（%1 KB）仍超过目标体积（%2 KB）",
+                                               nullptr, f.count)
                 .arg(kb(f.bytes), kb(f.target_bytes));
         case FailureKind::Internal:
             return QCoreApplication::translate("FailureText", "线程异常：") +
