@@ -1,6 +1,7 @@
 #include "app/run_habits.h"
 
 #include "app/log_category.h"
+#include "core/app_info.h"
 #include "core/formatting.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
@@ -32,6 +33,7 @@ RunHabits::Parts system_parts(QWidget* window) {
     parts.sleep = new platform::SleepGuard();
     parts.taskbar = new platform::TaskbarProgress(handle);
     parts.notice = new platform::DesktopNotice(handle);
+    parts.notice->set_app_name(app_display_name());
     return parts;
 }
 
