@@ -10,12 +10,11 @@ find_program(TORVIX_LUPDATE NAMES lupdate-qt6 lupdate
 set(TORVIX_TS_FILE ${PROJECT_SOURCE_DIR}/translations/torvix_en.ts)
 set(TORVIX_QM_DIR ${CMAKE_BINARY_DIR}/i18n)
 set(TORVIX_QM_FILE ${TORVIX_QM_DIR}/torvix_en.qm)
-# The folders whose texts the user reads, and the engine's files with words of their own (the
-# program's name, the presets' and choices' labels, byte counts, the quality levels).
+# The folders whose texts the user reads (the engine's words are made in src/table), and the
+# program's name.
 set(TORVIX_TRANSLATED_DIRS
   ${PROJECT_SOURCE_DIR}/src/app ${PROJECT_SOURCE_DIR}/src/table ${PROJECT_SOURCE_DIR}/src/update_ui
-  ${PROJECT_SOURCE_DIR}/src/core/app_info.h ${PROJECT_SOURCE_DIR}/src/core/profiles.cpp
-  ${PROJECT_SOURCE_DIR}/src/core/quality_target.cpp ${PROJECT_SOURCE_DIR}/src/core/formatting.cpp)
+  ${PROJECT_SOURCE_DIR}/src/core/app_info.h)
 
 # The catalogue compiled and built into `target` (rules for generated files belong to the folder
 # of the target that uses them).

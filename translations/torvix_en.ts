@@ -587,6 +587,82 @@ Looked in: </translation>
             <numerusform>After %n retries the output (%1 KB) is still above the target size (%2 KB)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>没有读取权限：无法打开源文件</source>
+        <translation>No permission to read: the source file cannot be opened</translation>
+    </message>
+    <message>
+        <source>没有写入权限：输出文件夹不可写，请换一个输出目录</source>
+        <translation>No permission to write: the output folder is not writable; choose another output folder</translation>
+    </message>
+    <message>
+        <source>编码器不接受当前设置（分辨率、像素格式或参数），请换一个档位、分辨率或输出格式</source>
+        <translation>The encoder does not accept these settings (resolution, pixel format or parameters); choose another preset, resolution or output format</translation>
+    </message>
+    <message>
+        <source>不是视频文件，或格式无法识别</source>
+        <translation>Not a video file, or a format that cannot be recognised</translation>
+    </message>
+    <message>
+        <source>文件已损坏或不完整（可能没有录完或没有传完）</source>
+        <translation>The file is damaged or incomplete (perhaps not fully recorded or copied)</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录</source>
+        <translation>Not enough disk space: the output&apos;s disk is full; free some space or choose another output folder</translation>
+    </message>
+    <message>
+        <source>无响应</source>
+        <translation>Not responding</translation>
+    </message>
+    <message>
+        <source>缺失: %1</source>
+        <translation>Missing: %1</translation>
+    </message>
+    <message>
+        <source>疑似占位空壳: %1 (%2 字节)</source>
+        <translation>Looks like an empty placeholder: %1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>无法测量输出体积：%1</source>
+        <translation>Cannot measure the output size: %1</translation>
+    </message>
+    <message>
+        <source>无法分析画质：%1</source>
+        <translation>Cannot analyse the picture quality: %1</translation>
+    </message>
+    <message>
+        <source>视频时长未知</source>
+        <translation>The video duration is unknown</translation>
+    </message>
+    <message>
+        <source>只有重新编码才能按画质选择 CRF</source>
+        <translation>A CRF can be chosen by quality only when re-encoding</translation>
+    </message>
+    <message>
+        <source>样本没有可比较的画面</source>
+        <translation>The samples have no pictures to compare</translation>
+    </message>
+    <message>
+        <source>试压缩没有得到任何画面</source>
+        <translation>The test encode produced no pictures</translation>
+    </message>
+    <message>
+        <source>样本没有编码结果</source>
+        <translation>The samples gave no encode result</translation>
+    </message>
+    <message>
+        <source>无法创建临时文件夹：%1</source>
+        <translation>Cannot create a temporary folder: %1</translation>
+    </message>
+    <message>
+        <source>极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩</source>
+        <translation>A fast cut does not re-encode: the output size follows from the source and the length kept, no test encode needed</translation>
+    </message>
+    <message>
+        <source>未开启压缩，不会生成输出文件</source>
+        <translation>Compression is off: no output file is written</translation>
+    </message>
 </context>
 <context>
     <name>FooterHint</name>
@@ -658,54 +734,58 @@ Looked in: </translation>
     </message>
 </context>
 <context>
-    <name>Profiles</name>
+    <name>LabelText</name>
     <message>
         <source>高清（体积较大）</source>
         <translation>HD (larger files)</translation>
-    </message>
-    <message>
-        <source>画质优先，体积最大</source>
-        <translation>picture first, the largest files</translation>
     </message>
     <message>
         <source>均衡（画质更好）</source>
         <translation>Balanced (better picture)</translation>
     </message>
     <message>
-        <source>画质与体积均衡</source>
-        <translation>picture and size in balance</translation>
-    </message>
-    <message>
         <source>小体积（推荐）</source>
         <translation>Small (recommended)</translation>
-    </message>
-    <message>
-        <source>推荐档：体积小、全设备可播</source>
-        <translation>recommended: small, plays anywhere</translation>
     </message>
     <message>
         <source>极限压缩（最小体积）</source>
         <translation>Maximum compression</translation>
     </message>
     <message>
-        <source>体积最小，画质有损</source>
-        <translation>the smallest files, some picture loss</translation>
-    </message>
-    <message>
         <source>老设备兼容</source>
         <translation>Old devices</translation>
-    </message>
-    <message>
-        <source>老设备兼容，体积中等</source>
-        <translation>plays on old devices, medium files</translation>
     </message>
     <message>
         <source>更小体积·需兼容确认（H.265）</source>
         <translation>H.265 · check support</translation>
     </message>
     <message>
+        <source>画质优先，体积最大</source>
+        <translation>picture first, the largest files</translation>
+    </message>
+    <message>
+        <source>画质与体积均衡</source>
+        <translation>picture and size in balance</translation>
+    </message>
+    <message>
+        <source>推荐档：体积小、全设备可播</source>
+        <translation>recommended: small, plays anywhere</translation>
+    </message>
+    <message>
+        <source>体积最小，画质有损</source>
+        <translation>the smallest files, some picture loss</translation>
+    </message>
+    <message>
+        <source>老设备兼容，体积中等</source>
+        <translation>plays on old devices, medium files</translation>
+    </message>
+    <message>
         <source>H.265 更省流量，需确认兼容</source>
         <translation>H.265 saves more space; check the devices support it</translation>
+    </message>
+    <message>
+        <source>⚠ 已选择 H.265（HEVC）：体积更小，但 Windows 自带播放器及部分设备无 HEVC 解码器，可能只有声音没有画面，且编码速度更慢。除非确认播放设备支持，否则建议使用「小体积（推荐）」。</source>
+        <translation>⚠ H.265 (HEVC) chosen: smaller files, but the player that comes with Windows and some devices have no HEVC decoder and may play the sound without the picture, and encoding is slower. Unless you know the devices play it, &quot;Small (recommended)&quot; is the better choice.</translation>
     </message>
     <message>
         <source>原分辨率</source>
@@ -723,27 +803,17 @@ Looked in: </translation>
         <source>mp4（推荐）</source>
         <translation>mp4 (recommended)</translation>
     </message>
-</context>
-<context>
-    <name>Program</name>
-    <message>
-        <source>托维视频压缩器</source>
-        <translation>Torvix Video Compressor</translation>
-    </message>
-</context>
-<context>
-    <name>Quality</name>
     <message>
         <source>高</source>
         <translation>High</translation>
     </message>
     <message>
-        <source>标准</source>
-        <translation>Standard</translation>
-    </message>
-    <message>
         <source>省空间</source>
         <translation>Compact</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>CRF %1（%2 %3，目标 ≥ %4）</source>
@@ -756,6 +826,195 @@ Looked in: </translation>
     <message>
         <source>智能画质：%1</source>
         <translation>Smart quality: %1</translation>
+    </message>
+    <message>
+        <source>目标体积：每个文件 ≤ 源文件的 %1%</source>
+        <translation>Target size: each file ≤ %1% of its source</translation>
+    </message>
+    <message>
+        <source>目标体积：每个文件 ≤ %1 MB</source>
+        <translation>Target size: each file ≤ %1 MB</translation>
+    </message>
+    <message>
+        <source>设置文件中有无法识别的字符（可能是旧编码的路径），已尽量读取；原文件已另存为 settings.json.bad</source>
+        <translation>The settings file held characters that could not be read (perhaps a path in an old encoding); it was read as far as possible and kept as settings.json.bad</translation>
+    </message>
+    <message>
+        <source>设置文件已损坏，已恢复默认设置；原文件已另存为 settings.json.bad</source>
+        <translation>The settings file was damaged, so the defaults are back; the file is kept as settings.json.bad</translation>
+    </message>
+    <message>
+        <source>片头 %1–%2</source>
+        <translation>opening %1–%2</translation>
+    </message>
+    <message>
+        <source>片尾 %1 起</source>
+        <translation>ending from %1</translation>
+    </message>
+    <message>
+        <source>本文件</source>
+        <translation>This file: </translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>LogText</name>
+    <message>
+        <source>附件</source>
+        <translation>Attachment</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitles</translation>
+    </message>
+    <message>
+        <source>图形字幕</source>
+        <translation>picture subtitles</translation>
+    </message>
+    <message>
+        <source>%1 #%2（%3%4）</source>
+        <translation>%1 #%2 (%3%4)</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>只有 MKV 能带附件，已去掉</source>
+        <translation>Only MKV can carry attachments; dropped</translation>
+    </message>
+    <message>
+        <source>AVI 不能带字幕，已去掉</source>
+        <translation>AVI cannot carry subtitles; dropped</translation>
+    </message>
+    <message>
+        <source>%1 容纳不了这种字幕，也无法转成文字，已去掉</source>
+        <translation>%1 cannot hold these subtitles and they cannot be turned into text; dropped</translation>
+    </message>
+    <message>
+        <source>「%1」已被占用，输出改存为「%2」</source>
+        <translation>&quot;%1&quot; is taken; the output is saved as &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>…（更早的输出已省略）</source>
+        <translation>… (earlier output left out)</translation>
+    </message>
+    <message numerus="yes">
+        <source>…（省略 %n 行输出）</source>
+        <translation>
+            <numerusform>… (%n line of output left out)</numerusform>
+            <numerusform>… (%n lines of output left out)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>第 %1 次失败，自动重试…</source>
+        <translation>Attempt %1 failed, retrying…</translation>
+    </message>
+    <message>
+        <source>源文件在加入列表后有变化，已重新读取其信息</source>
+        <translation>The source changed after it was added; its information was read again</translation>
+    </message>
+    <message>
+        <source>压缩后（%1 字节）比源文件（%2 字节）更大，已删除输出、保留原文件</source>
+        <translation>Larger after compression (%1 bytes) than the source (%2 bytes): the output was deleted, the source kept</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>%1 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑</source>
+        <translation>The %1 format cannot hold the source&apos;s subtitle or data streams; run again without them</translation>
+    </message>
+    <message>
+        <source>显存直通解码（zero-copy）失败，已改用标准硬解重跑</source>
+        <translation>Zero-copy decoding failed; run again with standard hardware decoding</translation>
+    </message>
+    <message>
+        <source>GPU 缩放失败，已改用 CPU 缩放重跑</source>
+        <translation>GPU scaling failed; run again with CPU scaling</translation>
+    </message>
+    <message>
+        <source>硬件解码（%1）失败，已改用软解重跑</source>
+        <translation>Hardware decoding (%1) failed; run again with software decoding</translation>
+    </message>
+    <message>
+        <source>硬件编码（%1）失败，已自动回退 CPU 编码重跑</source>
+        <translation>Hardware encoding (%1) failed; run again on the CPU</translation>
+    </message>
+    <message>
+        <source>智能画质：分析中（%1，目标 %2）</source>
+        <translation>Smart quality: analysing (%1, target %2)</translation>
+    </message>
+    <message>
+        <source>智能画质：CRF %1 → %2 %3</source>
+        <translation>Smart quality: CRF %1 → %2 %3</translation>
+    </message>
+    <message>
+        <source>智能画质：CRF %1 的输出预计 %2 KB，大于源文件（%3 KB），改用 CRF %4</source>
+        <translation>Smart quality: CRF %1 would give about %2 KB, more than the source (%3 KB); using CRF %4</translation>
+    </message>
+    <message>
+        <source>智能画质：选用 %1</source>
+        <translation>Smart quality: chose %1</translation>
+    </message>
+    <message>
+        <source>智能画质：无法分析，按「%1」的常用 CRF %2 压缩</source>
+        <translation>Smart quality: cannot analyse; compressing at &quot;%1&quot;&apos;s usual CRF %2</translation>
+    </message>
+    <message>
+        <source>源文件已小于目标体积（%1 MB）：按预设正常压缩</source>
+        <translation>The source is already under the target size (%1 MB): compressed with the preset as usual</translation>
+    </message>
+    <message>
+        <source>按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩</source>
+        <translation>With the preset the output (%1 bytes) is over the target size; compressing to the target size instead</translation>
+    </message>
+    <message>
+        <source>目标体积较小：音频码率降到 %1 kbps</source>
+        <translation>Small target size: audio bitrate lowered to %1 kbps</translation>
+    </message>
+    <message>
+        <source>目标体积 %1 KB：第一遍分析，视频码率 %2 kbps</source>
+        <translation>Target size %1 KB: first pass, video bitrate %2 kbps</translation>
+    </message>
+    <message>
+        <source>输出 %1 KB，目标 %2 KB</source>
+        <translation>Output %1 KB, target %2 KB</translation>
+    </message>
+    <message>
+        <source>输出 %1 KB 超过目标 %2 KB，降低视频码率到 %3 kbps 重做</source>
+        <translation>Output %1 KB is over the target %2 KB; redoing at a video bitrate of %3 kbps</translation>
+    </message>
+    <message>
+        <source>输出 %1 KB 比目标 %2 KB 小 %3%，提高视频码率到 %4 kbps 重做</source>
+        <translation>Output %1 KB is %3% under the target %2 KB; redoing at a video bitrate of %4 kbps</translation>
+    </message>
+    <message>
+        <source>输出 %1 KB 超过目标 %2 KB，音频码率降到 %3 kbps，画面保持不变</source>
+        <translation>Output %1 KB is over the target %2 KB; audio bitrate lowered to %3 kbps, the picture unchanged</translation>
+    </message>
+    <message>
+        <source>音频重新编码失败：%1</source>
+        <translation>Re-encoding the audio failed: %1</translation>
+    </message>
+    <message>
+        <source>重做输出 %1 KB，保留先前的输出</source>
+        <translation>The redo gave %1 KB; the earlier output is kept</translation>
+    </message>
+    <message>
+        <source>重做失败，保留先前的输出</source>
+        <translation>The redo failed; the earlier output is kept</translation>
+    </message>
+</context>
+<context>
+    <name>Program</name>
+    <message>
+        <source>托维视频压缩器</source>
+        <translation>Torvix Video Compressor</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 #include "queue/queue_saver.h"
 #include "queue/run_state.h"
 #include "table/engine_text.h"
+#include "table/label_text.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_info_dialog.h"
@@ -412,7 +413,7 @@ void MainWindow::open_from_other_start(const QStringList& paths) {
 void MainWindow::on_main_shown() {
     if (const auto& notice = store_.load_notice(); notice && !load_notice_shown_) {
         load_notice_shown_ = true;
-        toast(*notice);
+        toast(settings_repair_text(*notice));
     }
     if (queue_notice_) {
         toast(*std::exchange(queue_notice_, std::nullopt));

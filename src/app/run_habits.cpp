@@ -2,11 +2,11 @@
 
 #include "app/log_category.h"
 #include "core/app_info.h"
-#include "core/formatting.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
 #include "queue/scheduler.h"
+#include "table/formatting.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -9,6 +9,7 @@
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
+#include "table/label_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,11 +57,10 @@ void SettingsPanel::on_compress_toggled(bool on) {
 
 void SettingsPanel::set_preset_texts(const QString& key) {
     const Preset* p = find_preset(key);
-    const QString warning = p != nullptr ? QString::fromUtf8(p->warning) : QString();
+    const QString warning = p != nullptr ? preset_warning(*p) : QString();
     lbl_hevc_warn_->setText(warning);
     lbl_hevc_warn_->setVisible(!warning.isEmpty());
-    const QString approx =
-        p != nullptr ? QCoreApplication::translate("Profiles", p->approx) : QString();
+    const QString approx = p != nullptr ? preset_hint(*p) : QString();
     lbl_preset_hint_->setText(approx.isEmpty() ? QString() : tr("参考：") + approx);
 }
 

@@ -5,6 +5,7 @@
 #include "core/profiles.h"
 #include "core/timecode.h"
 #include "palette/palette.h"
+#include "table/label_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -231,8 +232,7 @@ QWidget* SettingsPanel::build_card() {
     preset_row->addStretch();
     cb_preset_ = polish_combo(new QComboBox(param_panel_));
     for (const Preset& p : PRESETS()) {
-        cb_preset_->addItem(QCoreApplication::translate("Profiles", p.label),
-                            QString::fromLatin1(p.key));
+        cb_preset_->addItem(preset_label(p), QString::fromLatin1(p.key));
     }
     preset_row->addWidget(cb_preset_, 1);
     card->addLayout(preset_row);
@@ -347,8 +347,7 @@ QWidget* SettingsPanel::build_card() {
     cb_format_ = polish_combo(new QComboBox(param_panel_));
     cb_format_->setFixedWidth(180);
     for (const Format& f : FORMATS()) {
-        cb_format_->addItem(QCoreApplication::translate("Profiles", f.label),
-                            QString::fromLatin1(f.key));
+        cb_format_->addItem(format_label(f), QString::fromLatin1(f.key));
     }
     cb_format_->setToolTip(
         tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
@@ -474,8 +473,7 @@ QWidget* SettingsPanel::build_res_detail() {
     auto* col = detail_layout(detail);
     cb_res_ = polish_combo(new QComboBox(detail));
     for (const Resolution& r : RESOLUTIONS()) {
-        cb_res_->addItem(QCoreApplication::translate("Profiles", r.label),
-                         QString::fromLatin1(r.key));
+        cb_res_->addItem(resolution_label(r), QString::fromLatin1(r.key));
     }
     connect(cb_res_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_res_changed);
     col->addWidget(cb_res_);

@@ -3,6 +3,7 @@
 #include "core/quality_target.h"
 #include "core/target_size.h"
 #include "palette/palette.h"
+#include "table/label_text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include "app/status_bar.h"
 
 #include "app/log_category.h"
-#include "core/formatting.h"
 #include "core/remaining_time.h"
 #include "palette/palette.h"
+#include "table/formatting.h"
 
 #include <QCoreApplication>
 #include <QHash>

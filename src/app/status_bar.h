@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/resource_sampler.h"
-#include "core/formatting.h"
 #include "queue/run_state.h"
+#include "table/formatting.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -80,7 +80,7 @@ VideoParams video_params(const BatchOptions& o) {
     if (p.level != nullptr) {
         v.level = QString::fromUtf8(p.level);
     }
-    v.warning = QString::fromUtf8(p.warning);
+    v.needs_player_check = p.needs_player_check;
     return v;
 }
 

@@ -113,7 +113,7 @@ struct VideoParams {
     QString preset;
     std::optional<QString> profile;
     std::optional<QString> level;
-    QString warning;
+    bool needs_player_check = false;  // the preset's codec deserves a warning
 };
 VideoParams video_params(const BatchOptions& o);
 

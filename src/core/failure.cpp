@@ -8,7 +8,7 @@ namespace torvix {
 
 namespace {
 
-constexpr std::array<std::pair<FailureKind, const char*>, 46> KIND_NAMES{{
+constexpr std::array<std::pair<FailureKind, const char*>, 56> KIND_NAMES{{
     {FailureKind::Reason, "reason"},
     {FailureKind::NoFfmpeg, "no_ffmpeg"},
     {FailureKind::FfmpegNotStarted, "ffmpeg_not_started"},
@@ -33,6 +33,16 @@ constexpr std::array<std::pair<FailureKind, const char*>, 46> KIND_NAMES{{
     {FailureKind::TargetNoRoom, "target_no_room"},
     {FailureKind::TargetMissed, "target_missed"},
     {FailureKind::Internal, "internal"},
+    {FailureKind::SizeUnmeasured, "size_unmeasured"},
+    {FailureKind::QualityUnmeasured, "quality_unmeasured"},
+    {FailureKind::LengthUnknown, "length_unknown"},
+    {FailureKind::NotReencoded, "not_reencoded"},
+    {FailureKind::NoFramesToCompare, "no_frames_to_compare"},
+    {FailureKind::NoSampleFrames, "no_sample_frames"},
+    {FailureKind::NoSampleResult, "no_sample_result"},
+    {FailureKind::NoTempDir, "no_temp_dir"},
+    {FailureKind::FastCutUnmeasured, "fast_cut_unmeasured"},
+    {FailureKind::NothingToMeasure, "nothing_to_measure"},
     {FailureKind::BadUrl, "bad_url"},
     {FailureKind::TransferTimeout, "timeout"},
     {FailureKind::ConnectionFailed, "connection"},
@@ -138,8 +148,11 @@ Json to_json(const Failure& f) {
     };
     text("words", f.words);
     text("path", f.path);
-    if (f.kind == FailureKind::OutputUnreadable) {
+    if (f.read_kind != FailureKind::Reason) {
         j["read_kind"] = failure_kind_name(f.read_kind);
+    }
+    if (f.source_gone) {
+        j["source_gone"] = true;
     }
     if (f.step != UpdateStep::None) {
         j["step"] = step_name(f.step);
@@ -182,6 +195,9 @@ std::optional<Failure> failure_from_json(const Json& j) {
     if (const auto it = j.find("read_kind"); it != j.end() && it->is_string()) {
         f.read_kind = failure_kind_from_name(qstr(it->get<std::string>())).value_or(f.read_kind);
     }
+    if (const auto it = j.find("source_gone"); it != j.end() && it->is_boolean()) {
+        f.source_gone = it->get<bool>();
+    }
     if (const auto it = j.find("step"); it != j.end() && it->is_string()) {
         const std::string step = it->get<std::string>();
         for (const UpdateStep s : {UpdateStep::Download, UpdateStep::FetchSignature}) {
@@ -209,7 +225,7 @@ QString failure_log_text(const Failure& f) {
     if (f.kind == FailureKind::ExitCode) {
         text += QLatin1Char(' ') + QString::number(f.exit_code);
     }
-    if (f.kind == FailureKind::OutputUnreadable) {
+    if (f.read_kind != FailureKind::Reason) {
         text += QStringLiteral(" (") + QString::fromLatin1(failure_kind_name(f.read_kind)) +
                 QLatin1Char(')');
     }

@@ -37,6 +37,19 @@ enum class FailureKind {
     TargetNoRoom,         // nothing of `target_bytes` is left for the picture
     TargetMissed,         // `count` redos still gave `bytes`, over `target_bytes`
     Internal,             // an unexpected exception in the worker; `words`: its text (may be empty)
+    // A measurement before the encode (the output's size, "智能画质"'s CRF) failed: `read_kind`
+    // is the kind of what failed, the other values are that failure's (a tool run's exit, say,
+    // with `source_gone` when the source was missing by then).
+    SizeUnmeasured,
+    QualityUnmeasured,
+    LengthUnknown,      // the source's length is unknown
+    NotReencoded,       // only a re-encode picks its CRF by quality
+    NoFramesToCompare,  // the samples gave no pictures to compare
+    NoSampleFrames,     // the sample encode gave no pictures
+    NoSampleResult,     // the samples have no encode to measure
+    NoTempDir,          // `words`: the system's reason
+    FastCutUnmeasured,  // a fast cut's output is reckoned from the source, never sample-encoded
+    NothingToMeasure,   // with nothing to do, no output is made
     // The update client's transfers, at `step`.
     BadUrl,
     TransferTimeout,
@@ -70,7 +83,8 @@ struct Failure {
     FailureKind kind = FailureKind::Reason;
     QString words;
     QString path;
-    FailureKind read_kind = FailureKind::Reason;  // OutputUnreadable only
+    FailureKind read_kind = FailureKind::Reason;  // OutputUnreadable and the measurements only
+    bool source_gone = false;                     // the source was missing when it failed
     UpdateStep step = UpdateStep::None;
     int exit_code = 0;
     double seconds = 0.0;
@@ -91,6 +105,19 @@ inline Failure failure_of(FailureKind kind, QString words = {}) {
     Failure f;
     f.kind = kind;
     f.words = std::move(words);
+    return f;
+}
+
+// `inner` as the cause of a failure of kind `outer` (see OutputUnreadable, SizeUnmeasured).
+inline Failure nested_failure(FailureKind outer, Failure inner) {
+    inner.read_kind = inner.kind;
+    inner.kind = outer;
+    return inner;
+}
+// The reverse: the cause a nested failure carries.
+inline Failure inner_failure(Failure f) {
+    f.kind = f.read_kind;
+    f.read_kind = FailureKind::Reason;
     return f;
 }
 

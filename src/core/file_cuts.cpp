@@ -118,16 +118,4 @@ QString fmt_cut_time(double seconds) {
     return text;
 }
 
-QString cuts_text(const FileCuts& cuts) {
-    QStringList parts;
-    if (cuts.opening) {
-        parts << QStringLiteral("片头 %1–%2")
-                     .arg(fmt_cut_time(cuts.opening->start), fmt_cut_time(cuts.opening->end));
-    }
-    if (cuts.ending) {
-        parts << QStringLiteral("片尾 %1 起").arg(fmt_cut_time(*cuts.ending));
-    }
-    return QStringLiteral("本文件") + parts.join(QStringLiteral("，"));
-}
-
 }  // namespace torvix

@@ -51,8 +51,4 @@ bool fast_cut_keeps_opening(const BatchOptions& o);
 // falls between whole seconds ("1:30", "1:02:03", "0:07.5").
 QString fmt_cut_time(double seconds);
 
-// One line naming a file's own cuts: "本文件片头 0:00–1:30，片尾 22:10 起" (either part alone
-// when the other is absent).
-QString cuts_text(const FileCuts& cuts);
-
 }  // namespace torvix

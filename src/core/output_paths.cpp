@@ -114,11 +114,6 @@ QString output_separator(const BatchOptions& o) {
 
 }  // namespace
 
-QString taken_name_note(const QString& planned, const QString& kept) {
-    return QStringLiteral("「%1」已被占用，输出改存为「%2」")
-        .arg(QFileInfo(planned).fileName(), QFileInfo(kept).fileName());
-}
-
 QString renumbered_output_path(const QString& planned, const QString& input_path,
                                const BatchOptions& o, UsedPaths* used) {
     return unique_output_path(QFileInfo(planned).path(), output_stem(input_path), output_ext(o),

@@ -25,10 +25,6 @@ QString compute_output_path(const QString& input_path, const QString& rel_dir,
 QString renumbered_output_path(const QString& planned, const QString& input_path,
                                const BatchOptions& o, UsedPaths* used);
 
-// What a file's log and its info say when its output went to `kept` because something had taken
-// the name planned for it: "「a_1.mp4」已被占用，输出改存为「a_3.mp4」" (file names only).
-QString taken_name_note(const QString& planned, const QString& kept);
-
 // out_dir/stem + sep + n + ext for the first n from 1 that is neither on disk nor in `used`;
 // the returned path is added to `used`.
 QString unique_output_path(const QString& out_dir, const QString& stem, const QString& ext,

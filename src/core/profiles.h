@@ -12,27 +12,25 @@ namespace torvix {
 
 struct Preset {
     const char* key;
-    const char* label;
     const char* codec;
     int crf;
     const char* preset;
     const char* profile;  // nullptr: none
     const char* level;    // nullptr: none
-    const char* warning;  // "" for none
-    const char* approx;
+    // Players without this codec (Windows' own among them) show no picture: choosing the
+    // preset deserves a warning.
+    bool needs_player_check;
 };
 
 struct Resolution {
     ResolutionChoice choice;
     const char* key;
-    const char* label;
     int w;  // the landscape frame (0: none); its height h is the short side of every picture
     int h;
 };
 
 struct Format {
     const char* key;
-    const char* label;
     const char* ext;
     double mux;
 };

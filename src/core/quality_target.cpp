@@ -1,6 +1,5 @@
 #include "core/quality_target.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 
@@ -25,9 +24,9 @@ struct LevelRow {
 // the same CRFs (no libvmaf to measure with here). A target a grainy camera clip misses at the
 // level's CRF leaves it there: grain the metric punishes never buys a larger file.
 constexpr std::array<LevelRow, 3> LEVELS{{
-    {QualityLevel::High, QT_TRANSLATE_NOOP("Quality", "高"), 23, 0.990, 95.0},
-    {QualityLevel::Standard, QT_TRANSLATE_NOOP("Quality", "标准"), 28, 0.980, 90.0},
-    {QualityLevel::Compact, QT_TRANSLATE_NOOP("Quality", "省空间"), 30, 0.975, 87.0},
+    {QualityLevel::High, "高", 23, 0.990, 95.0},
+    {QualityLevel::Standard, "标准", 28, 0.980, 90.0},
+    {QualityLevel::Compact, "省空间", 30, 0.975, 87.0},
 }};
 
 const LevelRow& row_of(QualityLevel level) {
@@ -47,10 +46,6 @@ QString metric_name(QualityMetric m) {
 
 QString quality_level_name(QualityLevel level) {
     return QString::fromUtf8(row_of(level).name);
-}
-
-QString quality_level_label(QualityLevel level) {
-    return QCoreApplication::translate("Quality", row_of(level).name);
 }
 
 QualityLevel quality_level_of(const QString& name) {
@@ -85,14 +80,6 @@ BatchOptions with_crf(BatchOptions o, int crf) {
     o.encode.crf = crf;
     return o;
 }
-
-namespace {
-
-QString score_text(QualityMetric m, double v) {
-    return m == QualityMetric::Vmaf ? QString::number(v, 'f', 1) : QString::number(v, 'f', 4);
-}
-
-}  // namespace
 
 Json to_json(const QualityChoice& c) {
     Json j = Json::object();
@@ -132,22 +119,6 @@ std::optional<QualityChoice> quality_choice_from_json(const Json& j) {
 
 QString quality_choice_short(const QualityChoice& c) {
     return QStringLiteral("CRF %1").arg(c.crf);
-}
-
-QString quality_choice_text(const QualityChoice& c) {
-    QString text = QCoreApplication::translate("Quality", "CRF %1（%2 %3，目标 ≥ %4）")
-                       .arg(c.crf)
-                       .arg(metric_name(c.metric), score_text(c.metric, c.score),
-                            score_text(c.metric, c.target));
-    if (c.unreachable) {
-        text += QCoreApplication::translate("Quality", "，未达到目标，已用最高画质");
-    }
-    return text;
-}
-
-QString quality_summary(const BatchOptions& o) {
-    return QCoreApplication::translate("Quality", "智能画质：%1")
-        .arg(quality_level_label(o.encode.quality_level));
 }
 
 }  // namespace torvix

@@ -18,10 +18,9 @@ enum class QualityMetric { Ssim, Vmaf };
 // The metric's name as the info dialog and the log show it ("SSIM", "VMAF").
 QString metric_name(QualityMetric m);
 
-// The level's name as the settings document stores it ("高", "标准", "省空间").
+// The level's value in the settings document, as older versions wrote it too; the dialog's
+// words for it are table/label_text.h's.
 QString quality_level_name(QualityLevel level);
-// The same name in the interface language, as the dialog shows it.
-QString quality_level_label(QualityLevel level);
 // The level a name stands for; an unknown or empty name gives the default level.
 QualityLevel quality_level_of(const QString& name);
 
@@ -59,12 +58,7 @@ struct QualityChoice {
 Json to_json(const QualityChoice& c);
 std::optional<QualityChoice> quality_choice_from_json(const Json& j);
 
-// The row's short text, e.g. "CRF 26", and the info dialog's line, e.g.
-// "CRF 26（SSIM 0.9612，目标 ≥ 0.9600）" or with "未达到目标，已用最高画质" appended.
+// The row's short text, e.g. "CRF 26" (the info dialog's line is table/label_text.h's).
 QString quality_choice_short(const QualityChoice& c);
-QString quality_choice_text(const QualityChoice& c);
-
-// The panel's line for the mode, e.g. "智能画质：标准".
-QString quality_summary(const BatchOptions& o);
 
 }  // namespace torvix

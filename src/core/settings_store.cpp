@@ -252,12 +252,7 @@ SettingsStore SettingsStore::load() {
                                   << (repair == SettingsRepair::Repaired ? "repaired" : "replaced")
                                   << "; the file as it was is kept as" << backup;
     store.save();
-    store.load_notice_ =
-        repair == SettingsRepair::Repaired
-            ? QStringLiteral(
-                  "设置文件中有无法识别的字符（可能是旧编码的路径），已尽量读取；"
-                  "原文件已另存为 settings.json.bad")
-            : QStringLiteral("设置文件已损坏，已恢复默认设置；原文件已另存为 settings.json.bad");
+    store.load_notice_ = repair;
     return store;
 }
 

@@ -96,8 +96,9 @@ public:
     // first kept at settings_backup_path() and the readable document saved at once, so the user
     // is told once (load_notice()) and nothing they had is lost.
     static SettingsStore load();
-    // What the user should hear about the settings file read by load(), once; else nothing.
-    const std::optional<QString>& load_notice() const { return load_notice_; }
+    // What the user should hear about the settings file read by load(), once (worded by
+    // table/label_text.h); else nothing.
+    const std::optional<SettingsRepair>& load_notice() const { return load_notice_; }
 
     const BatchOptions& options() const { return options_; }
     void set_options(const BatchOptions& o);
@@ -126,7 +127,7 @@ public:
 private:
     Settings doc_;
     BatchOptions options_;
-    std::optional<QString> load_notice_;
+    std::optional<SettingsRepair> load_notice_;
 };
 
 }  // namespace torvix

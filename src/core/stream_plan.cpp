@@ -143,29 +143,21 @@ long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long l
     return sum;
 }
 
-QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan) {
-    QStringList out;
-    const QString container = o.encode.format.toUpper();
+QList<LogEntry> dropped_stream_entries(const BatchOptions& o, const StreamPlan& plan) {
+    QList<LogEntry> out;
     for (const MediaStream& s : plan.dropped) {
-        const QString what =
-            s.kind == "attachment"
-                ? QStringLiteral("附件")
-                : (text_subtitle(s.codec) ? QStringLiteral("字幕") : QStringLiteral("图形字幕"));
-        QString name = QString::fromStdString(s.title.empty() ? s.language : s.title);
-        const QString label = QStringLiteral("%1 #%2（%3%4）")
-                                  .arg(what)
-                                  .arg(s.index)
-                                  .arg(QString::fromStdString(s.codec.empty() ? "?" : s.codec))
-                                  .arg(name.isEmpty() ? QString() : QStringLiteral("，") + name);
-        QString why;
+        LogEntry e;
         if (s.kind == "attachment") {
-            why = QStringLiteral("只有 MKV 能带附件，已去掉");
-        } else if (o.encode.format == u"avi") {
-            why = QStringLiteral("AVI 不能带字幕，已去掉");
+            e.kind = LogKind::AttachmentDropped;
         } else {
-            why = container + QStringLiteral(" 容纳不了这种字幕，也无法转成文字，已去掉");
+            e.kind =
+                text_subtitle(s.codec) ? LogKind::SubtitleDropped : LogKind::PictureSubtitleDropped;
         }
-        out << label + QStringLiteral("：") + why;
+        e.count = s.index;
+        e.text = QString::fromStdString(s.codec);
+        e.name = QString::fromStdString(s.title.empty() ? s.language : s.title);
+        e.other = o.encode.format;
+        out << e;
     }
     return out;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/log_entry.h"
 #include "core/media_info.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -47,9 +49,9 @@ StreamPlan plan_streams(const BatchOptions& o, const std::vector<MediaStream>& s
 // source says none); 0 when muted. Without a stream list, one track per sound_tracks().
 long long output_sound_bps(const BatchOptions& o, const MediaInfo& media, long long encode_bps);
 
-// One line per dropped stream for the task's log and the info dialog, saying what was dropped
-// and why; empty when nothing is.
-QStringList dropped_stream_notes(const BatchOptions& o, const StreamPlan& plan);
+// One log entry per dropped stream for the task's log and the info dialog, naming what was
+// dropped from which container; empty when nothing is.
+QList<LogEntry> dropped_stream_entries(const BatchOptions& o, const StreamPlan& plan);
 
 // The source's chapters as they fall in the output that keeps `spans` of it, laid end to end:
 // a chapter cut by a removed stretch is shortened, one wholly inside it is gone, and a chapter

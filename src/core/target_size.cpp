@@ -1,6 +1,5 @@
 #include "core/target_size.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -19,11 +18,6 @@ constexpr double UNKNOWN_FPS = 30.0;
 // An AAC encode asked for 128 kb/s writes about 125 and one asked for 110 about 111 (measured):
 // lowering the rate saves up to this share of it less than the difference says.
 constexpr double AUDIO_RATE_SLACK = 0.03;
-
-QString number_text(double v) {
-    // "64", "1.5": no trailing zeros.
-    return QString::number(v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
-}
 
 }  // namespace
 
@@ -205,13 +199,6 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
         }
     }
     return std::nullopt;
-}
-
-QString target_summary(const BatchOptions& o) {
-    if (o.encode.target_unit == TargetUnit::Percent) {
-        return QStringLiteral("目标体积：每个文件 ≤ 源文件的 %1%").arg(o.encode.target_percent);
-    }
-    return QStringLiteral("目标体积：每个文件 ≤ %1 MB").arg(number_text(o.encode.target_mb));
 }
 
 }  // namespace torvix

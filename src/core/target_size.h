@@ -122,7 +122,4 @@ std::optional<long long> yielded_audio_bps(const TargetPlan& plan, const AudioTr
                                            const std::optional<AudioTry>& before = std::nullopt,
                                            double margin = TARGET_SAFETY_MARGIN);
 
-// The panel's line for the mode, e.g. "目标体积：每个文件 ≤ 64 MB".
-QString target_summary(const BatchOptions& o);
-
 }  // namespace torvix

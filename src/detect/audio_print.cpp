@@ -1,6 +1,7 @@
 #include "detect/audio_print.h"
 
 #include "ffmpeg/tool_child.h"
+#include "table/failure_text.h"
 
 #include <chromaprint.h>
 
@@ -136,7 +137,7 @@ std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString&
         return std::nullopt;
     }
     if (run.failed) {
-        why = QStringLiteral("无法读取声音：") + run.why;
+        why = QStringLiteral("无法读取声音：") + failure_text(run.why);
         return std::nullopt;
     }
     AudioPrint print = feeder.finish();

@@ -66,8 +66,8 @@ RunEnd run_batch(const QStringList& paths, qsizetype first, const QString& ffmpe
     if (!platform::start_child(*process, ffmpeg, arguments)) {
         // As a probe of each file alone: no ffmpeg, no record but the empty one.
         qCWarning(log_ffmpeg).noquote()
-            << "probe of" << paths.size() << "files failed: 无法启动 ffmpeg："
-            << process->errorString();
+            << "probe of" << paths.size()
+            << "files failed: ffmpeg not started:" << process->errorString();
         platform::kill_child(*process);
         BatchRecords records;
         for (qsizetype i = 0; i < paths.size(); ++i) {
@@ -129,11 +129,9 @@ RunEnd run_batch(const QStringList& paths, qsizetype first, const QString& ffmpe
         const qsizetype failed = end.described;
         MediaInfo info;
         if (stuck) {
-            qCWarning(log_ffmpeg).noquote()
-                << "probe of" << paths[failed] << "failed:"
-                << QStringLiteral("读取视频信息超时（%1 秒内没有读完）：%2")
-                       .arg(deadline_ms / 1000.0, 0, 'g', 3)
-                       .arg(paths[failed]);
+            qCWarning(log_ffmpeg).noquote() << "probe of" << paths[failed] << "failed:"
+                                            << QStringLiteral("no description within %1 s")
+                                                   .arg(deadline_ms / 1000.0, 0, 'g', 3);
         } else {
             // What ffmpeg said about the file it could not open, as it says it to a probe of it.
             info = parse_media_info(out.rest);

@@ -203,7 +203,7 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
                 a.stream_refused = a.stream_refused || refuses_extra_stream(line.text);
                 a.output_unfinished = a.output_unfinished || output_left_unfinished(line.text);
                 if (log_cb) {
-                    log_cb(line.text);
+                    log_cb(log_line(line.text));
                 }
             }
             continue;
@@ -257,25 +257,28 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
     return a;
 }
 
-// Marks the first hardware feature of a failed command as failed; its log line, or nothing
+// Marks the first hardware feature of a failed command as failed; its log entry, or nothing
 // when no hardware was in use.
-std::optional<QString> take_fallback(const BuildResult& b) {
+std::optional<LogEntry> take_fallback(const BuildResult& b) {
     if (b.zerocopy) {
         mark_zerocopy_failed();
-        return QStringLiteral("显存直通解码（zero-copy）失败，已改用标准硬解重跑");
+        return log_of(LogKind::ZeroCopyFailed);
     }
     if (b.hwscale) {
         mark_hwscale_failed();
-        return QStringLiteral("GPU 缩放失败，已改用 CPU 缩放重跑");
+        return log_of(LogKind::GpuScaleFailed);
     }
     if (b.hwdec) {
         mark_decoder_failed(*b.hwdec);
-        return QStringLiteral("硬件解码（") + *b.hwdec + QStringLiteral("）失败，已改用软解重跑");
+        LogEntry e = log_of(LogKind::HwDecodeFailed);
+        e.name = *b.hwdec;
+        return e;
     }
     if (b.hw) {
         mark_encoder_failed(*b.hw);
-        return QStringLiteral("硬件编码（") + *b.hw +
-               QStringLiteral("）失败，已自动回退 CPU 编码重跑");
+        LogEntry e = log_of(LogKind::HwEncodeFailed);
+        e.name = *b.hw;
+        return e;
     }
     return std::nullopt;
 }
@@ -301,7 +304,7 @@ EncodeResult run_encode(const EncodeJob& job) {
     const RateControl& rate = job.rate;
     const MediaInfo* media = job.media;
     if (log_cb && media != nullptr && rate.pass != 1) {
-        for (const QString& note : dropped_stream_notes(
+        for (const LogEntry& note : dropped_stream_entries(
                  o, plan_streams(o, media->streams, !media->chapters.empty(), false))) {
             log_cb(note);
         }
@@ -335,8 +338,7 @@ EncodeResult run_encode(const EncodeJob& job) {
             Failure why = failure_of(FailureKind::Stalled);
             why.seconds = a.quiet_secs;
             if (log_cb) {
-                log_cb(QString::fromUtf8(MSG_STALLED) +
-                       QStringLiteral("：ffmpeg 已 %1 秒没有任何进展，已结束").arg(a.quiet_secs));
+                log_cb(log_failure(why));
             }
             return failure(why, a.speed);
         }
@@ -347,8 +349,9 @@ EncodeResult run_encode(const EncodeJob& job) {
             if (a.stream_refused && !a.wrote_media && !drop_extra_streams) {
                 drop_extra_streams = true;
                 if (log_cb) {
-                    log_cb(o.encode.format.toUpper() +
-                           QStringLiteral(" 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"));
+                    LogEntry e = log_of(LogKind::ExtraStreamsDropped);
+                    e.other = o.encode.format;
+                    log_cb(e);
                 }
                 continue;
             }

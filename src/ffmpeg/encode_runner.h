@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 #include "core/failure.h"
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/quality_target.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/stall_watch.h"
@@ -38,7 +39,7 @@ struct EncodeResult {
 std::optional<QString> create_output_dir(const QString& output_path);
 
 using ProgressCallback = std::function<void(double fraction)>;
-using LogCallback = std::function<void(const QString& line)>;
+using LogCallback = std::function<void(const LogEntry& entry)>;
 
 // What a run asks of an encode while it goes on, besides a cancel: hold still while `pause` is
 // set (the ffmpeg child is suspended, and the time does not count towards a stall), and say

@@ -25,9 +25,8 @@ namespace torvix {
 
 namespace {
 
-const char* const MSG_PREFIX = "无法分析画质：";
-const char* const MSG_NOT_REENCODED = "只有重新编码才能按画质选择 CRF";
-const char* const MSG_NO_FRAMES = "样本没有可比较的画面";
+// A measurement's failure, or nothing when it was cancelled.
+using Why = std::optional<Failure>;
 
 // x264's and libvpx's keyframe distances in frames (the encodes set none of their own).
 constexpr double KEYINT_FRAMES = 250.0;
@@ -64,8 +63,8 @@ QString sample_encode_path(const QDir& dir, std::size_t i, const BatchOptions& o
     return dir.absoluteFilePath(QStringLiteral("quality_%1").arg(i) + output_ext(o));
 }
 
-QString failed(const char* what) {
-    return QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(what);
+Failure failed(FailureKind what) {
+    return nested_failure(FailureKind::QualityUnmeasured, failure_of(what));
 }
 
 // The samples one ffmpeg takes at a time, as [from, to) ranges.
@@ -92,32 +91,33 @@ struct Runner {
     const std::atomic<bool>& cancel() const { return job.cancel != nullptr ? *job.cancel : never; }
 
     // Runs one child; false with `why` set when it was cancelled or failed.
-    bool run(const QStringList& args, ToolChildRun& r, QString& why, const char* what,
+    bool run(const QStringList& args, ToolChildRun& r, Why& why, const char* what,
              ToolChildOptions options = {}) const {
         options.pause = job.pause;
         r = run_tool_child(ffmpeg, args, cancel(), options);
         if (r.cancelled) {
-            why.clear();  // the caller's cancel says it: no failure
+            why.reset();  // the caller's cancel says it: no failure
             return false;
         }
         if (r.failed) {
-            qCInfo(log_ffmpeg).noquote() << what << "failed:" << r.why;
-            why = QString::fromUtf8(MSG_PREFIX) +
-                  explain_failure(r.why, QFileInfo::exists(job.input_path)).cause;
+            qCInfo(log_ffmpeg).noquote() << what << "failed:" << failure_log_text(r.why);
+            Failure child = r.why;
+            child.source_gone = !QFileInfo::exists(job.input_path);
+            why = nested_failure(FailureKind::QualityUnmeasured, child);
             return false;
         }
         return true;
     }
 };
 
-std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QString& why) {
+std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, Why& why) {
     if (run_mode(job.options) != RunMode::Encode) {
-        why = failed(MSG_NOT_REENCODED);
+        why = failed(FailureKind::NotReencoded);
         return std::nullopt;
     }
     std::vector<QualitySample> samples = source_samples(job);
     if (samples.empty()) {
-        why = failed(MSG_LENGTH_UNKNOWN);
+        why = failed(FailureKind::LengthUnknown);
         return std::nullopt;
     }
     if (samples.size() < 2) {
@@ -148,7 +148,7 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
     // left to the others.
     std::erase_if(samples, [](const QualitySample& s) { return !nut_has_frames(s.path); });
     if (samples.empty()) {
-        why = failed(MSG_NO_FRAMES);
+        why = failed(FailureKind::NoFramesToCompare);
         return std::nullopt;
     }
     return samples;
@@ -156,14 +156,14 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, QS
 
 std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& job,
                                                          const std::vector<QualitySample>& samples,
-                                                         int crf, QString& why) {
+                                                         int crf, Why& why) {
     const BatchOptions o = with_crf(job.options, crf);
     if (run_mode(o) != RunMode::Encode) {
-        why = failed(MSG_NOT_REENCODED);
+        why = failed(FailureKind::NotReencoded);
         return std::nullopt;
     }
     if (samples.empty()) {
-        why = failed(MSG_LENGTH_UNKNOWN);
+        why = failed(FailureKind::LengthUnknown);
         return std::nullopt;
     }
     const Runner runner(job);
@@ -238,7 +238,7 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
 }
 
 std::optional<double> weighted(const QualityProbeJob& job,
-                               const std::vector<QualitySample>& samples, int crf, QString& why) {
+                               const std::vector<QualitySample>& samples, int crf, Why& why) {
     const auto each = scores(job, samples, crf, why);
     if (!each) {
         return std::nullopt;
@@ -253,7 +253,7 @@ std::optional<double> weighted(const QualityProbeJob& job,
         }
     }
     if (!(weight > 0.0)) {
-        why = failed(MSG_NO_FRAMES);
+        why = failed(FailureKind::NoFramesToCompare);
         return std::nullopt;
     }
     return sum / weight;
@@ -261,13 +261,13 @@ std::optional<double> weighted(const QualityProbeJob& job,
 
 // Runs `step`, turning a thrown FfmpegError into `error`.
 template <typename Step>
-auto guarded(QString* error, Step step) -> decltype(step(std::declval<QString&>())) {
-    QString why;
+auto guarded(Why* error, Step step) -> decltype(step(std::declval<Why&>())) {
+    Why why;
     decltype(step(why)) result;
     try {
         result = step(why);
     } catch (const FfmpegError& e) {
-        why = failure_log_text(e.failure());
+        why = e.failure();
     }
     if (!result && error != nullptr) {
         *error = why;
@@ -287,9 +287,8 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job) {
 }
 
 std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
-                                          const std::vector<QualitySample>& samples,
-                                          QString* error) {
-    return guarded(error, [&](QString& why) -> std::optional<double> {
+                                          const std::vector<QualitySample>& samples, Why* error) {
+    return guarded(error, [&](Why& why) -> std::optional<double> {
         const QDir dir(job.work_dir);
         const Runner runner(job);
         // The sample encodes' packets, listed by one ffmpeg that copies them.
@@ -303,7 +302,7 @@ std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
             }
         }
         if (listed.empty()) {
-            why = failed(MSG_NO_FRAMES);
+            why = failed(FailureKind::NoFramesToCompare);
             return std::nullopt;
         }
         for (std::size_t k = 0; k < listed.size(); ++k) {
@@ -362,7 +361,7 @@ std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
             }
         }
         if (!(weight_used > 0.0)) {
-            why = failed(MSG_NO_FRAMES);
+            why = failed(FailureKind::NoFramesToCompare);
             return std::nullopt;
         }
         // A sample without packets leaves its slice to the others.
@@ -376,24 +375,23 @@ std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
 }
 
 std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
-                                                                  QString* error) {
-    return guarded(error, [&](QString& why) { return prepare(job, why); });
+                                                                  Why* error) {
+    return guarded(error, [&](Why& why) { return prepare(job, why); });
 }
 
 std::optional<std::vector<std::optional<double>>> sample_scores(
-    const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
-    QString* error) {
-    return guarded(error, [&](QString& why) { return scores(job, samples, crf, why); });
+    const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf, Why* error) {
+    return guarded(error, [&](Why& why) { return scores(job, samples, crf, why); });
 }
 
 std::optional<double> measure_quality(const QualityProbeJob& job,
                                       const std::vector<QualitySample>& samples, int crf,
-                                      QString* error) {
-    return guarded(error, [&](QString& why) { return weighted(job, samples, crf, why); });
+                                      Why* error) {
+    return guarded(error, [&](Why& why) { return weighted(job, samples, crf, why); });
 }
 
-std::optional<double> measure_quality(const QualityProbeJob& job, int crf, QString* error) {
-    return guarded(error, [&](QString& why) -> std::optional<double> {
+std::optional<double> measure_quality(const QualityProbeJob& job, int crf, Why* error) {
+    return guarded(error, [&](Why& why) -> std::optional<double> {
         const auto samples = prepare(job, why);
         return samples ? weighted(job, *samples, crf, why) : std::nullopt;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/media_info.h"
 #include "core/quality_target.h"
 #include "core/sample_plan.h"
@@ -57,18 +58,17 @@ std::vector<QualitySample> source_samples(const QualityProbeJob& job);
 // seeking through the source again (a file encoded whole is read as it is); a span that gave no
 // frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
 // when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
-std::optional<std::vector<QualitySample>> prepare_quality_samples(const QualityProbeJob& job,
-                                                                  QString* error = nullptr);
+std::optional<std::vector<QualitySample>> prepare_quality_samples(
+    const QualityProbeJob& job, std::optional<Failure>* error = nullptr);
 
 // Each sample's score encoded at `crf` with the batch's settings (encoder, filters, pixel format,
 // frame timing, container), compared with its span put through the same picture filters, the
 // frames' scores averaged linearly; nothing for a sample that gave no frames. All samples are
 // encoded by one ffmpeg and (SSIM) compared by another: two starts a probe. Blocking. Nothing
-// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why, in
-// Chinese).
+// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
 std::optional<std::vector<std::optional<double>>> sample_scores(
     const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
-    QString* error = nullptr);
+    std::optional<Failure>* error = nullptr);
 
 // The video bytes the whole kept length would take at the CRF last measured with this work
 // folder, from that probe's sample encodes still in it (their packets listed by one ffmpeg):
@@ -77,15 +77,15 @@ std::optional<std::vector<std::optional<double>>> sample_scores(
 // when no sample encode is there or ffmpeg failed (`error` then says why).
 std::optional<double> sampled_video_bytes(const QualityProbeJob& job,
                                           const std::vector<QualitySample>& samples,
-                                          QString* error = nullptr);
+                                          std::optional<Failure>* error = nullptr);
 
 // The samples' scores at `crf`, weighted by their slices.
 std::optional<double> measure_quality(const QualityProbeJob& job,
                                       const std::vector<QualitySample>& samples, int crf,
-                                      QString* error = nullptr);
+                                      std::optional<Failure>* error = nullptr);
 
 // The same on samples prepared for this one measurement.
 std::optional<double> measure_quality(const QualityProbeJob& job, int crf,
-                                      QString* error = nullptr);
+                                      std::optional<Failure>* error = nullptr);
 
 }  // namespace torvix

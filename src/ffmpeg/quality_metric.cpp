@@ -30,7 +30,7 @@ QualityMetric quality_metric_for(const QString& ffmpeg) {
     const ToolChildRun run = run_tool_child(ffmpeg, {"-hide_banner", "-filters"}, never);
     // An ffmpeg that cannot list its filters is asked again next time; SSIM is built in.
     if (run.failed) {
-        qCInfo(log_ffmpeg).noquote() << "filter listing failed:" << run.why;
+        qCInfo(log_ffmpeg).noquote() << "filter listing failed:" << failure_log_text(run.why);
         return QualityMetric::Ssim;
     }
     const QualityMetric m =

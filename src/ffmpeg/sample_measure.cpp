@@ -28,7 +28,10 @@ namespace {
 constexpr double KEYINT_FRAMES = 250.0;
 constexpr double KEYINT_FRAMES_VP9 = 128.0;
 
-const char* const MSG_PREFIX = "无法测量输出体积：";
+// Why the output could not be measured: `what` failed.
+Failure unmeasured(Failure what) {
+    return nested_failure(FailureKind::SizeUnmeasured, std::move(what));
+}
 
 // Where the samples sit in the stream the one encode makes of them: each frame of sample `i` at
 // its time in the source plus `i` gaps, a gap being a whole number of these longer than the file.
@@ -124,16 +127,15 @@ std::optional<SliceEstimate> slice_estimate(const std::vector<PacketEntry>& pack
 std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
                                     const MediaInfo& media, const BatchOptions& o,
                                     const SamplePolicy& policy, const std::atomic<bool>& cancel,
-                                    QString& why) {
+                                    std::optional<Failure>& why) {
     switch (run_mode(o)) {
         case RunMode::Encode:
             break;
         case RunMode::FastCut:
-            why =
-                QStringLiteral("极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩");
+            why = failure_of(FailureKind::FastCutUnmeasured);
             return std::nullopt;
         case RunMode::Nothing:
-            why = QStringLiteral("未开启压缩，不会生成输出文件");
+            why = failure_of(FailureKind::NothingToMeasure);
             return std::nullopt;
     }
     const KeptSpan kept = kept_span(o, media.duration);
@@ -142,7 +144,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double kept_end = kept_parts.empty() ? kept.start + kept.length : kept_parts.back().end;
     const SamplePlan plan = plan_samples(kept_parts, policy);
     if (plan.spans.empty()) {
-        why = QString::fromUtf8(MSG_PREFIX) + QString::fromUtf8(MSG_LENGTH_UNKNOWN);
+        why = unmeasured(failure_of(FailureKind::LengthUnknown));
         return std::nullopt;
     }
     if (ffmpeg.isEmpty()) {
@@ -151,9 +153,6 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const HwChoice choice = choose_hw(o, ffmpeg, QString::fromStdString(media.vcodec),
                                       QString::fromStdString(media.pix_fmt));
     const bool source_exists = QFileInfo::exists(input_path);
-    const auto explain = [&](const QString& failure) {
-        return QString::fromUtf8(MSG_PREFIX) + explain_failure(failure, source_exists).cause;
-    };
 
     // Every sample in one ffmpeg, each with a lead-in and a lead-out that are encoded but not
     // counted: a short piece encoded on its own comes out far larger than the same frames in the
@@ -173,8 +172,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     const double gap = SAMPLE_GAP_STEP * std::ceil((kept_end + lead_out + 1.0) / SAMPLE_GAP_STEP);
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-sample-XXXXXX")));
     if (!dir.isValid()) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("无法创建临时文件夹：") +
-              dir.errorString();
+        why = unmeasured(failure_of(FailureKind::NoTempDir, dir.errorString()));
         return std::nullopt;
     }
     const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
@@ -183,12 +181,14 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
                                                   !plan.whole && kept.length >= policy.budget_from);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
-        why.clear();  // the caller's cancel says it: no failure
+        why.reset();  // the caller's cancel says it: no failure
         return std::nullopt;
     }
     if (run.failed) {
-        why = explain(run.why);
-        qCInfo(log_ffmpeg).noquote() << "sample encode failed:" << run.why;
+        Failure child = run.why;
+        child.source_gone = !source_exists;
+        why = unmeasured(child);
+        qCInfo(log_ffmpeg).noquote() << "sample encode failed:" << failure_log_text(run.why);
         return std::nullopt;
     }
     std::vector<std::vector<PacketEntry>> per_sample(plan.spans.size());
@@ -238,7 +238,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         }
     }
     if (!(weight_used > 0.0)) {
-        why = QString::fromUtf8(MSG_PREFIX) + QStringLiteral("试压缩没有得到任何画面");
+        why = unmeasured(failure_of(FailureKind::NoSampleFrames));
         return std::nullopt;
     }
     video *= weight_all / weight_used;
@@ -292,13 +292,14 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const SamplePolicy& policy,
-                                                const std::atomic<bool>& cancel, QString* error) {
-    QString why;
+                                                const std::atomic<bool>& cancel,
+                                                std::optional<Failure>* error) {
+    std::optional<Failure> why;
     std::optional<MeasuredSize> m;
     try {
         m = measure(ffmpeg, input_path, media, o, policy, cancel, why);
     } catch (const FfmpegError& e) {
-        why = failure_log_text(e.failure());
+        why = e.failure();
     }
     if (!m && error != nullptr) {
         *error = why;
@@ -308,7 +309,8 @@ std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QSt
 
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,
                                                 const MediaInfo& media, const BatchOptions& o,
-                                                const std::atomic<bool>& cancel, QString* error) {
+                                                const std::atomic<bool>& cancel,
+                                                std::optional<Failure>* error) {
     return measure_output_size(ffmpeg, input_path, media, o, SamplePolicy{}, cancel, error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/failure.h"
 #include "core/media_info.h"
 #include "core/sample_plan.h"
 
@@ -24,8 +25,7 @@ struct MeasuredSize {
 
 // Encodes the samples with `ffmpeg` and measures them. Blocking: call it off the GUI thread.
 // Nothing when `cancel` became true (its ffmpeg is killed within 50 ms; `error` then empty) or
-// ffmpeg failed
-// (`error`, when given, then says why, in Chinese, for the info dialog). Only a re-encode is
+// ffmpeg failed (`error`, when given, then says why). Only a re-encode is
 // measured: a fast cut copies the kept share of the source and a batch with nothing to do makes
 // no output, so both give nothing with a reason. An empty `ffmpeg` is found with find_ffmpeg().
 // The samples run in one ffmpeg at a low priority, video only, and write no file: the encoder's
@@ -33,13 +33,13 @@ struct MeasuredSize {
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const std::atomic<bool>& cancel,
-                                                QString* error = nullptr);
+                                                std::optional<Failure>* error = nullptr);
 
 // The same with the sample count and length of `policy` in place of the default ones.
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const SamplePolicy& policy,
                                                 const std::atomic<bool>& cancel,
-                                                QString* error = nullptr);
+                                                std::optional<Failure>* error = nullptr);
 
 }  // namespace torvix

@@ -14,10 +14,6 @@ struct StallLimits {
     int end_ms = 300'000;
 };
 
-// The first word of the failure an encode that stopped progressing ends with, and what its row
-// and the status bar show while it is silent.
-inline constexpr const char* MSG_STALLED = "无响应";
-
 // Decides from ffmpeg's output whether an encode still makes progress. Progress is an advancing
 // frame count, output time or output size in the progress stream, or an output file that grows;
 // before the first progress report any line counts, since ffmpeg may read a huge source for a

@@ -42,7 +42,7 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
     } guard{*process, suspended};
     if (!platform::start_child(*process, program, args)) {
         r.failed = true;
-        r.why = QStringLiteral("无法启动 ffmpeg：") + process->errorString();
+        r.why = failure_of(FailureKind::FfmpegNotStarted, process->errorString());
         return r;
     }
     LineSplitter splitter;
@@ -89,9 +89,8 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
         r.failed = true;
         const QStringList last =
             r.errors.mid(std::max<qsizetype>(0, r.errors.size() - FAILURE_OUTPUT_LINES));
-        r.why = QString::fromUtf8(MSG_EXIT_CODE) +
-                QString::number(crashed ? -1 : process->exitCode()) + QLatin1Char('\n') +
-                last.join(QLatin1Char('\n'));
+        r.why = failure_of(FailureKind::ExitCode, last.join(QLatin1Char('\n')));
+        r.why.exit_code = crashed ? -1 : process->exitCode();
     }
     return r;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "ffmpeg/failure_reason.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ struct ToolChildRun {
     bool failed = false;
     QByteArray output;   // standard output
     QStringList errors;  // the latest lines of its error channel (see ToolChildOptions)
-    QString why;         // failed: the exit code, then ffmpeg's last words
+    Failure why;         // failed: not started, or the exit code with ffmpeg's last words
 };
 
 // What a run keeps besides its outcome.

@@ -61,6 +61,7 @@ EncodeWorker::EncodeWorker(Task task, BatchOptions options, QObject* parent)
     : QThread(parent), task_(std::move(task)), options_(std::move(options)) {
     qRegisterMetaType<torvix::EncodeResult>("torvix::EncodeResult");
     qRegisterMetaType<torvix::MediaInfo>("torvix::MediaInfo");
+    qRegisterMetaType<torvix::LogEntry>("torvix::LogEntry");
 }
 
 void EncodeWorker::run() {
@@ -73,27 +74,27 @@ void EncodeWorker::run() {
             QStringLiteral("%1: %2 (EncodeWorker::run, step: %3)")
                 .arg(type_name(typeid(e)), message_of(e), QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
-        pass_log_line(what);
+        pass_log_line(log_line(what));
         result = failed(failure_of(FailureKind::Internal, message_of(e)));
     } catch (...) {
         // A callback or a library may throw something that is no std::exception.
         const QString what = QStringLiteral("unknown exception (EncodeWorker::run, step: %1)")
                                  .arg(QString::fromLatin1(step_));
         qCWarning(log_queue).noquote() << "encode of" << task_.input_path << "failed:" << what;
-        pass_log_line(what);
+        pass_log_line(log_line(what));
         result = failed(failure_of(FailureKind::Internal));
     }
     flush_held_log();
     emit encode_finished(id, result);
 }
 
-void EncodeWorker::pass_log_line(const QString& line) {
+void EncodeWorker::pass_log_line(const LogEntry& entry) {
     if (log_lines_sent_ < TASK_LOG_LINES) {
         ++log_lines_sent_;
-        emit log(task_.id, line);
+        emit log(task_.id, entry);
         return;
     }
-    held_log_.push_back(line);
+    held_log_.push_back(entry);
     if (held_log_.size() > static_cast<size_t>(TASK_LOG_LINES)) {
         held_log_.pop_front();
         ++log_lines_dropped_;
@@ -102,10 +103,12 @@ void EncodeWorker::pass_log_line(const QString& line) {
 
 void EncodeWorker::flush_held_log() {
     if (log_lines_dropped_ > 0) {
-        emit log(task_.id, QStringLiteral("…（省略 %1 行输出）").arg(log_lines_dropped_));
+        LogEntry held = log_of(LogKind::LinesHeld);
+        held.count = static_cast<int>(log_lines_dropped_);
+        emit log(task_.id, held);
     }
-    for (const QString& line : held_log_) {
-        emit log(task_.id, line);
+    for (const LogEntry& entry : held_log_) {
+        emit log(task_.id, entry);
     }
     held_log_.clear();
     log_lines_dropped_ = 0;
@@ -194,7 +197,7 @@ EncodeResult EncodeWorker::encode_by_quality(const Run& run) {
     search.cancel = &cancel_;
     search.pause = &pause_;
     search.progress = [this](double f) { emit progress(task_.id, f * QUALITY_SEARCH_SHARE); };
-    search.log = [this](const QString& line) { pass_log_line(line); };
+    search.log = [this](const LogEntry& entry) { pass_log_line(entry); };
     const QualitySearchOutcome found = run_quality_search(search);
     if (found.cancelled || cancelled()) {
         return cancelled_result();
@@ -206,10 +209,13 @@ EncodeResult EncodeWorker::encode_by_quality(const Run& run) {
         // The measuring failed (a comparison filter this ffmpeg lacks in practice, a sample
         // it could not cut): the file is still compressed, at the level's usual CRF.
         const int crf = typical_crf(options_.encode.quality_level);
-        pass_log_line(found.error);
-        pass_log_line(QStringLiteral("智能画质：无法分析，按「%1」的常用 CRF %2 压缩")
-                          .arg(quality_level_name(options_.encode.quality_level))
-                          .arg(crf));
+        if (found.error) {
+            pass_log_line(log_failure(*found.error));
+        }
+        LogEntry unmeasured = log_of(LogKind::QualityUnmeasured);
+        unmeasured.level = options_.encode.quality_level;
+        unmeasured.crf = crf;
+        pass_log_line(unmeasured);
         encode_options = with_crf(options_, crf);
     }
     if (auto why = make_output_folder(run)) {
@@ -231,8 +237,9 @@ EncodeResult EncodeWorker::encode_to_target(const Run& run) {
         return failed(*plan.refusal);
     }
     if (plan.source_under) {
-        pass_log_line(QStringLiteral("源文件已小于目标体积（%1 MB）：按预设正常压缩")
-                          .arg(options_.encode.target_mb));
+        LogEntry under = log_of(LogKind::TargetSourceUnder);
+        under.score = options_.encode.target_mb;
+        pass_log_line(under);
     }
     if (auto why = make_output_folder(run)) {
         return failed(*why);
@@ -247,8 +254,9 @@ EncodeResult EncodeWorker::encode_to_target(const Run& run) {
             if (!(preset.ok && preset.output_size.value_or(0) > plan.target && !plan.refusal)) {
                 return Attempt{std::move(preset), false};
             }
-            pass_log_line(QStringLiteral("按预设压缩后（%1 字节）超过目标体积，改按目标体积压缩")
-                              .arg(*preset.output_size));
+            LogEntry over = log_of(LogKind::TargetPresetOver);
+            over.bytes = *preset.output_size;
+            pass_log_line(over);
             by_preset = false;
         }
         TargetJob job;
@@ -264,7 +272,7 @@ EncodeResult EncodeWorker::encode_to_target(const Run& run) {
         job.cancel = &cancel_;
         job.watch = watch();
         job.progress = [this](double f) { emit progress(task_.id, f); };
-        job.log = [this](const QString& line) { pass_log_line(line); };
+        job.log = [this](const LogEntry& entry) { pass_log_line(entry); };
         job.margin = target_margin_;
         TargetOutcome outcome = run_target_encode(job);
         // Over the target after every redo: another attempt would end the same.
@@ -278,7 +286,9 @@ EncodeResult EncodeWorker::with_retry(const std::function<Attempt()>& attempt) {
         if (a.result.ok || a.result.cancelled || a.final || n >= MAX_RETRIES + 1) {
             return std::move(a.result);
         }
-        pass_log_line(QStringLiteral("第 %1 次失败，自动重试…").arg(n));
+        LogEntry retry = log_of(LogKind::Retry);
+        retry.count = n;
+        pass_log_line(retry);
     }
 }
 
@@ -292,7 +302,7 @@ EncodeResult EncodeWorker::preset_encode(const Run& run, const BatchOptions& opt
     job.progress = [this, search_share](double f) {
         emit progress(task_.id, search_share + f * (1.0 - search_share));
     };
-    job.log = [this](const QString& line) { pass_log_line(line); };
+    job.log = [this](const LogEntry& entry) { pass_log_line(entry); };
     job.ffmpeg = run.ffmpeg;
     job.cancel = &cancel_;
     job.vcodec = source_vcodec();
@@ -408,7 +418,7 @@ bool EncodeWorker::reread_changed_source(const QString& ffmpeg) {
     if (size == task_.source_size && (task_.source_mtime == 0 || mtime == task_.source_mtime)) {
         return true;
     }
-    pass_log_line(QStringLiteral("源文件在加入列表后有变化，已重新读取其信息"));
+    pass_log_line(log_of(LogKind::SourceChanged));
     MediaInfo media = probe_media(task_.input_path, ffmpeg, &cancel_, probe_deadline_ms_);
     if (cancelled()) {
         return false;
@@ -448,9 +458,10 @@ bool EncodeWorker::drop_if_larger(const EncodeResult& result, const QString& par
         // Left for the scheduler's clean-up of the temporary name.
         qCWarning(log_queue).noquote() << "larger output not deleted:" << partial;
     }
-    pass_log_line(QStringLiteral("压缩后（%1 字节）比源文件（%2 字节）更大，已删除输出、保留原文件")
-                      .arg(*result.output_size)
-                      .arg(source_size));
+    LogEntry larger = log_of(LogKind::LargerDropped);
+    larger.bytes = *result.output_size;
+    larger.other_bytes = source_size;
+    pass_log_line(larger);
     return true;
 }
 
@@ -462,7 +473,10 @@ EncodeResult EncodeWorker::keep_output(EncodeResult result, const QString& parti
         return failed(*kept.failure);
     }
     if (kept.path != planned) {
-        pass_log_line(taken_name_note(planned, kept.path));
+        LogEntry taken = log_of(LogKind::NameTaken);
+        taken.name = planned;
+        taken.other = kept.path;
+        pass_log_line(taken);
     }
     result.output_path = kept.path;
     return result;

@@ -60,7 +60,7 @@ public:
 
 signals:
     void progress(const QString& task_id, double fraction);
-    void log(const QString& task_id, const QString& line);
+    void log(const QString& task_id, const torvix::LogEntry& entry);
     void probed(const QString& task_id, double duration);
     // The source is no longer the file its row was made from (another size or modification
     // time): it was probed again, and this is what it is now. Before `probed`, at most once.
@@ -115,7 +115,7 @@ private:
     // Sends one line of ffmpeg's output on, or past TASK_LOG_LINES in this encode holds the
     // latest ones back until the end, so a program that floods its output cannot flood the
     // event queue of the thread that keeps the log.
-    void pass_log_line(const QString& line);
+    void pass_log_line(const LogEntry& entry);
     void flush_held_log();
     // The encode's checks passed: the output moves to its final name.
     EncodeResult keep_output(EncodeResult result, const QString& partial, const QString& planned);
@@ -148,7 +148,7 @@ private:
     std::atomic_bool cancel_{false};
     std::atomic_bool pause_{false};
     int log_lines_sent_ = 0;
-    std::deque<QString> held_log_;
+    std::deque<LogEntry> held_log_;
     long long log_lines_dropped_ = 0;
     const char* step_ = "start";  // where an unexpected failure arose, for its diagnostic
 };

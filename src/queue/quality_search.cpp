@@ -86,7 +86,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
             ffmpeg = find_ffmpeg();
         }
     } catch (const FfmpegError& e) {
-        out.error = failure_log_text(e.failure());
+        out.error = e.failure();
         return out;
     }
     const QualityMetric metric = quality_metric_for(ffmpeg);
@@ -103,7 +103,8 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     }
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("torvix-quality-XXXXXX")));
     if (!dir.isValid()) {
-        out.error = QStringLiteral("无法分析画质：无法创建临时文件夹：") + dir.errorString();
+        out.error = nested_failure(FailureKind::QualityUnmeasured,
+                                   failure_of(FailureKind::NoTempDir, dir.errorString()));
         return out;
     }
     QualityProbeJob probe;
@@ -123,16 +124,17 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     goal.start = typical_crf(job.options.encode.quality_level);
     goal.lo = goal.start;
     goal.full_score = metric == QualityMetric::Vmaf ? 100.0 : 1.0;
-    const auto note = [&](const QString& line) {
+    const auto note = [&](const LogEntry& entry) {
         if (job.log) {
-            job.log(line);
+            job.log(entry);
         }
     };
-    note(QStringLiteral("智能画质：分析中（%1，目标 %2）")
-             .arg(metric_name(metric))
-             .arg(goal.target));
+    LogEntry analysing = log_of(LogKind::QualityAnalysing);
+    analysing.metric = metric;
+    analysing.score = goal.target;
+    note(analysing);
     int probes = 0;
-    QString why;
+    std::optional<Failure> why;
     // The samples' spans are sought and decoded once; every probe reads them from there.
     const auto samples = prepare_quality_samples(probe, &why);
     if (!samples) {
@@ -159,10 +161,11 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
             if (const auto video = sampled_video_bytes(probe, *samples)) {
                 sizes[crf] = std::llround(*video + other_bytes);
             }
-            note(QStringLiteral("智能画质：CRF %1 → %2 %3")
-                     .arg(crf)
-                     .arg(metric_name(metric))
-                     .arg(*score, 0, 'f', metric == QualityMetric::Vmaf ? 2 : 4));
+            LogEntry measured = log_of(LogKind::QualityMeasured);
+            measured.crf = crf;
+            measured.metric = metric;
+            measured.score = *score;
+            note(measured);
         }
         return score;
     };
@@ -214,11 +217,12 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
                 return out;
             }
         }
-        note(QStringLiteral("智能画质：CRF %1 的输出预计 %2 KB，大于源文件（%3 KB），改用 CRF %4")
-                 .arg(c.crf)
-                 .arg(at->second / 1024)
-                 .arg(source_size / 1024)
-                 .arg(next));
+        LogEntry over = log_of(LogKind::QualityOverSource);
+        over.crf = c.crf;
+        over.bytes = at->second;
+        over.other_bytes = source_size;
+        over.next_crf = next;
+        note(over);
         c.crf = next;
         c.score = scores[next];
         c.unreachable = false;
@@ -231,7 +235,9 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
         out.estimated_bytes = at->second;
     }
     out.samples = static_cast<int>(samples->size());
-    note(QStringLiteral("智能画质：选用 ") + quality_choice_text(c));
+    LogEntry chosen = log_of(LogKind::QualityChosen);
+    chosen.quality = c;
+    note(chosen);
     {
         const QMutexLocker lock(&cache_mutex());
         cache().insert(key, {c, out.estimated_bytes, out.samples});
@@ -242,7 +248,8 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
 
 std::optional<MeasuredSize> measure_quality_size(const QString& ffmpeg, const QString& input_path,
                                                  const MediaInfo& media, const BatchOptions& o,
-                                                 const std::atomic<bool>& cancel, QString* error) {
+                                                 const std::atomic<bool>& cancel,
+                                                 std::optional<Failure>* error) {
     QualitySearchJob job;
     job.ffmpeg = ffmpeg;
     job.input_path = input_path;
@@ -252,8 +259,9 @@ std::optional<MeasuredSize> measure_quality_size(const QString& ffmpeg, const QS
     const QualitySearchOutcome found = run_quality_search(job);
     if (!found.choice || found.estimated_bytes <= 0) {
         if (error != nullptr) {
-            *error = found.error.isEmpty() ? QStringLiteral("无法分析画质：样本没有编码结果")
-                                           : found.error;
+            *error = found.error ? *found.error
+                                 : nested_failure(FailureKind::QualityUnmeasured,
+                                                  failure_of(FailureKind::NoSampleResult));
         }
         return std::nullopt;
     }

@@ -36,7 +36,7 @@ struct QualitySearchOutcome {
     long long estimated_bytes = 0;
     int samples = 0;  // how many samples the search encoded
     bool cancelled = false;
-    QString error;  // no choice and not cancelled: why
+    std::optional<Failure> error;  // no choice and not cancelled: why
 };
 
 // Measures the file at a few CRFs from the level's own (typical_crf(): never lower) and picks the
@@ -54,7 +54,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job);
 std::optional<MeasuredSize> measure_quality_size(const QString& ffmpeg, const QString& input_path,
                                                  const MediaInfo& media, const BatchOptions& o,
                                                  const std::atomic<bool>& cancel,
-                                                 QString* error = nullptr);
+                                                 std::optional<Failure>* error = nullptr);
 
 // Forgets every remembered choice (tests and benchmarks measure afresh).
 void clear_quality_search_cache();

@@ -104,7 +104,7 @@ Json queue_record(const Task& t) {
     if (t.status == TaskStatus::Failed) {
         for (qsizetype i = std::max<qsizetype>(0, t.log.size() - FAILURE_OUTPUT_LINES);
              i < t.log.size(); ++i) {
-            log.push_back(u8(t.log[i]));
+            log.push_back(to_json(t.log[i]));
         }
     }
     j["log"] = std::move(log);

@@ -223,9 +223,9 @@ void Scheduler::on_source_changed(const QString& tid, long long size, qint64 mti
     emit task_changed(tid);
 }
 
-void Scheduler::on_log(const QString& tid, const QString& line) {
+void Scheduler::on_log(const QString& tid, const LogEntry& entry) {
     if (Task* t = tasks_.find(tid)) {
-        append_log(*t, line);
+        append_log(*t, entry);
     }
 }
 

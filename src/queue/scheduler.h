@@ -76,7 +76,7 @@ public:
     void on_probed(const QString& tid, double duration);
     void on_source_changed(const QString& tid, long long size, qint64 mtime_ms,
                            const torvix::MediaInfo& media);
-    void on_log(const QString& tid, const QString& line);
+    void on_log(const QString& tid, const torvix::LogEntry& entry);
     void on_progress(const QString& tid, double fraction);
     void on_stalled(const QString& tid, bool stalled);
 

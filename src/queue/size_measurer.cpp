@@ -17,7 +17,7 @@ struct SizeMeasurer::Job {
     std::atomic<bool> cancel{false};
     // Written by the thread before it ends, read after.
     std::optional<MeasuredSize> result;
-    QString error;
+    std::optional<Failure> error;
 };
 
 SizeMeasurer::SizeMeasurer(const TaskList& tasks, const BatchOptions& options, const RunState& run,
@@ -99,11 +99,11 @@ void SizeMeasurer::start(const Task& t) {
         try {
             job->result = measure(ffmpeg, path, media, options, job->cancel, &job->error);
         } catch (const std::exception& e) {
-            job->error = QString::fromUtf8(e.what());
+            job->error = failure_of(FailureKind::Internal, QString::fromUtf8(e.what()));
         } catch (...) {
             // `measure` is injected (measure_output_size, or a test's) and may throw anything; the
             // thread must not end.
-            job->error = QStringLiteral("unknown exception");
+            job->error = failure_of(FailureKind::Internal, QStringLiteral("unknown exception"));
         }
     });
     thread_->setObjectName(QStringLiteral("size-measure"));
@@ -129,7 +129,8 @@ void SizeMeasurer::on_thread_done() {
             emit measured(job->id);
         } else {
             qCWarning(log_queue).noquote()
-                << "no size measurement for" << job->file.path << "-" << job->error;
+                << "no size measurement for" << job->file.path << "-"
+                << (job->error ? failure_log_text(*job->error) : QStringLiteral("cancelled"));
             failed_.push_back({job->file, encode_options(job->options)});
         }
     }

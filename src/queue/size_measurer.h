@@ -21,7 +21,7 @@ namespace torvix {
 // What measures one file's output size: measure_output_size, or a test's own.
 using SizeMeasure = std::function<std::optional<MeasuredSize>(
     const QString& ffmpeg, const QString& input_path, const MediaInfo& media, const BatchOptions& o,
-    const std::atomic<bool>& cancel, QString* error)>;
+    const std::atomic<bool>& cancel, std::optional<Failure>* error)>;
 
 // Measures the output size of the listed files in the background, so the table can show a
 // figure taken from the file's own content instead of the formula's: one file at a time, in list

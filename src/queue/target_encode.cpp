@@ -34,8 +34,13 @@ struct PassLogCleanup {
     }
 };
 
-QString kb(long long bytes) {
-    return QString::number((bytes + 1023) / 1024);
+// A note of the target's: an output of `size` bytes against `target`, the rate (b/s) it names.
+LogEntry sized(LogKind kind, long long size, long long target, long long bps = 0) {
+    LogEntry e = log_of(kind);
+    e.bytes = size;
+    e.other_bytes = target;
+    e.kbps = bps / 1000;
+    return e;
 }
 
 // Moves a redo's file over the output in one step; a failed move leaves the output as it was
@@ -77,9 +82,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
         if (!bps) {
             return std::nullopt;
         }
-        note(QStringLiteral("输出 %1 KB 超过目标 %2 KB，音频码率降到 %3 kbps，画面保持不变")
-                 .arg(kb(last.size), kb(plan.target))
-                 .arg(*bps / 1000));
+        note(sized(LogKind::TargetAudioLowered, last.size, plan.target, *bps));
         ToolChildOptions options;
         options.pause = job.watch.pause;
         const QStringList cmd =
@@ -91,7 +94,9 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
             return out;
         }
         if (run.failed) {
-            note(QStringLiteral("音频重新编码失败：%1").arg(run.why));
+            LogEntry failed = log_of(LogKind::TargetAudioFailed);
+            failed.failure = run.why;
+            note(failed);
             return std::nullopt;
         }
         const long long size = QFileInfo(copy).size();
@@ -100,7 +105,7 @@ std::optional<EncodeResult> audio_makes_room(const TargetJob& job, const TargetP
                 return std::nullopt;
             }
             copy_modification_time(job.input_path, job.output_path);
-            note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+            note(sized(LogKind::TargetOutput, size, plan.target));
             EncodeResult out = encoded;
             out.output_path = job.output_path;
             out.output_size = size;
@@ -126,10 +131,9 @@ TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, con
                                const PassTry& last, TargetOutcome first, Encode encode, double from,
                                Note note) {
     const long long bps = raised_video_bps(plan, last, job.margin);
-    note(QStringLiteral("输出 %1 KB 比目标 %2 KB 小 %3%，提高视频码率到 %4 kbps 重做")
-             .arg(kb(last.size), kb(plan.target))
-             .arg(100.0 * (1.0 - static_cast<double>(last.size) / plan.target), 0, 'f', 1)
-             .arg(bps / 1000));
+    LogEntry raised = sized(LogKind::TargetVideoRaised, last.size, plan.target, bps);
+    raised.score = 100.0 * (1.0 - static_cast<double>(last.size) / plan.target);
+    note(raised);
     const EncodeResult redo = encode(bps, from);
     if (redo.cancelled) {
         TargetOutcome out;
@@ -145,14 +149,14 @@ TargetOutcome closer_to_target(const TargetJob& job, const TargetPlan& plan, con
         }
     }
     if (!redo.ok || size > plan.target || size <= last.size) {
-        note(redo.ok ? QStringLiteral("重做输出 %1 KB，保留先前的输出").arg(kb(size))
-                     : QStringLiteral("重做失败，保留先前的输出"));
+        note(redo.ok ? sized(LogKind::TargetRedoKeptFirst, size, plan.target)
+                     : log_of(LogKind::TargetRedoFailed));
         return first;
     }
     if (!moved_over(redo.output_path, job.output_path)) {
         return first;
     }
-    note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+    note(sized(LogKind::TargetOutput, size, plan.target));
     TargetOutcome out;
     out.result = redo;
     out.result.output_path = job.output_path;
@@ -203,20 +207,18 @@ TargetOutcome run_target_encode(const TargetJob& job) {
     const auto encode = [&](double from, double to) {
         return encode_to(job.output_path, from, to);
     };
-    const auto note = [&](const QString& line) {
+    const auto note = [&](const LogEntry& entry) {
         if (job.log) {
-            job.log(line);
+            job.log(entry);
         }
     };
 
     if (plan.audio_bps > 0 && plan.audio_bps < ENCODE_AUDIO_BPS) {
-        note(QStringLiteral("目标体积较小：音频码率降到 %1 kbps").arg(plan.audio_bps / 1000));
+        note(sized(LogKind::TargetAudioSmall, 0, 0, plan.audio_bps));
     }
     TargetOutcome out;
     if (two) {
-        note(QStringLiteral("目标体积 %1 KB：第一遍分析，视频码率 %2 kbps")
-                 .arg(kb(plan.target))
-                 .arg(plan.video_bps / 1000));
+        note(sized(LogKind::TargetFirstPass, 0, plan.target, plan.video_bps));
         out.result = encode(0.0, FIRST_PASS_SHARE);
         if (!out.result.ok) {
             return out;
@@ -232,7 +234,7 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         }
         const long long size = out.result.output_size.value_or(0);
         if (size <= plan.target) {
-            note(QStringLiteral("输出 %1 KB，目标 %2 KB").arg(kb(size), kb(plan.target)));
+            note(sized(LogKind::TargetOutput, size, plan.target));
             if (redo < TARGET_MAX_REDOS && !before && well_under_target(plan, size)) {
                 from = shown;
                 return closer_to_target(
@@ -256,22 +258,17 @@ TargetOutcome run_target_encode(const TargetJob& job) {
         rate.video_bps = lowered_video_bps(plan, last, before, job.margin);
         plan.video_bps = rate.video_bps;
         before = last;
-        note(QStringLiteral("输出 %1 KB 超过目标 %2 KB，降低视频码率到 %3 kbps 重做")
-                 .arg(kb(size), kb(plan.target))
-                 .arg(plan.video_bps / 1000));
+        note(sized(LogKind::TargetVideoLowered, size, plan.target, plan.video_bps));
         // A redo fills what is left of the bar rather than starting it over.
         from = shown;
     }
     const long long size = out.result.output_size.value_or(0);
-    const QString why = QStringLiteral("重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
-                            .arg(TARGET_MAX_REDOS)
-                            .arg(kb(size), kb(plan.target));
-    note(why);
     out.result = EncodeResult{};
     Failure missed = failure_of(FailureKind::TargetMissed);
     missed.count = TARGET_MAX_REDOS;
     missed.bytes = size;
     missed.target_bytes = plan.target;
+    note(log_failure(missed));
     out.result.failure = missed;
     out.over_target = true;
     return out;

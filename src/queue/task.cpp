@@ -62,11 +62,17 @@ std::optional<FileCuts> cuts_from_json(const Json& j) {
     return sane_cuts(c);
 }
 
-const QString LOG_CUT_MARK = QStringLiteral("…（更早的输出已省略）");
-
 // Where to cut `text` near `at` without splitting a surrogate pair.
 qsizetype cut_point(const QString& text, qsizetype at) {
     return at > 0 && at < text.size() && text.at(at - 1).isHighSurrogate() ? at - 1 : at;
+}
+
+// A log line within TASK_LOG_LINE_CHARS: a longer one keeps its start and "…".
+QString capped_line(const QString& line) {
+    if (line.size() > TASK_LOG_LINE_CHARS) {
+        return line.left(cut_point(line, TASK_LOG_LINE_CHARS - 1)) + u'…';
+    }
+    return line;
 }
 
 }  // namespace
@@ -107,15 +113,18 @@ QString capped_reason(const QString& reason) {
     return reason.left(head) + u'…' + reason.mid(tail);
 }
 
-void append_log(Task& t, const QString& line) {
-    if (line.size() > TASK_LOG_LINE_CHARS) {
-        t.log.append(line.left(cut_point(line, TASK_LOG_LINE_CHARS - 1)) + u'…');
-    } else {
-        t.log.append(line);
+void append_log(Task& t, const LogEntry& entry) {
+    LogEntry kept = entry;
+    kept.text = capped_line(entry.text);
+    kept.name = capped_line(entry.name);
+    kept.other = capped_line(entry.other);
+    if (kept.failure) {
+        kept.failure = capped_failure(*kept.failure);
     }
+    t.log.append(std::move(kept));
     if (t.log.size() > TASK_LOG_LINES) {
-        if (t.log.first() != LOG_CUT_MARK) {
-            t.log.first() = LOG_CUT_MARK;
+        if (t.log.first().kind != LogKind::EarlierDropped) {
+            t.log.first() = log_of(LogKind::EarlierDropped);
         }
         t.log.removeAt(1);
     }
@@ -143,8 +152,8 @@ Json to_json(const Task& t) {
     j["failure"] = t.failure ? to_json(*t.failure) : Json(nullptr);
     j["requeued"] = t.requeued;
     Json log = Json::array();
-    for (const QString& line : t.log) {
-        log.push_back(line.toStdString());
+    for (const LogEntry& entry : t.log) {
+        log.push_back(to_json(entry));
     }
     j["log"] = std::move(log);
     if (t.run_index) {
@@ -200,9 +209,10 @@ std::optional<Task> task_from_json(const Json& j) {
         t.requeued = it->get<bool>();
     }
     if (const auto it = j.find("log"); it != j.end() && it->is_array()) {
+        // Older files hold every line as its text, which is shown as it was.
         for (const Json& line : *it) {
-            if (line.is_string()) {
-                append_log(t, qstr(line.get<std::string>()));
+            if (auto entry = log_entry_from_json(line)) {
+                append_log(t, *entry);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "core/file_cuts.h"
 #include "core/json.h"
+#include "core/log_entry.h"
 #include "core/media_info.h"
 #include "core/quality_target.h"
 #include "queue/task_status.h"
@@ -41,7 +42,7 @@ struct Task {
     std::optional<Failure> failure;  // why its last encode failed
     bool requeued = false;
     bool stalled = false;  // its encode runs but shows no progress (never saved)
-    QStringList log;
+    QList<LogEntry> log;
     std::optional<int> run_index;  // absent until the first run numbering
     // This file's own opening and ending, in place of the batch's head and tail.
     std::optional<FileCuts> cuts;
@@ -59,8 +60,9 @@ inline constexpr int TASK_LOG_LINES = 200;
 // and "…".
 inline constexpr qsizetype TASK_LOG_LINE_CHARS = 8192;
 
-// Adds one line to the task's log, dropping the oldest past TASK_LOG_LINES.
-void append_log(Task& t, const QString& line);
+// Adds one entry to the task's log, dropping the oldest past TASK_LOG_LINES (the first entry
+// then says earlier ones were dropped).
+void append_log(Task& t, const LogEntry& entry);
 
 // The longest failure reason a task keeps, in characters (of a failure's words, or of an older
 // file's reason): ours are a line or two and ffmpeg's last words a few lines more. A longer one

@@ -1,6 +1,5 @@
 #include "table/cell_values.h"
 
-#include "core/formatting.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -9,6 +8,8 @@
 #include "palette/palette.h"
 #include "table/engine_text.h"
 #include "table/failure_text.h"
+#include "table/formatting.h"
+#include "table/label_text.h"
 #include "table/log_category.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     }
     if (is_encoding(t.status) && t.stalled) {
         // The encode runs but ffmpeg shows no progress: the row says so in its own colour.
-        b.text = QString::fromUtf8(MSG_STALLED);
+        b.text = stalled_label();
         b.fg = QStringLiteral(PAL_WHITE);
         b.bg = QString::fromLatin1(STALLED_COLOR);
         b.qss = badge_qss(b.bg);

@@ -1,6 +1,6 @@
 #include "table/engine_text.h"
 
-#include "core/formatting.h"
+#include "table/formatting.h"
 
 #include <QCoreApplication>
 #include <QStringList>

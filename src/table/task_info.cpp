@@ -3,7 +3,6 @@
 #include "core/app_info.h"
 #include "core/estimator.h"
 #include "core/file_cuts.h"
-#include "core/formatting.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
@@ -11,7 +10,10 @@
 #include "core/target_size.h"
 #include "table/cell_values.h"
 #include "table/failure_text.h"
+#include "table/formatting.h"
+#include "table/label_text.h"
 #include "table/log_category.h"
+#include "table/log_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -252,7 +254,7 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
         sec.rows.push_back({QCoreApplication::translate("TaskInfo", "章节"), value});
     }
     if (processed) {
-        QStringList notes = dropped_stream_notes(o, plan);
+        QStringList notes = log_lines(dropped_stream_entries(o, plan));
         if (cut_out) {
             notes << QCoreApplication::translate(
                 "TaskInfo", "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
@@ -277,7 +279,7 @@ InfoSection failure_section(const Task& t, bool exists) {
     if (output.isEmpty()) {
         const QStringList own = failure_text(failure).split(u'\n');
         QStringList log;
-        for (const QString& line : t.log) {
+        for (const QString& line : log_lines(t.log)) {
             if (line.trimmed() != reason.cause.trimmed() && !own.contains(line)) {
                 log << line;
             }
@@ -310,8 +312,7 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
                  : QString());
     if (compress) {
         sec.rows = {
-            {QCoreApplication::translate("TaskInfo", "当前档位"),
-             QCoreApplication::translate("Profiles", selected_preset(o).label)},
+            {QCoreApplication::translate("TaskInfo", "当前档位"), preset_label(selected_preset(o))},
             // "实际" only once the file is made: before, it is the CRF the encode will take.
             {t.status == TaskStatus::Completed ? QCoreApplication::translate("TaskInfo", "实际 CRF")
                                                : QStringLiteral("CRF"),

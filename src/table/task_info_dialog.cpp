@@ -1,9 +1,9 @@
 #include "table/task_info_dialog.h"
 
-#include "core/formatting.h"
 #include "palette/palette.h"
 #include "platform/reveal.h"
 #include "table/cell_values.h"
+#include "table/formatting.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "table/task_model.h"
 
-#include "core/formatting.h"
 #include "palette/palette.h"
+#include "table/formatting.h"
 #include "table/task_delegate.h"
 #include "table/task_table.h"
 

@@ -12,23 +12,23 @@ const QStringList CRITICAL_BINS = {QStringLiteral("ffmpeg.exe")};
 
 }  // namespace
 
-std::pair<bool, QStringList> check_binaries(const QString& dist_dir, const QString& contents_name) {
+std::pair<bool, std::vector<BinaryProblem>> check_binaries(const QString& dist_dir,
+                                                           const QString& contents_name) {
     QString base = QDir(dist_dir).filePath(contents_name);
     const QString older = QDir(dist_dir).filePath(QStringLiteral("_internal"));
     if (!QFileInfo(base).isDir() && QFileInfo(older).isDir()) {
         base = older;
     }
-    QStringList problems;
+    std::vector<BinaryProblem> problems;
     for (const QString& name : CRITICAL_BINS) {
         const QFileInfo bin(QDir(base).filePath(name));
         if (!bin.isFile()) {
-            problems << QStringLiteral("缺失: ") + name;
+            problems.push_back({name, std::nullopt});
         } else if (bin.size() < MIN_BIN) {
-            problems << QString::asprintf("疑似占位空壳: %s (%lld 字节)", qUtf8Printable(name),
-                                          static_cast<long long>(bin.size()));
+            problems.push_back({name, static_cast<long long>(bin.size())});
         }
     }
-    return {problems.isEmpty(), problems};
+    return {problems.empty(), problems};
 }
 
 }  // namespace torvix

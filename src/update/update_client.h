@@ -124,9 +124,18 @@ UpdateResult verify_update_package(const QString& zip_path, const QString& packa
                                    const QByteArray& user_agent = USER_AGENT,
                                    const QByteArray& public_pem = PUB_PEM);
 
+// What is wrong with one critical executable of a distribution folder: missing (no `size`), or
+// a placeholder of `size` bytes.
+struct BinaryProblem {
+    QString name;
+    std::optional<long long> size;
+
+    bool operator==(const BinaryProblem&) const = default;
+};
+
 // Packaging check of a distribution folder before it is published: every critical executable
 // must be present in the contents folder (or the older "_internal") and not be a placeholder.
-std::pair<bool, QStringList> check_binaries(const QString& dist_dir,
-                                            const QString& contents_name = "torvix");
+std::pair<bool, std::vector<BinaryProblem>> check_binaries(const QString& dist_dir,
+                                                           const QString& contents_name = "torvix");
 
 }  // namespace torvix

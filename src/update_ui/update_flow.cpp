@@ -1,8 +1,8 @@
 #include "update_ui/update_flow.h"
 
 #include "core/app_info.h"
-#include "core/formatting.h"
 #include "platform/child_process.h"
+#include "table/formatting.h"
 #include "update/installer_script.h"
 #include "update/log_category.h"
 #include "update_ui/force_update_overlay.h"

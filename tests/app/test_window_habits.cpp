@@ -6,9 +6,9 @@
 #include "app/quiet_window.h"
 #include "app/window_fixture.h"
 #include "app/window_parts.h"
-#include "core/formatting.h"
 #include "queue/intake.h"
 #include "support/desktop_bus.h"
+#include "table/formatting.h"
 
 #include <gtest/gtest.h>
 

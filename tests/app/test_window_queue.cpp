@@ -7,7 +7,6 @@
 #include "app/window_fixture.h"
 #include "app/window_parts.h"
 #include "core/app_paths.h"
-#include "core/formatting.h"
 #include "core/partial_output.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/media_fixture.h"
@@ -18,6 +17,7 @@
 #include "support/platform_guard.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
+#include "table/formatting.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
 

@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 #include "core/file_cuts.h"
 #include "core/sample_plan.h"
+#include "table/label_text.h"
 
 #include <gtest/gtest.h>
 

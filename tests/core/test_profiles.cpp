@@ -3,6 +3,7 @@
 
 #include "support/options_doc.h"
 #include "support/qt_print.h"
+#include "table/label_text.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST(Profiles, VideoParamsCarryTheWholePresetEntry) {
     EXPECT_EQ(compat.preset, "medium");
     EXPECT_EQ(compat.profile, QString("main"));
     EXPECT_EQ(compat.level, QString("4.0"));
-    EXPECT_TRUE(compat.warning.isEmpty());
+    EXPECT_FALSE(compat.needs_player_check);
+    EXPECT_TRUE(preset_warning(selected_preset(doc(R"({"preset": "compat"})"))).isEmpty());
 
     const VideoParams hevc = video_params(
         doc(R"({"preset": "hevc", "quality": {"override_enabled": true, "crf": 33}})"));
@@ -92,8 +94,10 @@ TEST(Profiles, VideoParamsCarryTheWholePresetEntry) {
     EXPECT_EQ(hevc.crf, 33);
     EXPECT_FALSE(hevc.profile.has_value());
     EXPECT_FALSE(hevc.level.has_value());
-    EXPECT_TRUE(hevc.warning.startsWith("⚠ 已选择 H.265（HEVC）"));
-    EXPECT_TRUE(hevc.warning.endsWith("否则建议使用「小体积（推荐）」。"));
+    EXPECT_TRUE(hevc.needs_player_check);
+    const QString warning = preset_warning(*find_preset("hevc"));
+    EXPECT_TRUE(warning.startsWith("⚠ 已选择 H.265（HEVC）"));
+    EXPECT_TRUE(warning.endsWith("否则建议使用「小体积（推荐）」。"));
 
     EXPECT_EQ(video_params(doc(R"({"preset": "extreme"})")).preset, "slow");
 }

@@ -2,6 +2,7 @@
 #include "core/quality_target.h"
 #include "core/settings_store.h"
 #include "support/options_doc.h"
+#include "table/label_text.h"
 
 #include <gtest/gtest.h>
 

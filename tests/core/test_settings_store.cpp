@@ -2,6 +2,7 @@
 #include "core/app_paths.h"
 #include "core/settings_store.h"
 #include "support/temp_app.h"
+#include "table/label_text.h"
 
 #include <gtest/gtest.h>
 
@@ -328,8 +329,8 @@ TEST_P(DamagedFile, IsKeptBesideAndReadAsFarAsItCanBe) {
 
     const SettingsStore store = SettingsStore::load();
     ASSERT_TRUE(store.load_notice().has_value());
-    EXPECT_TRUE(store.load_notice()->startsWith(QString::fromUtf8(c.notice_start)))
-        << store.load_notice()->toStdString();
+    const QString notice = settings_repair_text(*store.load_notice());
+    EXPECT_TRUE(notice.startsWith(QString::fromUtf8(c.notice_start))) << notice.toStdString();
     EXPECT_EQ(read_file(settings_backup_path()), c.file);
     EXPECT_EQ(store.document()["preset"], c.preset);
     if (c.repair == SettingsRepair::Repaired) {

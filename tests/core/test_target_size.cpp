@@ -5,6 +5,7 @@
 #include "core/target_size.h"
 #include "support/options_doc.h"
 #include "table/failure_text.h"
+#include "table/label_text.h"
 
 #include <gtest/gtest.h>
 

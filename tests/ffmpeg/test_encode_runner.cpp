@@ -9,6 +9,7 @@
 #include "support/options_doc.h"
 #include "support/temp_app.h"
 #include "support/under_wine.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ EncodeResult encode(const QString& in, const QString& out, const BatchOptions& s
                        .options = s,
                        .duration = duration,
                        .progress = [&](double f) { rec.progress << f; },
-                       .log = [&](const QString& l) { rec.log << l; },
+                       .log = [&](const LogEntry& e) { rec.log << log_entry_text(e); },
                        .ffmpeg = ffmpeg,
                        .cancel = cancel});
 }

@@ -9,6 +9,7 @@
 #include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,8 @@ protected:
                                        }
                                    },
                                .log =
-                                   [this](const QString& line) {
+                                   [this](const LogEntry& line_entry) {
+                                       const QString line = log_entry_text(line_entry);
                                        QMutexLocker lock(&lock_);
                                        log_ << line;
                                    },

@@ -164,7 +164,7 @@ TEST(FailureReason, AnyOtherErrorIsToldInFfmpegsOwnWords) {
     EXPECT_FALSE(r.cause.startsWith("Conversion failed")) << "ffmpeg's closing words say nothing";
 
     // An exit without any output leaves only the exit code to tell.
-    const QString bare = QString::fromUtf8(MSG_EXIT_CODE) + QStringLiteral("1（详见日志）");
+    const QString bare = QStringLiteral("ffmpeg 退出码 1（详见日志）");
     EXPECT_EQ(failure_text(exit_failure(1, {})), bare);
     EXPECT_EQ(explain_failure(exit_failure(1, {}), true), (FailureReason{bare, {}}));
     EXPECT_EQ(explain_failure(bare, true), (FailureReason{bare, {}}));

@@ -8,6 +8,7 @@
 #include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ protected:
                                  .options = s,
                                  .duration = 2.0,
                                  .progress = [&](double f) { run.progress << f; },
-                                 .log = [&](const QString& l) { run.log << l; },
+                                 .log = [&](const LogEntry& e) { run.log << log_entry_text(e); },
                                  .ffmpeg = test::fake_hw_ffmpeg(),
                                  .vcodec = "h264",
                                  .pix_fmt = "yuv420p"});
@@ -166,7 +167,7 @@ TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {
                              .output_path = QDir(dir_.path()).filePath("f.mp4"),
                              .options = s,
                              .duration = 2.0,
-                             .log = [&](const QString& l) { run.log << l; },
+                             .log = [&](const LogEntry& e) { run.log << log_entry_text(e); },
                              .ffmpeg = test::fake_refusing_ffmpeg(),
                              .vcodec = "h264",
                              .pix_fmt = "yuv420p"});
@@ -197,7 +198,7 @@ TEST_F(FallbackTest, FailureWithoutHardwareIsFinal) {
                              .output_path = QDir(dir_.path()).filePath("e.mp4"),
                              .options = s,
                              .duration = 2.0,
-                             .log = [&](const QString& l) { run.log << l; },
+                             .log = [&](const LogEntry& e) { run.log << log_entry_text(e); },
                              .ffmpeg = test::fake_hw_ffmpeg()});
     EXPECT_FALSE(run.result.ok);
     EXPECT_TRUE(test::error_of(run.result)->startsWith("ffmpeg 退出码 1\n"));

@@ -11,6 +11,7 @@
 #include "ffmpeg/quality_sample_args.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/tool_child.h"
+#include "support/failure_words.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ const QString& moving_clip() {
 std::optional<double> ssim_of(const QualityCompare& c) {
     const std::atomic<bool> never{false};
     const ToolChildRun run = run_tool_child(real_ffmpeg(), quality_compare_args(c), never);
-    EXPECT_FALSE(run.failed) << run.why.toStdString();
+    EXPECT_FALSE(run.failed) << failure_text(run.why).toStdString();
     const auto frames = parse_ssim_stats(run.output);
     return frames ? std::optional<double>(frames->mean) : std::nullopt;
 }
@@ -185,11 +186,11 @@ TEST(QualityMeasure, SampleScoreFallsWithTheCrf) {
     job.work_dir = dir.path();
     const std::atomic<bool> cancel{false};
     job.cancel = &cancel;
-    QString error;
+    std::optional<Failure> error;
     const auto best = measure_quality(job, CRF_MIN, &error);
-    ASSERT_TRUE(best) << error.toStdString();
+    ASSERT_TRUE(best) << test::words_of(error).toStdString();
     const auto worst = measure_quality(job, CRF_MAX, &error);
-    ASSERT_TRUE(worst) << error.toStdString();
+    ASSERT_TRUE(worst) << test::words_of(error).toStdString();
     EXPECT_GT(*best, 0.98);
     EXPECT_LE(*best, 1.0);
     EXPECT_LT(*worst, *best - 0.01);
@@ -199,7 +200,8 @@ TEST(QualityMeasure, SampleScoreFallsWithTheCrf) {
     job.options.encode.compress = false;
     job.options.encode.trim = true;
     EXPECT_FALSE(measure_quality(job, 26, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("重新编码"))) << error.toStdString();
+    EXPECT_TRUE(test::words_of(error).contains(QStringLiteral("重新编码")))
+        << test::words_of(error).toStdString();
 }
 
 // Three samples of 0.3 s in the 2 s clip, compared as they stand.
@@ -260,7 +262,7 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
     EXPECT_GT(std::abs(one_by_one[0] - one_by_one[1]) + std::abs(one_by_one[1] - one_by_one[2]),
               0.002);
 
-    QString error;
+    std::optional<Failure> error;
     QualityProbeJob large = job;
     // Told the picture is 2000x1500 at 100 fps: the spans are kept in FFV1, and the samples are
     // split between two children of each kind.
@@ -272,7 +274,7 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
     std::vector<std::vector<QualitySample>> sets;
     for (const QualityProbeJob* j : std::initializer_list<const QualityProbeJob*>{&job, &large}) {
         const auto prepared = prepare_quality_samples(*j, &error);
-        ASSERT_TRUE(prepared) << error.toStdString();
+        ASSERT_TRUE(prepared) << test::words_of(error).toStdString();
         ASSERT_EQ(prepared->size(), on_source.size());
         for (std::size_t i = 0; i < prepared->size(); ++i) {
             const QualitySample& p = (*prepared)[i];
@@ -291,7 +293,7 @@ TEST(QualityMeasure, OneChildPerProbeScoresEachSampleAsOnePerSample) {
     for (std::size_t k = 0; k < sets.size(); ++k) {
         const QualityProbeJob& j = k == 1 ? large : job;
         const auto scores = sample_scores(j, sets[k], CRF, &error);
-        ASSERT_TRUE(scores) << error.toStdString();
+        ASSERT_TRUE(scores) << test::words_of(error).toStdString();
         ASSERT_EQ(scores->size(), one_by_one.size());
         for (std::size_t i = 0; i < one_by_one.size(); ++i) {
             ASSERT_TRUE((*scores)[i]) << k << " " << i;
@@ -306,7 +308,7 @@ TEST(QualityMeasure, CancelWhileTheSpansAreDecoded) {
     std::atomic<bool> cancel{false};
     const QualityProbeJob job = three_sample_job(dir.path(), cancel);
     QList<qint64> pids;
-    QString error;
+    std::optional<Failure> error;
     std::optional<std::vector<QualitySample>> prepared;
     {
         test::ChildPids children;
@@ -315,7 +317,7 @@ TEST(QualityMeasure, CancelWhileTheSpansAreDecoded) {
         pids = children.pids();
     }
     EXPECT_FALSE(prepared);
-    EXPECT_TRUE(error.isEmpty()) << "a cancel is no failure: " << error.toStdString();
+    EXPECT_TRUE(!error) << "a cancel is no failure: " << test::words_of(error).toStdString();
     ASSERT_EQ(pids.size(), 1);
     EXPECT_FALSE(test::process_exists(pids.front()));
 }
@@ -328,12 +330,12 @@ TEST(QualityMeasure, SpansPastTheRealEndAreLeftOut) {
     QualityProbeJob job = three_sample_job(dir.path(), cancel);
     job.media.duration = 4.0;
     ASSERT_EQ(source_samples(job).size(), 3u);
-    QString error;
+    std::optional<Failure> error;
     const auto prepared = prepare_quality_samples(job, &error);
-    ASSERT_TRUE(prepared) << error.toStdString();
+    ASSERT_TRUE(prepared) << test::words_of(error).toStdString();
     ASSERT_EQ(prepared->size(), 2u);
     const auto score = measure_quality(job, *prepared, 26, &error);
-    ASSERT_TRUE(score) << error.toStdString();
+    ASSERT_TRUE(score) << test::words_of(error).toStdString();
     EXPECT_GT(*score, 0.9);
 }
 

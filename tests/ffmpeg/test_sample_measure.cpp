@@ -3,11 +3,11 @@
 #include "core/file_cuts.h"
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
-#include "support/under_wine.h"
 #include "ffmpeg/probe.h"
 #include "ffmpeg/runner_helpers.h"
 #include "ffmpeg/sample_measure.h"
 #include "support/failure_words.h"
+#include "support/under_wine.h"
 
 #include <gtest/gtest.h>
 #include <QtGlobal>
@@ -112,10 +112,10 @@ TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
         BatchOptions o;
         o.encode.format = QString::fromLatin1(format);
         const std::atomic<bool> cancel{false};
-        QString error;
+        std::optional<Failure> error;
         const auto m =
             measure_output_size(real_ffmpeg(), clip, media, o, FOUR_SECONDS, cancel, &error);
-        ASSERT_TRUE(m) << error.toStdString();
+        ASSERT_TRUE(m) << test::words_of(error).toStdString();
         EXPECT_EQ(m->samples, 4);
         EXPECT_DOUBLE_EQ(m->sampled_seconds, 4.0);
         EXPECT_EQ(m->total_bytes, m->video_bytes + m->other_bytes);
@@ -143,10 +143,10 @@ TEST(SampleMeasure, ContentTheSamplesMissedIsCountedFromTheSource) {
     ASSERT_NEAR(media.duration, 16.0, 0.1);
     const BatchOptions o;
     const std::atomic<bool> cancel{false};
-    QString error;
+    std::optional<Failure> error;
     const SamplePolicy half_seconds{0.5, 4, 4, 100.0};
     const auto m = measure_output_size(real_ffmpeg(), clip, media, o, half_seconds, cancel, &error);
-    ASSERT_TRUE(m) << error.toStdString();
+    ASSERT_TRUE(m) << test::words_of(error).toStdString();
     EXPECT_EQ(m->samples, 4);
     const long long real = real_encode_size(clip, o, media.duration);
     EXPECT_LT(error_of(m->total_bytes, real), 0.10)
@@ -163,11 +163,11 @@ TEST(SampleMeasure, AMiddleCutIsMeasuredOverTheStretchesKept) {
     o.encode.format = QStringLiteral("mkv");
     o.encode.own_cuts = FileCuts{Segment{2.0, 6.0}, std::nullopt};
     const std::atomic<bool> cancel{false};
-    QString error;
+    std::optional<Failure> error;
     const SamplePolicy quarter_seconds{0.25, 4, 4, 100.0};
     const auto m =
         measure_output_size(real_ffmpeg(), clip, media, o, quarter_seconds, cancel, &error);
-    ASSERT_TRUE(m) << error.toStdString();
+    ASSERT_TRUE(m) << test::words_of(error).toStdString();
     EXPECT_EQ(m->samples, 4);
     const long long real = real_encode_size(clip, o, media.duration);
     EXPECT_LT(error_of(m->total_bytes, real), 0.15)
@@ -262,9 +262,10 @@ TEST_P(RefusalTest, NothingWithAReason) {
     BatchOptions o;
     c.apply(o);
     const std::atomic<bool> cancel{false};
-    QString error;
+    std::optional<Failure> error;
     EXPECT_EQ(measure_output_size(real_ffmpeg(), c.path, media, o, cancel, &error), std::nullopt);
-    EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+    EXPECT_TRUE(test::words_of(error).contains(QString::fromUtf8(c.reason)))
+        << test::words_of(error).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,11 +318,11 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
     });
     // Samples of the minute-long clip long enough not to be done before the cancel is seen.
     const SamplePolicy long_samples{10.0, 2, 2, 100.0};
-    QString error;
+    std::optional<Failure> error;
     const auto m = measure_output_size(real_ffmpeg(), clips().long_clip, media, BatchOptions{},
                                        long_samples, cancel, &error);
     EXPECT_EQ(m, std::nullopt);
-    EXPECT_TRUE(error.isEmpty()) << "a cancel is no failure: " << error.toStdString();
+    EXPECT_TRUE(!error) << "a cancel is no failure: " << test::words_of(error).toStdString();
     ASSERT_EQ(pids.pids().size(), 1);
     EXPECT_FALSE(test::process_exists(pids.pids().first()));
     ASSERT_EQ(nice.size(), 1);

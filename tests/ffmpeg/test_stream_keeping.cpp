@@ -9,6 +9,7 @@
 #include "ffmpeg/probe.h"
 #include "support/failure_words.h"
 #include "support/options_doc.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -273,8 +274,8 @@ TEST_P(KeepTest, EveryTrackWithItsLanguageAndTitle) {
     QTemporaryDir dir;
     const QString out = QDir(dir.path()).filePath(QStringLiteral("out.") + c.ext);
     QStringList log;
-    const EncodeResult r =
-        encode_with(tracks_clip(), out, o, media, [&log](const QString& line) { log << line; });
+    const EncodeResult r = encode_with(tracks_clip(), out, o, media,
+                                       [&log](const LogEntry& e) { log << log_entry_text(e); });
     ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString() << log.join('\n').toStdString();
 
     const Probed p = probe(out);
@@ -387,7 +388,7 @@ TEST(SoundLayouts, SideSurroundIntoWebm) {
     const QString out = QDir(dir.path()).filePath("out.webm");
     QStringList log;
     const EncodeResult r = encode_with(src, out, options(R"({"format":"webm"})"), media,
-                                       [&log](const QString& line) { log << line; });
+                                       [&log](const LogEntry& e) { log << log_entry_text(e); });
     ASSERT_TRUE(r.ok) << error_of(r).value_or("").toStdString() << log.join('\n').toStdString();
     const QList<Track> sound = probe(out).of("audio");
     ASSERT_EQ(sound.size(), 1);

@@ -2,7 +2,6 @@
 
 // The scheduler without a window: a front end that records what the scheduler says, a task
 // list of real clips, and real encode workers on the real ffmpeg (or scripted ones).
-#include "core/formatting.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "queue/encode_worker.h"
@@ -11,6 +10,7 @@
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
 #include "table/engine_text.h"
+#include "table/formatting.h"
 
 #include <gtest/gtest.h>
 

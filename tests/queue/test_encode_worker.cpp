@@ -10,6 +10,7 @@
 #include "support/failure_words.h"
 #include "support/options_doc.h"
 #include "support/temp_app.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,9 @@ public:
                              }
                          });
         QObject::connect(&worker_, &EncodeWorker::log, &context_,
-                         [this, same](const QString& tid, const QString& line) {
+                         [this, same](const QString& tid, const LogEntry& entry) {
                              same(tid);
-                             events_.push_back({"log", 0, line, {}});
+                             events_.push_back({"log", 0, log_entry_text(entry), {}});
                          });
         QObject::connect(&worker_, &EncodeWorker::encode_finished, &context_,
                          [this, same](const QString& tid, const EncodeResult& r) {
@@ -297,12 +298,13 @@ TEST_F(EncodeWorkerTest, AFloodOfOutputReachesTheLogAsABoundedTail) {
     // The task keeps the latest lines behind a line that says earlier ones are gone.
     Task kept;
     for (const QString& line : log) {
-        append_log(kept, line);
+        append_log(kept, log_line(line));
     }
     ASSERT_EQ(kept.log.size(), TASK_LOG_LINES);
-    EXPECT_EQ(kept.log.first(), "…（更早的输出已省略）");
-    EXPECT_EQ(kept.log.last(), log.last());
-    EXPECT_EQ(kept.log.at(1), log.at(log.size() - TASK_LOG_LINES + 1));
+    const QStringList kept_lines = log_lines(kept.log);
+    EXPECT_EQ(kept_lines.first(), "…（更早的输出已省略）");
+    EXPECT_EQ(kept_lines.last(), log.last());
+    EXPECT_EQ(kept_lines.at(1), log.at(log.size() - TASK_LOG_LINES + 1));
 }
 
 TEST_F(EncodeWorkerTest, FailsTwiceWithTheRetryLineBetween) {

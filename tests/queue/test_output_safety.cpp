@@ -5,6 +5,7 @@
 #include "ffmpeg/failure_reason.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
+#include "table/log_text.h"
 #include "table/task_info.h"
 
 #if defined(__linux__)
@@ -73,7 +74,8 @@ TEST_F(OutputSafety, ATruncatedSourceFailsWithHowMuchOfTheKeptLengthWasEncoded) 
         EXPECT_TRUE(reason.match(test::error_of(t).value_or("")).hasMatch())
             << c.name << ": " << test::error_of(t).value_or("").toStdString();
         EXPECT_TRUE(view.toasts.contains("失败：" + name + "_cut.mp4"));
-        EXPECT_FALSE(t.log.join('\n').contains("自动重试")) << "a shortened result is not retried";
+        EXPECT_FALSE(log_lines(t.log).join('\n').contains("自动重试"))
+            << "a shortened result is not retried";
         // The complete file of the same run passes the same check.
         EXPECT_EQ(task(intact).status, TaskStatus::Completed)
             << c.name << ": " << test::error_of(task(intact)).value_or("").toStdString();
@@ -205,8 +207,7 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
 
         const Task& t = task(full);
         EXPECT_EQ(t.status, TaskStatus::Failed);
-        EXPECT_EQ(explain_failure(t.failure.value_or(Failure{}), true).cause,
-                  QString::fromUtf8(MSG_DISK_FULL))
+        EXPECT_EQ(explain_failure(t.failure.value_or(Failure{}), true).cause, disk_full_text())
             << test::error_of(t).value_or("").toStdString();
         EXPECT_TRUE(view.toasts.contains("失败：" + name + "_full.mp4"));
         // The broken temporary file is gone and nothing took the final name.
@@ -261,8 +262,8 @@ TEST_F(OutputSafety, AFileSavedAtThePlannedNameDuringTheRunIsKeptAndTheOutputTak
     EXPECT_EQ(task(second).output_path.value_or(""), out_file("a_2.mp4"));
     EXPECT_EQ(task(first).output_size, QFileInfo(out_file("a_3.mp4")).size());
     EXPECT_NEAR(test::ffprobe(out_file("a_3.mp4")).duration, 2.0, 0.1);
-    EXPECT_TRUE(task(first).log.contains("「a_1.mp4」已被占用，输出改存为「a_3.mp4」"))
-        << task(first).log.join('\n').toStdString();
+    EXPECT_TRUE(log_lines(task(first).log).contains("「a_1.mp4」已被占用，输出改存为「a_3.mp4」"))
+        << log_lines(task(first).log).join('\n').toStdString();
     EXPECT_EQ(out_names(), (QStringList{"a_1.mp4", "a_2.mp4", "a_3.mp4"}));
     // The finished row's info says so as well; the file that got its planned name has no note.
     EXPECT_EQ(output_note(first), "「a_1.mp4」已被占用，输出改存为「a_3.mp4」");
@@ -298,7 +299,7 @@ TEST_F(OutputSafety, ANameAtTheSystemsLimitIsEncodedUnderItsFullName) {
         ASSERT_TRUE(wait_until([&] { return idle(); }));
         EXPECT_EQ(task(id).status, TaskStatus::Completed)
             << test::error_of(task(id)).value_or("").toStdString() << "\n"
-            << task(id).log.join('\n').toStdString();
+            << log_lines(task(id).log).join('\n').toStdString();
         EXPECT_EQ(task(id).output_path.value_or(""), out_file(output));
         EXPECT_NEAR(test::ffprobe(out_file(output)).duration, 2.0, 0.1);
         EXPECT_EQ(out_names(), QStringList{output});

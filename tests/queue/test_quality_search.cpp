@@ -11,6 +11,8 @@
 #include "ffmpeg/tool_child.h"
 #include "queue/quality_search.h"
 #include "support/failure_words.h"
+#include "table/label_text.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +96,7 @@ double full_encode_ssim(const QString& clip, const BatchOptions& o, double durat
         picture_filter_of(build_args_with(clip, out, o, duration, real_ffmpeg(), HwChoice{}).cmd);
     const std::atomic<bool> never{false};
     const ToolChildRun run = run_tool_child(real_ffmpeg(), quality_compare_args(c), never);
-    EXPECT_FALSE(run.failed) << run.why.toStdString();
+    EXPECT_FALSE(run.failed) << failure_text(run.why).toStdString();
     return parse_ssim_stats(run.output).value_or(FrameScores{}).mean;
 }
 
@@ -105,9 +107,9 @@ TEST(QualitySearch, TheFullEncodeAtTheChosenCrfMeetsTheTarget) {
     QList<double> progress;
     QStringList log;
     j.progress = [&](double f) { progress << f; };
-    j.log = [&](const QString& line) { log << line; };
+    j.log = [&](const LogEntry& e) { log << log_entry_text(e); };
     const QualitySearchOutcome out = run_quality_search(j);
-    ASSERT_TRUE(out.choice) << out.error.toStdString();
+    ASSERT_TRUE(out.choice) << test::words_of(out.error).toStdString();
     const QualityChoice& c = *out.choice;
     EXPECT_EQ(c.metric, QualityMetric::Ssim);
     EXPECT_DOUBLE_EQ(c.target, quality_target(QualityLevel::Standard, QualityMetric::Ssim));
@@ -150,7 +152,7 @@ TEST(QualitySearch, EndsOfTheRange) {
     // Unreachable: the level's own CRF (the lowest it takes), flagged, not a failure.
     const QualitySearchOutcome grain =
         run_quality_search(job_for(grain_clip(), QualityLevel::High, cancel));
-    ASSERT_TRUE(grain.choice) << grain.error.toStdString();
+    ASSERT_TRUE(grain.choice) << test::words_of(grain.error).toStdString();
     EXPECT_EQ(grain.choice->crf, typical_crf(QualityLevel::High));
     EXPECT_TRUE(grain.choice->unreachable);
     EXPECT_LT(grain.choice->score, grain.choice->target);
@@ -158,7 +160,7 @@ TEST(QualitySearch, EndsOfTheRange) {
     // Always above: the highest CRF, found without walking the range.
     const QualitySearchOutcome flat =
         run_quality_search(job_for(flat_clip(), QualityLevel::High, cancel));
-    ASSERT_TRUE(flat.choice) << flat.error.toStdString();
+    ASSERT_TRUE(flat.choice) << test::words_of(flat.error).toStdString();
     EXPECT_EQ(flat.choice->crf, CRF_MAX);
     EXPECT_FALSE(flat.choice->unreachable);
     EXPECT_LE(flat.choice->probes, 3);
@@ -187,7 +189,7 @@ TEST(QualitySearch, LevelsKeepToTheirPresetsOnACamerasGrain) {
     for (const QualityLevel level : {QualityLevel::Standard, QualityLevel::Compact}) {
         SCOPED_TRACE(quality_level_name(level).toStdString());
         const QualitySearchOutcome out = run_quality_search(job_for(camera_clip(), level, cancel));
-        ASSERT_TRUE(out.choice) << out.error.toStdString();
+        ASSERT_TRUE(out.choice) << test::words_of(out.error).toStdString();
         EXPECT_GE(out.choice->crf, typical_crf(level));
         EXPECT_LE(encoded_size(camera_clip(), with_crf(BatchOptions{}, out.choice->crf)),
                   by_default_preset);
@@ -196,9 +198,9 @@ TEST(QualitySearch, LevelsKeepToTheirPresetsOnACamerasGrain) {
     const qint64 source = QFileInfo(hard_camera_clip()).size();
     QStringList log;
     QualitySearchJob high = job_for(hard_camera_clip(), QualityLevel::High, cancel);
-    high.log = [&](const QString& line) { log << line; };
+    high.log = [&](const LogEntry& e) { log << log_entry_text(e); };
     const QualitySearchOutcome out = run_quality_search(high);
-    ASSERT_TRUE(out.choice) << out.error.toStdString();
+    ASSERT_TRUE(out.choice) << test::words_of(out.error).toStdString();
     const qint64 encoded =
         encoded_size(hard_camera_clip(), with_crf(high.options, out.choice->crf));
     EXPECT_LE(encoded, source) << "CRF " << out.choice->crf << "\n" << log.join('\n').toStdString();
@@ -206,10 +208,10 @@ TEST(QualitySearch, LevelsKeepToTheirPresetsOnACamerasGrain) {
         << log.join('\n').toStdString();
 
     // The table's figure is the search's own: the encode's search then finds it remembered.
-    QString why;
+    std::optional<Failure> why;
     const auto measured = measure_quality_size(real_ffmpeg(), hard_camera_clip(), high.media,
                                                high.options, cancel, &why);
-    ASSERT_TRUE(measured.has_value()) << why.toStdString();
+    ASSERT_TRUE(measured.has_value()) << test::words_of(why).toStdString();
     EXPECT_EQ(measured->total_bytes, out.estimated_bytes);
     EXPECT_NEAR(static_cast<double>(measured->total_bytes), static_cast<double>(encoded),
                 encoded * 0.15);

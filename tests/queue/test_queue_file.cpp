@@ -9,6 +9,7 @@
 #include "support/failure_words.h"
 #include "support/task_status_print.h"
 #include "support/temp_app.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,7 @@ std::vector<Task> realistic_list(const QString& dir) {
     done.media = sample_media();
     done.progress = 1.0;
     done.quality = QualityChoice{26, QualityMetric::Ssim, 0.9841, 0.983, 3, false};
-    done.log << "frame=1"
-             << "frame=2";
+    done.log << log_line("frame=1") << log_line("frame=2");
     list.push_back(done);
 
     Task failed = make("t1.000b", 1, dir + "/broken clip.mkv", TaskStatus::Failed);
@@ -80,7 +80,7 @@ std::vector<Task> realistic_list(const QString& dir) {
     failed.media = MediaInfo{};
     failed.output_path = dir + "/out/broken clip_1.mkv";
     for (int i = 0; i < 30; ++i) {
-        failed.log << QStringLiteral("ffmpeg line %1").arg(i);
+        failed.log << log_line(QStringLiteral("ffmpeg line %1").arg(i));
     }
     list.push_back(failed);
 
@@ -137,7 +137,7 @@ TEST(QueueFile, ARealisticListComesBackRowForRowInItsOrder) {
     const Task& failed = back.tasks[1];
     EXPECT_EQ(test::error_of(failed), QStringLiteral("源文件不完整：只压缩了 17.8 秒 / 60.0 秒"));
     EXPECT_EQ(failed.log.size(), 8) << "the last lines, as the info dialog shows them";
-    EXPECT_EQ(failed.log.back(), "ffmpeg line 29");
+    EXPECT_EQ(log_lines(failed.log).back(), "ffmpeg line 29");
     EXPECT_EQ(back.tasks[2].run_index, 2);
     EXPECT_EQ(back.tasks[2].cuts, (FileCuts{Segment{42.5, 132.25}, 1330.0}));
     EXPECT_FALSE(back.tasks[0].cuts.has_value());
@@ -368,11 +368,11 @@ TEST(QueueFile, OversizedStoredTextIsCutOnTheWayIn) {
         << "the cut reason still tells why";
 
     EXPECT_LE(t.log.size(), TASK_LOG_LINES);
-    EXPECT_EQ(t.log.last(), "frame= 99999") << "the latest lines are the ones kept";
-    for (const QString& line : t.log) {
+    EXPECT_EQ(log_lines(t.log).last(), "frame= 99999") << "the latest lines are the ones kept";
+    for (const QString& line : log_lines(t.log)) {
         EXPECT_LE(line.size(), TASK_LOG_LINE_CHARS);
     }
-    EXPECT_TRUE(t.log.contains(QString(TASK_LOG_LINE_CHARS - 1, u'y') + u'…'));
+    EXPECT_TRUE(log_lines(t.log).contains(QString(TASK_LOG_LINE_CHARS - 1, u'y') + u'…'));
 }
 
 // A list edited by hand, or files changed while the program was closed: what a row says of its

@@ -1,10 +1,11 @@
 // The scheduler headless, with real encode workers on the real ffmpeg and short clips made at
 // test time: whole batches, stops, cancels, clears, re-queues, failures and queue jumps.
-#include "core/formatting.h"
 #include "core/partial_output.h"
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
+#include "table/formatting.h"
+#include "table/log_text.h"
 
 #include <sys/stat.h>
 #include <QDateTime>
@@ -276,7 +277,7 @@ TEST_F(SchedulerTest, AFailingFileDoesNotStopTheBatch) {
     EXPECT_EQ(task(bad).status, TaskStatus::Failed);
     EXPECT_TRUE(test::error_of(task(bad)).has_value() && !test::error_of(task(bad))->isEmpty());
     EXPECT_TRUE(view.toasts.contains("失败：bad.mp4"));
-    EXPECT_TRUE(task(bad).log.join('\n').contains("自动重试"))
+    EXPECT_TRUE(log_lines(task(bad).log).join('\n').contains("自动重试"))
         << "the worker's lines reach the task";
     EXPECT_EQ(task(good).status, TaskStatus::Completed);
     EXPECT_EQ(view.toasts.last(), "本轮压缩结束：完成 1 个，失败 1 个，节省 " + saved());
@@ -300,7 +301,7 @@ TEST_F(SchedulerTest, AFastCutIntoMatroskaCompletesWithoutTheRefusedSubtitle) {
     ASSERT_TRUE(wait_until([&] { return idle(); }));
     EXPECT_EQ(task(id).status, TaskStatus::Completed)
         << test::error_of(task(id)).value_or("").toStdString();
-    const QStringList log = task(id).log;
+    const QStringList log = log_lines(task(id).log);
     EXPECT_TRUE(log.contains("MKV 格式容纳不了源文件的字幕或数据流，已去掉这些流重跑"))
         << log.join('\n').toStdString();
     EXPECT_FALSE(log.join('\n').contains("自动重试"));
@@ -388,7 +389,8 @@ TEST_F(SchedulerTest, ARefusedTargetFailsItsRowWhileTheOthersEncode) {
     EXPECT_EQ(task(lng).status, TaskStatus::Failed);
     const QString why = test::error_of(task(lng)).value_or("");
     EXPECT_TRUE(why.contains("仅音频") && why.contains("静音")) << why.toStdString();
-    EXPECT_FALSE(task(lng).log.join('\n').contains("自动重试")) << "a refusal is not retried";
+    EXPECT_FALSE(log_lines(task(lng).log).join('\n').contains("自动重试"))
+        << "a refusal is not retried";
     EXPECT_EQ(task(shrt).status, TaskStatus::Completed);
     ASSERT_TRUE(task(shrt).output_path.has_value());
     const qint64 size = QFileInfo(*task(shrt).output_path).size();

@@ -4,6 +4,7 @@
 #include "ffmpeg/runner_helpers.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
+#include "table/log_text.h"
 
 namespace torvix::test {
 namespace {
@@ -122,8 +123,9 @@ TEST_F(SchedulerPause, AHungEncodeShowsAsNotRespondingThenFails) {
     EXPECT_FALSE(t.stalled);
     ASSERT_TRUE(test::error_of(t).has_value());
     EXPECT_TRUE(test::error_of(t)->startsWith("无响应：")) << test::error_of(t)->toStdString();
-    EXPECT_EQ(t.log.filter("无响应：").size(), 2) << t.log.join('\n').toStdString();
-    EXPECT_TRUE(t.log.contains("第 1 次失败，自动重试…"));
+    EXPECT_EQ(log_lines(t.log).filter("无响应：").size(), 2)
+        << log_lines(t.log).join('\n').toStdString();
+    EXPECT_TRUE(log_lines(t.log).contains("第 1 次失败，自动重试…"));
     EXPECT_EQ(pids.pids().size(), 2) << "the failure was retried once";
     EXPECT_TRUE(no_ffmpeg_left());
     EXPECT_TRUE(view.toasts.contains("失败：hung.mp4"));

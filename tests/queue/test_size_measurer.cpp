@@ -40,7 +40,8 @@ bool pump_until(Pred done, int ms = 60000) {
 // A measurement that encodes the whole file with the batch's options: slow, but real bytes.
 std::optional<MeasuredSize> encode_whole(const QString& ffmpeg, const QString& input,
                                          const MediaInfo& media, const BatchOptions& o,
-                                         const std::atomic<bool>& cancel, QString* error) {
+                                         const std::atomic<bool>& cancel,
+                                         std::optional<Failure>* error) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("measure") + output_ext(o));
     const EncodeResult r = run_encode({.input_path = input,
@@ -50,7 +51,7 @@ std::optional<MeasuredSize> encode_whole(const QString& ffmpeg, const QString& i
                                        .ffmpeg = ffmpeg,
                                        .cancel = &cancel});
     if (!r.ok || !r.output_size) {
-        *error = test::error_of(r).value_or(QStringLiteral("no output"));
+        *error = r.failure.value_or(failure_of(FailureKind::OutputMissing));
         return std::nullopt;
     }
     MeasuredSize m;
@@ -86,7 +87,8 @@ struct MeasurerFixture : ::testing::Test {
             tasks, options, run,
             [this, measure = std::move(measure)](const QString& ffmpeg, const QString& in,
                                                  const MediaInfo& media, const BatchOptions& o,
-                                                 const std::atomic<bool>& cancel, QString* err) {
+                                                 const std::atomic<bool>& cancel,
+                                                 std::optional<Failure>* err) {
                 ++calls;
                 return measure(ffmpeg, in, media, o, cancel, err);
             },
@@ -129,7 +131,8 @@ TEST_F(MeasurerFixture, OneFileAtATimeInListOrderOffTheGuiThread) {
     std::atomic<bool> on_gui{false};
     QThread* gui = QThread::currentThread();
     auto measurer = make([&](const QString& ffmpeg, const QString& in, const MediaInfo& media,
-                             const BatchOptions& o, const std::atomic<bool>& cancel, QString* err) {
+                             const BatchOptions& o, const std::atomic<bool>& cancel,
+                             std::optional<Failure>* err) {
         most = std::max(most.load(), ++going);
         on_gui = on_gui || QThread::currentThread() == gui;
         auto r = encode_whole(ffmpeg, in, media, o, cancel, err);
@@ -159,13 +162,13 @@ TEST_F(MeasurerFixture, MeasuresAtIdlePriority) {
     std::atomic<int> policy{-1};
     auto measurer = make(
         [&](const QString&, const QString&, const MediaInfo&, const BatchOptions&,
-            const std::atomic<bool>&, QString* err) {
+            const std::atomic<bool>&, std::optional<Failure>* err) {
 #ifdef Q_OS_WIN
             policy = GetThreadPriority(GetCurrentThread());
 #else
             policy = sched_getscheduler(0);
 #endif
-            *err = QStringLiteral("policy read");
+            *err = failure_of(FailureKind::Reason, QStringLiteral("policy read"));
             return std::optional<MeasuredSize>();
         },
         QThread::IdlePriority);
@@ -182,9 +185,9 @@ TEST_F(MeasurerFixture, ARunHoldsMeasuringAndWhatItCancelledIsRedoneAfter) {
     const QString a = add(test::clips().clip);
     const QString b = add(test::clips().odd_size);
     Gate gate;
-    auto measurer =
-        make([&](const QString&, const QString&, const MediaInfo&, const BatchOptions&,
-                 const std::atomic<bool>& cancel, QString*) { return gate(cancel, 5'000'000); });
+    auto measurer = make([&](const QString&, const QString&, const MediaInfo&, const BatchOptions&,
+                             const std::atomic<bool>& cancel,
+                             std::optional<Failure>*) { return gate(cancel, 5'000'000); });
     measurer->kick();
     ASSERT_EQ(started, QStringList{a});
 
@@ -282,18 +285,18 @@ TEST_F(MeasurerFixture, SwitchingASettingBackShowsItsFigureAtOnce) {
 TEST_F(MeasurerFixture, AFileThatCannotBeMeasuredIsNotTriedAgain) {
     const QString a = add(test::clips().clip);
     const QString b = add(test::clips().odd_size);
-    auto measurer =
-        make([](const QString&, const QString& in, const MediaInfo&, const BatchOptions&,
-                const std::atomic<bool>&, QString* err) -> std::optional<MeasuredSize> {
-            if (in == test::clips().clip) {
-                *err = QStringLiteral("ffmpeg 失败");
-                return std::nullopt;
-            }
-            MeasuredSize m;
-            m.total_bytes = 123456;
-            m.samples = 2;
-            return m;
-        });
+    auto measurer = make([](const QString&, const QString& in, const MediaInfo&,
+                            const BatchOptions&, const std::atomic<bool>&,
+                            std::optional<Failure>* err) -> std::optional<MeasuredSize> {
+        if (in == test::clips().clip) {
+            *err = failure_of(FailureKind::Reason, QStringLiteral("ffmpeg 失败"));
+            return std::nullopt;
+        }
+        MeasuredSize m;
+        m.total_bytes = 123456;
+        m.samples = 2;
+        return m;
+    });
     measurer->kick();
     ASSERT_TRUE(pump_until([&] { return finished == 2 && !measurer->busy(); }));
     EXPECT_EQ(started, QStringList({a, b}));

@@ -11,6 +11,7 @@
 #include "queue/target_encode.h"
 #include "support/failure_words.h"
 #include "support/options_doc.h"
+#include "table/log_text.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ protected:
         Outcome r;
         test::ChildPids children;
         j.progress = [&r](double f) { r.progress << f; };
-        j.log = [&r](const QString& line) { r.log << line; };
+        j.log = [&r](const LogEntry& e) { r.log << log_entry_text(e); };
         r.outcome = run_target_encode(j);
         r.children = static_cast<int>(children.pids().size());
         r.files = QDir(out_.path()).entryList(QDir::Files | QDir::Hidden);
@@ -372,7 +373,8 @@ TEST_F(TargetEncodeTest, ALittleOverTheTargetTheSoundMakesRoom) {
     int children = 0;
     {
         test::ChildPids pids;
-        j.log = [&cancel](const QString& line) {
+        j.log = [&cancel](const LogEntry& line_entry) {
+            const QString line = log_entry_text(line_entry);
             if (line.contains("音频码率降到")) {
                 cancel.store(true);
             }

@@ -35,7 +35,7 @@ TEST(Task, JsonKeepsCreationOrderAndNullsAbsentValues) {
 
     t.run_index = 3;
     t.media = MediaInfo{};
-    t.log << "第 1 次失败，自动重试…";
+    t.log << log_line("第 1 次失败，自动重试…");
     const Json k = to_json(t);
     EXPECT_EQ(k.back(), 3);
     EXPECT_EQ(k["media"]["duration"], 0.0);

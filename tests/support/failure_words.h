@@ -25,4 +25,9 @@ std::optional<QString> error_of(const HasRefusal& p) {
     return p.refusal ? std::optional<QString>(failure_text(*p.refusal)) : std::nullopt;
 }
 
+// A measurement's failure as the user reads it; empty when there is none (a cancel).
+inline QString words_of(const std::optional<Failure>& f) {
+    return f ? failure_text(*f) : QString();
+}
+
 }  // namespace torvix::test

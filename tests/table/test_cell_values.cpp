@@ -1,5 +1,5 @@
 // What every cell says for every task state, the run numbers and the progress smoothing.
-#include "core/formatting.h"
+#include "table/formatting.h"
 #include "table_fixture.h"
 
 #include <QTimer>

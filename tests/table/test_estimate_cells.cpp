@@ -2,7 +2,7 @@
 // figure, "~ 12 MB" for the formula's, how each was obtained, the run's correction on the rows
 // not done yet, and sorting by the figure shown.
 #include "core/estimator.h"
-#include "core/formatting.h"
+#include "table/formatting.h"
 #include "table/task_info_dialog.h"
 #include "table_fixture.h"
 

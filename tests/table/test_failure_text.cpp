@@ -118,6 +118,66 @@ std::vector<TextCase> text_cases() {
         {"internal", failure_of(FailureKind::Internal, "std::bad_alloc"),
          "线程异常：std::bad_alloc"},
         {"internal unknown", failure_of(FailureKind::Internal), "线程异常：未知错误"},
+        {"size: full disk",
+         nested_failure(FailureKind::SizeUnmeasured,
+                        with(FailureKind::ExitCode,
+                             [](Failure& f) {
+                                 f.exit_code = 1;
+                                 f.words = "out.mp4: No space left on device";
+                             })),
+         "无法测量输出体积：磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录"},
+        {"size: source gone",
+         nested_failure(FailureKind::SizeUnmeasured,
+                        with(FailureKind::ExitCode,
+                             [](Failure& f) {
+                                 f.exit_code = 1;
+                                 f.words = "a.mp4: No such file or directory";
+                                 f.source_gone = true;
+                             })),
+         "无法测量输出体积：源文件不存在（可能已被移动、改名或删除）"},
+        {"size: ffmpeg's last words",
+         nested_failure(FailureKind::SizeUnmeasured,
+                        with(FailureKind::ExitCode,
+                             [](Failure& f) {
+                                 f.exit_code = 8;
+                                 f.words = "[libx264 @ 0x1] odd\nConversion failed!";
+                             })),
+         "无法测量输出体积：[libx264 @ 0x1] odd"},
+        {"size: length",
+         nested_failure(FailureKind::SizeUnmeasured, failure_of(FailureKind::LengthUnknown)),
+         "无法测量输出体积：视频时长未知"},
+        {"size: no frames",
+         nested_failure(FailureKind::SizeUnmeasured, failure_of(FailureKind::NoSampleFrames)),
+         "无法测量输出体积：试压缩没有得到任何画面"},
+        {"quality: temp dir",
+         nested_failure(FailureKind::QualityUnmeasured,
+                        failure_of(FailureKind::NoTempDir, "Permission denied")),
+         "无法分析画质：无法创建临时文件夹：Permission denied"},
+        {"quality: not started",
+         nested_failure(FailureKind::QualityUnmeasured,
+                        failure_of(FailureKind::FfmpegNotStarted, "No such file")),
+         "无法分析画质：无法启动 ffmpeg：No such file"},
+        {"quality: fast cut",
+         nested_failure(FailureKind::QualityUnmeasured, failure_of(FailureKind::NotReencoded)),
+         "无法分析画质：只有重新编码才能按画质选择 CRF"},
+        {"quality: nothing to compare",
+         nested_failure(FailureKind::QualityUnmeasured, failure_of(FailureKind::NoFramesToCompare)),
+         "无法分析画质：样本没有可比较的画面"},
+        {"quality: no result",
+         nested_failure(FailureKind::QualityUnmeasured, failure_of(FailureKind::NoSampleResult)),
+         "无法分析画质：样本没有编码结果"},
+        {"length unknown", failure_of(FailureKind::LengthUnknown), "视频时长未知"},
+        {"not re-encoded", failure_of(FailureKind::NotReencoded), "只有重新编码才能按画质选择 CRF"},
+        {"no frames to compare", failure_of(FailureKind::NoFramesToCompare),
+         "样本没有可比较的画面"},
+        {"no sample frames", failure_of(FailureKind::NoSampleFrames), "试压缩没有得到任何画面"},
+        {"no sample result", failure_of(FailureKind::NoSampleResult), "样本没有编码结果"},
+        {"no temp dir", failure_of(FailureKind::NoTempDir, "Disk quota exceeded"),
+         "无法创建临时文件夹：Disk quota exceeded"},
+        {"fast cut", failure_of(FailureKind::FastCutUnmeasured),
+         "极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩"},
+        {"nothing to measure", failure_of(FailureKind::NothingToMeasure),
+         "未开启压缩，不会生成输出文件"},
         {"download timeout", failure_at(UpdateStep::Download, FailureKind::TransferTimeout),
          "download:timeout"},
         {"signature http status",
@@ -174,7 +234,7 @@ TEST(FailureText, EveryKindHasItsOwnNameInTheRecord) {
         EXPECT_EQ(failure_kind_from_name(QString::fromLatin1(failure_kind_name(c.failure.kind))),
                   c.failure.kind);
     }
-    EXPECT_EQ(names.size(), 46u) << "one name a kind, every kind in the cases";
+    EXPECT_EQ(names.size(), 56u) << "one name a kind, every kind in the cases";
 }
 
 TEST(FailureText, ADamagedRecordGivesNoFailureOrKeepsTheDefaults) {

@@ -1,10 +1,11 @@
 // An output that comes out larger than its source, from a real encode to what the row and the
 // info dialog say: kept and marked with the switch off, deleted with the source kept and the row
 // "已跳过：压缩后更大" with it on.
-#include "core/formatting.h"
 #include "queue/scheduler_fixture.h"
 #include "support/failure_words.h"
 #include "table/cell_values.h"
+#include "table/formatting.h"
+#include "table/log_text.h"
 #include "table/table_controller.h"
 #include "table/task_info.h"
 #include "table/task_model.h"
@@ -124,8 +125,10 @@ TEST_F(LargerOutput, WithTheSwitchOnTheOutputGoesAndTheSourceStays) {
     EXPECT_EQ(info(grows, "状态"), "已跳过：压缩后更大");
     EXPECT_TRUE(info(grows, "结果").contains("输出已删除，原文件保留"));
     EXPECT_TRUE(info(grows, "实际输出").endsWith("（已删除）"));
-    EXPECT_TRUE(t.log.join('\n').contains("已删除输出、保留原文件")) << "and its log says why";
-    EXPECT_FALSE(t.log.join('\n').contains("自动重试")) << "a skipped file is not retried";
+    EXPECT_TRUE(log_lines(t.log).join('\n').contains("已删除输出、保留原文件"))
+        << "and its log says why";
+    EXPECT_FALSE(log_lines(t.log).join('\n').contains("自动重试"))
+        << "a skipped file is not retried";
     EXPECT_TRUE(view.toasts.contains(
         QStringLiteral("已跳过：tiny.mp4（压缩后 %1，比源文件大，已保留原文件）")
             .arg(fmt_mb(static_cast<double>(*t.output_size)))))

@@ -400,7 +400,10 @@ TEST(InfoSections, TheFailureOutputDoesNotRepeatTheProgramsOwnReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t.failure = failure_of(FailureKind::Reason, own);
-        t.log = c.log;
+        t.log.clear();
+        for (const QString& line : c.log) {
+            t.log << log_line(line);
+        }
         const InfoDump dump = info_sections(t, BatchOptions{}, {}, true, {});
         EXPECT_EQ(value(dump, "失败原因", "失败原因"), own);
         EXPECT_EQ(value(dump, "失败原因", "ffmpeg 输出"),

@@ -1,4 +1,5 @@
 #include "support/temp_app.h"
+#include "table/failure_text.h"
 #include "update/update_client.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,15 @@
 
 namespace torvix {
 namespace {
+
+// The problems as the packaging check reports them.
+QStringList problem_lines(const std::vector<BinaryProblem>& problems) {
+    QStringList out;
+    for (const BinaryProblem& p : problems) {
+        out << binary_problem_text(p);
+    }
+    return out;
+}
 
 struct BinCase {
     const char* name;
@@ -34,7 +44,8 @@ TEST_P(CheckBinaries, ReportsMissingAndPlaceholderExecutables) {
         QDir(dist.filePath(QStringLiteral("torvix"))).removeRecursively();
     }
 
-    const auto [ok, problems] = check_binaries(dist.path());
+    const auto [ok, found] = check_binaries(dist.path());
+    const QStringList problems = problem_lines(found);
     EXPECT_EQ(ok, c.ok);
     if (c.ok) {
         EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
@@ -67,9 +78,9 @@ TEST(CheckBinaries, ContentsFolderWinsOverTheOlderLayout) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(1000000, 'x'));
     f.close();
-    const auto [ok, problems] = check_binaries(dist.path(), QStringLiteral("torvix"));
+    const auto [ok, found] = check_binaries(dist.path(), QStringLiteral("torvix"));
     EXPECT_FALSE(ok);
-    EXPECT_EQ(problems, QStringList{QStringLiteral("缺失: ffmpeg.exe")});
+    EXPECT_EQ(problem_lines(found), QStringList{QStringLiteral("缺失: ffmpeg.exe")});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/formatting.h"
+#include "table/formatting.h"
 
 #include <QCoreApplication>
 #include <charconv>

@@ -1,5 +1,5 @@
-#include "core/formatting.h"
 #include "core/natural_sort.h"
+#include "table/formatting.h"
 
 #include "support/qt_print.h"
 #include "support/under_wine.h"
