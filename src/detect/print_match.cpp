@@ -140,8 +140,15 @@ bool informative(const std::vector<std::uint32_t>& a, const PrintRun& run, doubl
 std::optional<PrintRun> shared_run(const std::vector<std::uint32_t>& a,
                                    const std::vector<std::uint32_t>& b, int min_points,
                                    const MatchRules& rules) {
+    return shared_run_at(a, b, candidate_offsets(a, b, rules), min_points, rules);
+}
+
+std::optional<PrintRun> shared_run_at(const std::vector<std::uint32_t>& a,
+                                      const std::vector<std::uint32_t>& b,
+                                      const std::vector<int>& offsets, int min_points,
+                                      const MatchRules& rules) {
     std::optional<PrintRun> best;
-    for (int offset : candidate_offsets(a, b, rules)) {
+    for (int offset : offsets) {
         const auto run = longest_run(a, b, offset, rules);
         if (!run || run->length < min_points || !informative(a, *run, rules.min_distinct)) {
             continue;

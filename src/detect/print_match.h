@@ -67,5 +67,11 @@ bool run_cut_by_window(const PrintRun& run, int a_size, int b_size, bool toward_
 std::optional<PrintRun> shared_run(const std::vector<std::uint32_t>& a,
                                    const std::vector<std::uint32_t>& b, int min_points,
                                    const MatchRules& rules = {});
+// The same over the given candidate offsets (candidate_offsets() of the pair, or a PrintIndex's
+// answer for it).
+std::optional<PrintRun> shared_run_at(const std::vector<std::uint32_t>& a,
+                                      const std::vector<std::uint32_t>& b,
+                                      const std::vector<int>& offsets, int min_points,
+                                      const MatchRules& rules = {});
 
 }  // namespace torvix

@@ -25,7 +25,8 @@ std::vector<std::vector<std::size_t>> series_groups(const std::vector<DetectInpu
 std::vector<SegmentFinding> detect_segments(const QString& ffmpeg,
                                             const std::vector<DetectInput>& files,
                                             const std::atomic<bool>& cancel,
-                                            const DetectProgress& progress) {
+                                            const DetectProgress& progress,
+                                            const DetectTuning& tuning) {
     prune_print_cache_folder();
     const int total = static_cast<int>(files.size()) * 2;
     int done = 0;
@@ -48,7 +49,8 @@ std::vector<SegmentFinding> detect_segments(const QString& ffmpeg,
         for (std::size_t i : group) {
             members.push_back(files[i]);
         }
-        const std::vector<SegmentFinding> found = detect_series(ffmpeg, members, cancel, step);
+        const std::vector<SegmentFinding> found =
+            detect_series(ffmpeg, members, cancel, step, tuning);
         if (found.size() != group.size()) {
             return {};
         }

@@ -1,10 +1,11 @@
 #include "detect/audio_print.h"
 #include "detect/boundary_cues.h"
 #include "detect/log_category.h"
+#include "detect/parallel_jobs.h"
 #include "detect/print_cache.h"
-#include "detect/print_match.h"
 #include "detect/segment_detect.h"
 #include "detect/series_match.h"
+#include "detect/series_pairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,57 +39,15 @@ std::optional<AudioPrint> print_of(const QString& ffmpeg, const DetectInput& fil
     return print;
 }
 
-// Where a shared run's sound begins and ends relative to the times of its first and last
-// values, measured on generated episodes (AAC, MP3 and Opus, levels ±6 dB) with the default
-// rules: the first equal value lies ~0.65 s before the shared sound, the last ~1.15 s before
-// its end. A run that reaches the first or last value of either window was cut by the window,
-// not by the sound: its sound reaches the window's edge.
-constexpr double RUN_START_LEAD_S = 0.65;
-constexpr double RUN_END_LEAD_S = 1.15;
-
-struct RunEdges {
-    bool at_start = false;  // the run begins at the first value of a window
-    bool at_end = false;    // the run ends at the last value of a window
-};
-
-Segment run_segment(const AudioPrint& p, int begin, int length, RunEdges edges) {
-    const int last = begin + length - 1;
-    return {edges.at_start ? p.time_of(begin) : p.time_of(begin) + RUN_START_LEAD_S,
-            edges.at_end ? p.time_of(last) + p.span : p.time_of(last) + RUN_END_LEAD_S};
-}
-
-struct PairResult {
-    std::optional<Segment> in_a;
-    std::optional<Segment> in_b;
-};
-
-// Matches two head windows (`opening`) or two tail windows.
-PairResult match_pair(const AudioPrint& a, const AudioPrint& b, bool opening) {
-    const double min_length = opening ? MIN_OPENING_S : MIN_ENDING_S;
-    const MatchRules rules;
-    const int min_points =
-        std::max(1, static_cast<int>(std::floor((min_length - a.span) / a.step)));
-    const auto run = shared_run(a.values, b.values, min_points, rules);
-    if (!run || run_cut_by_window(*run, static_cast<int>(a.values.size()),
-                                  static_cast<int>(b.values.size()), opening)) {
-        return {};
-    }
-    const int last_a = run->a_begin + run->length - 1;
-    const int last_b = run->b_begin + run->length - 1;
-    const RunEdges edges{run->a_begin == 0 || run->b_begin == 0,
-                         last_a == static_cast<int>(a.values.size()) - 1 ||
-                             last_b == static_cast<int>(b.values.size()) - 1};
-    const Segment sa = run_segment(a, run->a_begin, run->length, edges);
-    const Segment sb = run_segment(b, run->b_begin, run->length, edges);
-    if (sa.length() < min_length) {
-        return {};
-    }
-    return {sa, sb};
-}
-
 QString tenths(double seconds) {
     return QString::number(std::ceil(seconds * 10.0 - 1e-9) / 10.0, 'f', 1);
 }
+
+// One boundary to move to a cue nearby: which file, and where the sound put it.
+struct CueJob {
+    std::size_t file = 0;
+    double* time = nullptr;  // in the plan below, replaced by the refined time
+};
 
 double refine(const QString& ffmpeg, const DetectInput& file, double t,
               const std::atomic<bool>& cancel) {
@@ -104,6 +63,31 @@ double refine(const QString& ffmpeg, const DetectInput& file, double t,
     return refine_shared_boundary(*cues, t).time;
 }
 
+// One kind of segment of one file, decided from its pair matches in two halves: the vote and
+// the snapping first (plan), then, once its boundaries have been refined, the confidence (finish).
+struct Plan {
+    std::optional<Segment> segment;
+    bool start_snapped = false;
+    bool end_snapped = false;
+    int matched = 0;
+};
+
+Plan plan(const DetectInput& file, const std::vector<Segment>& matches, int others) {
+    Plan p;
+    const SeriesVote vote = vote_segment(matches, others);
+    p.matched = vote.matched;
+    if (!vote.segment) {
+        return p;
+    }
+    Segment s = *vote.segment;
+    s.start = std::max(0.0, s.start);
+    s.end = std::min(file.duration, s.end);
+    s = snap_opening(s, p.start_snapped);
+    s = snap_ending(s, file.duration, p.end_snapped);
+    p.segment = s;
+    return p;
+}
+
 // Decides one kind of segment of one file from its pair matches.
 struct Decided {
     std::optional<Segment> segment;
@@ -111,34 +95,21 @@ struct Decided {
     QString note;
 };
 
-Decided decide(const QString& ffmpeg, const DetectInput& file, const std::vector<Segment>& matches,
-               int others, bool opening, const std::atomic<bool>& cancel) {
+Decided finish(const Plan& p, const DetectInput& file, const std::vector<Segment>& matches,
+               int others, bool opening) {
     const QString what = opening ? QStringLiteral("片头") : QStringLiteral("片尾");
     Decided d;
-    const SeriesVote vote = vote_segment(matches, others);
-    if (!vote.segment) {
-        d.note = vote.matched == 0
+    if (!p.segment) {
+        d.note = p.matched == 0
                      ? QStringLiteral("未找到：与其他文件没有共同的%1").arg(what)
                      : QStringLiteral("未找到：只与 %1 个文件有共同的%2（共 %3 个其他文件）")
-                           .arg(vote.matched)
+                           .arg(p.matched)
                            .arg(what)
                            .arg(others);
         return d;
     }
-    bool start_snapped = false;
-    bool end_snapped = false;
-    Segment s = *vote.segment;
-    s.start = std::max(0.0, s.start);
-    s.end = std::min(file.duration, s.end);
-    s = snap_opening(s, start_snapped);
-    s = snap_ending(s, file.duration, end_snapped);
-    if (!start_snapped) {
-        s.start = refine(ffmpeg, file, s.start, cancel);
-    }
-    if (!end_snapped) {
-        s.end = refine(ffmpeg, file, s.end, cancel);
-    }
-    const Agreement agree = agreement(matches, s, start_snapped, end_snapped, file.duration);
+    const Segment& s = *p.segment;
+    const Agreement agree = agreement(matches, s, p.start_snapped, p.end_snapped, file.duration);
     d.segment = s;
     if (agree.count * 2 >= others) {
         d.confidence = FindingConfidence::High;
@@ -148,7 +119,7 @@ Decided decide(const QString& ffmpeg, const DetectInput& file, const std::vector
                      .arg(tenths(agree.worst));
     } else {
         d.note = QStringLiteral("与 %1 个文件的%2相似，但只有 %3 个的边界相差不超过 1 秒")
-                     .arg(vote.matched)
+                     .arg(p.matched)
                      .arg(what)
                      .arg(agree.count);
     }
@@ -160,50 +131,101 @@ Decided decide(const QString& ffmpeg, const DetectInput& file, const std::vector
 std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
                                           const std::vector<DetectInput>& files,
                                           const std::atomic<bool>& cancel,
-                                          const std::function<void()>& step) {
+                                          const std::function<void()>& step,
+                                          const DetectTuning& tuning) {
     const std::size_t n = files.size();
+    const int workers = tuning.workers > 0 ? tuning.workers : default_detect_workers();
+
+    // The fingerprints, several files at once; each file's two windows one after the other.
     std::vector<FilePrints> prints(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (files[i].duration > 0.0) {
-            prints[i].head =
-                print_of(ffmpeg, files[i], head_window(files[i].duration), cancel, prints[i].why);
-            prints[i].tail =
-                print_of(ffmpeg, files[i], tail_window(files[i].duration), cancel, prints[i].why);
-        } else {
-            prints[i].why = QStringLiteral("时长未知");
-        }
-        if (cancel.load()) {
-            return {};
-        }
-        step();
+    run_jobs(
+        n, workers, cancel,
+        [&](std::size_t i) {
+            if (files[i].duration > 0.0) {
+                prints[i].head = print_of(ffmpeg, files[i], head_window(files[i].duration), cancel,
+                                          prints[i].why);
+                prints[i].tail = print_of(ffmpeg, files[i], tail_window(files[i].duration), cancel,
+                                          prints[i].why);
+            } else {
+                prints[i].why = QStringLiteral("时长未知");
+            }
+        },
+        [&](std::size_t) {
+            if (!cancel.load()) {
+                step();
+            }
+        });
+    if (cancel.load()) {
+        return {};
     }
 
-    std::vector<std::vector<Segment>> openings(n);
-    std::vector<std::vector<Segment>> endings(n);
+    std::vector<const AudioPrint*> heads(n, nullptr);
+    std::vector<const AudioPrint*> tails(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) {
-            if (cancel.load()) {
-                return {};
-            }
-            if (prints[i].head && prints[j].head) {
-                const PairResult r = match_pair(*prints[i].head, *prints[j].head, true);
-                if (r.in_a) {
-                    openings[i].push_back(*r.in_a);
-                    openings[j].push_back(*r.in_b);
-                }
-            }
-            if (prints[i].tail && prints[j].tail) {
-                const PairResult r = match_pair(*prints[i].tail, *prints[j].tail, false);
-                if (r.in_a) {
-                    endings[i].push_back(*r.in_a);
-                    endings[j].push_back(*r.in_b);
-                }
-            }
+        heads[i] = prints[i].head ? &*prints[i].head : nullptr;
+        tails[i] = prints[i].tail ? &*prints[i].tail : nullptr;
+    }
+    const SeriesMatches openings =
+        match_series(heads, true, tuning.use_index, MAX_SERIES_PEERS, &cancel);
+    if (cancel.load()) {
+        return {};
+    }
+    const SeriesMatches endings =
+        match_series(tails, false, tuning.use_index, MAX_SERIES_PEERS, &cancel);
+    if (cancel.load()) {
+        return {};
+    }
+
+    // Every boundary not snapped to a file's start or end is moved to a cue nearby: one ffmpeg
+    // over a few seconds each, several at once.
+    std::vector<Plan> opening_plans(n);
+    std::vector<Plan> ending_plans(n);
+    std::vector<CueJob> jobs;
+    std::vector<int> jobs_left(n, 0);
+    const auto add_jobs = [&](std::size_t i, Plan& p) {
+        if (!p.segment) {
+            return;
         }
+        if (!p.start_snapped) {
+            jobs.push_back({i, &p.segment->start});
+            ++jobs_left[i];
+        }
+        if (!p.end_snapped) {
+            jobs.push_back({i, &p.segment->end});
+            ++jobs_left[i];
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        if (prints[i].head) {
+            opening_plans[i] = plan(files[i], openings.segments[i], openings.others[i]);
+            add_jobs(i, opening_plans[i]);
+        }
+        if (prints[i].tail) {
+            ending_plans[i] = plan(files[i], endings.segments[i], endings.others[i]);
+            add_jobs(i, ending_plans[i]);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (jobs_left[i] == 0) {
+            step();
+        }
+    }
+    run_jobs(
+        jobs.size(), workers, cancel,
+        [&](std::size_t k) {
+            const CueJob& job = jobs[k];
+            *job.time = refine(ffmpeg, files[job.file], *job.time, cancel);
+        },
+        [&](std::size_t k) {
+            if (--jobs_left[jobs[k].file] == 0 && !cancel.load()) {
+                step();
+            }
+        });
+    if (cancel.load()) {
+        return {};
     }
 
     std::vector<SegmentFinding> out(n);
-    const int others = static_cast<int>(n) - 1;
     for (std::size_t i = 0; i < n; ++i) {
         SegmentFinding& f = out[i];
         f.path = files[i].path;
@@ -212,21 +234,19 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
             f.opening_note = f.ending_note = QStringLiteral("未找到：") + prints[i].why;
         }
         if (prints[i].head) {
-            const Decided o = decide(ffmpeg, files[i], openings[i], others, true, cancel);
+            const Decided o =
+                finish(opening_plans[i], files[i], openings.segments[i], openings.others[i], true);
             f.opening = o.segment;
             f.opening_confidence = o.confidence;
             f.opening_note = o.note;
         }
         if (prints[i].tail) {
-            const Decided e = decide(ffmpeg, files[i], endings[i], others, false, cancel);
+            const Decided e =
+                finish(ending_plans[i], files[i], endings.segments[i], endings.others[i], false);
             f.ending = e.segment;
             f.ending_confidence = e.confidence;
             f.ending_note = e.note;
         }
-        if (cancel.load()) {
-            return {};
-        }
-        step();
     }
     return out;
 }

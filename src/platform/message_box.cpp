@@ -36,11 +36,12 @@ void native_error_box(const QString& title, const QString& text) {
     try {
         const bool on_screen = qEnvironmentVariableIsEmpty(BOXES_TO_STDERR_ENV);
 #ifdef Q_OS_WIN
-        // 0 when no box could be shown (no desktop to show it on): then, as on Linux, the text
-        // goes to standard error.
+        // The button pressed (IDOK and the like, all positive), or 0 when no box could be shown
+        // (no desktop to show it on; Wine answers -1 there): then, as on Linux, the text goes to
+        // standard error.
         if (on_screen && MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()),
                                      reinterpret_cast<const wchar_t*>(title.utf16()),
-                                     MB_OK | MB_ICONERROR) != 0) {
+                                     MB_OK | MB_ICONERROR) > 0) {
             return;
         }
 #else

@@ -9,7 +9,12 @@
 #include <QtGlobal>
 #ifdef Q_OS_WIN
 #include <windows.h>
+// windows.h first.
+#include <fcntl.h>
+#include <io.h>
 
+#include <cstdio>
+#include <functional>
 #include <thread>
 #else
 #include <fcntl.h>
@@ -148,8 +153,9 @@ public:
 }
 
 #ifdef Q_OS_WIN
-// Wine started without a display (as the Windows test run starts it) has no window driver: no
-// window, and so no message box, can be made there. A Windows session always has a desktop.
+// Wine started without a display (as the Windows test run's no-display pass starts it) has no
+// window driver: no window, and so no message box, can be made there. A Windows session always
+// has a desktop.
 bool wine_without_windows() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) {
@@ -189,6 +195,28 @@ QString box_text(HWND box) {
         },
         reinterpret_cast<LPARAM>(&text));
     return text.remove(u'\r');
+}
+
+// What `f` writes to standard error (the C runtime's descriptor 2, which the box's fallback
+// writes to), caught in a file for the time of the call.
+QString stderr_of(const std::function<void()>& f) {
+    QTemporaryDir dir;
+    const QString path = QDir::toNativeSeparators(dir.filePath("stderr.txt"));
+    const int file = _wopen(reinterpret_cast<const wchar_t*>(path.utf16()),
+                            _O_CREAT | _O_TRUNC | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (file < 0) {
+        ADD_FAILURE() << "cannot open " << path.toStdString();
+        return {};
+    }
+    std::fflush(stderr);
+    const int saved = _dup(2);
+    _dup2(file, 2);
+    f();
+    std::fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    _close(file);
+    return QString::fromUtf8(read_file(dir.filePath("stderr.txt")));
 }
 
 // Waits for the box titled `title`, reads its message and presses its OK button.
@@ -422,11 +450,15 @@ TEST(NativeErrorBox, WithoutADesktopToolTheProgramsOwnBoxComesBeforeXmessage) {
 #else
 // Windows has one box for everyone: the system's own, which waits for its button.
 TEST(NativeErrorBox, IsTheSystemsMessageBoxAndWaitsForItsButton) {
-    if (wine_without_windows()) {
-        GTEST_SKIP() << "Wine without a display can make no window, so no message box";
-    }
     const QString title = QStringLiteral("托维视频压缩器 - 出错了 (NativeErrorBox)");
     const QString text = QStringLiteral("第一行\n<b>第二行</b>");
+    if (wine_without_windows()) {
+        // Wine without a display shows no box (MessageBoxW answers 0 at once): the text goes to
+        // standard error instead, whole, and the call returns.
+        EXPECT_EQ(stderr_of([&] { platform::native_error_box(title, text); }),
+                  title + "\n" + text + "\n");
+        return;
+    }
     std::atomic<bool> returned = false;
     std::thread shown([&] {
         platform::native_error_box(title, text);
@@ -473,11 +505,6 @@ TEST(ErrorBox, ShowsThePlainTextWithTheErrorIconAndOneButton) {
 class BoxModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef Q_OS_WIN
-        if (wine_without_windows()) {
-            GTEST_SKIP() << "Wine without a display can make no window, so no message box";
-        }
-#endif
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(TORVIX_BUILD_DIR "/torvix-compressor" EXE_SUFFIX), exe_));
         ASSERT_TRUE(QDir().mkpath(root_.filePath("torvix")));
@@ -538,10 +565,22 @@ TEST_F(BoxModeTest, TheCrashBoxShowsCrashLogInTheSystemsMessageBox) {
         SCOPED_TRACE(written);
         QProcess p;
         start(p, written ? QStringList{"--crash-box"} : QStringList{"--crash-box", "--no-log"});
+        const QString expected = crash_box_text(written ? report : QString()).left(CRASH_BOX_MAX);
+        if (wine_without_windows()) {
+            // No box can be shown: the box's text goes to standard error and the program ends.
+            ASSERT_TRUE(p.waitForFinished(30000));
+            EXPECT_EQ(p.exitCode(), 0);
+            // (Standard error is in text mode there: each line ends in \r\n.)
+            const QString err = QString::fromUtf8(p.readAllStandardError()).remove(u'\r');
+            EXPECT_TRUE(err.contains(crash_box_title() + "\n" + expected + "\n"))
+                << "the crash text is not on standard error, which holds:\n"
+                << err.toStdString();
+            continue;
+        }
         const std::optional<QString> seen = read_and_close_box(crash_box_title());
         ASSERT_TRUE(p.waitForFinished(30000));
         ASSERT_TRUE(seen.has_value()) << "no box titled " << crash_box_title().toStdString();
-        EXPECT_EQ(*seen, crash_box_text(written ? report : QString()).left(CRASH_BOX_MAX));
+        EXPECT_EQ(*seen, expected);
         EXPECT_EQ(p.exitCode(), 0);
     }
 }

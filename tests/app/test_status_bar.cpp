@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace torvix;
 
@@ -339,27 +340,33 @@ QString install_nvidia_standin(const QTemporaryDir& dir) {
 
 // The lookup prefers the driver's own copies at their fixed places on Windows: on a machine
 // with an NVIDIA driver they, not PATH, answer.
-bool driver_installed_nvidia_smi() {
+std::optional<QString> driver_installed_nvidia_smi() {
 #ifdef Q_OS_WIN
-    return QFileInfo::exists(QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe")) ||
-           QFileInfo::exists(
-               QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe"));
-#else
-    return false;
+    for (const QString& path :
+         {QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe"),
+          QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe")}) {
+        if (QFileInfo::exists(path)) {
+            return path;
+        }
+    }
 #endif
+    return std::nullopt;
 }
 
 }  // namespace
 
 TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
-    if (driver_installed_nvidia_smi()) {
-        GTEST_SKIP()
-            << "this machine's NVIDIA driver installed nvidia-smi, which the lookup prefers";
-    }
     QTemporaryDir bin;
     const QString tool = install_nvidia_standin(bin);
     // The stand-in needs nothing else on PATH.
     test::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+    if (const auto driver = driver_installed_nvidia_smi()) {
+        // The driver's own copy answers before the one on PATH; the GPU figure is then the
+        // machine's, which the test cannot know.
+        EXPECT_EQ(QFileInfo(find_nvidia_smi().value_or(QString())), QFileInfo(*driver));
+        GTEST_SKIP() << "this machine's NVIDIA driver installed nvidia-smi, which the lookup "
+                        "prefers (checked); the stand-in's figures cannot be read";
+    }
     EXPECT_EQ(find_nvidia_smi(), tool);
 
     std::atomic<bool> running{false};
@@ -376,12 +383,14 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
 }
 
 TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
-    if (driver_installed_nvidia_smi()) {
-        GTEST_SKIP()
-            << "this machine's NVIDIA driver installed nvidia-smi, which the lookup prefers";
-    }
     QTemporaryDir empty;
     test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
+    if (const auto driver = driver_installed_nvidia_smi()) {
+        // Nothing on PATH, and still the driver's own copy is found.
+        EXPECT_EQ(QFileInfo(find_nvidia_smi().value_or(QString())), QFileInfo(*driver));
+        GTEST_SKIP() << "this machine's NVIDIA driver installed nvidia-smi, which the lookup "
+                        "prefers (checked): the GPU is known there";
+    }
     EXPECT_EQ(find_nvidia_smi(), std::nullopt);
     std::atomic<bool> running{true};
     ResourceSampler sampler(running);

@@ -572,6 +572,16 @@ char process_state(qint64 pid) {
     return threads > 0 && suspended == threads ? 'T' : 'S';
 }
 
+ProcessHold::ProcessHold(qint64 pid)
+    : handle_(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                          static_cast<DWORD>(pid))) {}
+
+ProcessHold::~ProcessHold() {
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+    }
+}
+
 bool process_exists(qint64 pid) {
     const HANDLE process =
         OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -603,6 +613,10 @@ char process_state(qint64 pid) {
 bool process_exists(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
+
+ProcessHold::ProcessHold(qint64 /*pid*/) {}
+
+ProcessHold::~ProcessHold() = default;
 #endif
 
 }  // namespace torvix::test

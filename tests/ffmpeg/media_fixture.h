@@ -135,4 +135,19 @@ char process_state(qint64 pid);
 // Whether a process with this id still exists (a zombie counts as existing).
 bool process_exists(qint64 pid);
 
+// Keeps the id of a started process from going to another process after it ends, until the
+// hold is released: Windows (and Wine, very soon) reuses the id of an ended process once nothing
+// refers to it, and a later process_exists() would then see the newcomer. A Linux id is held by
+// its zombie until the parent reaps it, which the check above counts; the hold does nothing there.
+class ProcessHold {
+public:
+    explicit ProcessHold(qint64 pid);
+    ~ProcessHold();
+    ProcessHold(const ProcessHold&) = delete;
+    ProcessHold& operator=(const ProcessHold&) = delete;
+
+private:
+    void* handle_ = nullptr;
+};
+
 }  // namespace torvix::test

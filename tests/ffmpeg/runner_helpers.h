@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ffmpeg/media_fixture.h"
 #include "platform/child_process.h"
 
 #include <QDeadlineTimer>
@@ -9,11 +10,14 @@
 #include <QStringList>
 #include <QWaitCondition>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace torvix::test {
 
 // Records the process id and the arguments of every tool child started while it lives, through
-// the child-process factory; restores the previous factory afterwards.
+// the child-process factory, and holds each id for no other process to take (ProcessHold);
+// restores the previous factory afterwards.
 class ChildPids {
 public:
     ChildPids() {
@@ -26,6 +30,7 @@ public:
                 {
                     QMutexLocker lock(&lock_);
                     pids_ << raw->processId();
+                    holds_.push_back(std::make_unique<ProcessHold>(raw->processId()));
                     arguments_ << raw->arguments();
                     hook = on_started_;
                     started_.wakeAll();
@@ -81,6 +86,7 @@ private:
     mutable QWaitCondition started_;
     QList<qint64> pids_;
     QList<QStringList> arguments_;  // beside pids_
+    std::vector<std::unique_ptr<ProcessHold>> holds_;
     std::function<void()> on_started_;
 };
 

@@ -329,7 +329,8 @@ TEST(SampleMeasure, ACancelKillsTheOneChildAndGivesNothing) {
 #ifdef Q_OS_WIN
     if (test::under_wine() && nice.first() == NORMAL_PRIORITY_CLASS) {
         GTEST_SKIP() << "Wine cannot start a process in the priority class CreateProcess names "
-                        "(it answers NORMAL_PRIORITY_CLASS for it); everything else passed";
+                        "(it answers NORMAL_PRIORITY_CLASS for it); everything else passed, and "
+                        "the class asked for is checked by WindowsHabits";
     }
 #endif
     EXPECT_EQ(nice.first(), low);

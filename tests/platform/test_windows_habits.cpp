@@ -1,12 +1,15 @@
 // The Windows side of the machine kept awake, the taskbar progress and the system notification,
 // on a real native window. Each call either does what it says, read back from Windows, or is
 // refused quietly (logged once, nothing else), as Wine may refuse what it does not implement.
+#include "platform/child_process.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
 
 #include <windows.h>
 #include <memory>
@@ -83,10 +86,60 @@ TEST(WindowsHabits, SleepGuardSetsAndClearsTheThreadsExecutionState) {
     EXPECT_EQ(after & ES_SYSTEM_REQUIRED, 0u);
 }
 
+// What a prepared child asks CreateProcess for: no console window, and the low ones the priority
+// class below normal. (Wine starts every child at the normal class whatever it is asked, so the
+// request itself is what can be read there.)
+TEST(WindowsHabits, ChildrenStartHiddenAndTheLowOnesBelowNormal) {
+    const struct {
+        platform::ChildPriority priority;
+        DWORD priority_flag;
+    } cases[] = {
+        {platform::ChildPriority::Normal, 0},
+        {platform::ChildPriority::Low, BELOW_NORMAL_PRIORITY_CLASS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.priority));
+        QProcess p;
+        platform::prepare_child(p, c.priority);
+        const auto modify = p.createProcessArgumentsModifier();
+        ASSERT_TRUE(modify);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        QProcess::CreateProcessArguments args{
+            nullptr, nullptr, nullptr,  nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+            nullptr, nullptr, &startup, &info};
+        modify(&args);
+        EXPECT_EQ(args.flags & CREATE_NO_WINDOW, static_cast<DWORD>(CREATE_NO_WINDOW));
+        EXPECT_EQ(args.flags & CREATE_UNICODE_ENVIRONMENT,
+                  static_cast<DWORD>(CREATE_UNICODE_ENVIRONMENT))
+            << "Qt's own flags are kept";
+        const DWORD classes = IDLE_PRIORITY_CLASS | BELOW_NORMAL_PRIORITY_CLASS |
+                              NORMAL_PRIORITY_CLASS | ABOVE_NORMAL_PRIORITY_CLASS |
+                              HIGH_PRIORITY_CLASS | REALTIME_PRIORITY_CLASS;
+        EXPECT_EQ(args.flags & classes, c.priority_flag);
+        EXPECT_TRUE(startup.dwFlags & STARTF_USESHOWWINDOW);
+        EXPECT_EQ(startup.wShowWindow, SW_HIDE);
+    }
+}
+
 TEST(WindowsHabits, TaskbarProgressWorksOrIsRefusedQuietly) {
     NativeWindow window;
     if (wine_without_windows(window)) {
-        GTEST_SKIP() << "Wine without a display makes no windows";
+        // The program's window is missing as the test's is: the bar keeps what it would show,
+        // asks no taskbar and says nothing.
+        LogCapture log;
+        {
+            platform::TaskbarProgress bar(window.handle());
+            for (TaskbarState s :
+                 {TaskbarState::Normal, TaskbarState::Paused, TaskbarState::Error}) {
+                bar.show(s, 0.4);
+                EXPECT_EQ(bar.state(), s);
+                EXPECT_EQ(bar.permille(), 400);
+            }
+        }
+        EXPECT_EQ(log.count("taskbar"), 0) << "no window, no taskbar call";
+        return;
     }
     ASSERT_NE(window.hwnd(), nullptr);
     // What this Windows offers, asked directly (COM as Qt's Windows platform would have it).
@@ -134,7 +187,23 @@ TEST(WindowsHabits, TaskbarProgressWithoutAWindowDoesNothing) {
 TEST(WindowsHabits, NoticeIconIsThereOnlyForTheMessage) {
     NativeWindow window;
     if (wine_without_windows(window)) {
-        GTEST_SKIP() << "Wine without a display makes no windows";
+        // Without a window there is no notice, said in the log; and a window the notification
+        // area does not know (there is no notification area without a display) is refused.
+        LogCapture log;
+        platform::DesktopNotice none(window.handle());
+        none.show(QStringLiteral("本轮压缩完成"), QStringLiteral("完成 12 个"));
+        EXPECT_EQ(log.count("no window for the notification"), 1);
+        const HWND unknown = reinterpret_cast<HWND>(quintptr(0x7ff0));
+        {
+            platform::DesktopNotice notice(
+                [unknown] { return reinterpret_cast<quintptr>(unknown); });
+            notice.show(QStringLiteral("本轮压缩完成"), QStringLiteral("完成 12 个"));
+            EXPECT_EQ(log.count("the notification area refused the notice"), 1);
+            EXPECT_FALSE(icon_present(unknown));
+        }
+        EXPECT_EQ(log.count("the notification icon could not be removed"), 0)
+            << "a refused icon is not removed again";
+        return;
     }
     ASSERT_NE(window.hwnd(), nullptr);
     LogCapture log;

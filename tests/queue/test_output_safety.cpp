@@ -196,7 +196,11 @@ TEST_F(OutputSafety, AFullDiskAtTheIndexFailsAsDiskFullAndLeavesNoFile) {
 
         SmallDisk disk(whole + 1024 * 1024);
         if (!disk.mounted()) {
+#if defined(__linux__)
             GTEST_SKIP() << "mounting a small tmpfs needs root on Linux (CI runs as root)";
+#else
+            GTEST_SKIP() << "the small disk is a tmpfs the test mounts, which only Linux has";
+#endif
         }
         // Room for the media, not for the index after it.
         ASSERT_TRUE(disk.fill_until(whole - index / 2));
