@@ -859,6 +859,18 @@ Looked in: </translation>
         <source>，</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>AV1（新设备，最小体积）</source>
+        <translation>AV1 (new devices)</translation>
+    </message>
+    <message>
+        <source>AV1 同等画质体积最小，需新设备</source>
+        <translation>AV1: the smallest at the same quality, needs new devices</translation>
+    </message>
+    <message>
+        <source>⚠ 已选择 AV1：同等画质下体积最小，但只有较新的设备能播放（Windows 10/11 需「AV1 Video Extension」、2020 年后的手机和电脑、新版浏览器），老电脑和电视可能无法播放，且编码较慢。只能输出 mp4 / mkv / webm。</source>
+        <translation>⚠ AV1 chosen: the smallest files at the same quality, but only newer devices play them (Windows 10/11 with the &quot;AV1 Video Extension&quot;, phones and computers from 2020 on, current browsers); older computers and TVs may not, and encoding is slower. Output only as mp4 / mkv / webm.</translation>
+    </message>
 </context>
 <context>
     <name>LogText</name>
@@ -1372,6 +1384,10 @@ Looked in: </translation>
         <source>：</source>
         <translation>: </translation>
     </message>
+    <message>
+        <source>%1（SVT-AV1 CRF %2）</source>
+        <translation>%1 (SVT-AV1 CRF %2)</translation>
+    </message>
 </context>
 <context>
     <name>torvix::BoundaryPictures</name>
@@ -1877,10 +1893,6 @@ unchecked, they are added like any video and can be compressed again</translatio
         <translation>Output format</translation>
     </message>
     <message>
-        <source>webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好</source>
-        <translation>webm uses VP9 + Opus (the container needs them); avi uses MPEG-4 (Xvid) + MP3 (AC-3 for multichannel) that old players read; every other format uses H.264 + AAC, the most compatible</translation>
-    </message>
-    <message>
         <source>暂停整批压缩：正在压的文件原地停住，不会开始新的文件；点「▶ 继续」接着压</source>
         <translation>Pause the batch: the file being compressed holds where it is and no new file starts; click &quot;▶ Resume&quot; to go on</translation>
     </message>
@@ -1963,6 +1975,18 @@ unchecked, they are added like any video and can be compressed again</translatio
     <message>
         <source>重新启动本程序后生效</source>
         <translation>Takes effect when the program is started again</translation>
+    </message>
+    <message>
+        <source>AV1 不能放入 %1，请选 mp4 / mkv / webm</source>
+        <translation>AV1 cannot go into %1; choose mp4 / mkv / webm</translation>
+    </message>
+    <message>
+        <source>AV1 不能放入 %1，输出格式已改为 %2</source>
+        <translation>AV1 cannot go into %1; the output format is now %2</translation>
+    </message>
+    <message>
+        <source>webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好。AV1 预设只能输出 mp4 / mkv / webm（webm 为 AV1 + Opus）</source>
+        <translation>webm uses VP9 + Opus (the container needs them); avi uses MPEG-4 (Xvid) + MP3 (AC-3 for multichannel) that old players read; every other format uses H.264 + AAC, the most compatible. The AV1 preset outputs only mp4 / mkv / webm (webm as AV1 + Opus)</translation>
     </message>
 </context>
 <context>

@@ -41,7 +41,7 @@ release=yes
 for arg in "$@"; do
   case "$arg" in
     --chosen)
-      targets=(--target torvix-compressor)
+      targets=(--target torvix-compressor --target torvix-cli)
       while read -r t; do targets+=("$t"); done < <(grep -v '^#' "$root/scripts/windows/chosen_tests.txt" | grep .)
       ;;
     --no-release) release=no ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows checks of the README's test command, on the release build/windows/release holds:
-# the self-test of the release, a start of its window under Wine (on a virtual display) that
+# the self-test of the release, the command line's help and one tiny encode, a start of its window under Wine (on a virtual display) that
 # must show the main window and stay up without a crash and, asked to close, end by itself
 # and free its contents folder, the silent install, start and
 # uninstall of the installer, and the chosen set of the Windows tests (run_tests.sh).
@@ -39,7 +39,7 @@ zip=$(ls "$build"/release/torvix-compressor-*-windows-x64.zip | head -1)
 unzip -q "$zip" -d "$work/unzipped"
 top=("$work"/unzipped/*)
 [ ${#top[@]} -eq 1 ] && [ -d "${top[0]}" ] || fail "the zip must hold one top folder"
-for f in torvix-compressor.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
+for f in torvix-compressor.exe torvix-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll \
     libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll tls/qschannelbackend.dll translations/qtbase_zh_CN.qm \
     torvix/ffmpeg.exe torvix/icon.ico licenses/THIRD-PARTY.txt licenses/GPL-2.txt; do
@@ -56,6 +56,47 @@ mv "${top[0]}" "$work/app"
 (cd "$work/app" && wine torvix-compressor.exe --selftest) || fail "the self-test exited $?"
 grep -q '"ok": true' "$work/app/torvix/selftest.json" || fail "selftest.json does not say ok"
 grep -q 'ffmpeg.exe' "$work/app/torvix/selftest.json" || fail "the self-test found no ffmpeg.exe"
+
+echo "== the command line: its help, and one tiny encode =="
+# A console program: Wine's console waits for it and its output and exit status come back.
+(cd "$work/app" && wine torvix-cli.exe --help > "$work/cli-help.txt") || fail "torvix-cli --help exited $?"
+grep -q -- '--target-size' "$work/cli-help.txt" || fail "torvix-cli --help lists no --target-size"
+grep -q 'target size' "$work/cli-help.txt" || fail "torvix-cli --help has no English lines"
+mkdir -p "$work/cli-in" "$work/cli-out"
+ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=f=440 -t 1 \
+  -c:v libx264 -c:a aac -shortest "$work/cli-in/clip.mp4"
+cli_in=$(winepath -w "$work/cli-in/clip.mp4")
+cli_out=$(winepath -w "$work/cli-out")
+(cd "$work/app" && wine torvix-cli.exe --no-settings --json -o "$cli_out" "$cli_in" > "$work/cli.jsonl") ||
+  fail "the tiny encode of torvix-cli exited $?: $(tail -3 "$work/cli.jsonl")"
+grep -q '"event":"finished".*"status":"done"' "$work/cli.jsonl" || fail "torvix-cli reported no finished file"
+[ -f "$work/cli-out/clip_1.mp4" ] || fail "torvix-cli wrote no clip_1.mp4: $(ls -a "$work/cli-out")"
+ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/cli-out/clip_1.mp4" > /dev/null ||
+  fail "torvix-cli's output does not open"
+[ -z "$(ls -A "$work/cli-in" | grep -v -x clip.mp4)" ] || fail "torvix-cli left files beside the source"
+(cd "$work/app" && wine torvix-cli.exe --crf 99 "$cli_in" > /dev/null 2>&1) && cli_rc=0 || cli_rc=$?
+[ "$cli_rc" -eq 2 ] || fail "torvix-cli --crf 99 exited $cli_rc, not 2"
+# Ctrl+C in the middle of an encode: Wine hands SIGINT to a console program as CTRL_C_EVENT,
+# which the program's console handler turns into a clean stop.
+ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=25 -t 30 -c:v libx264 \
+  -preset ultrafast "$work/cli-in/long.mp4"
+long_in=$(winepath -w "$work/cli-in/long.mp4")
+rm -rf "$work/cli-out" && mkdir -p "$work/cli-out"
+(cd "$work/app" && exec wine torvix-cli.exe --no-settings --json -o "$cli_out" "$long_in" \
+  > "$work/cli-stop.jsonl") &
+stop_pid=$!
+for _ in $(seq 300); do
+  grep -q '"event":"progress"' "$work/cli-stop.jsonl" 2>/dev/null && break
+  sleep 0.2
+done
+grep -q '"event":"progress"' "$work/cli-stop.jsonl" || fail "the long encode of torvix-cli made no progress"
+ls -A "$work/cli-out" | grep -q 'torvix-part' || fail "no temporary output while torvix-cli encodes"
+kill -INT "$stop_pid"
+wait "$stop_pid" && stop_rc=0 || stop_rc=$?
+[ "$stop_rc" -eq 130 ] || fail "torvix-cli ended with $stop_rc after Ctrl+C, not 130"
+grep -q '"event":"summary".*"interrupted":true' "$work/cli-stop.jsonl" ||
+  fail "torvix-cli printed no summary after Ctrl+C"
+[ -z "$(ls -A "$work/cli-out")" ] || fail "torvix-cli left files after Ctrl+C: $(ls -A "$work/cli-out")"
 
 echo "== the window starts and stays up =="
 # The main window's title is on the display (the splash has none). The tree is read whole before

@@ -23,7 +23,7 @@ has_key() { wine reg query "$1" > /dev/null 2>&1; }
 wine "$setup" /S
 wineserver -w
 
-for f in torvix-compressor.exe uninstall.exe Qt6Core.dll Qt6Widgets.dll libstdc++-6.dll \
+for f in torvix-compressor.exe torvix-cli.exe uninstall.exe Qt6Core.dll Qt6Widgets.dll libstdc++-6.dll \
     platforms/qwindows.dll torvix/ffmpeg.exe torvix/icon.ico licenses/THIRD-PARTY.txt; do
   [ -f "$dir/$f" ] || fail "$f was not installed"
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lays out the Windows release from a built tree and packs it: the folder the update flow and the
-# installer scripts expect (the executable with its DLLs and Qt plugins, the contents folder
+# installer scripts expect (the window's executable and the command line's with their DLLs and Qt plugins, the contents folder
 # `torvix` with ffmpeg.exe and the icon, Qt's Chinese texts, the licences and where the sources
 # are), its zip, and the first-time installer made with NSIS.
 # Usage: scripts/windows/package.sh [BUILD_DIR]   (default build/windows)
@@ -17,7 +17,7 @@ mingw_lib=/usr/x86_64-w64-mingw32/lib
 
 rm -rf "$out"
 mkdir -p "$dir/torvix" "$dir/translations" "$dir/licenses"
-cp "$build/torvix-compressor.exe" "$dir/"
+cp "$build/torvix-compressor.exe" "$build/torvix-cli.exe" "$dir/"
 cp "$root/contents/"* "$dir/torvix/"
 cp "$prefix/ffmpeg/bin/ffmpeg.exe" "$dir/torvix/"
 for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qgif imageformats/qico \
@@ -34,7 +34,7 @@ dll_source() {
   done
   return 1
 }
-pending=("$dir/torvix-compressor.exe" "$dir"/*/*.dll)
+pending=("$dir/torvix-compressor.exe" "$dir/torvix-cli.exe" "$dir"/*/*.dll)
 while [ ${#pending[@]} -gt 0 ]; do
   file=${pending[0]}
   pending=("${pending[@]:1}")

@@ -38,6 +38,9 @@ QString codec_name(const QString& encoder) {
     if (encoder == u"libvpx-vp9") {
         return QStringLiteral("VP9");
     }
+    if (encoder == u"libsvtav1") {
+        return QStringLiteral("AV1");
+    }
     if (encoder == u"mpeg4") {
         return QStringLiteral("MPEG-4");
     }

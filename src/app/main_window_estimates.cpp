@@ -14,15 +14,7 @@ void MainWindow::build_measurer() {
     if (options_.measure_sizes) {
         measure = options_.size_measure;
         if (!measure) {
-            measure = [](const QString& ffmpeg, const QString& input, const MediaInfo& media,
-                         const BatchOptions& o, const std::atomic<bool>& cancel,
-                         std::optional<Failure>* error) {
-                // "智能画质" estimates from its own search, whose choice the encode then reuses.
-                if (target_quality_applies(o)) {
-                    return measure_quality_size(ffmpeg, input, media, o, cancel, error);
-                }
-                return measure_output_size(ffmpeg, input, media, o, cancel, error);
-            };
+            measure = measure_estimate;
         }
     }
     measurer_ = new SizeMeasurer(

@@ -3,6 +3,7 @@
 #include "app/boundary_pictures.h"
 #include "app/timecode_spin.h"
 #include "core/timecode.h"
+#include "detect/sure_cuts.h"
 #include "palette/palette.h"
 
 #include <QCheckBox>
@@ -22,11 +23,6 @@
 #include <initializer_list>
 
 namespace torvix {
-
-namespace {
-// Seconds after a found ending that may be cut with it unasked (the last frames, a logo).
-constexpr double ENDING_TAIL_ALLOWANCE_S = 3.0;
-}  // namespace
 
 namespace {
 
@@ -195,13 +191,11 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     grid->addWidget(row->end_note, 1, 6);
     grid->setColumnStretch(6, 1);
 
-    const auto set_up = [](bool found, FindingConfidence c, QCheckBox* check,
-                           std::initializer_list<QWidget*> editors, QLabel* note,
-                           std::initializer_list<QLabel*> pictures) {
+    const auto set_up = [](bool found, QCheckBox* check, std::initializer_list<QWidget*> editors,
+                           QLabel* note, std::initializer_list<QLabel*> pictures) {
         note->setWordWrap(true);
         note->setStyleSheet(QString::fromLatin1(found ? NOTE : GREY));
         check->setEnabled(found);
-        check->setChecked(found && c == FindingConfidence::High);
         for (QWidget* w : editors) {
             w->setEnabled(found);
         }
@@ -212,10 +206,12 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
             }
         }
     };
-    set_up(f.opening.has_value(), f.opening_confidence, row->opening, {row->op_start, row->op_end},
-           row->op_note, {row->pictures[0], row->pictures[1]});
-    set_up(f.ending.has_value(), f.ending_confidence, row->ending, {row->end_start}, row->end_note,
-           {row->pictures[2]});
+    set_up(f.opening.has_value(), row->opening, {row->op_start, row->op_end}, row->op_note,
+           {row->pictures[0], row->pictures[1]});
+    set_up(f.ending.has_value(), row->ending, {row->end_start}, row->end_note, {row->pictures[2]});
+    // Checked: what the command line's detection applies without asking.
+    row->opening->setChecked(opening_is_sure(f));
+    row->ending->setChecked(ending_is_sure(f));
     // An ending cut runs to the end of the file: a scene after the credits would go with it.
     // That is for the user to choose, never a default.
     if (f.ending && f.duration > 0.0) {

@@ -5,7 +5,7 @@
 #include "app/smart_dialog.h"
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
-#include "core/normal_path.h"
+#include "core/option_edits.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 #include "core/target_size.h"
@@ -23,16 +23,6 @@
 #include <QSpinBox>
 
 namespace torvix {
-
-namespace {
-
-// Compared as the file system compares paths: "." and ".." resolved, and on Windows any letter
-// case and either slash; on Linux "DESKTOP" beside "Desktop" is another folder.
-bool is_desktop(const QString& path) {
-    return normal_path(path.trimmed()) == normal_path(desktop_dir());
-}
-
-}  // namespace
 
 void SettingsPanel::commit() {
     show_footer_hint();
@@ -75,6 +65,7 @@ void SettingsPanel::on_preset_changed(int index) {
     const bool loading_on_entry = loading_;
     options_.encode.preset = key;
     set_preset_texts(key);
+    sync_format_choices();
     if (!chk_quality_->isChecked() && !loading_on_entry) {
         const int crf = selected_preset(options_).crf;
         // The slider follows the preset; its own handler must not hand over half of the change.
@@ -196,13 +187,7 @@ void SettingsPanel::show_output_dir() {
 }
 
 void SettingsPanel::set_output_dir(const QString& chosen) {
-    // The desktop is stored as "no folder", so the output follows the desktop of whatever
-    // computer the program runs on.
-    if (chosen.trimmed().isEmpty() || is_desktop(chosen)) {
-        options_.output_dir.reset();
-    } else {
-        options_.output_dir = chosen.trimmed();
-    }
+    choose_output_dir(options_, chosen);
 }
 
 void SettingsPanel::on_outdir_edited() {

@@ -4,6 +4,7 @@
 
 #include "app/timecode_spin.h"
 #include "core/app_paths.h"
+#include "core/av1.h"
 #include "core/profiles.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <algorithm>
 
@@ -54,6 +56,7 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     sync_custom_res_ui(o.encode.resolution);
 
     select_key(cb_format_, o.encode.format);
+    sync_format_choices();
 
     chk_trim_->setChecked(o.encode.trim);
     chk_head_->setChecked(o.encode.trim_head);
@@ -83,6 +86,28 @@ void SettingsPanel::apply_options_to_controls(const BatchOptions& options) {
     show_footer_hint();
     loading_ = false;
     reevaluate();
+}
+
+void SettingsPanel::sync_format_choices() {
+    const bool av1 = av1_preset(options_);
+    auto* model = qobject_cast<QStandardItemModel*>(cb_format_->model());
+    for (int i = 0; model != nullptr && i < cb_format_->count(); ++i) {
+        const QString key = cb_format_->itemData(i).toString();
+        const bool fits = !av1 || holds_av1(key);
+        if (QStandardItem* item = model->item(i)) {
+            item->setEnabled(fits);
+            item->setToolTip(fits ? QString()
+                                  : tr("AV1 不能放入 %1，请选 mp4 / mkv / webm").arg(key));
+        }
+    }
+    const QString current = combo_key(cb_format_);
+    if (av1 && !holds_av1(current)) {
+        const QString fallback = BatchOptions{}.encode.format;
+        if (!loading_) {
+            emit message(tr("AV1 不能放入 %1，输出格式已改为 %2").arg(current, fallback));
+        }
+        select_key(cb_format_, fallback);
+    }
 }
 
 void SettingsPanel::reevaluate() {

@@ -351,7 +351,8 @@ QWidget* SettingsPanel::build_card() {
     }
     cb_format_->setToolTip(
         tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
-           "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好"));
+           "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好。AV1 预设只能输出 mp4 / "
+           "mkv / webm（webm 为 AV1 + Opus）"));
     connect(cb_format_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format_);
     card->addLayout(format_row);

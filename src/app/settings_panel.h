@@ -137,6 +137,9 @@ private:
     void commit();
     // The footer's line: where the outputs go and in what format.
     void show_footer_hint();
+    // The containers the preset's codec fits are the only ones offered (AV1: mp4, mkv, webm);
+    // a container it does not fit gives way to the recommended one.
+    void sync_format_choices();
 
     BatchOptions options_;
     // The card and its controls.

@@ -1,5 +1,6 @@
 #include "core/batch_options.h"
 
+#include "core/av1.h"
 #include "core/profiles.h"
 #include "core/quality_target.h"
 
@@ -85,7 +86,8 @@ VideoParams video_params(const BatchOptions& o) {
 }
 
 QString effective_video_codec(const BatchOptions& o) {
-    if (o.encode.format == u"webm") {
+    // WebM holds AV1 as well as VP9: the AV1 preset keeps its encoder there.
+    if (o.encode.format == u"webm" && !av1_preset(o)) {
         return QStringLiteral("libvpx-vp9");
     }
     return o.encode.format == u"avi" ? QStringLiteral("mpeg4") : video_params(o).codec;
@@ -116,7 +118,8 @@ int even_side(double px) {
 }
 
 bool even_sides(const BatchOptions& o) {
-    return o.encode.format != u"webm";
+    // SVT-AV1 takes odd sides, but many hardware AV1 decoders do not.
+    return o.encode.format != u"webm" || av1_preset(o);
 }
 
 int proportional_even_side(int fixed, int along, int across) {

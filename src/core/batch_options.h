@@ -117,7 +117,8 @@ struct VideoParams {
 };
 VideoParams video_params(const BatchOptions& o);
 
-// The video encoder that actually runs in software: VP9 for WebM, else the preset's.
+// The video encoder that actually runs in software: MPEG-4 Part 2 for AVI, VP9 for WebM unless
+// the preset is AV1, else the preset's.
 QString effective_video_codec(const BatchOptions& o);
 
 // How the picture is sized: unchanged, its short side brought down to 1080/720/480 (upright or
@@ -133,7 +134,8 @@ PictureRule picture_rule(const BatchOptions& o);
 // even-size arithmetic rounds).
 int even_side(double px);
 
-// Whether the encoder needs even picture sides (x264 and x265 in 4:2:0 do; VP9 does not).
+// Whether the encoder needs even picture sides (x264 and x265 in 4:2:0 do; VP9 does not; AV1
+// gets them for the hardware decoders).
 bool even_sides(const BatchOptions& o);
 
 // The side that keeps the proportions when the other side of a w x h picture becomes `fixed`:

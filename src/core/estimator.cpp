@@ -20,6 +20,9 @@ constexpr double MAX_FPS = 120.0;
 constexpr double SIZE_CAP = 1.25;
 constexpr double MUTE_SCALE = 0.97;
 constexpr double HEVC_SCALE = 0.68;
+// SVT-AV1 at the CRF matched to x264's SSIM (svt_crf()) wrote 0.47-0.64 of x264's bytes on grain
+// and a fractal zoom, a fifth on cells and 1.15 on a noise-filled blend (bench/av1_mapping.py).
+constexpr double AV1_SCALE = 0.6;
 
 constexpr std::array<CurvePoint, 7> BPP{{{18, 0.1557},
                                          {20, 0.1013},
@@ -37,6 +40,9 @@ double codec_factor(const QString& codec) {
     }
     if (codec == u"libvpx-vp9") {
         return 0.8;
+    }
+    if (codec == u"libsvtav1") {
+        return AV1_SCALE;
     }
     if (codec == u"mpeg4") {
         // AVI's MPEG-4 Part 2 at the quality scale matched to the CRF (mpeg4_quality()) wrote
@@ -131,6 +137,8 @@ long long estimate_by_ratio(long long source_size, const BatchOptions& o) {
     }
     if (vp.codec == u"libx265") {
         ratio *= HEVC_SCALE;
+    } else if (effective_video_codec(o) == u"libsvtav1") {
+        ratio *= AV1_SCALE;
     }
     ratio = std::clamp(ratio, 0.005, 1.0);
     return whole(static_cast<double>(source_size) * ratio);

@@ -11,13 +11,15 @@ namespace torvix {
 namespace {
 
 // The words of every row are made in table/label_text.cpp, from its key.
-constexpr std::array<Preset, 6> PRESET_TABLE{{
+constexpr std::array<Preset, 7> PRESET_TABLE{{
     {"high", "libx264", 23, "medium", "high", nullptr, false},
     {"balanced", "libx264", 26, "medium", "high", nullptr, false},
     {"compact", "libx264", 28, "medium", "high", nullptr, false},
     {"extreme", "libx264", 30, "slow", "high", nullptr, false},
     {"compat", "libx264", 26, "medium", "main", "4.0", false},
     {"hevc", "libx265", 30, "medium", nullptr, nullptr, true},
+    // SVT-AV1's speed preset 8: see the README's "The AV1 preset" for the measured choice.
+    {"av1", "libsvtav1", 28, "8", nullptr, nullptr, true},
 }};
 
 constexpr std::array<Resolution, 6> RESOLUTION_TABLE{{

@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
 #include "core/app_paths.h"
+#include "core/av1.h"
 #include "core/log_category.h"
 #include "core/own_file.h"
 #include "core/profiles.h"
@@ -191,6 +192,11 @@ BatchOptions read_options(const Settings& doc) {
         number_or(doc, KEY_SHUTDOWN_COUNTDOWN_SECS, d.countdown_secs, COUNTDOWN_MIN, COUNTDOWN_MAX);
     o.encode.format = settings_text(doc, KEY_FORMAT, d.encode.format).toLower();
     if (find_format(o.encode.format) == nullptr) {
+        o.encode.format = d.encode.format;
+    }
+    // The panel never pairs AV1 with a container that cannot hold it; a document that does
+    // (edited by hand) gets the recommended container, as the panel's own switch to AV1 gives.
+    if (av1_preset(o) && !holds_av1(o.encode.format)) {
         o.encode.format = d.encode.format;
     }
     if (const Settings* dir = settings_find(doc, KEY_OUTPUT_DIR);

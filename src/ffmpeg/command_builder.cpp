@@ -1,8 +1,10 @@
 #include "ffmpeg/command_builder.h"
 
+#include "core/av1.h"
 #include "core/profiles.h"
 #include "core/stream_plan.h"
 #include "core/target_size.h"
+#include "ffmpeg/av1_encoder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/seconds_arg.h"
@@ -137,10 +139,30 @@ QStringList x264_pass_params(const VideoParams& vp, const RateControl& rate) {
     return {};
 }
 
+// Whether the options' encode runs wholly in software: VP9 and MPEG-4 Part 2 are encoded (and
+// their sources decoded) on the processor.
+bool software_only(const BatchOptions& o) {
+    return o.encode.format == u"avi" || (o.encode.format == u"webm" && !av1_preset(o));
+}
+
 QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice,
                           const RateControl& rate) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
+    if (av1_preset(o) && o.encode.format != u"avi") {
+        if (!holds_av1(o.encode.format)) {
+            // ffmpeg would open SVT-AV1 and then fail to write the header, and SVT-AV1's
+            // close waits for ever on an encoder that never got its end of stream.
+            throw FfmpegError(failure_of(FailureKind::UnsupportedCodec,
+                                         QStringLiteral("av1 in ") + o.encode.format));
+        }
+        if (choice.hw) {
+            return QStringList{"-c:v", *choice.hw} + (by_rate
+                                                          ? hw_rate_args(*choice.hw, rate.video_bps)
+                                                          : hw_video_args(*choice.hw, vp.crf));
+        }
+        return svt_av1_args(vp, rate.video_bps);
+    }
     if (o.encode.format == u"avi") {
         // What the players that need AVI read: MPEG-4 Part 2 under the Xvid tag, at the quality
         // scale that matches the preset's CRF (mpeg4_quality()), with rate-distortion decisions.
@@ -429,6 +451,9 @@ QString joined_spans_filter(const std::vector<Segment>& spans, bool audio) {
 }  // namespace
 
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
+    if (av1_preset(o) && o.encode.format != u"avi") {
+        return false;  // SVT-AV1 keeps its rate in one pass, as the hardware encoders do
+    }
     return o.encode.format == u"webm" || o.encode.format == u"avi" || !choice.hw;
 }
 
@@ -439,9 +464,7 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
                      const RateControl& rate, const MediaInfo* media) {
     BuildResult r;
     const VideoParams vp = video_params(o);
-    // VP9 and MPEG-4 Part 2 are encoded in software, and decoded there too.
-    const bool software = o.encode.format == u"webm" || o.encode.format == u"avi";
-    HwChoice c = software ? HwChoice{} : choice;
+    HwChoice c = software_only(o) ? HwChoice{} : choice;
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
         cmd << "-hwaccel"
@@ -611,9 +634,7 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = o.encode.format == u"webm" || o.encode.format == u"avi"
-                           ? HwChoice{}
-                           : HwChoice{choice.hw, {}, false, false};
+    const HwChoice c = software_only(o) ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
@@ -642,8 +663,14 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
         graph += "," + size.last();
     }
     graph += QStringLiteral("[v]");
+    QStringList encoder = video_encoder(o, vp, c, RateControl{});
+    if (encoder.contains(QStringLiteral("libsvtav1"))) {
+        // The interleaved spans carry no frame rate, so SVT-AV1 reads one from the time base
+        // and refuses one over 240 a second: that time base keeps each frame's time to 4 ms.
+        encoder << "-enc_time_base:v" << SVT_AV1_SAMPLE_TIME_BASE;
+    }
     cmd << "-filter_complex" << graph << "-map"
-        << "[v]" << video_encoder(o, vp, c, RateControl{}) << "-pix_fmt"
+        << "[v]" << encoder << "-pix_fmt"
         << "yuv420p"
         << "-b:v"
         << "0"

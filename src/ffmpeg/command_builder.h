@@ -38,7 +38,7 @@ struct RateControl {
 int mpeg4_quality(int crf);
 
 // Whether the encode that `choice` makes for these options runs in software and so takes two
-// passes at a bit rate (x264, x265, VP9).
+// passes at a bit rate (x264, x265, VP9, MPEG-4 Part 2). SVT-AV1 takes one, as a hardware encoder.
 bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice);
 
 // The command for one encode: the fast cut (stream copy of the kept part) when the options ask

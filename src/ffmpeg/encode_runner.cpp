@@ -3,6 +3,7 @@
 #include "core/file_times.h"
 #include "core/profiles.h"
 #include "core/stream_plan.h"
+#include "ffmpeg/av1_encoder.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
@@ -145,6 +146,7 @@ struct Attempt {
     bool wrote_media = false;        // ffmpeg reported output time past zero
     bool stream_refused = false;     // an error line refused a subtitle or data stream
     bool output_unfinished = false;  // the output's trailer or its close failed
+    bool gave_up = false;            // ffmpeg said it could not start the output
 };
 
 // ffmpeg 5.1 reports a trailer it could not write or an output it could not close (a full disk
@@ -170,10 +172,19 @@ bool refuses_extra_stream(const QString& line) {
     return re.match(line).hasMatch();
 }
 
+// What ffmpeg prints when it cannot set up the output (a stream the container refuses, an encoder
+// that would not open): it writes nothing more and ends. After SVT-AV1 opened, its close waits
+// for ever on an encoder that never saw the end of its stream, so the runner ends it instead.
+bool output_never_started(const QString& line) {
+    return line.startsWith(QLatin1String("Could not write header for output file ")) ||
+           line.startsWith(QLatin1String("Error initializing output stream "));
+}
+
 Attempt run_child(const QString& program, const QStringList& args, const QString& output_path,
                   double duration, const ProgressCallback& progress_cb, const LogCallback& log_cb,
                   const std::atomic_bool* cancel, const EncodeWatch& watch, double frames) {
     auto process = platform::make_child_process();
+    quiet_svt_log(*process);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     ChildGuard guard{*process};
@@ -202,6 +213,7 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
             } else if (line.kind == ProgressParser::Kind::Error) {
                 a.stream_refused = a.stream_refused || refuses_extra_stream(line.text);
                 a.output_unfinished = a.output_unfinished || output_left_unfinished(line.text);
+                a.gave_up = a.gave_up || output_never_started(line.text);
                 if (log_cb) {
                     log_cb(log_line(line.text));
                 }
@@ -209,6 +221,12 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
             continue;
         }
         if (at_end) {
+            break;
+        }
+        if (a.gave_up) {
+            // The lines printed so far are read: the child is ended, and its failure reported
+            // below as ffmpeg reports it when it ends on its own.
+            platform::kill_child(*process);
             break;
         }
         pending.clear();
@@ -235,6 +253,12 @@ Attempt run_child(const QString& program, const QStringList& args, const QString
     a.speed = parser.last_speed();
     a.wrote_media = parser.wrote_output();
     a.output_seconds = parser.output_seconds();
+    if (a.gave_up && a.outcome == Outcome::Exited) {
+        a.failed = true;
+        a.exit_code = 1;
+        a.error_tail = parser.tail();
+        return a;
+    }
     if (a.outcome != Outcome::Exited) {
         return a;  // the guard kills and reaps the child
     }

@@ -1,5 +1,6 @@
 #include "ffmpeg/hw_select.h"
 
+#include "core/av1.h"
 #include "core/profiles.h"
 #include "platform/child_process.h"
 
@@ -20,6 +21,7 @@ QMutex g_hw_lock;
 HwState g_hw;
 
 const char* const HW_CANDIDATES[] = {"h264_nvenc", "h264_qsv", "h264_amf"};
+const char* const AV1_HW_CANDIDATES[] = {"av1_nvenc", "av1_qsv", "av1_amf"};
 
 struct DecoderEntry {
     const char* codec;
@@ -59,7 +61,56 @@ bool encoder_works(const QString& ffmpeg, const QString& encoder) {
     return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
 }
 
+// The encoders the ffmpeg lists; nothing when it cannot be asked in time.
+QStringList encoders_of(const QString& ffmpeg) {
+    auto process = platform::make_child_process();
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    if (!platform::start_child(*process, ffmpeg, {"-hide_banner", "-encoders"},
+                               HW_PROBE_TIMEOUT_MS) ||
+        !process->waitForFinished(HW_PROBE_TIMEOUT_MS)) {
+        platform::kill_child(*process);
+        return {};
+    }
+    return listed_encoders(QString::fromUtf8(process->readAllStandardOutput()));
+}
+
+// The first of `to_test` that passes the encoder test.
+std::optional<QString> first_working(const QString& ffmpeg, const QStringList& to_test) {
+    for (const QString& c : to_test) {
+        if (encoder_works(ffmpeg, c)) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+QStringList av1_hw_candidates() {
+    QStringList out;
+    for (const char* c : AV1_HW_CANDIDATES) {
+        out << QString::fromLatin1(c);
+    }
+    return out;
+}
+
+QStringList listed_encoders(const QString& listing) {
+    // " V....D libx264   libx264 H.264 ..." after the legend, which ends with " ------".
+    QStringList out;
+    bool table = false;
+    for (const QString& line : listing.split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!table) {
+            table = words.size() == 1 && words.front().startsWith(QLatin1String("---"));
+            continue;
+        }
+        if (words.size() >= 2 && words.front().size() == 6) {
+            out << words.at(1);
+        }
+    }
+    return out;
+}
 
 QStringList hw_candidates() {
     QStringList out;
@@ -91,16 +142,39 @@ std::optional<QString> probe_hw_encoder(const QString& ffmpeg) {
         }
     }
     // The lock is not held while the test children run: other encodes go on meanwhile.
-    std::optional<QString> found;
-    for (const QString& c : to_test) {
-        if (encoder_works(ffmpeg, c)) {
-            found = c;
-            break;
-        }
-    }
+    const std::optional<QString> found = first_working(ffmpeg, to_test);
     QMutexLocker lock(&g_hw_lock);
     if (g_hw.generation == generation && found && !g_hw.blacklist.contains(*found)) {
         g_hw.hw = found;
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> probe_av1_hw_encoder(const QString& ffmpeg) {
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&g_hw_lock);
+        if (g_hw.av1_probed) {
+            return g_hw.av1_hw;
+        }
+        g_hw.av1_probed = true;
+        generation = g_hw.generation;
+    }
+    const QStringList listed = encoders_of(ffmpeg);
+    QStringList to_test;
+    {
+        QMutexLocker lock(&g_hw_lock);
+        for (const QString& c : av1_hw_candidates()) {
+            if (listed.contains(c) && !g_hw.blacklist.contains(c)) {
+                to_test << c;
+            }
+        }
+    }
+    const std::optional<QString> found = first_working(ffmpeg, to_test);
+    QMutexLocker lock(&g_hw_lock);
+    if (g_hw.generation == generation && found && !g_hw.blacklist.contains(*found)) {
+        g_hw.av1_hw = found;
         return found;
     }
     return std::nullopt;
@@ -135,7 +209,9 @@ QStringList hw_video_args(const QString& hw, int crf) {
         return {"-preset", "medium", "-global_quality", q};
     }
     if (family == QLatin1String("amf")) {
-        return {"-quality", "balanced", "-rc", "cqp", "-qp_i", q, "-qp_p", q};
+        const QString qp =
+            hw.startsWith(QLatin1String("av1")) ? QString::number(std::min(255, q.toInt() * 5)) : q;
+        return {"-quality", "balanced", "-rc", "cqp", "-qp_i", qp, "-qp_p", qp};
     }
     return {"-preset", "p4", "-rc", "vbr", "-cq", q};  // nvenc, and any unknown family
 }
@@ -148,10 +224,14 @@ QString hevc_sibling(const QString& h264_encoder) {
 HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& vcodec,
                    const QString& pix_fmt) {
     HwChoice c;
-    if (!o.encode.gpu || o.encode.format == u"webm" || o.encode.format == u"avi") {
+    if (!o.encode.gpu || o.encode.format == u"avi") {
         return c;
     }
-    c.hw = probe_hw_encoder(ffmpeg);
+    const bool av1 = av1_preset(o);
+    if (o.encode.format == u"webm" && !av1) {
+        return c;  // VP9 is encoded in software
+    }
+    c.hw = av1 ? probe_av1_hw_encoder(ffmpeg) : probe_hw_encoder(ffmpeg);
     if (!c.hw || hw_family(*c.hw) != QLatin1String("nvenc")) {
         return c;  // Intel and AMD encoders always decode on the processor
     }
@@ -189,8 +269,13 @@ void mark_encoder_failed(const QString& encoder) {
         return;  // another encode already gave it up, and the probe may have found a successor
     }
     g_hw.blacklist.insert(encoder);
-    g_hw.probed = false;
-    g_hw.hw.reset();
+    if (av1_hw_candidates().contains(encoder)) {
+        g_hw.av1_probed = false;
+        g_hw.av1_hw.reset();
+    } else {
+        g_hw.probed = false;
+        g_hw.hw.reset();
+    }
     ++g_hw.generation;
 }
 

@@ -14,6 +14,9 @@ namespace torvix {
 struct HwStateSnapshot {
     bool probed = false;
     std::optional<QString> hw;
+    // The AV1 encoders' own probe: a card that encodes H.264 need not encode AV1.
+    bool av1_probed = false;
+    std::optional<QString> av1_hw;
     QSet<QString> blacklist;
     QSet<QString> bad_decoders;
     bool zo_bad = false;
@@ -22,7 +25,7 @@ struct HwStateSnapshot {
 
 // The hardware choice for one command.
 struct HwChoice {
-    std::optional<QString> hw;     // H.264 hardware encoder name
+    std::optional<QString> hw;     // hardware encoder name (H.264, or AV1 for the AV1 preset)
     std::optional<QString> hwdec;  // NVIDIA decoder name
     bool zerocopy = false;
     bool hwscale = false;
@@ -33,6 +36,13 @@ inline constexpr int HW_PROBE_TIMEOUT_MS = 15000;
 // The candidate H.264 hardware encoders in test order.
 QStringList hw_candidates();
 
+// The candidate AV1 hardware encoders in test order. Only those the ffmpeg in use lists are
+// tested: most builds have none, and a graphics card that encodes H.264 need not encode AV1.
+QStringList av1_hw_candidates();
+
+// The encoder names an `ffmpeg -encoders` listing shows.
+QStringList listed_encoders(const QString& listing);
+
 // The family of an encoder name: the text after the first underscore ("hevc_nvenc" -> "nvenc").
 QString hw_family(const QString& encoder);
 
@@ -40,13 +50,18 @@ QString hw_family(const QString& encoder);
 // test run bounded by 15 s). While another thread's probe is running, gives nothing at once.
 std::optional<QString> probe_hw_encoder(const QString& ffmpeg);
 
+// The working hardware AV1 encoder: on first use the candidates that ffmpeg lists and that are
+// not blacklisted are tested as probe_hw_encoder() tests the H.264 ones.
+std::optional<QString> probe_av1_hw_encoder(const QString& ffmpeg);
+
 // The NVIDIA decoder for a source codec, unless it failed before.
 std::optional<QString> probe_hw_decoder(const QString& vcodec);
 
 // Whether the pixel format is one NVENC takes straight from GPU memory (8-bit 4:2:0).
 bool is_8bit_pix(const QString& pix_fmt);
 
-// Quality options for encoder `hw` at software CRF `crf` (q = crf + 6 in 0..51).
+// Quality options for encoder `hw` at software CRF `crf` (q = crf + 6 in 0..51; AMF's AV1
+// quantiser runs over 0..255, five times that).
 QStringList hw_video_args(const QString& hw, int crf);
 
 // The HEVC sibling of an H.264 hardware encoder ("h264_qsv" -> "hevc_qsv").
@@ -60,7 +75,8 @@ HwChoice choose_hw(const BatchOptions& o, const QString& ffmpeg, const QString& 
 void mark_zerocopy_failed();
 void mark_hwscale_failed();
 void mark_decoder_failed(const QString& decoder);
-// Blacklists the encoder and resets the probe, so the next choice probes the remaining ones.
+// Blacklists the encoder and resets its probe (the AV1 one for an AV1 encoder), so the next
+// choice probes the remaining ones.
 void mark_encoder_failed(const QString& encoder);
 
 HwStateSnapshot hw_state();

@@ -1,5 +1,6 @@
 #include "ffmpeg/tool_child.h"
 
+#include "ffmpeg/av1_encoder.h"
 #include "ffmpeg/failure_reason.h"
 #include "ffmpeg/output_lines.h"
 #include "platform/child_process.h"
@@ -25,6 +26,7 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
     }
     auto process = platform::make_child_process();
     platform::prepare_child(*process, platform::ChildPriority::Low);
+    quiet_svt_log(*process);
     process->setStandardInputFile(QProcess::nullDevice());
     if (!options.working_dir.isEmpty()) {
         process->setWorkingDirectory(options.working_dir);

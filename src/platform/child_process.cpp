@@ -78,6 +78,10 @@ void prepare_child(QProcess& process, ChildPriority priority) {
         if (getppid() != parent) {
             _exit(127);
         }
+        // A group of its own: Ctrl+C in a terminal reaches the whole foreground group, and the
+        // program, not ffmpeg, decides how an encode ends (its temporary file deleted, not
+        // finished as if it were complete).
+        setpgid(0, 0);
         // Set before exec, so every thread ffmpeg starts inherits it. A failure only leaves the
         // child at the normal priority.
         if (low) {

@@ -108,10 +108,14 @@ void Prober::on_probed_batch(quint64 round, const QVector<ProbeResult>& results)
             waiting_.insert_or_assign(r.seq, r);
         }
     }
-    while (!waiting_.empty() && waiting_.begin()->first == release_seq_) {
-        apply(waiting_.begin()->second);
+    // Each record leaves the queue before it is passed on: whoever hears of it may clear the
+    // list or shut the prober down, which empties the queue and starts a new round.
+    const quint64 delivering = round_;
+    while (round_ == delivering && !waiting_.empty() && waiting_.begin()->first == release_seq_) {
+        const ProbeResult r = std::move(waiting_.begin()->second);
         waiting_.erase(waiting_.begin());
         ++release_seq_;
+        apply(r);
     }
 }
 

@@ -79,6 +79,9 @@ void Scheduler::keep_folder_list(const QString& path) {
 }
 
 int Scheduler::effective_concurrency(const BatchOptions& options) const {
+    if (jobs_ > 0) {
+        return jobs_;
+    }
     if (!options.encode.gpu) {
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -62,8 +63,12 @@ public:
     void toggle_pause();
     bool paused() const { return run_.paused; }
 
-    // How many encodes `options` let run at once.
+    // How many encodes `options` let run at once: the number set_jobs() fixed, else one in
+    // software and 2 to 4 on the graphics card.
     int effective_concurrency(const BatchOptions& options) const;
+    // A fixed number of encodes at once for the runs started from now on (the command line's
+    // --jobs); 0 gives the rule above back.
+    void set_jobs(int jobs) { jobs_ = std::max(0, jobs); }
     // Outside a run the queued files take the names these options give them (a new format, a
     // new extension); a running batch keeps the names it planned.
     void plan_queued_outputs(const BatchOptions& options);
@@ -176,6 +181,7 @@ private:
     bool closing_ = false;  // the window closes: late results change nothing and start nothing
     QList<QPointer<EncodeWorker>> workers_;
     int concurrency_ = 1;
+    int jobs_ = 0;
     // Every output path planned in this run, so a task that joins later gets a free name too.
     UsedPaths planned_;
     // The output folders swept in this run (normalised).

@@ -1,14 +1,26 @@
 #include "queue/size_measurer.h"
 
+#include "core/quality_target.h"
 #include "core/target_size.h"
 
 #include "queue/log_category.h"
+#include "queue/quality_search.h"
 
 #include <QThread>
 #include <algorithm>
 #include <exception>
 
 namespace torvix {
+
+std::optional<MeasuredSize> measure_estimate(const QString& ffmpeg, const QString& input_path,
+                                             const MediaInfo& media, const BatchOptions& o,
+                                             const std::atomic<bool>& cancel,
+                                             std::optional<Failure>* error) {
+    if (target_quality_applies(o)) {
+        return measure_quality_size(ffmpeg, input_path, media, o, cancel, error);
+    }
+    return measure_output_size(ffmpeg, input_path, media, o, cancel, error);
+}
 
 struct SizeMeasurer::Job {
     QString id;

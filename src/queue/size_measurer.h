@@ -23,6 +23,13 @@ using SizeMeasure = std::function<std::optional<MeasuredSize>(
     const QString& ffmpeg, const QString& input_path, const MediaInfo& media, const BatchOptions& o,
     const std::atomic<bool>& cancel, std::optional<Failure>* error)>;
 
+// How the window and the command line measure: "智能画质" from its own search (whose choice the
+// encode then reuses), every other mode from encoded samples (measure_output_size).
+std::optional<MeasuredSize> measure_estimate(const QString& ffmpeg, const QString& input_path,
+                                             const MediaInfo& media, const BatchOptions& o,
+                                             const std::atomic<bool>& cancel,
+                                             std::optional<Failure>* error);
+
 // Measures the output size of the listed files in the background, so the table can show a
 // figure taken from the file's own content instead of the formula's: one file at a time, in list
 // order, on a thread of its own at the lowest priority (the ffmpeg it starts inherits it), and

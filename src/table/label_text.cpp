@@ -43,6 +43,9 @@ QString preset_label(const Preset& p) {
     if (key == u"hevc") {
         return QCoreApplication::translate("LabelText", "更小体积·需兼容确认（H.265）");
     }
+    if (key == u"av1") {
+        return QCoreApplication::translate("LabelText", "AV1（新设备，最小体积）");
+    }
     return key;
 }
 
@@ -66,12 +69,22 @@ QString preset_hint(const Preset& p) {
     if (key == u"hevc") {
         return QCoreApplication::translate("LabelText", "H.265 更省流量，需确认兼容");
     }
+    if (key == u"av1") {
+        return QCoreApplication::translate("LabelText", "AV1 同等画质体积最小，需新设备");
+    }
     return {};
 }
 
 QString preset_warning(const Preset& p) {
     if (!p.needs_player_check) {
         return {};
+    }
+    if (key_of(p.key) == u"av1") {
+        return QCoreApplication::translate(
+            "LabelText",
+            "⚠ 已选择 AV1：同等画质下体积最小，但只有较新的设备能播放（Windows 10/11 需"
+            "「AV1 Video Extension」、2020 年后的手机和电脑、新版浏览器），老电脑和电视可能无法"
+            "播放，且编码较慢。只能输出 mp4 / mkv / webm。");
     }
     return QCoreApplication::translate(
         "LabelText",

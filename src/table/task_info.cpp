@@ -1,6 +1,7 @@
 #include "table/task_info.h"
 
 #include "core/app_info.h"
+#include "core/av1.h"
 #include "core/estimator.h"
 #include "core/file_cuts.h"
 #include "core/output_paths.h"
@@ -52,7 +53,14 @@ QString crf_text(const Task& t, const BatchOptions& o) {
         // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.
         return QCoreApplication::translate("TaskInfo", "不用 CRF：按「目标体积」控制码率");
     }
-    return QString::number(video_params(o).crf);
+    const int crf = video_params(o).crf;
+    if (av1_preset(o)) {
+        // The program's scale, and what SVT-AV1 is given for it.
+        return QCoreApplication::translate("TaskInfo", "%1（SVT-AV1 CRF %2）")
+            .arg(crf)
+            .arg(svt_crf(crf));
+    }
+    return QString::number(crf);
 }
 
 QString saving(double out, double source) {

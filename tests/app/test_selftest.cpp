@@ -116,7 +116,7 @@ TEST(SelfTest, ReportsAWorkingInstallation) {
     EXPECT_EQ(r["default_command"][0], r["ffmpeg"]);
     EXPECT_EQ(r["default_command"].back(), "out.mp4");
     EXPECT_EQ(r["preset_keys"],
-              Json::parse(R"(["high", "balanced", "compact", "extreme", "compat", "hevc"])"));
+              Json::parse(R"(["high", "balanced", "compact", "extreme", "compat", "hevc", "av1"])"));
     EXPECT_EQ(r["naming"],
               Json::parse(R"({"default": "<原名>_1.mp4", "source_dir": "<原名>~1.mp4"})"));
     EXPECT_EQ(r["estimate_699mb_default_mb"], 41.9);

@@ -30,7 +30,9 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
@@ -217,6 +219,69 @@ TEST_F(PanelTest, APresetMovesTheSliderOnlyWhileTheQualitySwitchIsOff) {
     EXPECT_FALSE(test::named<QLabel>(p, "lbl_hevc_warn")->isVisibleTo(&p));
 }
 
+// The AV1 preset offers only the containers that hold AV1: picking it on AVI moves the output to
+// MP4 and says so, MOV and AVI cannot be chosen (not even by the keyboard) while it is selected,
+// the run lock leaves that as it was, and another preset offers every container again.
+TEST_F(PanelTest, Av1OffersOnlyTheContainersThatHoldIt) {
+    SettingsPanel& p = open();
+    auto* preset = test::named<QComboBox>(p, "cb_preset");
+    auto* format = test::named<QComboBox>(p, "cb_format");
+    const auto offered = [format] {
+        QStringList keys;
+        const auto* model = qobject_cast<const QStandardItemModel*>(format->model());
+        for (int i = 0; i < format->count(); ++i) {
+            if (model->item(i)->isEnabled()) {
+                keys << format->itemData(i).toString();
+            }
+        }
+        return keys;
+    };
+    format->setCurrentIndex(format->findData("avi"));
+    ASSERT_EQ(on_disk()["format"], "avi");
+    QSignalSpy said(&p, &SettingsPanel::message);
+    preset->setCurrentIndex(preset->findData("av1"));
+    EXPECT_EQ(on_disk()["preset"], "av1");
+    EXPECT_EQ(on_disk()["format"], "mp4");
+    EXPECT_EQ(format->currentData().toString(), "mp4");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().first().toString(), "AV1 不能放入 avi，输出格式已改为 mp4");
+    EXPECT_EQ(offered(), QStringList({"mp4", "mkv", "webm"}));
+    EXPECT_TRUE(test::named<QLabel>(p, "lbl_hevc_warn")->isVisibleTo(&p)) << "the AV1 warning";
+    EXPECT_TRUE(test::named<QLabel>(p, "lbl_hevc_warn")->text().contains("AV1"));
+
+    // The keyboard steps over the containers that are not offered.
+    format->setFocus();
+    QTest::keyClick(format, Qt::Key_Down);
+    EXPECT_EQ(format->currentData().toString(), "mkv") << "MOV is passed over";
+    QTest::keyClick(format, Qt::Key_Down);
+    QTest::keyClick(format, Qt::Key_Down);
+    EXPECT_EQ(format->currentData().toString(), "webm") << "AVI is not reached";
+    EXPECT_EQ(on_disk()["format"], "webm");
+    EXPECT_EQ(p.test_seam().footer_hint->text(), "默认输出到桌面 · AV1 · WebM");
+    save_shot(*w, "panel_av1.png");
+
+    w->test_seam().run.running.store(true);
+    p.set_params_enabled(false);
+    w->test_seam().run.running.store(false);
+    p.set_params_enabled(true);
+    EXPECT_EQ(offered(), QStringList({"mp4", "mkv", "webm"}));
+
+    preset->setCurrentIndex(preset->findData("compact"));
+    EXPECT_EQ(offered(), QStringList({"mp4", "mov", "mkv", "webm", "avi"}));
+    EXPECT_EQ(format->currentData().toString(), "webm") << "a container that fits stays";
+    EXPECT_EQ(said.size(), 1);
+
+    // A restart with AV1 in a document that names MOV shows what the panel would have made.
+    w.reset();
+    QFile f(settings_path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"preset":"av1","format":"mov"})");
+    f.close();
+    SettingsPanel& again = open();
+    EXPECT_EQ(test::named<QComboBox>(again, "cb_format")->currentData().toString(), "mp4");
+    EXPECT_EQ(again.options().encode.format, "mp4");
+}
+
 TEST_F(PanelTest, TheDesktopIsStoredAsNoFolderHoweverItIsTyped) {
     SettingsPanel& p = open();
     QTemporaryDir custom;
@@ -397,6 +462,13 @@ TEST(FooterHint, SaysWhereTheOutputsGoAndWhatTheyWillBe) {
          "默认输出到桌面 · H.265 · MP4"},
         {"H.264 in MKV", [](BatchOptions& o) { o.encode.format = "mkv"; },
          "默认输出到桌面 · H.264 · MKV"},
+        {"AV1", [](BatchOptions& o) { o.encode.preset = "av1"; }, "默认输出到桌面 · AV1 · MP4"},
+        {"AV1 in WebM",
+         [](BatchOptions& o) {
+             o.encode.preset = "av1";
+             o.encode.format = "webm";
+         },
+         "默认输出到桌面 · AV1 · WebM"},
         {"H.265 asked for, WebM chosen",
          [](BatchOptions& o) {
              o.encode.preset = "hevc";

@@ -28,7 +28,7 @@ TEST(Profiles, TablesKeepTheirDisplayOrder) {
     for (const Format& f : FORMATS())
         formats.emplace_back(f.key);
     EXPECT_EQ(presets, (std::vector<std::string>{"high", "balanced", "compact", "extreme", "compat",
-                                                 "hevc"}));
+                                                 "hevc", "av1"}));
     EXPECT_EQ(resolutions, (std::vector<std::string>{"Original", "R1080", "R720", "R480", "CustomW",
                                                      "CustomH"}));
     EXPECT_EQ(formats, (std::vector<std::string>{"mp4", "mov", "mkv", "webm", "avi"}));

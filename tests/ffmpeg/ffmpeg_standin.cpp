@@ -10,7 +10,9 @@
 //            writes media on success.
 // hanging    an ffmpeg that hangs in the middle of an encode (a dead network share, a driver that
 //            stopped answering): prints its start and one progress report, then waits without
-//            another word; with FAKE_SILENT=1 it hangs before printing anything.
+//            another word; with FAKE_SILENT=1 it hangs before printing anything. With
+//            FAKE_HANG_LINE it prints that line as an error first: ffmpeg 5.1 with SVT-AV1 says
+//            it cannot write the output's header and then hangs in the encoder's close.
 // flooding   a program gone wrong: prints FAKE_LINES (default 20000) numbered lines, then
 //            FAKE_LONG (default 1000000) bytes without a line end, and fails.
 // slow       a slow but working encode: FAKE_STEPS (default 12) progress reports, FAKE_STEP
@@ -22,6 +24,9 @@
 //            fallback chain); every command without hardware options goes to the real program.
 //              FAKE_HW_PASS         encoders that pass the encoder test, e.g. "h264_nvenc h264_qsv"
 //              FAKE_HW_PROBE_SLEEP  seconds an encoder test takes (default 0)
+//              FAKE_HW_LISTED       encoders its "-encoders" listing names besides libx264
+//                                   (default: those of FAKE_HW_PASS); a build without hardware
+//                                   AV1 encoders lists none of them
 //              FAKE_HW_LOG          file that receives one line per call: the arguments joined
 //              REAL_FFMPEG          the real program (default: ffmpeg on PATH)
 // refusing   ffmpeg builds that refuse a subtitle stream of the source in the output container
@@ -39,6 +44,7 @@
 //              FAKE_VMAF_LOG        file that receives one line per call: the arguments joined
 //              REAL_FFMPEG          the real program (default: ffmpeg on PATH)
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,8 +253,13 @@ int fake_exit(const Args& args) {
 int fake_hanging(const Args&) {
     if (env("FAKE_SILENT").empty()) {
         say("Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'in.mp4':\n"
-            "  Duration: 00:00:02.00, start: 0.000000, bitrate: 300 kb/s\n"
-            "frame=5\nout_time_us=200000\ntotal_size=4096\nspeed=1.0x\nprogress=continue\n");
+            "  Duration: 00:00:02.00, start: 0.000000, bitrate: 300 kb/s\n");
+        const std::string line = env("FAKE_HANG_LINE");
+        if (!line.empty()) {
+            say(line + "\nSvt[error]: deinit called without sending EOS!\n");
+        } else {
+            say("frame=5\nout_time_us=200000\ntotal_size=4096\nspeed=1.0x\nprogress=continue\n");
+        }
     }
     // Bounded like a forgotten child should be: an hour, far beyond any test.
     pause_for(3600);
@@ -284,6 +295,26 @@ int fake_slow(const Args& args) {
 
 int fake_hw(const Args& args) {
     log_call("FAKE_HW_LOG", args);
+    for (const std::string& a : args) {
+        if (a == "-encoders") {
+            std::string listing =
+                "Encoders:\n V..... = Video\n A..... = Audio\n ------\n"
+                " V....D libx264              libx264 H.264 / AVC (codec h264)\n";
+            const std::string listed =
+                env("FAKE_HW_LISTED").empty() ? env("FAKE_HW_PASS") : env("FAKE_HW_LISTED");
+            size_t at = 0;
+            while (at < listed.size()) {
+                const size_t end = std::min(listed.find(' ', at), listed.size());
+                if (end > at) {
+                    const std::string name = listed.substr(at, end - at);
+                    listing += " V....D " + name + "            " + name + " (stand-in)\n";
+                }
+                at = end + 1;
+            }
+            say(listing);
+            return 0;
+        }
+    }
     bool probe = false;
     std::string encoder;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -155,6 +155,41 @@ TEST_F(FallbackTest, AmdHevcFallsBackToLibx265) {
     EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath("d.mp4")).first("video")->codec, "hevc");
 }
 
+// The AV1 preset goes the same way down its own listed encoders, in every container that holds
+// AV1, and ends on SVT-AV1; the H.264 hardware is neither probed nor blamed.
+TEST_F(FallbackTest, Av1ChainEndsOnSvtAv1) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc av1_nvenc av1_amf");
+    ScopedEnv listed("FAKE_HW_LISTED", "h264_nvenc av1_nvenc av1_qsv av1_amf");
+    for (const char* format : {"mp4", "webm"}) {
+        reset_hw_state();
+        clear_calls();
+        const QString name = QStringLiteral("g.") + QLatin1String(format);
+        const QString patch =
+            QStringLiteral(R"({"gpu_enabled":true,"preset":"av1","format":"%1"})").arg(format);
+        const Run run = encode(patch.toUtf8().constData(), name);
+        ASSERT_TRUE(run.result.ok) << test::error_of(run.result).value_or("").toStdString();
+        EXPECT_EQ(fallback_lines(run.log),
+                  QStringList({ZERO_COPY, decoder_line("h264_cuvid"), encoder_line("av1_nvenc"),
+                               encoder_line("av1_amf")}))
+            << format;
+        QStringList seen;
+        for (const QString& c : calls()) {
+            if (c.contains("color=c=black")) {
+                seen << "probe " + c.section("-c:v ", 1).section(' ', 0, 0);
+            } else if (!c.contains("-encoders")) {
+                seen << "encode " + c.section("-c:v ", -1).section(' ', 0, 0);
+            }
+        }
+        EXPECT_EQ(seen, QStringList({"probe av1_nvenc", "encode av1_nvenc", "encode av1_nvenc",
+                                     "encode av1_nvenc", "probe av1_qsv", "probe av1_amf",
+                                     "encode av1_amf", "probe av1_qsv", "encode libsvtav1"}))
+            << format;
+        EXPECT_EQ(test::ffprobe(QDir(dir_.path()).filePath(name)).first("video")->codec, "av1");
+        EXPECT_EQ(hw_state().blacklist, QSet<QString>({"av1_nvenc", "av1_amf"}));
+        EXPECT_FALSE(hw_state().probed);
+    }
+}
+
 // A container refusing a subtitle says nothing about the hardware: the streams are dropped
 // first, and each hardware feature is given up only after a refusal of its own.
 TEST_F(FallbackTest, ARefusedSubtitleIsNotBlamedOnTheHardware) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
@@ -35,6 +36,11 @@ TEST(HwVideoArgs, QualityIsCrfPlusSixClamped) {
         // A hand-edited CRF at the integer limit is the worst quality, never wrapped to the best.
         {"h264_nvenc", 2147483647, {"-preset", "p4", "-rc", "vbr", "-cq", "51"}},
         {"h264_qsv", 2147483646, {"-preset", "medium", "-global_quality", "51"}},
+        {"av1_nvenc", 28, {"-preset", "p4", "-rc", "vbr", "-cq", "34"}},
+        {"av1_qsv", 28, {"-preset", "medium", "-global_quality", "34"}},
+        // AMF's AV1 quantiser runs over 0..255.
+        {"av1_amf", 28, {"-quality", "balanced", "-rc", "cqp", "-qp_i", "170", "-qp_p", "170"}},
+        {"av1_amf", 60, {"-quality", "balanced", "-rc", "cqp", "-qp_i", "255", "-qp_p", "255"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hw_video_args(c.hw, c.crf), c.args) << c.hw << " " << c.crf;
@@ -48,6 +54,31 @@ TEST(HwNames, FamilyAndHevcSibling) {
     EXPECT_EQ(hevc_sibling("h264_qsv"), "hevc_qsv");
     EXPECT_EQ(hevc_sibling("h264_amf"), "hevc_amf");
     EXPECT_EQ(hw_candidates(), QStringList({"h264_nvenc", "h264_qsv", "h264_amf"}));
+    EXPECT_EQ(av1_hw_candidates(), QStringList({"av1_nvenc", "av1_qsv", "av1_amf"}));
+}
+
+TEST(HwNames, ListedEncodersAreTheTableRowsAfterTheLegend) {
+    const QString listing = QStringLiteral(
+        "Encoders:\n"
+        " V..... = Video\n"
+        " A..... = Audio\n"
+        " ------\n"
+        " V....D libx264              libx264 H.264 / AVC / MPEG-4 AVC (codec h264)\n"
+        " V....D av1_nvenc            NVIDIA NVENC av1 encoder (codec av1)\r\n"
+        " A....D aac                  AAC (Advanced Audio Coding)\n");
+    EXPECT_EQ(listed_encoders(listing), QStringList({"libx264", "av1_nvenc", "aac"}));
+    EXPECT_EQ(listed_encoders(QString()), QStringList());
+    // The real listing: every encoder the tests use is in it, and no legend word.
+    const QStringList real = [] {
+        QProcess p;
+        p.start(test::real_ffmpeg(), {"-hide_banner", "-encoders"});
+        p.waitForFinished(60000);
+        return listed_encoders(QString::fromUtf8(p.readAllStandardOutput()));
+    }();
+    for (const char* name : {"libx264", "libx265", "libsvtav1", "libvpx-vp9", "aac", "libopus"}) {
+        EXPECT_TRUE(real.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_FALSE(real.contains(QStringLiteral("=")));
 }
 
 TEST(HwDecoder, TableLookupTrimmedAndCaseless) {
@@ -130,6 +161,51 @@ TEST_F(HwChoiceTest, OnlyQsvPassesGivesIntelEncodingWithProcessorDecoding) {
     EXPECT_FALSE(c.zerocopy);
     EXPECT_FALSE(c.hwscale);
     EXPECT_EQ(probed_encoders(), QStringList({"h264_nvenc", "h264_qsv"}));
+}
+
+// AV1 has a probe of its own, over the candidates the ffmpeg lists: a card that encodes H.264
+// need not encode AV1, and an unlisted encoder is not even tried.
+TEST_F(HwChoiceTest, Av1ProbesOnlyTheListedAv1Encoders) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc av1_qsv av1_amf");
+    ScopedEnv listed("FAKE_HW_LISTED", "h264_nvenc av1_nvenc av1_qsv");
+    const BatchOptions av1 = settings(R"({"gpu_enabled":true,"preset":"av1"})");
+    const HwChoice c = choose_hw(av1, test::fake_hw_ffmpeg(), "h264", "yuv420p");
+    EXPECT_EQ(c.hw, std::optional<QString>("av1_qsv"));
+    EXPECT_EQ(c.hwdec, std::nullopt);  // Intel encoders decode on the processor
+    EXPECT_EQ(probed_encoders(), QStringList({"av1_nvenc", "av1_qsv"}));
+    EXPECT_EQ(calls().filter("-encoders").size(), 1);
+    EXPECT_TRUE(hw_state().av1_probed);
+    EXPECT_FALSE(hw_state().probed) << "the H.264 probe is not touched";
+    // Cached: the next file asks nothing.
+    EXPECT_EQ(choose_hw(av1, test::fake_hw_ffmpeg(), "h264", "yuv420p").hw, c.hw);
+    EXPECT_EQ(probed_encoders().size(), 2);
+    // The H.264 presets keep their own probe and its answer.
+    EXPECT_EQ(
+        choose_hw(settings(R"({"gpu_enabled":true})"), test::fake_hw_ffmpeg(), "h264", "yuv420p")
+            .hw,
+        std::optional<QString>("h264_nvenc"));
+    // A failed AV1 encoder sends the AV1 probe on to the next listed one; none is left here.
+    mark_encoder_failed("av1_qsv");
+    EXPECT_FALSE(hw_state().av1_probed);
+    EXPECT_EQ(hw_state().hw, std::optional<QString>("h264_nvenc"));
+    EXPECT_EQ(choose_hw(av1, test::fake_hw_ffmpeg(), "h264", "yuv420p").hw, std::nullopt);
+    EXPECT_EQ(probed_encoders().mid(3), QStringList({"av1_nvenc"}));
+}
+
+TEST_F(HwChoiceTest, Av1WithoutListedEncodersTestsNothing) {
+    ScopedEnv pass("FAKE_HW_PASS", "h264_nvenc");
+    ScopedEnv listed("FAKE_HW_LISTED", "h264_nvenc");
+    for (const char* format : {"mp4", "webm"}) {
+        reset_hw_state();
+        QFile::remove(log_path());
+        const QString patch =
+            QStringLiteral(R"({"gpu_enabled":true,"preset":"av1","format":"%1"})").arg(format);
+        const HwChoice c = choose_hw(settings(patch.toUtf8().constData()), test::fake_hw_ffmpeg(),
+                                     "h264", "yuv420p");
+        EXPECT_EQ(c.hw, std::nullopt) << format;
+        EXPECT_EQ(probed_encoders(), QStringList()) << format;
+        EXPECT_EQ(calls().size(), 1) << "the listing only, " << format;
+    }
 }
 
 TEST_F(HwChoiceTest, NothingPassesGivesProcessor) {

@@ -134,6 +134,33 @@ TEST(SampleMeasure, SamplesEveryQuarterPredictTheRealEncode) {
     }
 }
 
+// The AV1 preset's samples are SVT-AV1's at the mapped quality: they predict its real encode as
+// x264's predict x264's, and come out well under what x264 makes of the same clip.
+TEST(SampleMeasure, Av1SamplesPredictTheAv1Encode) {
+    const QString clip = quarters_clip();
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    for (const char* format : {"mp4", "webm"}) {
+        BatchOptions o;
+        o.encode.preset = QStringLiteral("av1");
+        o.encode.format = QString::fromLatin1(format);
+        const std::atomic<bool> cancel{false};
+        std::optional<Failure> error;
+        const auto m =
+            measure_output_size(real_ffmpeg(), clip, media, o, FOUR_SECONDS, cancel, &error);
+        ASSERT_TRUE(m) << test::words_of(error).toStdString();
+        EXPECT_EQ(m->samples, 4);
+        const long long real = real_encode_size(clip, o, media.duration);
+        RecordProperty(std::string("measured_") + format, std::to_string(m->total_bytes));
+        RecordProperty(std::string("real_") + format, std::to_string(real));
+        EXPECT_LT(error_of(m->total_bytes, real), 0.08)
+            << format << ": measured " << m->total_bytes << ", real " << real;
+        BatchOptions x264 = o;
+        x264.encode.preset = BatchOptions{}.encode.preset;
+        x264.encode.format = QStringLiteral("mp4");
+        EXPECT_LT(real, real_encode_size(clip, x264, media.duration)) << format;
+    }
+}
+
 // Where the samples land matters little: the source's own packet sizes spread what the samples
 // measured over the whole file, so the still three quarters the samples never saw count as
 // still, and the grain at every sample does not swell the estimate.

@@ -132,5 +132,30 @@ TEST_F(ProberFixture, ClearingKillsTheBatchAndDropsWhatItHadRead) {
     EXPECT_EQ(tasks.at(0).media->width, 320);
 }
 
+TEST_F(ProberFixture, AListClearedByWhoeverHearsOfARecordGetsNothingMoreFromItsBatch) {
+    // Nine files, a few to each probe thread: the first record's listener ends the probing (as
+    // a command line that has read enough does) while the records read with it, and any read
+    // ahead of it, still wait in the queue. They go with the list.
+    const auto& c = test::clips();
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << c.clip << c.mpeg4_mkv << c.tagged;
+    }
+    const std::vector<QString> ids = add(paths);
+    QObject::connect(&prober, &Prober::media_changed, &prober, [this] {
+        if (changed.size() == 1) {
+            prober.shutdown();
+        }
+    });
+    prober.queue_probes(ids);
+    pump_until([&] { return !changed.isEmpty() && prober.pool()->activeThreadCount() == 0; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed, QStringList{ids.front()});
+    EXPECT_TRUE(tasks.at(0).media.has_value());
+    for (int row = 1; row < tasks.size(); ++row) {
+        EXPECT_FALSE(tasks.at(row).media.has_value()) << row;
+    }
+}
+
 }  // namespace
 }  // namespace torvix

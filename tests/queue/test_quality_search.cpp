@@ -1,6 +1,7 @@
 // The search for a file's CRF by quality, with the real ffmpeg on short generated clips: the
 // full encode at the chosen CRF meets the target, the ends of the range when nothing or
 // everything passes, the remembered choice, and a cancel that leaves no ffmpeg behind.
+#include "core/av1.h"
 #include "core/batch_options.h"
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/encode_runner.h"
@@ -144,6 +145,51 @@ TEST(QualitySearch, TheFullEncodeAtTheChosenCrfMeetsTheTarget) {
     ASSERT_TRUE(high.choice);
     EXPECT_GT(high.choice->probes, 0);
     EXPECT_LE(high.choice->crf, c.crf);
+}
+
+// The AV1 preset searches the same quality scale, each step its mapped SVT-AV1 CRF: the choice
+// lies in the level's range, its samples were SVT-AV1's, and the whole AV1 encode at it meets the
+// target as the samples said.
+TEST(QualitySearch, Av1PicksACrfInItsRangeThatMeetsTheTarget) {
+    clear_quality_search_cache();
+    const std::atomic<bool> cancel{false};
+    for (const char* format : {"mp4", "webm"}) {
+        QualitySearchJob j = job_for(moving_clip(), QualityLevel::Standard, cancel);
+        j.options.encode.preset = QStringLiteral("av1");
+        j.options.encode.format = QString::fromLatin1(format);
+        test::ChildPids children;
+        const QualitySearchOutcome out = run_quality_search(j);
+        ASSERT_TRUE(out.choice) << test::words_of(out.error).toStdString();
+        const QualityChoice& c = *out.choice;
+        RecordProperty(std::string("crf_") + format, c.crf);
+        EXPECT_GE(c.crf, typical_crf(QualityLevel::Standard)) << format;
+        EXPECT_LE(c.crf, CRF_MAX) << format;
+        EXPECT_GE(c.probes, 1);
+        EXPECT_GE(c.score, c.target) << format;
+        EXPECT_NE(children.pid_with_argument(QStringLiteral("libsvtav1")), 0) << format;
+        EXPECT_EQ(children.pid_with_argument(QStringLiteral("libx264")), 0) << format;
+
+        const BatchOptions chosen = with_crf(j.options, c.crf);
+        const QStringList cmd =
+            build_args_with(moving_clip(), "out" + output_ext(chosen), chosen, 2.0, real_ffmpeg(),
+                            HwChoice{})
+                .cmd;
+        const qsizetype at = cmd.indexOf(QStringLiteral("-crf"));
+        ASSERT_GE(at, 0);
+        const int svt_value = cmd.at(at + 1).toInt();
+        EXPECT_GE(svt_value, svt_crf(typical_crf(QualityLevel::Standard))) << format;
+        EXPECT_LE(svt_value, svt_crf(CRF_MAX)) << format;
+        const double full = full_encode_ssim(moving_clip(), chosen, j.media.duration);
+        EXPECT_GE(full, c.target - 0.005) << format << " CRF " << c.crf;
+        EXPECT_NEAR(full, c.score, 0.005) << format;
+        // The edge of the target, not any passing CRF: one step up misses it.
+        if (c.crf < CRF_MAX) {
+            EXPECT_LT(full_encode_ssim(moving_clip(), with_crf(j.options, c.crf + 1),
+                                       j.media.duration),
+                      c.target + quality_tolerance(QualityMetric::Ssim) + 0.002)
+                << format;
+        }
+    }
 }
 
 TEST(QualitySearch, EndsOfTheRange) {

@@ -283,6 +283,61 @@ TEST_F(TargetEncodeTest, ACancelInTheRaisedRedoEndsIt) {
 // pass ended 38 % under its rate), which cost a whole redo of the second pass. Held to a target
 // that gives the picture about 200 kb/s, the second pass lands close under it: the picture is
 // encoded twice and no more.
+// SVT-AV1 keeps its rate in one pass: no first pass and no statistics, and whatever it makes of
+// the rate on a short clip, the output is never over the target (each redo lowers the rate).
+struct Av1Case {
+    const char* name;
+    const char* source;  // lavfi graph of a 3 s 320x240 picture at 25 fps
+    const char* patch;
+};
+
+void PrintTo(const Av1Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Av1LandsUnder : public TargetEncodeTest, public ::testing::WithParamInterface<Av1Case> {
+protected:
+    QTemporaryDir sources_;
+};
+
+TEST_P(Av1LandsUnder, OnePassNeverOver) {
+    const QString source = QDir(sources_.path()).filePath("source.mkv");
+    ASSERT_EQ(test::run_program(test::real_ffmpeg(),
+                                {"-y", "-v", "error", "-f", "lavfi", "-i", GetParam().source, "-f",
+                                 "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "libx264",
+                                 "-crf", "14", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                                 source}),
+              0);
+    const TargetJob j = job(GetParam().patch, source, 3.0);
+    const Outcome r = run(j);
+    const EncodeResult& res = r.outcome.result;
+    const std::string log = r.log.join('\n').toStdString();
+    ASSERT_TRUE(res.ok) << test::error_of(res).value_or("").toStdString() << log;
+    ASSERT_TRUE(res.output_size.has_value());
+    EXPECT_LE(*res.output_size, j.plan.target) << log;
+    EXPECT_FALSE(r.log.join('\n').contains(QStringLiteral("第一遍"))) << log;
+    EXPECT_TRUE(never_back(r.progress));
+    // Only the output is left: no statistics, no redo beside it.
+    EXPECT_EQ(r.files, QStringList{QFileInfo(j.output_path).fileName()}) << log;
+    const test::FileInfo probed = test::ffprobe(res.output_path);
+    EXPECT_EQ(probed.first("video")->codec, "av1");
+    EXPECT_NEAR(probed.duration, 3.0, 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, Av1LandsUnder,
+    ::testing::Values(
+        Av1Case{"pattern_mp4", "testsrc2=size=320x240:rate=25:duration=3",
+                R"({"preset":"av1","smart":{"mode":"target_size","target_mb":0.12}})"},
+        Av1Case{"grain_mkv",
+                "testsrc2=size=320x240:rate=25:duration=3,noise=alls=14:allf=t",
+                R"({"preset":"av1","format":"mkv","smart":{"mode":"target_size","target_mb":0.2}})"},
+        Av1Case{"fractal_webm", "mandelbrot=size=320x240:rate=25,trim=duration=3",
+                R"({"preset":"av1","format":"webm","smart":{"mode":"target_size","target_mb":0.1}})"},
+        Av1Case{"cells_mp4", "cellauto=rule=110:seed=7:size=320x240:rate=25,trim=duration=3",
+                R"({"preset":"av1","smart":{"mode":"target_size","target_mb":0.15}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TargetEncodeTest, CellsLandCloseUnderTheTargetWithoutARedo) {
     const QString cells = QDir(out_.path()).filePath("cells.mp4");
     ASSERT_EQ(

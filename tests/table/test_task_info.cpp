@@ -1,6 +1,7 @@
 // The info dialog: every section for real files probed by the real ffmpeg, the copy text, and
 // the buttons.
 #include "app/window_style.h"
+#include "core/av1.h"
 #include "core/settings_store.h"
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/probe.h"
@@ -212,6 +213,15 @@ TEST(InfoSections, AFullHdVideoWithEverySection) {
     EXPECT_EQ(value(dump, "压缩预估", "CRF"), "28") << "the default preset, still to be used";
     EXPECT_EQ(value(dump, "压缩预估", "实际 CRF"), "<none>") << "nothing encoded yet";
     EXPECT_EQ(value(dump, "压缩预估", "当前档位"), "小体积（推荐）");
+    // The AV1 preset shows its CRF on the program's scale and what SVT-AV1 is given for it.
+    BatchOptions av1;
+    av1.encode.preset = QStringLiteral("av1");
+    EXPECT_EQ(value(info_sections(t, av1, {}, true, {}), "压缩预估", "CRF"),
+              QStringLiteral("28（SVT-AV1 CRF %1）").arg(svt_crf(28)));
+    av1.encode.crf_override = true;
+    av1.encode.crf = 23;
+    EXPECT_EQ(value(info_sections(t, av1, {}, true, {}), "压缩预估", "CRF"),
+              QStringLiteral("23（SVT-AV1 CRF %1）").arg(svt_crf(23)));
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").startsWith("~ "));
     EXPECT_TRUE(value(dump, "压缩预估", "预估输出").endsWith("B（按公式估算）"))
         << value(dump, "压缩预估", "预估输出").toStdString();

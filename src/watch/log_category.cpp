@@ -1,0 +1,7 @@
+#include "watch/log_category.h"
+
+namespace torvix {
+
+Q_LOGGING_CATEGORY(log_watch, "torvix.watch")
+
+}  // namespace torvix
