@@ -560,6 +560,9 @@ void LanguageWalk::expect_nothing_clipped(UiLanguage language) {
         for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
             w.resize(size);
             QCoreApplication::processEvents();
+            // A text the run's timer changed in that pass is laid out before it is measured, as
+            // the next pass would (the check itself runs no events).
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             ASSERT_EQ(w.size(), size);
             EXPECT_EQ(clipped(&w), QStringList())
                 << when << ", " << size.width() << "x" << size.height();
