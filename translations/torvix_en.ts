@@ -703,6 +703,69 @@ Looked in: </translation>
     </message>
 </context>
 <context>
+    <name>HdrText</name>
+    <message>
+        <source>HDR（HLG）</source>
+        <translation>HDR (HLG)</translation>
+    </message>
+    <message>
+        <source>HDR10 基础层</source>
+        <translation>HDR10 base layer</translation>
+    </message>
+    <message>
+        <source>HLG 基础层</source>
+        <translation>HLG base layer</translation>
+    </message>
+    <message>
+        <source>SDR 基础层</source>
+        <translation>SDR base layer</translation>
+    </message>
+    <message>
+        <source>无兼容基础层</source>
+        <translation>no compatible base layer</translation>
+    </message>
+    <message>
+        <source>杜比视界（配置 %1.%2 · %3）</source>
+        <translation>Dolby Vision (profile %1.%2 · %3)</translation>
+    </message>
+    <message>
+        <source>原样保留（不重新编码）</source>
+        <translation>kept as it is (no re-encode)</translation>
+    </message>
+    <message>
+        <source>保留 HDR（HLG，10 位）</source>
+        <translation>HDR kept (HLG, 10-bit)</translation>
+    </message>
+    <message>
+        <source>保留 HDR10（10 位）</source>
+        <translation>HDR10 kept (10-bit)</translation>
+    </message>
+    <message>
+        <source>转换为 SDR（BT.709，8 位）</source>
+        <translation>converted to SDR (BT.709, 8-bit)</translation>
+    </message>
+    <message>
+        <source>，不含杜比视界动态元数据</source>
+        <translation>, without the Dolby Vision dynamic metadata</translation>
+    </message>
+    <message>
+        <source>动态范围</source>
+        <translation>Dynamic range</translation>
+    </message>
+    <message>
+        <source>输出画面</source>
+        <translation>Output picture</translation>
+    </message>
+    <message>
+        <source>画面说明</source>
+        <translation>About the picture</translation>
+    </message>
+    <message>
+        <source>此杜比视界配置没有兼容的基础层，输出颜色会不正确</source>
+        <translation>This Dolby Vision profile has no compatible base layer: the output colours will be wrong</translation>
+    </message>
+</context>
+<context>
     <name>InstallerTexts</name>
     <message>
         <source>正在升级</source>
