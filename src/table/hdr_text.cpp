@@ -3,6 +3,7 @@
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hdr_probe.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 namespace torvix {
