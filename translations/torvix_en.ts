@@ -156,6 +156,10 @@ By &quot;Smart quality&quot;: estimated at the level&apos;s typical CRF %1; the 
             <numerusform>measured on %n samples</numerusform>
         </translation>
     </message>
+    <message>
+        <source>（样本所含帧数不足，仅为粗略估算）</source>
+        <translation> (the samples held too few frames: a rough estimate only)</translation>
+    </message>
 </context>
 <context>
     <name>ContentsLock</name>

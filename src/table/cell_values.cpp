@@ -158,11 +158,12 @@ QString estimate_text(const OutputEstimate& e) {
         return QString::fromUtf8(PLACEHOLDER);
     }
     const auto bytes = static_cast<double>(e.bytes);
-    if (e.measured) {
+    if (e.measured && e.sure) {
         return QStringLiteral("≈ ") + fmt_mb(bytes);
     }
-    // The formula cannot know the content: whole megabytes say how rough it is. Below one
-    // megabyte and from a gigabyte up the usual figures stay, so nothing reads "0 MB".
+    // The formula cannot know the content, nor can samples that were too thin: whole megabytes
+    // say how rough it is. Below one megabyte and from a gigabyte up the usual figures stay, so
+    // nothing reads "0 MB".
     const double mb = bytes / 1024.0 / 1024.0;
     return QStringLiteral("~ ") + (mb >= 1.0 && mb < 1024.0 ? fmt_size(bytes, 0) : fmt_mb(bytes));
 }
@@ -171,6 +172,9 @@ QString estimate_method(const OutputEstimate& e) {
     QString text = e.measured ? QCoreApplication::translate("CellValues", "按 %n 段样本实测",
                                                             nullptr, e.samples)
                               : QCoreApplication::translate("CellValues", "按公式估算");
+    if (e.measured && !e.sure) {
+        text += QCoreApplication::translate("CellValues", "（样本所含帧数不足，仅为粗略估算）");
+    }
     if (e.corrected) {
         text += QCoreApplication::translate("CellValues", "，") +
                 QCoreApplication::translate("CellValues", CORRECTED_NOTE);
