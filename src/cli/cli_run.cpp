@@ -668,10 +668,18 @@ Json CliRun::summary_event(bool interrupted) const {
     for (const QString& path : missing_) {
         missing.push_back(u8(path));
     }
-    return {{"event", "summary"},       {"status", status_},           {"interrupted", interrupted},
-            {"done", s.done},           {"skipped_larger", s.skipped}, {"failed", s.failed},
-            {"cancelled", s.cancelled}, {"saved_bytes", s.saved},      {"missing", missing},
-            {"finished", done},         {"failed_files", failed},      {"not_done", left}};
+    return {{"event", "summary"},
+            {"status", status_},
+            {"interrupted", interrupted},
+            {"done", s.done},
+            {"skipped_larger", s.skipped},
+            {"failed", s.failed},
+            {"cancelled", s.cancelled},
+            {"saved_bytes", s.saved},
+            {"finished", done},
+            {"failed_files", failed},
+            {"not_done", left},
+            {"missing", missing}};
 }
 
 QString CliRun::summary_text(bool interrupted) const {

@@ -9,6 +9,7 @@
 #include "detect/segment_detect.h"
 #include "detect/sure_cuts.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/qt_print.h"
 #include "watch/file_list.h"
 
 #include <gtest/gtest.h>
