@@ -164,6 +164,8 @@ public:
     // The GUI thread's own CPU time within that worst gap: far below the gap, the thread was
     // waiting for a core rather than working.
     double worst_cpu() const { return worst_cpu_; }
+    // When that gap ended, in ms on the clock.
+    double worst_at() const { return worst_at_; }
 
 private:
     static constexpr int TICK_MS = 5;
@@ -173,6 +175,7 @@ private:
         if (now - last_ - TICK_MS > worst_) {
             worst_ = now - last_ - TICK_MS;
             worst_cpu_ = cpu - last_cpu_;
+            worst_at_ = now;
         }
         last_ = now;
         last_cpu_ = cpu;
@@ -183,6 +186,7 @@ private:
     double last_cpu_ = 0.0;
     double worst_ = 0.0;
     double worst_cpu_ = 0.0;
+    double worst_at_ = 0.0;
 };
 
 MainWindow::Options quiet_options() {
@@ -347,6 +351,7 @@ int main(int argc, char** argv) {
     figure("chunks of records delivered to the GUI thread", chunks, "");
     figure("longest GUI-thread timer lateness while records land", late.worst(), "ms");
     figure("  GUI-thread CPU time within that gap", late.worst_cpu(), "ms");
+    figure("  that gap ended, after the add", late.worst_at() / 1000.0, "s");
     figure("longest chunk in the prober's slot: wall time", slot_max_ms, "ms");
     figure("longest chunk in the prober's slot: GUI-thread CPU time", slot_max_cpu_ms, "ms");
     figure("all chunks in the prober's slot: wall time", slot_total_ms, "ms");

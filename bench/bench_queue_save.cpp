@@ -1,17 +1,18 @@
-// Keeping a 10,000-row queue in queue.json: what a save costs the GUI thread and what the
-// writer thread does meanwhile. The rows are probed-looking records (media info, outputs and
-// sizes on the finished ones, a failure with ffmpeg output on some) in a temporary folder.
-// Prints one figure a line:
-//   1. SAVES direct saves, one row changed before each: the GUI thread's block (the copy
-//      handed to the writer; median and worst, wall and CPU time), the writer's time (JSON and
-//      atomic write), and the file's size;
-//   2. the GUI thread's event loop for 3 s, first idle (the machine's own jitter), then with a
-//      row changing on every tick and the saver on its timer: the widest gap between ticks of
-//      a 2 ms timer, and how many saves it took;
-//   3. reading the file back at start (parse and restore, on the GUI thread before the window).
-// Run it from the build folder: ./bench_queue_save
+// Keeping a 100,000-row queue on disk: the whole list rewritten on every save (the way before
+// the journal, still what the saver does when told "anything may have changed") against the
+// journal, which writes the rows that changed. The rows are probed-looking records (media info,
+// outputs and sizes on the finished ones, a failure with ffmpeg output on some) in a temporary
+// folder. Rounds of the two ways alternate, so a busy machine slows both alike. Prints one
+// figure a line, each way side by side with the ratio:
+//   1. SAVES saves with one row changed before each: the GUI thread's block (the copy handed to
+//      the writer), the writer's time, the bytes written;
+//   2. the GUI thread's event loop for 3 s with a row changing on every tick and the saver on
+//      its timer: the widest gap between ticks of a 2 ms timer, the writer's CPU time;
+//   3. reading it back at start: the whole file, and a snapshot with its journal.
+// Run it from the build folder: ./bench_queue_save [rows=100000]
 #include "bench_measure.h"
 #include "queue/queue_file.h"
+#include "queue/queue_journal.h"
 #include "queue/queue_saver.h"
 #include "queue/task_list.h"
 
@@ -30,7 +31,7 @@ namespace {
 using namespace torvix;
 using torvix::bench::median;
 
-constexpr int ROWS = 10000;
+int ROWS = 100000;
 constexpr int SAVES = 20;
 constexpr int LOOP_MS = 3000;
 constexpr int TICK_MS = 2;
@@ -117,77 +118,150 @@ void fill(TaskList& list, const QString& dir) {
     }
 }
 
+
+void side_by_side(const char* what, double before, double now, const char* unit) {
+    std::printf("%-52s %10.2f %10.2f %s  (ratio %.3f)\n", what, before, now, unit,
+                before > 0 ? now / before : 0.0);
+}
+
+double worst(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+// The CPU time the whole process used (the writer thread is most of it), in ms.
+double process_cpu_ms() {
+    return torvix::bench::self_cpu_seconds() * 1e3;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1) {
+        ROWS = std::max(100, QByteArray(argv[1]).toInt());
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath("queue.json");
+    const QString journal = queue_journal_path(path);
     TaskList list;
     fill(list, dir.path());
     QueueSaver saver(list, path);
+    // The program's first save writes the whole list either way.
+    saver.mark_dirty();
+    saver.flush();
+    std::printf("%d rows; queue.json %.1f MiB\n", ROWS,
+                static_cast<double>(QFileInfo(path).size()) / 1048576.0);
+    std::printf("%-52s %10s %10s\n", "", "whole list", "journal");
 
-    std::printf("== %d direct saves of %d rows ==\n", SAVES, ROWS);
-    std::vector<double> block;
-    std::vector<double> block_cpu;
-    std::vector<double> write;
-    for (int i = 0; i < SAVES; ++i) {
-        list.at(i * 7).status = TaskStatus::Completed;
-        saver.mark_dirty();
-        if (i == 0) {
-            // As in the program, where the first copy follows its change by the saver's delay
-            // (and the window's queue was restored before the saver was made): the copy is
-            // made here a little before the timer would make it (a coarse timer may fire up to
-            // 5 % early).
-            QEventLoop wait;
-            QTimer::singleShot(QueueSaver::SAVE_DELAY_MS * 8 / 10, &wait, &QEventLoop::quit);
-            wait.exec();
+    std::printf("\n== %d saves of one changed row, alternating ==\n", SAVES);
+    struct Way {
+        std::vector<double> block, block_cpu, write, bytes;
+    } whole, journal_way;
+    for (int i = 0; i < 2 * SAVES; ++i) {
+        const bool old_way = i % 2 == 0;
+        Way& w = old_way ? whole : journal_way;
+        const int row = (i * 7919) % ROWS;
+        list.at(row).status = list.at(row).status == TaskStatus::Completed ? TaskStatus::Queued
+                                                                           : TaskStatus::Completed;
+        const qint64 before = QFileInfo(path).size() + QFileInfo(journal).size();
+        const int snapshots = saver.snapshots_done();
+        if (old_way) {
+            saver.mark_dirty();
+        } else {
+            saver.mark_rows(row, row);
         }
         const double cpu0 = thread_cpu_ms();
         QElapsedTimer t;
         t.start();
         saver.save_now();
-        block.push_back(ms_since(t));
-        block_cpu.push_back(thread_cpu_ms() - cpu0);
+        w.block.push_back(ms_since(t));
+        w.block_cpu.push_back(thread_cpu_ms() - cpu0);
         saver.flush();
-        write.push_back(static_cast<double>(saver.last_write_us()) / 1e3);
+        w.write.push_back(static_cast<double>(saver.last_write_us()) / 1e3);
+        const qint64 after = QFileInfo(path).size() + QFileInfo(journal).size();
+        // A fresh snapshot writes the whole file; a journal line only its own bytes.
+        w.bytes.push_back(static_cast<double>(saver.snapshots_done() > snapshots
+                                                  ? QFileInfo(path).size() +
+                                                        QFileInfo(journal).size()
+                                                  : after - before) /
+                          1024.0);
     }
-    figure("GUI thread block per save, median", median(block), "ms");
-    figure("GUI thread block per save, worst", *std::max_element(block.begin(), block.end()), "ms");
-    figure("GUI thread CPU time per save, worst",
-           *std::max_element(block_cpu.begin(), block_cpu.end()), "ms");
-    // The first copy fills the buffer the writer made ready meanwhile; the later ones reuse
-    // the buffer of the copy before.
-    figure("GUI thread block, first save", block.front(), "ms");
-    figure("GUI thread block per save, worst after the first",
-           *std::max_element(block.begin() + 1, block.end()), "ms");
-    figure("GUI thread CPU time, first save", block_cpu.front(), "ms");
-    figure("GUI thread CPU time per save, worst after the first",
-           *std::max_element(block_cpu.begin() + 1, block_cpu.end()), "ms");
-    figure("writer thread per save (JSON + atomic write), median", median(write), "ms");
-    figure("writer thread per save, worst", *std::max_element(write.begin(), write.end()), "ms");
-    figure("queue.json size", static_cast<double>(QFileInfo(path).size()) / 1048576.0, "MiB");
+    side_by_side("GUI thread block per save, median", median(whole.block),
+                 median(journal_way.block), "ms");
+    side_by_side("GUI thread block per save, worst", worst(whole.block), worst(journal_way.block),
+                 "ms");
+    side_by_side("GUI thread CPU per save, worst", worst(whole.block_cpu),
+                 worst(journal_way.block_cpu), "ms");
+    side_by_side("writer thread per save, median", median(whole.write), median(journal_way.write),
+                 "ms");
+    side_by_side("writer thread per save, worst", worst(whole.write), worst(journal_way.write),
+                 "ms");
+    side_by_side("bytes written per save, median", median(whole.bytes), median(journal_way.bytes),
+                 "KiB");
 
-    std::printf("\n== %d s of changes with the saver on its timer ==\n", LOOP_MS / 1000);
+    std::printf("\n== %d s of changes with the saver on its timer, alternating ==\n",
+                LOOP_MS / 1000);
     const double idle = widest_gap([] {});
-    const int writes_before = saver.writes_done();
-    int changed = 0;
-    const double busy = widest_gap([&] {
-        // A row changes on every tick, as in a busy run.
-        list.at(changed++ % ROWS).progress = 0.5;
-        saver.mark_dirty();
-    });
-    saver.flush();
     figure("widest gap between 2 ms ticks, no saves (the machine's jitter)", idle, "ms");
-    figure("widest gap between 2 ms ticks, saving on the timer", busy, "ms");
-    figure("saves during the loop", saver.writes_done() - writes_before, "");
+    std::vector<double> gap[2];
+    std::vector<double> cpu[2];
+    std::vector<double> saves[2];
+    int changed = 0;
+    for (int round = 0; round < 4; ++round) {
+        const int way = round % 2;  // 0: the whole list, 1: the journal
+        const int writes_before = saver.writes_done();
+        const double cpu0 = process_cpu_ms();
+        gap[way].push_back(widest_gap([&] {
+            // A row changes on every tick, as in a busy run.
+            const int row = changed++ % ROWS;
+            list.at(row).output_size = changed;
+            if (way == 0) {
+                saver.mark_dirty();
+            } else {
+                saver.mark_rows(row, row);
+            }
+        }));
+        saver.flush();
+        cpu[way].push_back(process_cpu_ms() - cpu0);
+        saves[way].push_back(saver.writes_done() - writes_before);
+    }
+    side_by_side("widest gap between 2 ms ticks, worst round", worst(gap[0]), worst(gap[1]),
+                 "ms");
+    side_by_side("process CPU per 3 s round (GUI + writer), worst", worst(cpu[0]), worst(cpu[1]),
+                 "ms");
+    side_by_side("saves per round", median(saves[0]), median(saves[1]), "");
 
     std::printf("\n== reading it back at start ==\n");
-    QElapsedTimer t;
-    t.start();
-    const RestoredQueue back = restore_queue(path);
-    figure("restore_queue (parse + rows)", ms_since(t), "ms");
-    figure("rows restored", static_cast<double>(back.tasks.size()), "");
+    // A snapshot with a journal of ROWS / 10 changed rows behind it, against the same list as
+    // one whole file.
+    for (int i = 0; i < ROWS / 10; ++i) {
+        const int row = (i * 104729) % ROWS;
+        list.at(row).output_size = 7 * i;
+        saver.mark_rows(row, row);
+        if (i % 1000 == 999) {
+            saver.save_now();
+        }
+    }
+    saver.flush();
+    const double journal_mib = static_cast<double>(QFileInfo(journal).size()) / 1048576.0;
+    std::vector<double> load[2];
+    size_t rows_back[2] = {0, 0};
+    const QString whole_path = dir.filePath("whole/queue.json");
+    write_queue_file(whole_path, queue_document(list.tasks(), list.seq));
+    for (int round = 0; round < 4; ++round) {
+        const int way = round % 2;
+        QElapsedTimer t;
+        t.start();
+        const RestoredQueue back = restore_queue(way == 0 ? whole_path : path);
+        load[way].push_back(ms_since(t));
+        rows_back[way] = back.tasks.size();
+    }
+    side_by_side("restore_queue (parse + rows), median", median(load[0]), median(load[1]), "ms");
+    figure("rows restored (whole file / snapshot + journal)",
+           static_cast<double>(rows_back[0] == rows_back[1] ? rows_back[1] : 0), "");
+    figure("journal behind the snapshot", journal_mib, "MiB");
+    figure("fresh snapshots the saver wrote in all", saver.snapshots_done(), "");
     figure("peak memory", static_cast<double>(torvix::bench::peak_rss_kib()) / 1024.0, "MiB");
     return 0;
 }

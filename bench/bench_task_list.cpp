@@ -1,4 +1,4 @@
-// Adding a folder of 10,000 videos to the real main window, and the table commands on that many
+// Adding a folder of 10,000 (or N) videos to the real main window, and the table commands on that many
 // rows. The window is shown on the offscreen platform (unless QT_QPA_PLATFORM names another) with
 // its files in a temporary folder; the videos are empty files in a generated tree of 100 folders
 // of 100, some nested one level deeper. Prints one figure a line:
@@ -12,9 +12,10 @@
 //   2b. (probes only) the window left idle for 3 s: probe rate and longest stall;
 //   3.  closing and destroying the window, and this process's peak memory.
 // Run it from the build folder; each mode is its own process, so the peak memory is its own:
-//   ./bench_task_list          PATH holds no ffmpeg: nothing is probed
-//   ./bench_task_list probes   ffmpeg from PATH: probes run on the pool throughout; the close
-//                              drops the ones still waiting
+//   ./bench_task_list [none [N]]   PATH holds no ffmpeg: nothing is probed
+//   ./bench_task_list probes [N]   ffmpeg from PATH: probes run on the pool throughout; the close
+//                                  drops the ones still waiting
+// N: the number of files (10,000 unless given, in folders of 100).
 #include "app/main_window.h"
 #include "app/status_bar.h"
 #include "bench_measure.h"
@@ -60,9 +61,10 @@ using torvix::bench::peak_rss_kib;
 
 using namespace torvix;
 
-constexpr int FOLDERS = 100;
+// 100 folders of 100 unless the command line asks for another number of files.
+int FOLDERS = 100;
 constexpr int FILES_PER_FOLDER = 100;
-constexpr int TOTAL = FOLDERS * FILES_PER_FOLDER;
+int TOTAL = FOLDERS * FILES_PER_FOLDER;
 constexpr int REPS = 5;
 constexpr int SMOOTH_TICKS = 10;
 constexpr int STALL_TICK_MS = 2;
@@ -274,6 +276,7 @@ private:
 struct ProbeCount {
     int done = 0;
     double first_at = -1.0;  // ms after the add began
+    double last_at = -1.0;   // ms after the add began, of the latest result so far
 };
 
 MainWindow::Options quiet_options() {
@@ -441,7 +444,10 @@ void measure_add_steps(MainWindow& w, const QString& root) {
 }
 
 void measure_commands(MainWindow& w) {
-    section("2. commands on 10,000 rows, each timed with the repaint after it");
+    section(QStringLiteral("2. commands on %1 rows, each timed with the repaint after it")
+                .arg(TOTAL)
+                .toUtf8()
+                .constData());
     TableController* ctl = part<TableController>(w);
 
     Runs size_asc;
@@ -542,6 +548,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const bool probing = argc > 1 && QByteArray(argv[1]) == "probes";
+    if (argc > 2) {
+        FOLDERS = std::max(1, QByteArray(argv[2]).toInt() / FILES_PER_FOLDER);
+        TOTAL = FOLDERS * FILES_PER_FOLDER;
+    }
 
     // The program's settings and logs go to a throwaway folder, never the user's.
     QTemporaryDir home;
@@ -582,6 +592,7 @@ int main(int argc, char** argv) {
                              probes.first_at = ms_since(since_add);
                          }
                          probes.done += static_cast<int>(results.size());
+                         probes.last_at = ms_since(since_add);
                      });
     w->show();
     // The empty window paints and the start-up update check (after 200 ms) answers.
@@ -615,6 +626,11 @@ int main(int argc, char** argv) {
     figure("window destroyed", ms_since(t), "ms");
     if (probing) {
         count("probes with no result at the close (the waiting ones dropped)", unfinished);
+        if (unfinished == 0) {
+            figure("every file probed, after the add", probes.last_at / 1000.0, "s",
+                   QStringLiteral("(%1 files a second)")
+                       .arg(TOTAL / (probes.last_at / 1000.0), 0, 'f', 0));
+        }
     }
     std::printf("\n");
     count("peak RSS of this process, ru_maxrss (KiB)", peak_rss_kib(),

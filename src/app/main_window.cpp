@@ -122,6 +122,7 @@ void MainWindow::build_ui() {
 
     status_ = new StatusBar([this] { return table_ctl_->status_tasks(); }, run_, sampler_.get(),
                             &now_secs, this);
+    status_->set_tally([this]() -> const StatusTally& { return table_ctl_->status_tally(); });
     setStatusBar(status_);
     status_timer_ = new QTimer(this);
     status_timer_->setInterval(800);
@@ -231,7 +232,7 @@ void MainWindow::connect_parts() {
         if (sort) {
             table_ctl_->default_sort_by_name();
         } else {
-            table_ctl_->refresh_table();
+            table_ctl_->rows_appended();
         }
     });
     connect(intake_, &Intake::probes_wanted, prober_, &Prober::queue_probes);

@@ -35,25 +35,36 @@ void MainWindow::restore_queue() {
 void MainWindow::start_queue_keeping() {
     queue_saver_ = new QueueSaver(tasks_, queue_path(), this);
     QueueSaver* saver = queue_saver_;
-    const auto dirty = [saver] { saver->mark_dirty(); };
-    // Every change the table shows goes through its model, so the model says when the list
+    const auto all = [saver] { saver->mark_dirty(); };
+    const auto membership = [saver] { saver->mark_membership(); };
+    // Every change the table shows goes through its model, so the model says which rows
     // changed; a progress bar moving alone does not count (an encode restarts from zero).
     TaskTableModel* model = table_ctl_->model();
-    connect(model, &QAbstractItemModel::modelReset, saver, dirty);
-    connect(model, &QAbstractItemModel::layoutChanged, saver, dirty);
-    connect(model, &QAbstractItemModel::rowsInserted, saver, dirty);
-    connect(model, &QAbstractItemModel::rowsRemoved, saver, dirty);
-    connect(model, &QAbstractItemModel::rowsMoved, saver, dirty);
+    connect(model, &QAbstractItemModel::modelReset, saver, membership);
+    connect(model, &QAbstractItemModel::layoutChanged, saver, membership);
+    connect(model, &QAbstractItemModel::rowsInserted, saver, membership);
+    connect(model, &QAbstractItemModel::rowsRemoved, saver, membership);
+    connect(model, &QAbstractItemModel::rowsMoved, saver, membership);
     connect(model, &QAbstractItemModel::dataChanged, saver,
             [saver](const QModelIndex& from, const QModelIndex& to) {
-                if (from.column() != COL_PROGRESS || to.column() != COL_PROGRESS) {
-                    saver->mark_dirty();
+                // One column repainted on many rows shows what they derive from the options,
+                // the estimates or the run (a change of the records themselves comes per row
+                // or from the scheduler below).
+                const bool column_repaint =
+                    from.column() == to.column() && to.row() - from.row() >= 1;
+                if (from.column() == COL_PROGRESS && to.column() == COL_PROGRESS) {
+                    return;
+                }
+                if (!column_repaint) {
+                    saver->mark_rows(from.row(), to.row());
                 }
             });
     // A result recorded while no row shows it still counts.
-    connect(scheduler_, &Scheduler::tasks_changed, saver, dirty);
-    connect(scheduler_, &Scheduler::encode_started, saver, dirty);
-    connect(scheduler_, &Scheduler::list_cleared, saver, dirty);
+    connect(scheduler_, &Scheduler::task_changed, saver, &QueueSaver::mark_task);
+    connect(scheduler_, &Scheduler::tasks_changed, saver, all);
+    connect(scheduler_, &Scheduler::encode_started, saver,
+            [saver](const QString& id) { saver->mark_task(id); });
+    connect(scheduler_, &Scheduler::list_cleared, saver, membership);
     if (!restored_to_probe_.empty()) {
         prober_->queue_probes(std::exchange(restored_to_probe_, {}));
     }

@@ -89,18 +89,35 @@ void StatusBar::reset_run_figures() {
     eta_t_ = 0.0;
 }
 
-void StatusBar::update_status() {
-    const std::vector<StatusTask> tasks = tasks_();
-    update_total(tasks);
-    sb_count_->setText(QStringLiteral("共 %1 个").arg(tasks.size()));
-    bool all_done = !tasks.empty();
-    bool any_failed = false;
-    bool any_stalled = false;
-    for (const StatusTask& t : tasks) {
-        all_done = all_done && t.status == TaskStatus::Completed;
-        any_failed = any_failed || t.status == TaskStatus::Failed;
-        any_stalled = any_stalled || (t.stalled && is_encoding(t.status));
+StatusBar::Figures StatusBar::figures() const {
+    Figures f;
+    if (tally_) {
+        const StatusTally& tally = tally_();
+        f.sums = tally.figures();
+        if (run_.cur_tid) {
+            f.current = tally.task(*run_.cur_tid);
+        }
+        return f;
     }
+    const std::vector<StatusTask> tasks = tasks_();
+    f.sums = status_figures(tasks);
+    if (run_.cur_tid) {
+        for (const StatusTask& t : tasks) {
+            if (t.id == *run_.cur_tid) {
+                f.current = t;
+            }
+        }
+    }
+    return f;
+}
+
+void StatusBar::update_status() {
+    const Figures f = figures();
+    update_total(f);
+    sb_count_->setText(QStringLiteral("共 %1 个").arg(f.sums.count));
+    const bool all_done = f.sums.count > 0 && f.sums.completed == f.sums.count;
+    const bool any_failed = f.sums.failed > 0;
+    const bool any_stalled = f.sums.stalled_encoding > 0;
     if (run_.running.load() && run_.paused) {
         sb_state_->setText(QStringLiteral("状态：已暂停"));
     } else if (run_.running.load() && any_stalled) {
@@ -117,33 +134,25 @@ void StatusBar::update_status() {
 }
 
 void StatusBar::update_total() {
-    update_total(tasks_());
+    update_total(figures());
 }
 
-void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
+void StatusBar::update_total(const Figures& f) {
     const double real_now = clock_();
     // Paused, every figure stands where the pause found it.
     const double now = run_clock(run_, real_now);
-    const auto n = static_cast<double>(tasks.size());
-    double sum = 0.0;
-    for (const StatusTask& t : tasks) {
-        // A failed file is over as much as a finished one: a run that ended reads 100 %.
-        sum += t.status == TaskStatus::Failed ? 1.0 : t.row_progress;
-    }
-    double pct = tasks.empty() ? 0.0 : sum / n * 100.0;
-    if (!tasks.empty() && sum >= n - 0.000001) {
+    const auto n = static_cast<double>(f.sums.count);
+    // A failed file is over as much as a finished one: a run that ended reads 100 %.
+    const double sum = f.sums.progress_sum();
+    double pct = f.sums.count == 0 ? 0.0 : sum / n * 100.0;
+    if (f.sums.count > 0 && sum >= n - 0.000001) {
         pct = 100.0;
     }
     sb_total_->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
     if (active && run_.run_t0 > 0.0) {
-        double done = 0.0;
-        for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && t.in_run) {
-                done += t.duration * t.row_progress;
-            }
-        }
+        const double done = f.sums.run_done();
         if (done > 0.0) {
             run_.speed = done / std::max(0.05, now - run_.run_t0);
         }
@@ -158,11 +167,9 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
     bool silent = false;
     if (active && run_.cur_tid && run_.cur_duration > 0.0 && run_.job_t0 > 0.0) {
         double p = 0.0;
-        for (const StatusTask& t : tasks) {
-            if (t.id == *run_.cur_tid) {
-                p = t.row_progress;
-                silent = t.stalled && is_encoding(t.status);
-            }
+        if (f.current) {
+            p = f.current->row_progress;
+            silent = f.current->stalled && is_encoding(f.current->status);
         }
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
@@ -175,14 +182,19 @@ void StatusBar::update_total(const std::vector<StatusTask>& tasks) {
         eta_t_ = real_now;
         eta_silent_ = silent;
     }
-    update_sb_extra(real_now, tasks);
+    update_sb_extra(real_now, f);
 }
 
 void StatusBar::update_sb_extra(double now) {
-    update_sb_extra(now, tasks_());
+    if (sb_t_ > 0.0 && now - sb_t_ < SB_EXTRA_THROTTLE_SECS) {
+        return;
+    }
+    // Only a run's figures read the rows; a long list is not counted for the others.
+    const bool run_figures = run_.running.load() && run_.run_t0 > 0.0;
+    update_sb_extra(now, run_figures ? figures() : Figures{});
 }
 
-void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& tasks) {
+void StatusBar::update_sb_extra(double real_now, const Figures& f) {
     if (sb_t_ > 0.0 && real_now - sb_t_ < SB_EXTRA_THROTTLE_SECS) {
         return;
     }
@@ -197,16 +209,10 @@ void StatusBar::update_sb_extra(double real_now, const std::vector<StatusTask>& 
 
     QString remaining = QStringLiteral("—");
     if (active && run_.run_t0 > 0.0) {
-        double total = 0.0;
-        double done = 0.0;
-        for (const StatusTask& t : tasks) {
-            if (t.duration > 0.0 && t.in_run) {
-                total += t.duration;
-                // A failed file leaves no work behind: its unfinished share, or a retry that
-                // started over, would hold the remaining time up until the run ends.
-                done += t.duration * (t.status == TaskStatus::Failed ? 1.0 : t.row_progress);
-            }
-        }
+        // A failed file leaves no work behind: its unfinished share, or a retry that started
+        // over, would hold the remaining time up until the run ends.
+        const double total = f.sums.run_total();
+        const double done = f.sums.run_settled();
         if (total > 0.0) {
             const std::optional<double> left = remaining_secs(done / total, now - run_.run_t0);
             remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");

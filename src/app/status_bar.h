@@ -2,6 +2,7 @@
 
 #include "app/resource_sampler.h"
 #include "queue/run_state.h"
+#include "queue/status_tally.h"
 #include "table/formatting.h"
 
 #include <QLabel>
@@ -24,10 +25,16 @@ class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
     using TaskSource = std::function<std::vector<StatusTask>()>;
+    // The figures kept row by row, and one row of them by id.
+    using FiguresSource = std::function<const StatusTally&()>;
     using Clock = std::function<double()>;  // epoch seconds
 
     StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
               QWidget* parent = nullptr);
+
+    // Reads the figures from a tally kept up to date elsewhere instead of counting the rows
+    // from the task source at every refresh.
+    void set_tally(FiguresSource tally) { tally_ = std::move(tally); }
 
     void update_status();
     void update_total();
@@ -42,9 +49,15 @@ public:
 
 private:
     QLabel* sb_sep();
-    // The same steps on a task list fetched once per refresh.
-    void update_total(const std::vector<StatusTask>& tasks);
-    void update_sb_extra(double now, const std::vector<StatusTask>& tasks);
+    // The figures and the row in focus, from the tally or counted from the task source.
+    struct Figures {
+        StatusFigures sums;
+        std::optional<StatusTask> current;
+    };
+    Figures figures() const;
+    // The same steps on figures fetched once per refresh.
+    void update_total(const Figures& f);
+    void update_sb_extra(double now, const Figures& f);
 
     // The fields; each answers to its member's name without the underscore ("sb_total").
     QLabel* sb_total_ = nullptr;
@@ -56,6 +69,7 @@ private:
     QLabel* sb_state_ = nullptr;
     QLabel* sb_count_ = nullptr;
     TaskSource tasks_;
+    FiguresSource tally_;
     RunState& run_;
     const ResourceSampler* sampler_;
     Clock clock_;

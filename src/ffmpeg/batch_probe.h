@@ -37,8 +37,16 @@ using BatchRecords = std::vector<std::pair<qsizetype, MediaInfo>>;
 // is reported once. A file ffmpeg cannot open ends that run: it gets the record its own error
 // text gives, and the files after it are read by a new run. Each file may take `deadline_ms`
 // from the end of the previous file's description: a file still being read then is stopped, gets
-// the empty record, and the rest goes on in a new run. When `cancel` turns true, ffmpeg is killed
-// within READ_WAIT_MS and nothing more is reported; returns false then, true otherwise.
+// the empty record, and the rest goes on in a new run. Files with nothing to read (missing, empty,
+// not readable) are probed once per kind and extension: the others of the kind take that record,
+// which is the one a probe of each would give, so a folder of them does not take one run per file;
+// what ffmpeg said of a kind is kept for later batches with the same ffmpeg (never a deadline's
+// empty record).
+// When `cancel` turns true, ffmpeg is killed within READ_WAIT_MS and nothing more is reported;
+// returns false then, true otherwise.
+// Forgets what was learnt of the kinds of files with nothing to read (a test starts from none).
+void forget_known_kinds();
+
 bool probe_media_batch(const QStringList& paths, const QString& ffmpeg,
                        const std::function<void(BatchRecords&&)>& deliver,
                        const std::atomic<bool>* cancel = nullptr,

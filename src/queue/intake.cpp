@@ -302,6 +302,7 @@ void Intake::receive(std::vector<Batch> batches) {
         received_.push_back(std::move(b));
     }
     if (pending() == 0) {
+        forget_keys();
         Q_EMIT idle();
         return;
     }
@@ -332,8 +333,12 @@ void Intake::pump() {
         tasks_.reserve(tasks_.size() + static_cast<int>(applying_->batch.entries.size()));
     }
     Applying& a = *applying_;
-    // The keys are taken afresh on every pass: the user may have removed rows in between.
-    QSet<QString> known = existing_keys();
+    // The keys are taken afresh when the list changed since the last pass: the user may have
+    // removed rows in between.
+    if (known_rows_ != tasks_.size()) {
+        known_ = existing_keys();
+    }
+    QSet<QString>& known = known_;
     std::vector<Task> made;
     const std::vector<IntakeEntry>& entries = a.batch.entries;
     for (size_t budget = APPLY_CHUNK; a.next < entries.size() && budget > 0; ++a.next, --budget) {
@@ -354,6 +359,7 @@ void Intake::pump() {
         }
     }
     tasks_.append_all(std::move(made));
+    known_rows_ = tasks_.size();
     if (a.next >= entries.size()) {
         Applying done = std::move(a);
         applying_.reset();
@@ -364,6 +370,11 @@ void Intake::pump() {
     if (applying_ || !received_.empty()) {
         schedule_pump();
     }
+}
+
+void Intake::forget_keys() {
+    known_ = {};
+    known_rows_ = -1;
 }
 
 QSet<QString> Intake::existing_keys() const {
@@ -440,6 +451,7 @@ void Intake::finish(Applying& done) {
         }
     }
     if (pending() == 0) {
+        forget_keys();
         Q_EMIT idle();
     }
 }

@@ -138,6 +138,13 @@ private:
     void finish(Applying& done);
 
     TaskList& tasks_;
+    // The path keys of the list's rows while requests are applied, and the list's length when
+    // they were last in step with it: a pass takes them afresh only when the length changed
+    // otherwise (the user removed rows in between), not on every pass of a large add.
+    QSet<QString> known_;
+    int known_rows_ = -1;
+    // Every request is in: the keys go until the next one.
+    void forget_keys();
     const RunState& run_;
     const BatchOptions& options_;
     QThreadPool reader_;

@@ -8,6 +8,7 @@
 #include "ffmpeg/failure_reason.h"
 #include "queue/intake.h"
 #include "queue/log_category.h"
+#include "queue/queue_journal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -140,6 +141,13 @@ std::string queue_document(const std::vector<Task>& tasks, long long seq) {
 }
 
 bool write_queue_file(const QString& path, const std::string& text) {
+    return write_queue_file(path, [&text](QIODevice& file) {
+        const qint64 size = static_cast<qint64>(text.size());
+        return file.write(text.data(), size) == size;
+    });
+}
+
+bool write_queue_file(const QString& path, const std::function<bool(QIODevice&)>& write) {
     try {
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
             qCWarning(log_queue).noquote() << "queue not saved: cannot make the folder of" << path;
@@ -151,8 +159,7 @@ bool write_queue_file(const QString& path, const std::string& text) {
             return false;
         }
         QSaveFile file(path);
-        const qint64 size = static_cast<qint64>(text.size());
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), size) != size) {
+        if (!file.open(QIODevice::WriteOnly) || !write(file)) {
             qCWarning(log_queue).noquote() << "queue not saved:" << path << file.errorString();
             file.cancelWriting();
             return false;
@@ -178,11 +185,15 @@ RestoredQueue restore_queue(const QString& path) {
         return out;
     }
     try {
-        const std::optional<Json> doc = parse_json_file(path);
-        const Json* rows = nullptr;
+        std::optional<Json> doc = parse_json_file(path);
+        Json* rows = nullptr;
+        std::optional<long long> parsed_generation;
         if (doc && doc->is_object()) {
             if (const auto it = doc->find("tasks"); it != doc->end() && it->is_array()) {
                 rows = &*it;
+            }
+            if (const auto it = doc->find("generation"); it != doc->end()) {
+                parsed_generation = to_integer(*it);
             }
         }
         if (rows == nullptr) {
@@ -193,10 +204,18 @@ RestoredQueue restore_queue(const QString& path) {
         if (const auto it = doc->find("seq"); it != doc->end()) {
             out.seq = std::max(0LL, to_integer(*it).value_or(0));
         }
+        // The changes saved since this snapshot was written, from the journal beside it.
+        std::vector<Json> listed(std::make_move_iterator(rows->begin()),
+                                 std::make_move_iterator(rows->end()));
+        doc.reset();
+        const JournalReplay replay = replay_journal(queue_journal_path(path),
+                                                    parsed_generation.value_or(0), listed, out.seq);
+        out.journal_changes = replay.lines_applied;
+        out.journal_torn = replay.torn;
         QSet<QString> ids;
         QSet<QString> sources;
-        out.tasks.reserve(rows->size());
-        for (const Json& row : *rows) {
+        out.tasks.reserve(listed.size());
+        for (const Json& row : listed) {
             std::optional<Task> t = task_from_json(row);
             if (!t || ids.contains(t->id)) {
                 ++out.rows_dropped;

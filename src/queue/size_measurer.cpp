@@ -62,9 +62,13 @@ bool SizeMeasurer::wanted(const Task& t) const {
     });
 }
 
+bool SizeMeasurer::may_start() const {
+    return !closed_ && !job_ && !run_.running.load() && measure_ &&
+           run_mode(options_) == RunMode::Encode && !target_size_applies(options_);
+}
+
 void SizeMeasurer::kick() {
-    if (closed_ || job_ || run_.running.load() || !measure_ ||
-        run_mode(options_) != RunMode::Encode || target_size_applies(options_)) {
+    if (!may_start()) {
         return;
     }
     for (const Task& t : tasks_) {
@@ -159,15 +163,21 @@ void SizeMeasurer::cancel_job() {
 }
 
 void SizeMeasurer::media_changed(const QString& id) {
-    if (const Task* t = tasks_.find(id)) {
-        if (const auto file = stamp_file(t->input_path)) {
-            // Not while that very file is measured: its result belongs to the stamp taken then.
-            if (!(job_ && job_->file.path == file->path)) {
-                estimates_.note_file(*file);
-            }
+    const Task* t = tasks_.find(id);
+    if (t == nullptr) {
+        return;
+    }
+    if (const auto file = stamp_file(t->input_path)) {
+        // Not while that very file is measured: its result belongs to the stamp taken then.
+        if (!(job_ && job_->file.path == file->path)) {
+            estimates_.note_file(*file);
         }
     }
-    kick();
+    // Idle, no other row was wanted at the last look (every change that can make one wanted
+    // looks again), so only this one can be: a probe result costs one row, not the list.
+    if (may_start() && wanted(*t)) {
+        start(*t);
+    }
 }
 
 void SizeMeasurer::pause_for_run() {

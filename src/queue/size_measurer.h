@@ -84,6 +84,8 @@ signals:
 private:
     struct Job;
     bool wanted(const Task& t) const;
+    // Nothing stops a measurement from starting now (no job, no run, options that measure).
+    bool may_start() const;
     void start(const Task& t);
     void on_thread_done();
     void cancel_job();

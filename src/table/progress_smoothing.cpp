@@ -69,14 +69,48 @@ void TableController::paint_row(const QString& tid, double disp) {
     model_->row_changed(row, COL_PROGRESS);
 }
 
+StatusTask TableController::status_task_of(const Task& t) const {
+    return {t.id,
+            t.status,
+            row_progress(t, disp_),
+            t.media ? t.media->duration : 0.0,
+            t.stalled,
+            run_.running.load() && in_run(t, run_)};
+}
+
 std::vector<StatusTask> TableController::status_tasks() const {
     std::vector<StatusTask> out;
     out.reserve(static_cast<size_t>(tasks_.size()));
     for (const Task& t : tasks_) {
-        out.push_back({t.id, t.status, row_progress(t, disp_), t.media ? t.media->duration : 0.0,
-                       t.stalled, run_.running.load() && in_run(t, run_)});
+        out.push_back(status_task_of(t));
     }
     return out;
+}
+
+void TableController::tally_rows(int first, int last, bool inserted) {
+    // Many rows repainted at once (a column of every row): one count afresh when the figures
+    // are next read. Rows inserted are new to the tally, however many.
+    constexpr int MANY_ROWS = 64;
+    if (tally_stale_ || (!inserted && last - first >= MANY_ROWS)) {
+        tally_stale_ = true;
+        return;
+    }
+    for (int row = std::max(first, 0); row <= last && tasks_.valid_row(row); ++row) {
+        tally_.set(status_task_of(tasks_.at(row)));
+    }
+}
+
+const StatusTally& TableController::status_tally() {
+    const bool running = run_.running.load();
+    if (tally_stale_ || running != tally_running_ || run_.run_scope != tally_scope_ ||
+        run_.run_ids.size() != tally_run_ids_) {
+        tally_.rebuild(status_tasks());
+        tally_stale_ = false;
+        tally_running_ = running;
+        tally_scope_ = run_.run_scope;
+        tally_run_ids_ = run_.run_ids.size();
+    }
+    return tally_;
 }
 
 void TableController::show_progress(const QString& id, double fraction) {

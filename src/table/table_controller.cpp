@@ -56,6 +56,18 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
     shortcut(QKeySequence(QStringLiteral("Ctrl+I")), &TableController::invert_selection);
     shortcut(QKeySequence(Qt::Key_Return), &TableController::show_current_task_info);
 
+    // The status bar's figures follow the rows the model reports, as the view does.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                tally_rows(from.row(), to.row());
+            });
+    connect(model_, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { tally_rows(first, last, true); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { tally_stale_ = true; });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { tally_stale_ = true; });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { tally_stale_ = true; });
+    connect(model_, &QAbstractItemModel::rowsMoved, this, [this] { tally_stale_ = true; });
+
     smooth_timer_ = new QTimer(this);
     smooth_timer_->setInterval(SMOOTH_MS);
     connect(smooth_timer_, &QTimer::timeout, this, &TableController::smooth_tick);
@@ -105,6 +117,21 @@ void TableController::refresh_table(std::optional<QSet<QString>> keep_ids) {
     if (!keep.isEmpty()) {
         reselect(keep);
     }
+    emit rows_or_selection_changed();
+}
+
+void TableController::rows_appended() {
+    if (table_ == nullptr) {
+        return;
+    }
+    if (!model_->rows_appended()) {
+        refresh_table();
+        return;
+    }
+    const bool has_tasks = !tasks_.empty();
+    table_->setVisible(has_tasks);
+    empty_label_->setVisible(!has_tasks);
+    emit list_shown(has_tasks);
     emit rows_or_selection_changed();
 }
 

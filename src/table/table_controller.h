@@ -3,6 +3,7 @@
 #include "core/batch_options.h"
 #include "queue/own_cuts.h"
 #include "queue/run_state.h"
+#include "queue/status_tally.h"
 #include "queue/task_list.h"
 #include "table/cell_values.h"
 #include "table/ordering.h"
@@ -52,6 +53,9 @@ public:
 
     // Rows and cells.
     void refresh_table(std::optional<QSet<QString>> keep_ids = std::nullopt);
+    // Rows were appended at the end of the list (a large add, pass by pass): they join the
+    // table without a rebuild; anything else rebuilds it.
+    void rows_appended();
     void update_row(const QString& tid);
     void refresh_estimates();
     // The batch options changed: the expected outputs and the trim marks, repainted once.
@@ -136,6 +140,10 @@ public:
     void smooth_tick();
     void paint_row(const QString& tid, double disp);
     std::vector<StatusTask> status_tasks() const;
+    // The status bar's figures, kept up to date from the rows the model reports changed (a
+    // progress tick costs one row, not the list); counted afresh after a rebuild, a change of
+    // many rows or of the run.
+    const StatusTally& status_tally();
 
     // The amber pulse that confirms a queue jump: two breaths over 1.2 s, then a restyle.
     static constexpr int JUMP_STEPS = 8;
@@ -183,6 +191,8 @@ signals:
 
 private:
     void toast(const QString& msg);
+    StatusTask status_task_of(const Task& t) const;
+    void tally_rows(int first, int last, bool inserted = false);
     bool valid_row(std::optional<int> row) const;
     void select_rows(const QList<int>& rows);
 
@@ -206,6 +216,12 @@ private:
     int sort_col_ = -1;
     bool sort_desc_ = false;
     UserActivity* activity_;
+    StatusTally tally_;
+    bool tally_stale_ = true;
+    // The run state the tally was counted with: the rows' `in_run` follow it.
+    bool tally_running_ = false;
+    bool tally_scope_ = false;
+    qsizetype tally_run_ids_ = 0;
 };
 
 }  // namespace torvix

@@ -157,7 +157,26 @@ Qt::ItemFlags TaskTableModel::flags(const QModelIndex& index) const {
 
 void TaskTableModel::reset() {
     beginResetModel();
+    shown_rows_ = tasks_.size();
+    last_shown_id_ = tasks_.empty() ? QString() : tasks_.at(shown_rows_ - 1).id;
     endResetModel();
+}
+
+bool TaskTableModel::rows_appended() {
+    const int rows = tasks_.size();
+    if (rows < shown_rows_ ||
+        (shown_rows_ > 0 && tasks_.at(shown_rows_ - 1).id != last_shown_id_)) {
+        return false;
+    }
+    if (rows > shown_rows_) {
+        // The records are in the list already; the view, which reads them only when it paints,
+        // learns of them here in one notice.
+        beginInsertRows(QModelIndex(), shown_rows_, rows - 1);
+        shown_rows_ = rows;
+        last_shown_id_ = tasks_.at(rows - 1).id;
+        endInsertRows();
+    }
+    return true;
 }
 
 void TaskTableModel::row_changed(int row, int column) {

@@ -63,6 +63,10 @@ public:
 
     // A full rebuild: the list's membership or order changed.
     void reset();
+    // Rows were appended to the list since the view last heard of its rows: they join it without
+    // a rebuild. False (and nothing told) when the list is not the rows shown plus new ones at
+    // its end; a reset() is due then.
+    bool rows_appended();
     // One row's values changed (all columns, or one).
     void row_changed(int row, int column = -1);
     // One column changed on every row (estimates, badges, trim warnings).
@@ -81,6 +85,10 @@ private:
     const ProgressMap& disp_;
     const SizeEstimates* estimates_ = nullptr;
     const QItemSelectionModel* selection_ = nullptr;
+    // The rows the view was last told of, and the id of the last of them (a cheap sign that they
+    // are still the rows at the top of the list).
+    int shown_rows_ = 0;
+    QString last_shown_id_;
 };
 
 }  // namespace torvix

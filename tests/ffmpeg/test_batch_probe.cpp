@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
@@ -185,6 +187,7 @@ class BatchBrokenTest : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(BatchBrokenTest, EveryFileGetsTheRecordOfItsOwnProbe) {
     const BrokenCase& c = GetParam();
+    forget_known_kinds();
     QTemporaryDir dir;
     const QStringList good = varied_clips();
     QStringList paths;
@@ -217,6 +220,70 @@ INSTANTIATE_TEST_SUITE_P(Layouts, BatchBrokenTest,
                                            BrokenCase{"broken_in_a_row", {0, 1, 2, 1, 0}, 4},
                                            BrokenCase{"only_broken", {2, 1}, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files with nothing for ffmpeg to read (empty, missing, not readable) each end a run: a folder
+// of many of them is read as one run per kind of file, not one per file, and every file still
+// gets the record of a probe of it alone (an empty ".m4v" opens as a stream without a size).
+TEST(BatchProbe, FilesWithNothingToReadTakeOneRunPerKindNotPerFile) {
+    QTemporaryDir dir;
+    const auto make = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QStringList good = varied_clips();
+    QStringList paths;
+    constexpr int EACH = 30;
+    for (int i = 0; i < EACH; ++i) {
+        paths << make(QStringLiteral("空%1.mp4").arg(i), {});
+        paths << dir.filePath(QStringLiteral("gone%1.mkv").arg(i));
+        if (i % 10 == 0) {
+            paths << good[(i / 10) % good.size()];
+            paths << make(QStringLiteral("empty%1.M4V").arg(i), {});
+        }
+    }
+    // Not readable by its owner (root reads it all the same: then it is an empty file).
+    const QString locked = make(QStringLiteral("locked.avi"), {});
+    QFile::setPermissions(locked, QFileDevice::Permissions{});
+    paths << locked << good.front();
+    forget_known_kinds();
+    test::ChildPids children;
+    const Delivered d = run(paths);
+    const auto runs = children.pids().size();
+    ASSERT_EQ(d.order, indexes(paths.size())) << "every file once, in order";
+    QSet<QString> kinds;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        EXPECT_EQ(d.records.value(i), alone(paths[i]));
+        const QFileInfo info(paths[i]);
+        if (!info.exists() || info.size() == 0) {
+            kinds.insert(info.suffix().toLower() + (info.exists() ? "" : " missing"));
+        }
+    }
+    EXPECT_TRUE(alone(paths[3]).has_video) << "an empty .m4v is described, not refused";
+    EXPECT_FALSE(alone(paths[0]).has_video);
+    // The good clips in one run between the refused files of each kind, at most.
+    const auto most = static_cast<qsizetype>(kinds.size()) * 2 + 2;
+    EXPECT_LE(runs, most) << "one run per file would be " << paths.size();
+    EXPECT_GE(runs, static_cast<qsizetype>(kinds.size()) - 1);
+
+    // A later batch of such files: what ffmpeg said of their kinds is known, no run at all.
+    QStringList again;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!QFileInfo(paths[i]).exists() || QFileInfo(paths[i]).size() == 0) {
+            again << paths[i];
+        }
+    }
+    const auto runs_before = children.pids().size();
+    const Delivered d2 = run(again);
+    EXPECT_EQ(children.pids().size(), runs_before) << "no ffmpeg for kinds already read";
+    ASSERT_EQ(d2.order, indexes(again.size()));
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(d2.records.value(i), alone(again[i])) << again[i].toStdString();
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
 
 TEST(BatchProbe, NamesThatLookLikeOptionsOrUrlsAreReadAsTheFilesTheyName) {
     QTemporaryDir dir;

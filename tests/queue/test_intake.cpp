@@ -249,6 +249,29 @@ TEST_F(IntakeFixture, RequestsInQuickSuccessionLoseAndDuplicateNothing) {
     EXPECT_EQ(probed.size(), 2500u);
 }
 
+TEST_F(IntakeFixture, ARowRemovedBetweenThePassesOfALargeAddCanBeAddedAgain) {
+    for (int i = 0; i < 2500; ++i) {
+        file(QStringLiteral("big/clip%1.mp4").arg(i));
+    }
+    QString removed;
+    // After the first pass the user removes a row that is in, and drops its file again.
+    QObject::connect(&intake, &Intake::list_grew, &intake, [&](bool) {
+        if (removed.isEmpty() && !tasks.empty()) {
+            removed = tasks.at(0).input_path;
+            tasks.remove_if([&](const Task& t) { return t.input_path == removed; });
+            intake.add_files({removed});
+        }
+    });
+    intake.add_folder(dir.filePath("big"));
+    wait();
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(tasks.size(), 2500);
+    EXPECT_EQ(std::count_if(tasks.begin(), tasks.end(),
+                            [&](const Task& t) { return t.input_path == removed; }),
+              1);
+    EXPECT_EQ(toasts.back(), "已加入 1 个视频") << toasts.join(" | ").toStdString();
+}
+
 TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "a Windows folder holds no pipes or devices under a file name";

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -165,6 +166,44 @@ TEST_F(Shown, SelectionFollowsTasksAcrossRebuilds) {
     ctl->test_seam().disp[task("b").id] = 0.42;
     ctl->refresh_table();
     EXPECT_EQ(cell(1, COL_PROGRESS), "42.00%");
+}
+
+TEST_F(Shown, RowsAppendedJoinTheTableWithoutARebuild) {
+    // An add pass by pass: the rows already shown keep their selection and the view keeps its
+    // place; the new ones are there to read at once.
+    add({"a.mp4", "b.mp4"});
+    select({1});
+    QSignalSpy resets(ctl->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(ctl->model(), &QAbstractItemModel::rowsInserted);
+    for (const char* name : {"c.mp4", "d.mp4", "e.mp4"}) {
+        tasks.append(tasks.make_task(QStringLiteral("/videos/") + name, {}, 5));
+    }
+    ctl->rows_appended();
+    ctl->rows_appended();  // nothing new: nothing told
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 4);
+    EXPECT_EQ(table->model()->rowCount(), 5);
+    EXPECT_EQ(cell(4, COL_NAME), "e.mp4");
+    EXPECT_EQ(selected_names(), QStringList{"b"});
+    EXPECT_TRUE(table->isVisible());
+
+    // Rows gone from the list in the meantime, or others in their place: only a rebuild shows
+    // the list as it is.
+    tasks.remove_if([](const Task& t) { return t.input_name != QStringLiteral("e.mp4"); });
+    ctl->rows_appended();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(cell(0, COL_NAME), "e.mp4");
+    tasks.clear();
+    for (const char* name : {"f.mp4", "g.mp4"}) {
+        tasks.append(tasks.make_task(QStringLiteral("/videos/") + name, {}, 5));
+    }
+    ctl->rows_appended();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(cell(0, COL_NAME), "f.mp4");
 }
 
 TEST_F(Shown, JumpButtonOnASelectedRunMember) {
