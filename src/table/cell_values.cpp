@@ -156,11 +156,12 @@ QString estimate_text(const OutputEstimate& e) {
         return QString::fromUtf8(PLACEHOLDER);
     }
     const auto bytes = static_cast<double>(e.bytes);
-    if (e.measured) {
+    if (e.measured && e.sure) {
         return QStringLiteral("≈ ") + fmt_mb(bytes);
     }
-    // The formula cannot know the content: whole megabytes say how rough it is. Below one
-    // megabyte and from a gigabyte up the usual figures stay, so nothing reads "0 MB".
+    // The formula cannot know the content, nor can samples that were too thin: whole megabytes
+    // say how rough it is. Below one megabyte and from a gigabyte up the usual figures stay, so
+    // nothing reads "0 MB".
     const double mb = bytes / 1024.0 / 1024.0;
     return QStringLiteral("~ ") + (mb >= 1.0 && mb < 1024.0 ? fmt_size(bytes, 0) : fmt_mb(bytes));
 }
@@ -168,6 +169,9 @@ QString estimate_text(const OutputEstimate& e) {
 QString estimate_method(const OutputEstimate& e) {
     QString text = e.measured ? QStringLiteral("按 %1 段样本实测").arg(e.samples)
                               : QStringLiteral("按公式估算");
+    if (e.measured && !e.sure) {
+        text += QStringLiteral("（样本所含帧数不足，仅为粗略估算）");
+    }
     if (e.corrected) {
         text += QStringLiteral("，") + QString::fromUtf8(CORRECTED_NOTE);
     }

@@ -55,8 +55,8 @@ BadgeLook jump_flash_badge(const QString& text, double alpha);
 // scaled by the run's correction where there is one.
 OutputEstimate output_estimate(const Task& t, const BatchOptions& o,
                                const SizeEstimates* est = nullptr);
-// "≈ 12.3 MB" for a measured estimate, "~ 12 MB" (whole megabytes) for the formula's; "—" for
-// none.
+// "≈ 12.3 MB" for a sure measured estimate, "~ 12 MB" (whole megabytes) for
+// the formula's or a rough measured one; "—" for none.
 QString estimate_text(const OutputEstimate& e);
 // How the estimate was obtained: "按 4 段样本实测" or "按公式估算", then "，已按本批完成文件校正"
 // when the run's correction applies.
