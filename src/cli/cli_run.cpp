@@ -165,7 +165,7 @@ void CliRun::start() {
     ffmpeg_ = *ffmpeg;
     for (const QString& path : request_.missing) {
         // Each shard says only its own share, as it encodes only its own.
-        if (request_.shard && shard_of(path, request_.shard->count) != request_.shard->index) {
+        if (request_.shard && !in_shard(path, *request_.shard)) {
             continue;
         }
         missing_ << path;

@@ -663,7 +663,8 @@ TEST_P(CliLists, ReportWhatIsGoneOrRefusedAndDoTheRest) {
                                             QStringLiteral("--ledger"), aside.filePath("ledger")};
     if (c.other_shard_of_gone >= 0) {
         ASSERT_FALSE(gone.isEmpty());
-        args << QStringLiteral("--shard") << QStringLiteral("%1/2").arg(1 - shard_of(gone, 2));
+        args << QStringLiteral("--shard")
+             << (in_shard(gone, Shard{0, 2}) ? QStringLiteral("1/2") : QStringLiteral("0/2"));
     }
     const Outcome o = run_cli(args);
     EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
