@@ -7,8 +7,12 @@
 #include "table/task_model.h"
 #include "table/task_table.h"
 
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
+#include <QPromise>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -47,6 +51,7 @@ std::vector<int> order_by(const TaskList& tasks, KeyFn key, bool descending = fa
 }  // namespace
 
 void TableController::clear_sort_state() {
+    ++sort_gen_;
     sort_col_ = -1;
     sort_desc_ = false;
     header_->clear_sort_state();
@@ -153,6 +158,7 @@ void TableController::apply_header_sort(bool quiet) {
     if (!SORTABLE_COLS().contains(sort_col_)) {
         return;
     }
+    ++sort_gen_;
     const QSet<QString> selected = selected_ids();
     const bool desc = sort_desc_;
     std::vector<int> order;
@@ -210,7 +216,53 @@ void TableController::apply_header_sort(bool quiet) {
 void TableController::default_sort_by_name() {
     sort_col_ = COL_NAME;
     sort_desc_ = false;
-    apply_header_sort(true);
+    if (tasks_.size() < std::max(background_sort_rows_, 2)) {
+        apply_header_sort(true);
+        return;
+    }
+    ++sort_gen_;
+    start_name_sort();
+}
+
+void TableController::start_name_sort() {
+    // The worker gets the names alone (shared, not copied), never the list itself.
+    std::vector<QString> names;
+    names.reserve(static_cast<size_t>(tasks_.size()));
+    for (const Task& t : tasks_) {
+        names.push_back(t.input_name);
+    }
+    sort_job_gen_ = sort_gen_;
+    sort_revision_ = tasks_.revision();
+    sort_busy_ = true;
+    auto promise = std::make_shared<QPromise<std::vector<int>>>();
+    sort_watcher_->setFuture(promise->future());
+    promise->start();
+    sort_pool_.start([promise, names = std::move(names)] {
+        // The same keys and the same stable order as the header sort by name, ascending.
+        std::vector<NaturalKey> keys;
+        keys.reserve(names.size());
+        for (const QString& name : names) {
+            keys.push_back(natural_key(name));
+        }
+        promise->addResult(stable_order(keys, false));
+        promise->finish();
+    });
+}
+
+void TableController::name_sort_done() {
+    sort_busy_ = false;
+    const QFuture<std::vector<int>> done = sort_watcher_->future();
+    if (sort_job_gen_ != sort_gen_ || done.resultCount() == 0 || run_.running.load()) {
+        return;  // another order was asked for since, or a batch has started
+    }
+    if (tasks_.revision() != sort_revision_) {
+        start_name_sort();  // rows came or went: sort what the list holds now
+        return;
+    }
+    const QSet<QString> selected = selected_ids();
+    tasks_.reorder_by_indices(done.result());
+    header_->set_sort_state(sort_col_, sort_desc_);
+    refresh_table(selected);
 }
 
 }  // namespace torvix
