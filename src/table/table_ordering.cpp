@@ -221,6 +221,7 @@ void TableController::default_sort_by_name() {
         return;
     }
     ++sort_gen_;
+    rows_appended();  // the new rows show at once, in the order they came
     start_name_sort();
 }
 
@@ -259,10 +260,28 @@ void TableController::name_sort_done() {
         start_name_sort();  // rows came or went: sort what the list holds now
         return;
     }
-    const QSet<QString> selected = selected_ids();
-    tasks_.reorder_by_indices(done.result());
+    // The same rows in another order: no rebuild of the view, and the status figures stand (no
+    // count afresh).
+    const std::vector<int> order = done.result();
+    if (order.size() != tasks_.tasks().size()) {
+        start_name_sort();
+        return;
+    }
+    if (model_->shown_rows() != tasks_.size()) {
+        tasks_.reorder_by_indices(order);
+        header_->set_sort_state(sort_col_, sort_desc_);
+        refresh_table();
+        return;
+    }
+    const bool tally_stale = tally_stale_;
+    model_->reorder_rows(order, [this, &order] { tasks_.reorder_by_indices(order); });
+    tally_stale_ = tally_stale;
     header_->set_sort_state(sort_col_, sort_desc_);
-    refresh_table(selected);
+    anchor_row_.reset();
+    ctx_row_.reset();
+    sync_all_row_buttons();
+    apply_row_styles(true);
+    emit rows_or_selection_changed();
 }
 
 }  // namespace torvix

@@ -389,6 +389,8 @@ struct BackgroundSort : TableFixture {
 TEST_F(BackgroundSort, GivesTheOrderOfTheSortOnTheGuiThread) {
     add(mixed_names(400));
     const QStringList added = names();
+    select({0, 5});
+    const QStringList chosen = selected_names();
     ctl->default_sort_by_name();
     EXPECT_TRUE(ctl->test_seam().sort_pending);
     EXPECT_EQ(names(), added) << "the list waits for the result";
@@ -397,6 +399,12 @@ TEST_F(BackgroundSort, GivesTheOrderOfTheSortOnTheGuiThread) {
     EXPECT_NE(got, added);
     EXPECT_EQ(glyphs().at(COL_NAME), "▲");
     EXPECT_TRUE(toasts.isEmpty());
+    QStringList still = selected_names();
+    still.sort();
+    QStringList want = chosen;
+    want.sort();
+    EXPECT_EQ(still, want) << "the selection moves with its rows";
+    EXPECT_EQ(cell(0, COL_NAME).section('.', 0, 0), got.at(0)) << "the view shows the new order";
     // Sorting what came back on the GUI thread (the stable sort) changes nothing.
     EXPECT_EQ(sorted_here(), got);
 }
