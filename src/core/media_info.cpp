@@ -122,6 +122,7 @@ Json to_json(const MediaInfo& m) {
         chapters.push_back(Json{{"start", c.start}, {"end", c.end}, {"title", c.title}});
     }
     j["chapters"] = chapters;
+    j["colour"] = to_json(m.colour);
     return j;
 }
 
@@ -167,6 +168,9 @@ MediaInfo media_from_json(const Json& j) {
                 m.chapters.push_back(ch);
             }
         }
+    }
+    if (const auto it = j.find("colour"); it != j.end()) {
+        m.colour = colour_from_json(*it);
     }
     return m;
 }

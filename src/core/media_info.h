@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hdr_info.h"
 #include "core/json.h"
 
 #include <string>
@@ -61,6 +62,8 @@ struct MediaInfo {
     // first video and the first sound stream.
     std::vector<MediaStream> streams;
     std::vector<MediaChapter> chapters;
+    // The first video stream's colour tags, bit depth and HDR metadata.
+    VideoColour colour;
 
     bool operator==(const MediaInfo&) const = default;
 };

@@ -7,6 +7,8 @@
 #include "ffmpeg/av1_encoder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/hdr_args.h"
+#include "ffmpeg/hdr_probe.h"
 #include "ffmpeg/seconds_arg.h"
 
 #include <algorithm>
@@ -146,7 +148,7 @@ bool software_only(const BatchOptions& o) {
 }
 
 QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const HwChoice& choice,
-                          const RateControl& rate) {
+                          const RateControl& rate, const HdrVideoArgs& hdr = {}) {
     const bool by_rate = rate.video_bps > 0;
     const QString bps = QString::number(rate.video_bps);
     if (av1_preset(o) && o.encode.format != u"avi") {
@@ -239,6 +241,7 @@ QStringList video_encoder(const BatchOptions& o, const VideoParams& vp, const Hw
                                      .arg(rate.pass)
                                      .arg(x265_escaped(rate.passlog + QStringLiteral(".x265")));
             }
+            params.last() += hdr.x265;
             out << params;
         }
         out << "-tag:v"
@@ -459,12 +462,35 @@ bool two_pass_encoder(const BatchOptions& o, const HwChoice& choice) {
 
 namespace {
 
+// An HDR picture kept is encoded by x265 in software: no hardware encoder here writes the
+// mastering metadata. A tone-mapped one is filtered in software, out of reach of frames kept in
+// GPU memory.
+// The HDR handling of an encode with this ffmpeg: a picture is kept HDR only where its encoder,
+// as this ffmpeg was built, takes 10-bit pictures (asked of ffmpeg once, for an HDR source).
+HdrVideoArgs hdr_for(const MediaInfo* media, const BatchOptions& o, const QString& ffmpeg) {
+    const bool keep = media != nullptr && plan_hdr(media->colour, o).action == HdrAction::Keep;
+    return hdr_video_args(media, o,
+                          !keep || encoder_takes_ten_bit(ffmpeg, effective_video_codec(o)));
+}
+
+void without_hdr_hardware(const HdrVideoArgs& hdr, HwChoice& c) {
+    if (hdr.action == HdrAction::Keep) {
+        c.hw.reset();
+    }
+    if (hdr.action == HdrAction::Keep || hdr.action == HdrAction::ToneMap) {
+        c.zerocopy = false;
+        c.hwscale = false;
+    }
+}
+
 BuildResult reencode(const QString& input_path, const QString& output_path, const BatchOptions& o,
                      const Cut& cut, const QString& ffmpeg, const HwChoice& choice,
                      const RateControl& rate, const MediaInfo* media) {
     BuildResult r;
     const VideoParams vp = video_params(o);
     HwChoice c = software_only(o) ? HwChoice{} : choice;
+    const HdrVideoArgs hdr = hdr_for(media, o, ffmpeg);
+    without_hdr_hardware(hdr, c);
     QStringList cmd = common_head(ffmpeg);
     if (c.hwdec) {
         cmd << "-hwaccel"
@@ -511,10 +537,9 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
     } else if (cut.kept.size() == 1) {
         cmd << "-ss" << secs(cut.kept.front().start) << "-t" << secs(cut.kept.front().length());
     }
-    cmd << video_encoder(o, vp, c, rate);
+    cmd << video_encoder(o, vp, c, rate, hdr) << hdr.tags;
     if (!c.zerocopy) {
-        cmd << "-pix_fmt"
-            << "yuv420p";
+        cmd << "-pix_fmt" << hdr.pix_fmt;
     }
     if (rate.video_bps <= 0) {
         cmd << "-b:v"
@@ -526,6 +551,11 @@ BuildResult reencode(const QString& input_path, const QString& output_path, cons
         const QString join = joined_spans_filter(cut.kept, false);
         picture = picture.isEmpty() ? QStringList{"-vf", join}
                                     : QStringList{"-vf", join + u',' + picture.last()};
+    }
+    if (!hdr.filter.isEmpty()) {
+        // After the sizing: a smaller picture is tone-mapped faster.
+        picture = picture.isEmpty() ? QStringList{"-vf", hdr.filter}
+                                    : QStringList{"-vf", picture.last() + u',' + hdr.filter};
     }
     cmd << picture;
     // Each frame keeps its own time: a phone's variable frame rate is not padded to a constant
@@ -621,20 +651,25 @@ BuildResult build_args_with(const QString& input_path, const QString& output_pat
 
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
-                              const HwChoice& choice) {
+                              const HwChoice& choice, const MediaInfo* media) {
     return reencode(input_path, output_path, o, Cut{{}, span}, ffmpeg, choice, RateControl{},
-                    nullptr);
+                    media);
 }
 
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
                                   const std::vector<SourceSpan>& spans, double gap,
                                   const QString& ffmpeg, const HwChoice& choice,
-                                  const QString& listing_path, bool from_keyframe) {
+                                  const QString& listing_path, bool from_keyframe,
+                                  const MediaInfo* media) {
     const VideoParams vp = video_params(o);
     // Every span is an input with a decoder of its own, all opened at the start: up to thirty
     // hardware decoders would exhaust the graphics memory on a 4K source. The samples are
     // decoded and scaled in software; the encoder stays the real encode's.
-    const HwChoice c = software_only(o) ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
+    HwChoice c = software_only(o) ? HwChoice{} : HwChoice{choice.hw, {}, false, false};
+    // The samples get the encode's own HDR handling: a tone mapping costs time and changes
+    // what the encoder is given.
+    const HdrVideoArgs hdr = hdr_for(media, o, ffmpeg);
+    without_hdr_hardware(hdr, c);
     QStringList cmd{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-nostats"};
     QString graph;
     QString joined;
@@ -662,17 +697,18 @@ QStringList build_sample_set_args(const QString& input_path, const BatchOptions&
     if (!size.isEmpty()) {
         graph += "," + size.last();
     }
+    if (!hdr.filter.isEmpty()) {
+        graph += "," + hdr.filter;
+    }
     graph += QStringLiteral("[v]");
-    QStringList encoder = video_encoder(o, vp, c, RateControl{});
+    QStringList encoder = video_encoder(o, vp, c, RateControl{}, hdr);
     if (encoder.contains(QStringLiteral("libsvtav1"))) {
         // The interleaved spans carry no frame rate, so SVT-AV1 reads one from the time base
         // and refuses one over 240 a second: that time base keeps each frame's time to 4 ms.
         encoder << "-enc_time_base:v" << SVT_AV1_SAMPLE_TIME_BASE;
     }
     cmd << "-filter_complex" << graph << "-map"
-        << "[v]" << encoder << "-pix_fmt"
-        << "yuv420p"
-        << "-b:v"
+        << "[v]" << encoder << hdr.tags << "-pix_fmt" << hdr.pix_fmt << "-b:v"
         << "0"
         << "-fps_mode"
         << "vfr"

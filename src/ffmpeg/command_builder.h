@@ -70,9 +70,11 @@ struct SourceSpan {
 // batch's encode: what build_args_with() would run, for measuring what that encode makes of the
 // span. The span is sought before the input (an accurate seek). Pure, starts nothing; the options'
 // cut plays no part, the span says what is encoded. Throws FfmpegError for an unsupported codec.
+// With the source's probe (`media`), an HDR picture is kept or tone-mapped as the encode does it
+// (in the -vf chain, which a quality comparison applies to the source too).
 BuildResult build_sample_args(const QString& input_path, const QString& output_path,
                               const BatchOptions& o, const SourceSpan& span, const QString& ffmpeg,
-                              const HwChoice& choice);
+                              const HwChoice& choice, const MediaInfo* media = nullptr);
 
 // The encode of several spans of the source in one ffmpeg, as one video stream made of them in
 // order, each frame of span `i` at its time in the source plus `i * gap` seconds (so each
@@ -83,11 +85,13 @@ BuildResult build_sample_args(const QString& input_path, const QString& output_p
 // its input: exactly, or `from_keyframe`, from the keyframe at or before its start (nothing decoded
 // that is not encoded; the span's length then counts from there). Pure, starts nothing; throws
 // FfmpegError for an unsupported codec. With a `listing_path`, the same ffmpeg also lists the
-// source's own video packets (copied, not decoded) into that file.
+// source's own video packets (copied, not decoded) into that file. With the source's probe
+// (`media`), an HDR source is kept or tone-mapped as the encode does it (hdr_video_args()).
 QStringList build_sample_set_args(const QString& input_path, const BatchOptions& o,
                                   const std::vector<SourceSpan>& spans, double gap,
                                   const QString& ffmpeg, const HwChoice& choice,
-                                  const QString& listing_path = {}, bool from_keyframe = false);
+                                  const QString& listing_path = {}, bool from_keyframe = false,
+                                  const MediaInfo* media = nullptr);
 
 // Whether build_audio_redo_args() keeps the sound in step with the picture in the options'
 // container. MP4 and MOV (an edit list) and WebM (Opus's pre-skip) drop the encoder's lead-in

@@ -7,6 +7,7 @@
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/ffmpeg_error.h"
 #include "ffmpeg/ffmpeg_locate.h"
+#include "ffmpeg/hdr_probe.h"
 #include "ffmpeg/hw_select.h"
 #include "ffmpeg/output_lines.h"
 #include "ffmpeg/progress_parser.h"
@@ -327,6 +328,16 @@ EncodeResult run_encode(const EncodeJob& job) {
     const EncodeWatch& watch = job.watch;
     const RateControl& rate = job.rate;
     const MediaInfo* media = job.media;
+    // HEVC and AV1 carry their mastering metadata in the stream: it is read from the first
+    // frame only when the picture is kept HDR and the container did not say it.
+    std::optional<MediaInfo> with_metadata;
+    if (media != nullptr && rate.pass != 1 &&
+        plan_hdr(media->colour, o).action == HdrAction::Keep &&
+        !(media->colour.mastering && media->colour.light)) {
+        with_metadata = *media;
+        complete_hdr_metadata(input_path, *with_metadata, ffmpeg, cancel);
+        media = &*with_metadata;
+    }
     if (log_cb && media != nullptr && rate.pass != 1) {
         for (const LogEntry& note : dropped_stream_entries(
                  o, plan_streams(o, media->streams, !media->chapters.empty(), false))) {

@@ -1,5 +1,7 @@
 #include "ffmpeg/media_info_parser.h"
 
+#include "ffmpeg/hdr_probe.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -434,6 +436,7 @@ MediaInfo parse_media_info(const QString& text) {
         // ffmpeg turns the picture upright when it decodes, so every size rule works on the
         // displayed picture.
         m.rotation = stream_rotation(lines, video);
+        m.colour = parse_video_colour(lines, video);
         if (m.rotation == 90 || m.rotation == 270) {
             std::swap(m.width, m.height);
         }

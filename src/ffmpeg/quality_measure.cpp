@@ -183,8 +183,10 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
         for (std::size_t i = from; i < to; ++i) {
             const QualitySample& s = samples[i];
             const QString path = sample_encode_path(dir, i, o);
+            // With the probe an HDR source's samples are tone-mapped as the encode does it, and
+            // the comparison takes the source through the same chain.
             const BuildResult b = build_sample_args(s.path, path, o, {s.start, s.length},
-                                                    runner.ffmpeg, software_decode);
+                                                    runner.ffmpeg, software_decode, &job.media);
             encodes << b.cmd;
             QualityCompare c;
             c.source = QFileInfo(s.path).absoluteFilePath();

@@ -176,9 +176,9 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         return std::nullopt;
     }
     const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
-    const QStringList cmd = build_sample_set_args(input_path, o, spans, gap, ffmpeg, choice,
-                                                  plan.whole ? QString{} : listing_path,
-                                                  !plan.whole && kept.length >= policy.budget_from);
+    const QStringList cmd = build_sample_set_args(
+        input_path, o, spans, gap, ffmpeg, choice, plan.whole ? QString{} : listing_path,
+        !plan.whole && kept.length >= policy.budget_from, &media);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
         why.reset();  // the caller's cancel says it: no failure

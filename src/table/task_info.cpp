@@ -12,6 +12,7 @@
 #include "table/cell_values.h"
 #include "table/failure_text.h"
 #include "table/formatting.h"
+#include "table/hdr_text.h"
 #include "table/label_text.h"
 #include "table/log_category.h"
 #include "table/log_text.h"
@@ -396,6 +397,12 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
         media.reset();
     }
     dump.push_back(video_section(media));
+    if (media) {
+        const BatchOptions own = options_for(o, t);
+        for (auto& row : hdr_rows(media->colour, own, output_takes_ten_bit(media->colour, own))) {
+            dump.back().rows.push_back(std::move(row));
+        }
+    }
     dump.push_back(audio_section(media));
     if (auto tracks = tracks_section(media, options_for(o, t))) {
         dump.push_back(std::move(*tracks));

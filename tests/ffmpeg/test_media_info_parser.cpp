@@ -43,6 +43,7 @@ MediaInfo mp4_clip(long long overall) {
     m.vcodec = "h264";
     m.vprofile = "High";
     m.pix_fmt = "yuv420p";
+    m.colour.bit_depth = 8;
     m.acodec = "aac";
     m.aprofile = "LC";
     m.sample_rate = 44100;
@@ -64,6 +65,9 @@ MediaInfo webm_clip() {
     m.vcodec = "vp9";
     m.vprofile = "Profile 1";
     m.pix_fmt = "gbrp";
+    m.colour.bit_depth = 8;  // "gbrp(pc, gbr/unknown/unknown, ...)"
+    m.colour.range = "pc";
+    m.colour.matrix = "gbr";
     m.acodec = "opus";
     m.sample_rate = 48000;
     m.channels = 1;
@@ -84,6 +88,9 @@ MediaInfo hevc_mkv() {
     m.vcodec = "hevc";
     m.vprofile = "Rext";
     m.pix_fmt = "gbrp";
+    m.colour.bit_depth = 8;
+    m.colour.range = "pc";
+    m.colour.matrix = "gbr";
     m.acodec = "aac";
     m.aprofile = "LC";
     m.sample_rate = 44100;
@@ -105,6 +112,7 @@ MediaInfo mpeg4_avi() {
     m.vcodec = "mpeg4";
     m.vprofile = "Simple Profile";
     m.pix_fmt = "yuv420p";
+    m.colour.bit_depth = 8;
     m.acodec = "mp3";
     // "mp3 (U[0][0][0] / 0x0055)": only the codec tag in brackets, no profile.
     m.sample_rate = 44100;
@@ -161,6 +169,8 @@ MediaInfo cover_mp3() {
     m.container = "mp3";
     m.vcodec = "png";
     m.pix_fmt = "rgb24";
+    m.colour.bit_depth = 8;
+    m.colour.range = "pc";
     m.acodec = "mp3";
     m.sample_rate = 44100;
     m.channels = 1;
@@ -180,6 +190,12 @@ MediaInfo ten_bit_mkv() {
     m.vprofile = "High 10";
     m.pix_fmt = "yuv420p10le";
     m.color_space = "bt2020nc";
+    // "yuv420p10le(tv, bt2020nc/bt2020/smpte2084, progressive)": HDR10's tags.
+    m.colour.bit_depth = 10;
+    m.colour.range = "tv";
+    m.colour.matrix = "bt2020nc";
+    m.colour.primaries = "bt2020";
+    m.colour.transfer = "smpte2084";
     return m;
 }
 
@@ -355,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "30k tbn (default)",
                  R"({"width":1920,"height":1080,"fps":29.97,"has_video":true,"vcodec":"h264",
                      "vprofile":"High","pix_fmt":"yuv420p","color_space":"bt709",
-                     "video_bps":20678000})"},
+                     "video_bps":20678000,
+                     "colour":{"matrix":"bt709","primaries":"bt709","transfer":"bt709","range":"tv","bit_depth":8}})"},
         LineCase{"audio_line",
                  "Stream #0:1: Audio: aac (LC) (mp4a / 0x6134706D), 48000 Hz, stereo, fltp, 317 "
                  "kb/s (default)",
@@ -371,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Stream #0:0[0x1011]: Video: mpeg2video ([2][0][0][0] / 0x0002), yuv420p(tv, "
                  "progressive), 720x576 [SAR 16:15 DAR 4:3], 25 fps, 25 tbr, 90k tbn",
                  R"({"width":720,"height":576,"fps":25.0,"has_video":true,"vcodec":"mpeg2video",
-                     "pix_fmt":"yuv420p"})"},
+                     "pix_fmt":"yuv420p",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"tv","bit_depth":8}})"},
         LineCase{"surround_without_rate", "Stream #0:1: Audio: ac3, 48000 Hz, 5.1(side), fltp",
                  R"({"has_audio":true,"acodec":"ac3","sample_rate":48000,"channels":6,
                      "audio_bps":128000})"},
@@ -399,13 +417,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"hex_tag_before_size",
                  "Stream #0:0: Video: rawvideo (I420 / 0x30323449), yuv420p, 64x48, 25 fps",
                  R"({"width":64,"height":48,"fps":25.0,"has_video":true,"vcodec":"rawvideo",
-                     "pix_fmt":"yuv420p"})"},
+                     "pix_fmt":"yuv420p",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         LineCase{"level_and_colour_case",
                  "Stream #0:0: Video: h264 (Main), yuv420p(tv, BT709), 640x360, Level 4.1, "
                  "23.976 FPS",
                  R"({"width":640,"height":360,"fps":23.976,"has_video":true,"vcodec":"h264",
                      "vprofile":"Main","pix_fmt":"yuv420p","color_space":"BT709",
-                     "vlevel":"4.1"})"},
+                     "vlevel":"4.1",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"tv","bit_depth":8}})"},
         // Further lines of a tag value are printed as ": text" under the tag; none of them is
         // a stream or the duration line, whatever the text says.
         LineCase{"tag_lines_only",
@@ -425,7 +445,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "  Stream #0:1(eng): Audio: opus, 48000 Hz, mono, fltp",
                  R"({"duration":2.0,"width":640,"height":360,"fps":30.0,"has_video":true,
                      "has_audio":true,"audio_bps":128000,"overall_bps":279000,"vcodec":"vp9",
-                     "pix_fmt":"yuv420p","acodec":"opus","sample_rate":48000,"channels":1})"},
+                     "pix_fmt":"yuv420p","acodec":"opus","sample_rate":48000,"channels":1,
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         // A tag whose name pads out to a "Stream #0:0" look-alike.
         LineCase{"tag_named_like_a_stream", "    Stream #0:0     : Video: Eve 64x48, 3 fps", "{}"},
         // Streams of a transport stream are listed under their program, one level deeper.
@@ -436,7 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "    Stream #0:0[0x100]: Video: h264 (High) ([27][0][0][0] / 0x001B), "
                  "yuv420p(progressive), 320x240, 25 fps, 25 tbr, 90k tbn",
                  R"({"width":320,"height":240,"fps":25.0,"has_video":true,"vcodec":"h264",
-                     "vprofile":"High","pix_fmt":"yuv420p"})"},
+                     "vprofile":"High","pix_fmt":"yuv420p",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         // A phone clip's turn: the rotate tag (older ffmpeg, clockwise) or the display matrix
         // (counter-clockwise) below the video stream line; width and height become the
         // displayed ones at a quarter turn.
@@ -446,7 +468,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "      rotate          : 90\n"
                  "      handler_name    : VideoHandle",
                  R"({"width":1080,"height":1920,"fps":30.0,"has_video":true,"vcodec":"h264",
-                     "vprofile":"High","pix_fmt":"yuv420p","rotation":90})"},
+                     "vprofile":"High","pix_fmt":"yuv420p","rotation":90,
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         LineCase{"display_matrix",
                  "  Stream #0:0[0x1](und): Video: hevc (Main), yuv420p, 1920x1080, 30 fps\n"
                  "    Metadata:\n"
@@ -454,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "    Side data:\n"
                  "      displaymatrix: rotation of -90.00 degrees",
                  R"({"width":1080,"height":1920,"fps":30.0,"has_video":true,"vcodec":"hevc",
-                     "vprofile":"Main","pix_fmt":"yuv420p","rotation":90})"},
+                     "vprofile":"Main","pix_fmt":"yuv420p","rotation":90,
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         LineCase{"display_matrix_wins_and_turns_left",
                  "  Stream #0:0: Video: h264, yuv420p, 640x360, 25 fps\n"
                  "    Metadata:\n"
@@ -462,13 +486,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "    Side data:\n"
                  "      displaymatrix: rotation of 90.00 degrees",
                  R"({"width":360,"height":640,"fps":25.0,"has_video":true,"vcodec":"h264",
-                     "pix_fmt":"yuv420p","rotation":270})"},
+                     "pix_fmt":"yuv420p","rotation":270,
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         LineCase{"upside_down_keeps_sides",
                  "  Stream #0:0: Video: h264, yuv420p, 640x360, 25 fps\n"
                  "    Side data:\n"
                  "      displaymatrix: rotation of -180.00 degrees",
                  R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"h264",
-                     "pix_fmt":"yuv420p","rotation":180})"},
+                     "pix_fmt":"yuv420p","rotation":180,
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
         // Only the video stream's own block counts: not the container's tags, not a later
         // stream's, not a tag value's further line.
         LineCase{"rotation_outside_the_video_block",
@@ -484,13 +510,63 @@ INSTANTIATE_TEST_SUITE_P(
                  "    Metadata:\n"
                  "      rotate          : 90",
                  R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"h264",
-                     "pix_fmt":"yuv420p"})"},
+                     "pix_fmt":"yuv420p",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"},
+        // An HDR phone clip: HLG tags, and the Dolby Vision record of its side data.
+        LineCase{"hlg_dolby_vision",
+                 "  Stream #0:0[0x1](und): Video: hevc (Main 10) (hvc1 / 0x31637668), "
+                 "yuv420p10le(tv, bt2020nc/bt2020/arib-std-b67), 1920x1080, 30 fps\n"
+                 "    Metadata:\n"
+                 "      handler_name    : Core Media Video\n"
+                 "    Side data:\n"
+                 "      DOVI configuration record: version: 1.0, profile: 8, level: 4, rpu "
+                 "flag: 1, el flag: 0, bl flag: 1, compatibility id: 4",
+                 R"({"width":1920,"height":1080,"fps":30.0,"has_video":true,"vcodec":"hevc",
+                     "vprofile":"Main 10","pix_fmt":"yuv420p10le","color_space":"bt2020nc",
+                     "colour":{"matrix":"bt2020nc","primaries":"bt2020","transfer":"arib-std-b67",
+                     "range":"tv","bit_depth":10,"dolby_vision":{"profile":8,"level":4,
+                     "compatibility":4,"rpu":true,"el":false,"bl":true}}})"},
+        // HDR10 whose container carries the mastering display and the light levels.
+        LineCase{"hdr10_container_metadata",
+                 "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084, "
+                 "progressive), 3840x2160, 24 fps\n"
+                 "    Side data:\n"
+                 "      Mastering Display Metadata, has_primaries:1 has_luminance:1 "
+                 "r(0.6800,0.3200) g(0.2650,0.6900) b(0.1500 0.0600) wp(0.3127, 0.3290) "
+                 "min_luminance=0.005000, max_luminance=1000.000000\n"
+                 "      Content Light Level Metadata, MaxCLL=1000, MaxFALL=400",
+                 R"({"width":3840,"height":2160,"fps":24.0,"has_video":true,"vcodec":"hevc",
+                     "vprofile":"Main 10","pix_fmt":"yuv420p10le","color_space":"bt2020nc",
+                     "colour":{"matrix":"bt2020nc","primaries":"bt2020","transfer":"smpte2084",
+                     "range":"tv","bit_depth":10,"mastering":{"red_x":34000,"red_y":16000,
+                     "green_x":13250,"green_y":34500,"blue_x":7500,"blue_y":3000,
+                     "white_x":15635,"white_y":16450,"max_luminance":10000000,
+                     "min_luminance":50},"light":{"max_cll":1000,"max_fall":400}}})"},
+        // Only the first picture's own block: a cover picture's record and a mastering display
+        // that says it has no primaries are not the film's.
+        LineCase{
+            "side_data_of_another_stream",
+            "  Stream #0:0: Video: hevc (Main 10), yuv420p10le(tv, bt2020nc/bt2020/smpte2084), "
+            "640x360, 25 fps\n"
+            "    Side data:\n"
+            "      Mastering Display Metadata, has_primaries:0 has_luminance:1 "
+            "r(0.0000,0.0000) g(0.0000,0.0000) b(0.0000 0.0000) wp(0.0000, 0.0000) "
+            "min_luminance=0.005000, max_luminance=1000.000000\n"
+            "  Stream #0:1: Video: mjpeg, yuvj420p(pc, bt470bg/unknown/unknown), 160x120\n"
+            "    Side data:\n"
+            "      DOVI configuration record: version: 1.0, profile: 5, level: 6, rpu "
+            "flag: 1, el flag: 0, bl flag: 1, compatibility id: 0",
+            R"({"width":640,"height":360,"fps":25.0,"has_video":true,"vcodec":"hevc",
+                     "vprofile":"Main 10","pix_fmt":"yuv420p10le","color_space":"bt2020nc",
+                     "colour":{"matrix":"bt2020nc","primaries":"bt2020","transfer":"smpte2084",
+                     "range":"tv","bit_depth":10}})"},
         // A number that does not fit leaves its own field empty and nothing else.
         LineCase{"overflowing_rate",
                  "Stream #0:0: Video: h264, yuv420p, 320x240, 99999999999999999999999 kb/s, 25 "
                  "fps",
                  R"({"width":320,"height":240,"fps":25.0,"has_video":true,"vcodec":"h264",
-                     "pix_fmt":"yuv420p"})"}));
+                     "pix_fmt":"yuv420p",
+                     "colour":{"matrix":"","primaries":"","transfer":"","range":"","bit_depth":8}})"}));
 
 // The live probe on clips made now agrees with the transcripts' reading.
 TEST(ProbeMedia, ReadsAGeneratedClip) {
