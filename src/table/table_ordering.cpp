@@ -251,8 +251,11 @@ void TableController::start_name_sort() {
 }
 
 void TableController::name_sort_done() {
-    sort_busy_ = false;
     const QFuture<std::vector<int>> done = sort_watcher_->future();
+    if (!done.isFinished()) {
+        return;  // a notice of a job the watcher has since been pointed away from
+    }
+    sort_busy_ = false;
     if (sort_job_gen_ != sort_gen_ || done.resultCount() == 0 || run_.running.load()) {
         return;  // another order was asked for since, or a batch has started
     }
