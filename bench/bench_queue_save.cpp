@@ -105,14 +105,14 @@ void fill(TaskList& list, const QString& dir) {
             t.output_size = 90000000LL + i;
             t.progress = 1.0;
             for (int k = 0; k < 40; ++k) {
-                t.log << QStringLiteral("frame=%1 fps=120 q=28.0 size=1024kB").arg(k);
+                t.log << log_line(QStringLiteral("frame=%1 fps=120 q=28.0 size=1024kB").arg(k));
             }
         } else if (i % 50 == 1) {
             t.status = TaskStatus::Failed;
             t.failure = failure_of(FailureKind::ExitCode,
                                    QStringLiteral("Invalid data found when processing input"));
             t.failure->exit_code = 1;
-            t.log << QStringLiteral("[mov,mp4] moov atom not found") << QStringLiteral("end");
+            t.log << log_line(QStringLiteral("[mov,mp4] moov atom not found")) << log_line(QStringLiteral("end"));
         }
         list.append(std::move(t));
     }

@@ -7,6 +7,11 @@
 // default settings. Prints per clip the formula's and the measurement's
 // error, the samples and their processor time as a share of the whole encode's, then the median
 // and 90th percentile of the absolute errors and the cost for files of 5 minutes or more.
+// Camera-like sources follow (a 10 fps surveillance clip with a keyframe every 10 s, slides at
+// 2.3 fps in Cinepak and in H.264, a 30 fps phone clip with a 10 s GOP, a 15 fps camera that is
+// still but for bursts of motion): each is measured with the plan in seconds alone (the one used
+// before the plan knew frames) and with the plan in frames, in alternating order, and both are
+// printed side by side with their median and worst error and their cost.
 //   bench_sample_estimate [longest clip in seconds=600] [only the clips whose name holds this,
 //   or with a "$" after it, the clip of that name]
 #include "bench_measure.h"
@@ -27,6 +32,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -112,11 +118,54 @@ QString mixed(const QString& size, int secs) {
     return g + inputs + "concat=n=" + QString::number(n) + "[v]";
 }
 
+// A source as a camera or an old tool writes it: the picture from `graph` (ending in [v]),
+// encoded with `video` (codec and its options), with or without a tone.
+void make_source(const QString& ffmpeg, const QString& graph, int secs, const QString& out,
+                 const QStringList& video, bool sound) {
+    QStringList args{"-filter_complex", graph};
+    if (sound) {
+        args += QStringList{"-f", "lavfi", "-i", "sine=frequency=440", "-map", "0:a"};
+    }
+    args += QStringList{"-map", "[v]", "-t", QString::number(secs)} + video;
+    if (sound) {
+        args += QStringList{"-c:a", "aac", "-b:a", "96k"};
+    }
+    run(ffmpeg, args + QStringList{out});
+}
+
+// A fixed camera: a still scene with a little sensor noise, and every `period` seconds a burst
+// of `burst` seconds in which something moves across it.
+QString watched(const QString& size, double rate, int secs, int period, int burst) {
+    const QString r = QString::number(rate);
+    const QString d = QString::number(secs);
+    return "smptehdbars=size=" + size + ":rate=" + r + ":duration=" + d +
+           ",noise=alls=5:allf=t,format=yuv420p[bg];"
+           "testsrc2=size=160x120:rate=" +
+           r + ":duration=" + d +
+           ",format=yuv420p[fg];"
+           "[bg][fg]overlay=x='mod(t*90,W)':y='H/3+40*sin(t)':enable='between(mod(t," +
+           QString::number(period) + ")," + QString::number(period - burst) + "," +
+           QString::number(period) + ")'[v]";
+}
+
+// Slides: a new picture every `hold` seconds, shown at `rate` frames a second.
+QString slides(const QString& size, double rate, int secs, int hold) {
+    return "testsrc2=size=" + size + ":rate=1/" + QString::number(hold) +
+           ":duration=" + QString::number(secs) + ",noise=alls=8,fps=" + QString::number(rate) +
+           ",format=yuv420p[v]";
+}
+
 struct Clip {
     QString name;
     QString path;
     int secs;
+    bool camera = false;  // measured with both plans
 };
+
+// The plan as it was before it knew the source's frames: samples and leads in seconds alone.
+SamplePolicy seconds_only() {
+    return SamplePolicy{};
+}
 
 double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
@@ -182,26 +231,69 @@ int main(int argc, char** argv) {
         clips.push_back({"portrait_60s", portrait, 60});
     }
 
-    std::printf("%-22s %5s %11s %8s %8s %7s %8s %7s\n", "clip", "secs", "real", "formula",
-                "measured", "samples", "sampled", "cost");
+    // The camera-like sources, long enough that sampling matters.
+    const auto add_source = [&](const QString& name, int secs, const QString& graph,
+                                const QStringList& video, bool sound, const char* ext = ".mp4") {
+        const bool picked =
+            only.endsWith(QLatin1Char('$')) ? name == only.chopped(1) : name.contains(only);
+        if (secs > longest || !picked) {
+            return;
+        }
+        const QString path = d.filePath(name + QString::fromLatin1(ext));
+        make_source(ffmpeg, graph, secs, path, video, sound);
+        clips.push_back({name, path, secs, true});
+    };
+    const QStringList camera_h264{"-c:v", "libx264", "-preset",       "veryfast",
+                                  "-crf", "23",      "-sc_threshold", "0"};
+    add_source("cctv_10fps_90s", 90, watched("640x360", 10, 90, 30, 8),
+               camera_h264 + QStringList{"-r", "10", "-g", "100", "-keyint_min", "100"}, false);
+    add_source("cctv_15fps_120s", 120, watched("640x360", 15, 120, 45, 6),
+               camera_h264 + QStringList{"-r", "15", "-g", "150", "-keyint_min", "150"}, false);
+    add_source("slides_2.3fps_cinepak_60s", 60, slides("320x240", 2.3, 60, 6),
+               {"-c:v", "cinepak", "-r", "2.3"}, false, ".mov");
+    add_source("slides_2.3fps_cinepak_120s", 120, slides("320x240", 2.3, 120, 9),
+               {"-c:v", "cinepak", "-r", "2.3"}, false, ".mov");
+    add_source("slides_2.3fps_h264_90s", 90, slides("640x360", 2.3, 90, 7),
+               {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-r", "2.3", "-g", "250"},
+               false);
+    QString phone = mixed("640x360", 60);
+    phone.chop(3);  // its "[v]", for the phone's 30 fps
+    add_source("phone_30fps_gop300_60s", 60, phone + "[m];[m]fps=30[v]",
+               {"-c:v", "libx264", "-preset", "veryfast", "-crf", "20", "-g", "300"}, true);
+
+    std::printf("%-26s %5s %11s %8s %8s %8s %7s %8s %7s %7s %5s\n", "clip", "secs", "real",
+                "formula", "before", "after", "samples", "sampled", "cost", "cost", "sure");
+    std::printf("%-26s %5s %11s %8s %8s %8s %7s %8s %7s %7s %5s\n", "", "", "", "", "(secs)",
+                "(frames)", "(after)", "(after)", "before", "after", "");
     std::vector<double> formula_err;
-    std::vector<double> measured_err;
-    std::vector<double> long_cost;
+    std::vector<double> err[2][2];   // [camera][plan]: 0 before, 1 after
+    std::vector<double> cost[2][2];  // files of 5 min or more, and the camera ones
     const BatchOptions o;
+    const SamplePolicy plans[2] = {seconds_only(), SIZE_SAMPLES};
+    int round = 0;
     for (const Clip& c : clips) {
         const MediaInfo m = probe_media(c.path, ffmpeg);
         const long long source_size = QFileInfo(c.path).size();
         const long long formula = estimate_output_size(static_cast<double>(source_size), o, &m);
 
-        const std::atomic<bool> cancel{false};
-        QString error;
-        const double before_measure = children_cpu_seconds();
-        const auto measured = measure_output_size(ffmpeg, c.path, m, o, cancel, &error);
-        const double measure_cpu = children_cpu_seconds() - before_measure;
-        if (!measured) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(c.name), qPrintable(error));
-            return 2;
+        // Both plans, in alternating order so neither always runs on a warmer cache.
+        std::optional<MeasuredSize> measured[2];
+        double measure_cpu[2] = {0.0, 0.0};
+        for (int k = 0; k < 2; ++k) {
+            const int which = (round + k) % 2;
+            const std::atomic<bool> cancel{false};
+            std::optional<Failure> error;
+            const double before = children_cpu_seconds();
+            measured[which] =
+                measure_output_size(ffmpeg, c.path, m, o, plans[which], cancel, &error);
+            measure_cpu[which] = children_cpu_seconds() - before;
+            if (!measured[which]) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
+                             qPrintable(error ? failure_log_text(*error) : QString()));
+                return 2;
+            }
         }
+        ++round;
 
         const QString out = d.filePath("out.mp4");
         QFile::remove(out);
@@ -219,26 +311,52 @@ int main(int argc, char** argv) {
         }
         const double real = static_cast<double>(*r.output_size);
         const double fe = static_cast<double>(formula) / real - 1.0;
-        const double me = static_cast<double>(measured->total_bytes) / real - 1.0;
-        const double cost = measure_cpu / encode_cpu;
-        formula_err.push_back(std::abs(fe));
-        measured_err.push_back(std::abs(me));
-        if (c.secs >= 300) {
-            long_cost.push_back(cost);
+        double me[2];
+        double share[2];
+        const int group = c.camera ? 1 : 0;
+        for (int k = 0; k < 2; ++k) {
+            me[k] = static_cast<double>(measured[k]->total_bytes) / real - 1.0;
+            share[k] = measure_cpu[k] / encode_cpu;
+            err[group][k].push_back(std::abs(me[k]));
+            if (c.secs >= 300 || c.camera) {
+                cost[group][k].push_back(share[k]);
+            }
         }
-        std::printf("%-22s %5d %11.0f %+7.1f%% %+7.1f%% %7d %7.1fs %6.1f%%\n", qPrintable(c.name),
-                    c.secs, real, fe * 100.0, me * 100.0, measured->samples,
-                    measured->sampled_seconds, cost * 100.0);
+        formula_err.push_back(std::abs(fe));
+        std::printf("%-26s %5d %11.0f %+7.1f%% %+7.1f%% %+7.1f%% %7d %7.1fs %6.1f%% %6.1f%% %5s\n",
+                    qPrintable(c.name), c.secs, real, fe * 100.0, me[0] * 100.0, me[1] * 100.0,
+                    measured[1]->samples, measured[1]->sampled_seconds, share[0] * 100.0,
+                    share[1] * 100.0, measured[1]->sure ? "yes" : "no");
         std::fflush(stdout);
     }
-    std::printf("formula  |error|: median %.1f%%, 90th percentile %.1f%%\n",
-                bench::median(formula_err) * 100.0, percentile(formula_err, 0.9) * 100.0);
-    std::printf("measured |error|: median %.1f%%, 90th percentile %.1f%%\n",
-                bench::median(measured_err) * 100.0, percentile(measured_err, 0.9) * 100.0);
-    if (!long_cost.empty()) {
-        std::printf("sampling cost for files of 5 min or more: median %.1f%%, largest %.1f%%\n",
-                    bench::median(long_cost) * 100.0,
-                    *std::max_element(long_cost.begin(), long_cost.end()) * 100.0);
+    if (!formula_err.empty()) {
+        std::printf("formula  |error|: median %.1f%%, 90th percentile %.1f%%\n",
+                    bench::median(formula_err) * 100.0, percentile(formula_err, 0.9) * 100.0);
+    }
+    const char* groups[2] = {"generated clips", "camera-like sources"};
+    const char* plan_names[2] = {"seconds", "frames"};
+    for (int g = 0; g < 2; ++g) {
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<double>& e = err[g][k];
+            if (e.empty()) {
+                continue;
+            }
+            std::printf(
+                "%-20s plan in %-7s |error|: median %.1f%%, 90th percentile %.1f%%, "
+                "worst %.1f%%",
+                groups[g], plan_names[k], bench::median(e) * 100.0, percentile(e, 0.9) * 100.0,
+                *std::max_element(e.begin(), e.end()) * 100.0);
+            if (!cost[g][k].empty()) {
+                std::printf("; cost (%s) median %.1f%%, largest %.1f%%",
+                            g == 0 ? "5 min or more" : "all", bench::median(cost[g][k]) * 100.0,
+                            *std::max_element(cost[g][k].begin(), cost[g][k].end()) * 100.0);
+            }
+            std::printf("\n");
+        }
+        if (!err[g][0].empty()) {
+            std::printf("%-20s median error frames/seconds: %.2f\n", groups[g],
+                        bench::median(err[g][1]) / std::max(1e-9, bench::median(err[g][0])));
+        }
     }
     return 0;
 }

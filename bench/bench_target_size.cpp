@@ -16,6 +16,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/ffmpeg_locate.h"
 #include "queue/target_encode.h"
+#include "table/log_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -160,12 +161,15 @@ int main(int argc, char** argv) {
         }
         int redos = 0;
         int sound_redos = 0;
-        job.log = [&redos, &sound_redos, verbose](const QString& line) {
+        job.log = [&redos, &sound_redos, verbose](const LogEntry& entry) {
             if (verbose) {
-                std::fprintf(stderr, "  %s\n", qPrintable(line));
+                std::fprintf(stderr, "  %s\n", qPrintable(log_entry_text(entry)));
             }
-            redos += line.contains("重做") && !line.contains("保留") ? 1 : 0;
-            sound_redos += line.contains("音频码率降到") ? 1 : 0;
+            redos += entry.kind == LogKind::TargetVideoLowered
+                             || entry.kind == LogKind::TargetVideoRaised
+                         ? 1
+                         : 0;
+            sound_redos += entry.kind == LogKind::TargetAudioLowered ? 1 : 0;
         };
         t.restart();
         const double target_cpu_before = bench::children_cpu_seconds();

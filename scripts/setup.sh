@@ -8,12 +8,14 @@ PACKAGES=(
   lld  # links the test programs faster than the default linker
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own Chinese texts for the standard dialogs
+  qt6-l10n-tools  # lupdate and lrelease: the English catalogue (translations/torvix_en.ts)
   libssl-dev openssl nlohmann-json3-dev
   libchromaprint-dev  # audio fingerprints for the opening and ending detection
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-tidy  # the naming and bug-finding checks of scripts/test.sh (.clang-tidy)
   dbus-daemon  # the private buses of the sleep, taskbar and notification tests
   ffmpeg xvfb xauth x11-apps x11-utils imagemagick
+  xdotool  # scripts/screenshot.sh presses the start key for the mid-run picture
   fonts-wqy-microhei fonts-noto-color-emoji fonts-symbola
   fonts-dejavu-core  # the Latin face Wine is given for Segoe UI and Tahoma
   unzip zip python3

@@ -38,8 +38,18 @@ fi
 work=$(mktemp -d /tmp/torvix-slurm.XXXXXX)
 chmod 755 "$work"
 daemons=()
+job=
 cleanup() {
   local pid
+  # Job steps still running (Ctrl+C, a failed check) would go on writing into $work while it is
+  # deleted: the job is cancelled and waited for while the cluster that runs it is still up.
+  if [ -n "$job" ]; then
+    scancel "$job" 2>/dev/null || true
+    for _ in $(seq 1 300); do
+      squeue -h -j "$job" 2>/dev/null | grep -q . || break
+      sleep 0.1
+    done
+  fi
   for pid in "${daemons[@]}"; do
     kill "$pid" 2>/dev/null || true
   done
@@ -140,20 +150,24 @@ fi
 say "cluster up: slurmctld :$ctld_port, slurmd :$slurmd_port, $node_cpus CPUs"
 
 # --- the array ----------------------------------------------------------------------------------
-cat >"$work/task.sh" <<EOF
+# The paths come in as arguments, never as text of the script, so no character in them (a quote,
+# a "$", a backquote) is ever run by the task's shell.
+cat >"$work/task.sh" <<'EOF'
 #!/bin/bash
-# One part of the list: the task's number is its shard.
-id=\$SLURM_ARRAY_TASK_ID
-date +%s.%N >"$work/log/task-\$id.start"
-"$cli" --no-settings --files-from "$work/list.txt" --shard "\$id/$tasks" \\
-  --output-dir "$work/out" --ledger "$work/ledger" --json >"$work/log/task-\$id.jsonl"
-echo \$? >"$work/log/task-\$id.status"
-date +%s.%N >"$work/log/task-\$id.end"
+# One part of the list: the task's number is its shard. Arguments: torvix-cli, the work folder,
+# the number of shards.
+cli=$1 work=$2 tasks=$3
+id=$SLURM_ARRAY_TASK_ID
+date +%s.%N >"$work/log/task-$id.start"
+"$cli" --no-settings --files-from "$work/list.txt" --shard "$id/$tasks" \
+  --output-dir "$work/out" --ledger "$work/ledger" --json >"$work/log/task-$id.jsonl"
+echo $? >"$work/log/task-$id.status"
+date +%s.%N >"$work/log/task-$id.end"
 EOF
 chmod +x "$work/task.sh"
 submitted=$(now)
 job=$(sbatch --parsable --array=0-$((tasks - 1)) --cpus-per-task=1 --job-name=torvix \
-  --output="$work/log/slurm-%A_%a.out" --chdir="$work" "$work/task.sh")
+  --output="$work/log/slurm-%A_%a.out" --chdir="$work" "$work/task.sh" "$cli" "$work" "$tasks")
 while squeue -h -j "$job" 2>/dev/null | grep -q .; do
   sleep 0.2
 done

@@ -37,7 +37,8 @@ run_tidy() {
 }
 
 ctest_args=("$@")
-run_suite "${TORVIX_BUILD_DIR:-$root/build/test}"
+# The benchmarks are built (not run) with the suite, so a change that breaks one shows here.
+run_suite "${TORVIX_BUILD_DIR:-$root/build/test}" -DTORVIX_BUILD_BENCH=ON
 
 if [ ${#ctest_args[@]} -eq 0 ] && [ "${TORVIX_SKIP_TIDY:-}" != "1" ]; then
   run_tidy "${TORVIX_BUILD_DIR:-$root/build/test}"

@@ -29,7 +29,19 @@ fi
 # The programs whose cases differ without a display.
 WINDOW_PROGRAMS=(test_crash_handler test_windows_habits)
 
-# Each run empties its log folder: two runs at once on one build need their own folders.
+# Each run empties its log folder and ends every Wine program of its prefixes (a server of the
+# prefix left from before, the passes' stragglers): two runs at once on one build need their own
+# log folders (TORVIX_WINE_LOGS) and their own prefixes (TORVIX_WINEPREFIX). A second run on a
+# prefix in use is refused rather than let it end the first one's programs.
+display_prefix=$WINEPREFIX
+bare_prefix="$display_prefix-no-display"
+mkdir -p "$(dirname "$display_prefix")"
+exec 9> "$display_prefix.run-lock"
+if ! flock -n 9; then
+  echo "run_tests.sh: another run uses the Wine prefix $display_prefix;" \
+    "give this one its own (TORVIX_WINEPREFIX, TORVIX_WINE_LOGS)" >&2
+  exit 1
+fi
 logs="${TORVIX_WINE_LOGS:-$build/wine-test-logs}"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -41,9 +53,13 @@ exit_grace=${TORVIX_WINE_EXIT_GRACE:-30}
 command -v Xvfb > /dev/null || { echo "run_tests.sh: Xvfb is missing (scripts/setup.sh)" >&2; exit 1; }
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$logs/display" > "$logs/xvfb.log" 2>&1 &
 display_pid=$!
-display_prefix=$WINEPREFIX
+bare_started=0
+# An interrupt in either pass leaves no server and no program of this run's prefixes behind.
 cleanup() {
   WINEPREFIX=$display_prefix wineserver -k 2> /dev/null || true
+  if [ "$bare_started" = 1 ]; then
+    WINEPREFIX=$bare_prefix wineserver -k 2> /dev/null || true
+  fi
   kill "$display_pid" 2> /dev/null || true
 }
 trap cleanup EXIT
@@ -54,9 +70,10 @@ for _ in $(seq 100); do
 done
 display_number=$(tr -dc 0-9 < "$logs/display" 2> /dev/null)
 [ -n "$display_number" ] || { echo "run_tests.sh: Xvfb did not start ($logs/xvfb.log)" >&2; exit 1; }
-# A server of this prefix started earlier without a display would keep the run windowless.
-wineserver -k 2> /dev/null || true
-wineserver -w 2> /dev/null || true
+# A server of this prefix started earlier without a display would keep the run windowless. The
+# prefix is this run's alone (the lock above), so nobody else's programs are ended.
+WINEPREFIX=$display_prefix wineserver -k 2> /dev/null || true
+WINEPREFIX=$display_prefix wineserver -w 2> /dev/null || true
 
 # run_one NAME: one program under the pass's $WINEPREFIX and $run_display, its output and
 # status in $pass_logs.
@@ -95,7 +112,7 @@ export build limit exit_grace
 # The display pass: every program.
 export run_display=":$display_number" pass_logs="$logs"
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
-wineserver -k 2> /dev/null || true
+WINEPREFIX=$display_prefix wineserver -k 2> /dev/null || true
 
 # The no-display pass: the window programs among those asked for, in their own prefix.
 bare=()
@@ -103,13 +120,14 @@ for name in "${programs[@]}"; do
   for w in "${WINDOW_PROGRAMS[@]}"; do [ "$name" = "$w" ] && bare+=("$name"); done
 done
 if [ ${#bare[@]} -gt 0 ]; then
-  TORVIX_WINEPREFIX="$build/wine-no-display" DISPLAY= source "$root/scripts/windows/wine_env.sh"
+  bare_started=1
+  TORVIX_WINEPREFIX="$bare_prefix" DISPLAY= source "$root/scripts/windows/wine_env.sh"
   export WINEPREFIX
   export run_display="" pass_logs="$logs/no-display"
   mkdir -p "$pass_logs"
-  wineserver -k 2> /dev/null || true
+  WINEPREFIX=$bare_prefix wineserver -k 2> /dev/null || true
   printf '%s\n' "${bare[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
-  wineserver -k 2> /dev/null || true
+  WINEPREFIX=$bare_prefix wineserver -k 2> /dev/null || true
   export WINEPREFIX=$display_prefix
 fi
 

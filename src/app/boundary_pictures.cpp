@@ -74,7 +74,7 @@ void BoundaryPictures::finish() {
     if (picture.isNull()) {
         const QStringList lines =
             QString::fromUtf8(done->readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
-        const QString why = lines.isEmpty() ? QStringLiteral("没有得到画面") : lines.last();
+        const QString why = lines.isEmpty() ? tr("没有得到画面") : lines.last();
         done.release()->deleteLater();
         emit failed(key, why);
     } else {

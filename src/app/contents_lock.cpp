@@ -72,7 +72,8 @@ ContentsLock lock_contents(const QString& dir) {
 }
 
 QString contents_busy_text() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "ContentsLock",
         "程序已经在运行，但暂时没有响应，这次打开的文件没能交给它。\n"
         "为了不让两个窗口互相覆盖设置和任务列表，这次启动不会再打开一个窗口。"
         "请稍等它恢复响应后再试，或先关闭它。");

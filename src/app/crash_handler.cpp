@@ -9,6 +9,7 @@
 #if defined(__GNUC__)
 #include <cxxabi.h>
 #endif
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -225,11 +226,12 @@ void hook(const QString& error_type, const QString& error, const QString& call_c
 }
 
 QString crash_box_title() {
-    return QString::fromUtf8(APP_NAME) + QStringLiteral(" - 出错了");
+    return app_display_name() + QCoreApplication::translate("CrashHandler", " - 出错了");
 }
 
 QString crash_box_text(const QString& report) {
-    return QStringLiteral("程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
+    return QCoreApplication::translate("CrashHandler",
+                                       "程序发生意外错误，详情已保存到同目录 crash.log：\n\n") +
            report.left(CRASH_REPORT_IN_BOX);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/profiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,10 +14,10 @@ constexpr qsizetype FOLDER_NAME_MAX = 14;
 
 QString where(const BatchOptions& o) {
     if (o.output_to_source) {
-        return QStringLiteral("输出到源目录");
+        return QCoreApplication::translate("FooterHint", "输出到源目录");
     }
     if (!o.output_dir || o.output_dir->isEmpty()) {
-        return QStringLiteral("默认输出到桌面");
+        return QCoreApplication::translate("FooterHint", "默认输出到桌面");
     }
     const QString clean = QDir::cleanPath(*o.output_dir);
     QString name = QFileInfo(clean).fileName();
@@ -26,7 +27,8 @@ QString where(const BatchOptions& o) {
     if (name.size() > FOLDER_NAME_MAX) {
         name = name.left(FOLDER_NAME_MAX - 1) + QStringLiteral("…");
     }
-    return QStringLiteral("输出到「") + name + QStringLiteral("」");
+    return QCoreApplication::translate("FooterHint", "输出到「") + name +
+           QCoreApplication::translate("FooterHint", "」");
 }
 
 QString codec_name(const QString& encoder) {
@@ -53,15 +55,16 @@ QString container_name(const BatchOptions& o) {
 QString what(const BatchOptions& o) {
     switch (run_mode(o)) {
         case RunMode::Nothing:
-            return QStringLiteral("未开启压缩");
+            return QCoreApplication::translate("FooterHint", "未开启压缩");
         case RunMode::FastCut:
-            return QStringLiteral("只剪切不重新编码 · ") + container_name(o);
+            return QCoreApplication::translate("FooterHint", "只剪切不重新编码 · ") +
+                   container_name(o);
         case RunMode::Encode:
             break;
     }
     const QString codec = codec_name(effective_video_codec(o));
     if (codec == u"H.264" && o.encode.format == u"mp4") {
-        return QStringLiteral("H.264 全设备可播");
+        return QCoreApplication::translate("FooterHint", "H.264 全设备可播");
     }
     return codec + QStringLiteral(" · ") + container_name(o);
 }

@@ -12,6 +12,7 @@
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/log_file.h"
+#include "core/settings_store.h"
 #include "palette/palette.h"
 #include "platform/executable_path.h"
 #include "platform/message_box.h"
@@ -52,7 +53,10 @@ int main(int argc, char* argv[]) {
         torvix::GuardedApplication app(argc, argv);
         // Before the first window, so a screen reader already running sees the pop-ups too.
         torvix::install_popup_accessibility();
-        torvix::install_qt_translations(app, exe_dir);
+        // The stored language choice (read without touching the file; the window reads it again),
+        // for our texts and Qt's alike, before anything shows a word.
+        torvix::set_ui_language(app, exe_dir,
+                                torvix::SettingsStore(torvix::load_settings()).ui_language());
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         QPalette palette = QApplication::palette();
         palette.setColor(QPalette::ToolTipBase, QColor(QStringLiteral(PAL_WHITE)));
@@ -84,7 +88,7 @@ int main(int argc, char* argv[]) {
         // until the end of the run.
         const torvix::ContentsLock contents = torvix::lock_contents(torvix::contents_dir());
         if (contents.held_elsewhere) {
-            torvix::platform::native_error_box(QString::fromUtf8(torvix::APP_NAME),
+            torvix::platform::native_error_box(torvix::app_display_name(),
                                                torvix::contents_busy_text());
             return 1;
         }

@@ -51,8 +51,7 @@ MainWindow::MainWindow() : MainWindow(Options{}) {}
 
 MainWindow::MainWindow(Options options) : options_(std::move(options)) {
     qRegisterMetaType<torvix::UpdateInfo>();
-    setWindowTitle(QString::fromUtf8(APP_NAME) + QStringLiteral(" v") +
-                   QString::fromUtf8(APP_VERSION));
+    setWindowTitle(app_display_name() + QStringLiteral(" v") + QString::fromUtf8(APP_VERSION));
     setMinimumSize(MIN_W, MIN_H);
     store_ = SettingsStore::load();
     sampler_ = std::make_unique<ResourceSampler>(run_.running);
@@ -174,29 +173,29 @@ QWidget* MainWindow::build_main_area() {
         return b;
     };
     // Object names let the keyboard tests and the accessibility tree tell the buttons apart.
-    add_button_ = button(QStringLiteral("➕  添加文件"));
+    add_button_ = button(tr("➕  添加文件"));
     add_button_->setObjectName(QStringLiteral("add_files_button"));
     connect(add_button_, &QPushButton::clicked, this, &MainWindow::on_add_files);
-    add_folder_button_ = button(QStringLiteral("📁  添加文件夹"));
+    add_folder_button_ = button(tr("📁  添加文件夹"));
     add_folder_button_->setObjectName(QStringLiteral("add_folder_button"));
     connect(add_folder_button_, &QPushButton::clicked, this, &MainWindow::on_add_folder);
-    open_folder_button_ = button(QStringLiteral("📂  打开目录"));
+    open_folder_button_ = button(tr("📂  打开目录"));
     open_folder_button_->setObjectName(QStringLiteral("open_folder_button"));
     connect(open_folder_button_, &QPushButton::clicked, this, &MainWindow::on_open_dir);
-    requeue_button_ = button(QStringLiteral("🔄  重新列队"));
+    requeue_button_ = button(tr("🔄  重新列队"));
     requeue_button_->setObjectName(QStringLiteral("requeue_button"));
     connect(requeue_button_, &QPushButton::clicked, this, &MainWindow::requeue_tasks);
-    clear_button_ = button(QStringLiteral("🗑  清空"));
+    clear_button_ = button(tr("🗑  清空"));
     clear_button_->setObjectName(QStringLiteral("clear_button"));
     connect(clear_button_, &QPushButton::clicked, this, &MainWindow::clear_queue);
     requeue_button_->setToolTip(
-        QStringLiteral("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
-                       "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
+        tr("把任务恢复为「排队」状态，便于调整参数后重新压缩。\n"
+           "选中若干行 → 只重置选中的；未选中 → 重置全部。"));
     open_folder_button_->setToolTip(
-        QStringLiteral("单击列表中的某个文件后再点这里：\n"
-                       "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
-                       "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
-                       "未选中任何文件时，直接打开输出目录。"));
+        tr("单击列表中的某个文件后再点这里：\n"
+           "  · 该文件为「排队 / 压缩中 / 失败」→ 打开并定位它的源文件\n"
+           "  · 该文件为「完成」→ 打开并定位压缩好的成品\n"
+           "未选中任何文件时，直接打开输出目录。"));
     bar->addWidget(add_button_);
     bar->addWidget(add_folder_button_);
     bar->addStretch(1);
@@ -223,6 +222,7 @@ QWidget* MainWindow::build_main_area() {
 
 QWidget* MainWindow::build_settings_panel() {
     panel_ = new SettingsPanel(store_.options(), run_, this);
+    panel_->set_ui_language(store_.ui_language());
     return panel_;
 }
 
@@ -277,6 +277,12 @@ void MainWindow::connect_parts() {
     connect(panel_, &SettingsPanel::pause_toggle_requested, scheduler_, &Scheduler::toggle_pause);
     connect(panel_, &SettingsPanel::stop_requested, scheduler_, &Scheduler::stop_queue);
     connect(panel_, &SettingsPanel::message, this, &MainWindow::toast);
+    // The language is stored at once and read at the next start: the open window stays as it is.
+    connect(panel_, &SettingsPanel::ui_language_chosen, this, [this](UiLanguage language) {
+        store_.set_ui_language(language);
+        save_settings();
+        toast(tr("界面语言将在下次启动时生效"));
+    });
     connect(panel_, &SettingsPanel::detect_requested, this, &MainWindow::detect_segments);
 
     // The update flow and the start-up it may hold back.
@@ -350,10 +356,9 @@ void MainWindow::show_task_path(const QString& id) {
 
 void MainWindow::on_add_files() {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("选择视频文件"), store_.add_dialog_dir(),
+        this, tr("选择视频文件"), store_.add_dialog_dir(),
         // The same extensions a drop accepts, so the dialog hides nothing intake_ would take.
-        QStringLiteral("视频文件 (%1);;所有文件 (*.*)")
-            .arg(video_name_patterns().join(QLatin1Char(' '))));
+        tr("视频文件 (%1);;所有文件 (*.*)").arg(video_name_patterns().join(QLatin1Char(' '))));
     if (!paths.isEmpty()) {
         remember_add_dir(QFileInfo(paths.first()).absolutePath());
         add_files(paths);
@@ -361,8 +366,8 @@ void MainWindow::on_add_files() {
 }
 
 void MainWindow::on_add_folder() {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("选择文件夹"),
-                                                          store_.add_dialog_dir());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, tr("选择文件夹"), store_.add_dialog_dir());
     if (!dir.isEmpty()) {
         // Where the folder sits, so the next dialog shows it among its neighbours.
         remember_add_dir(QFileInfo(dir).absolutePath());
@@ -490,7 +495,7 @@ bool MainWindow::confirm_stop(const QString& question) {
     if (encoding == 0) {
         return true;
     }
-    return ask_yes_no(this, QString::fromUtf8(APP_NAME),
+    return ask_yes_no(this, app_display_name(),
                       question.isEmpty() ? stop_question_text(encoding) : question);
 }
 

@@ -16,11 +16,11 @@ namespace torvix {
 
 void MainWindow::detect_segments() {
     if (table_ctl_->busy()) {
-        toast(QStringLiteral("正在压缩，结束后再检测片头片尾"));
+        toast(tr("正在压缩，结束后再检测片头片尾"));
         return;
     }
     if (detector_ != nullptr && detector_->running()) {
-        toast(QStringLiteral("正在检测片头片尾…"));
+        toast(tr("正在检测片头片尾…"));
         return;
     }
     std::vector<DetectInput> inputs;
@@ -32,12 +32,12 @@ void MainWindow::detect_segments() {
         }
     }
     if (inputs.empty()) {
-        toast(QStringLiteral("没有可检测的文件（需要已读出时长、尚未完成的文件）"));
+        toast(tr("没有可检测的文件（需要已读出时长、尚未完成的文件）"));
         return;
     }
     const std::optional<QString> ffmpeg = prober_->ensure_ffmpeg();
     if (!ffmpeg) {
-        toast(QStringLiteral("未找到 ffmpeg，无法检测片头片尾"));
+        toast(tr("未找到 ffmpeg，无法检测片头片尾"));
         return;
     }
     // Fingerprints are kept beside the settings: detecting a season again after adding an episode
@@ -49,14 +49,14 @@ void MainWindow::detect_segments() {
     const auto files = static_cast<int>(inputs.size());
     connect(detector_, &SegmentDetector::progress, this, [this, files](int done, int total) {
         const int files_done = total > 0 ? static_cast<int>(1LL * done * files / total) : 0;
-        toast(QStringLiteral("正在检测片头片尾… %1/%2").arg(files_done).arg(files));
+        toast(tr("正在检测片头片尾… %1/%2").arg(files_done).arg(files));
     });
     connect(detector_, &SegmentDetector::finished, this,
             [this, ids, ffmpeg = *ffmpeg](const std::vector<SegmentFinding>& findings) {
                 show_detected(ids, findings, ffmpeg);
             });
     detector_->start(inputs);
-    toast(QStringLiteral("正在检测片头片尾… 0/%1").arg(inputs.size()));
+    toast(tr("正在检测片头片尾… 0/%1").arg(inputs.size()));
 }
 
 SegmentReviewDialog* MainWindow::review_dialog() const {
@@ -87,14 +87,15 @@ void MainWindow::show_detected(const QStringList& ids, const std::vector<Segment
         files.push_back({t->id, QFileInfo(t->input_path).fileName(), findings[i]});
     }
     if (files.empty()) {
-        toast(QStringLiteral("检测结束，列表里的文件已变动"));
+        toast(tr("检测结束，列表里的文件已变动"));
         return;
     }
     int found = 0;
     for (const ReviewFile& f : files) {
         found += (f.finding.opening || f.finding.ending) ? 1 : 0;
     }
-    toast(QStringLiteral("检测完成：%1 个文件中 %2 个找到片头或片尾").arg(files.size()).arg(found));
+    toast(tr("检测完成：%n 个文件中 %1 个找到片头或片尾", nullptr, static_cast<int>(files.size()))
+              .arg(found));
     auto* dialog = new SegmentReviewDialog(std::move(files), ffmpeg, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(

@@ -14,8 +14,7 @@ namespace torvix {
 void MainWindow::restore_queue() {
     RestoredQueue restored = torvix::restore_queue(queue_path());
     if (restored.damaged) {
-        queue_notice_ =
-            QStringLiteral("任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
+        queue_notice_ = tr("任务列表文件已损坏，已从空列表开始；原文件已另存为 queue.json.bad");
     }
     if (restored.tasks.empty()) {
         return;

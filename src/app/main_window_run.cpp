@@ -37,28 +37,28 @@ void MainWindow::on_open_dir() {
         if (!path.isEmpty() && QFileInfo(path).isFile()) {
             reveal(path);
         } else {
-            float_toast(QStringLiteral("被压缩文件不存在"));
+            float_toast(tr("被压缩文件不存在"));
         }
         return;
     }
     if (store_.options().output_to_source) {
-        toast(QStringLiteral("当前为「源目录」模式：结果保存在各自源文件旁边"));
+        toast(tr("当前为「源目录」模式：结果保存在各自源文件旁边"));
         return;
     }
     const QString dir = resolve_output_dir(store_.options());
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
-        toast(QStringLiteral("暂无可打开的输出目录"));
+        toast(tr("暂无可打开的输出目录"));
         return;
     }
     if (const QString error = platform::open_folder(dir); !error.isEmpty()) {
-        toast(QStringLiteral("打开目录失败：") + error);
+        toast(tr("打开目录失败：") + error);
     }
 }
 
 void MainWindow::reveal(const QString& path) {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     if (const QString error = platform::reveal_file(clean); !error.isEmpty()) {
-        toast(QStringLiteral("打开失败：") + error);
+        toast(tr("打开失败：") + error);
     }
 }
 
@@ -85,7 +85,7 @@ void MainWindow::connect_scheduler() {
     TableController* rows = table_ctl_;
     connect(s, &Scheduler::notice, this, [this](const Notice& n) { toast(notice_text(n)); });
     connect(s, &Scheduler::run_started, this, [this] {
-        cancel_detection(QStringLiteral("开始压缩，片头片尾检测已停止"));
+        cancel_detection(tr("开始压缩，片头片尾检测已停止"));
         status_->reset_run_figures();
         if (options_.start_resource_sampler) {
             sampler_->res_start();

@@ -2,6 +2,7 @@
 
 #include "app/log_category.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace torvix {
@@ -23,8 +24,8 @@ std::unique_ptr<QMessageBox> make_question_box(QWidget* parent, const QString& t
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
     box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box->button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box->button(QMessageBox::No)->setText(QStringLiteral("否"));
+    box->button(QMessageBox::Yes)->setText(QCoreApplication::translate("QuestionBox", "是"));
+    box->button(QMessageBox::No)->setText(QCoreApplication::translate("QuestionBox", "否"));
     box->setDefaultButton(QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -47,15 +48,17 @@ void set_question_answerer(QuestionAnswerer a) {
 }
 
 QString stop_question_text(int encoding) {
-    return QStringLiteral("正在压缩 %1 个文件，确定停止吗？").arg(encoding);
+    return QCoreApplication::translate("QuestionBox", "正在压缩 %n 个文件，确定停止吗？", nullptr,
+                                       encoding);
 }
 
 QString clear_question_text(int encoding, int rows) {
     // The clear takes every row, finished ones too: the question says so, not only the stop.
-    return QStringLiteral(
-               "正在压缩 %1 个文件。清空会停止压缩，并移除列表中的全部 %2 个文件"
-               "（不会删除磁盘上的文件），确定清空吗？")
-        .arg(encoding)
+    return QCoreApplication::translate(
+               "QuestionBox",
+               "正在压缩 %n 个文件。清空会停止压缩，并移除列表中的全部 %1 个文件"
+               "（不会删除磁盘上的文件），确定清空吗？",
+               nullptr, encoding)
         .arg(rows);
 }
 

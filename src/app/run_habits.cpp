@@ -1,12 +1,14 @@
 #include "app/run_habits.h"
 
 #include "app/log_category.h"
+#include "core/app_info.h"
 #include "platform/desktop_notice.h"
 #include "platform/sleep_guard.h"
 #include "platform/taskbar_progress.h"
 #include "queue/scheduler.h"
 #include "table/formatting.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 
@@ -31,13 +33,15 @@ RunHabits::Parts system_parts(QWidget* window) {
     parts.sleep = new platform::SleepGuard();
     parts.taskbar = new platform::TaskbarProgress(handle);
     parts.notice = new platform::DesktopNotice(handle);
+    parts.notice->set_app_name(app_display_name());
     return parts;
 }
 
 }  // namespace
 
 QString run_notice_title(const RunSummary& s) {
-    return s.clean() ? QStringLiteral("本轮压缩完成") : QStringLiteral("本轮压缩结束");
+    return s.clean() ? QCoreApplication::translate("torvix::RunHabits", "本轮压缩完成")
+                     : QCoreApplication::translate("torvix::RunHabits", "本轮压缩结束");
 }
 
 // The notice is read at a glance outside the window, so the count leads each part
@@ -45,23 +49,27 @@ QString run_notice_title(const RunSummary& s) {
 QString run_notice_text(const RunSummary& s) {
     QStringList parts;
     if (s.done > 0 || s.empty()) {
-        parts << QStringLiteral("%1 个完成").arg(s.done);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个完成", nullptr, s.done);
     }
     if (s.skipped > 0) {
-        parts << QStringLiteral("%1 个跳过（压缩后更大）").arg(s.skipped);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个跳过（压缩后更大）",
+                                             nullptr, s.skipped);
     }
     if (s.failed > 0) {
-        parts << QStringLiteral("%1 个失败").arg(s.failed);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个失败", nullptr, s.failed);
     }
     if (s.cancelled > 0) {
-        parts << QStringLiteral("%1 个取消").arg(s.cancelled);
+        parts << QCoreApplication::translate("torvix::RunHabits", "%n 个取消", nullptr,
+                                             s.cancelled);
     }
     if (s.saved > 0) {
-        parts << QStringLiteral("节省 ") + fmt_mb(static_cast<double>(s.saved));
+        parts << QCoreApplication::translate("torvix::RunHabits", "节省 ") +
+                     fmt_mb(static_cast<double>(s.saved));
     } else if (s.saved < 0) {
-        parts << QStringLiteral("体积增加 ") + fmt_mb(static_cast<double>(-s.saved));
+        parts << QCoreApplication::translate("torvix::RunHabits", "体积增加 ") +
+                     fmt_mb(static_cast<double>(-s.saved));
     }
-    return parts.join(QStringLiteral("，"));
+    return parts.join(QCoreApplication::translate("torvix::RunHabits", "，"));
 }
 
 RunHabits::RunHabits(const Scheduler& scheduler, const TaskList& tasks, const RunState& run,

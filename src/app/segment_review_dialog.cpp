@@ -7,6 +7,7 @@
 #include "palette/palette.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,17 +31,21 @@ const char* const GREY = "color:" PAL_SLATE_400 ";";
 const char* const NOTE = "color:" PAL_SLATE_600 ";";
 
 QString confidence_text(FindingConfidence c) {
-    return c == FindingConfidence::High ? QStringLiteral("可信度高") : QStringLiteral("可信度低");
+    return c == FindingConfidence::High
+               ? QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度高")
+               : QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度低");
 }
 
 QString note_text(bool found, FindingConfidence c, const QString& note) {
     if (!found) {
         // The detection's own reasons already say "未找到：…".
-        if (note.startsWith(QStringLiteral("未找到"))) {
+        if (note.startsWith(QCoreApplication::translate("torvix::SegmentReviewDialog", "未找到"))) {
             return note;
         }
-        return QStringLiteral("未找到") +
-               (note.isEmpty() ? QString() : QStringLiteral("：") + note);
+        return QCoreApplication::translate("torvix::SegmentReviewDialog", "未找到") +
+               (note.isEmpty()
+                    ? QString()
+                    : QCoreApplication::translate("torvix::SegmentReviewDialog", "：") + note);
     }
     return confidence_text(c) + (note.isEmpty() ? QString() : QStringLiteral(" · ") + note);
 }
@@ -87,10 +92,10 @@ struct SegmentReviewDialog::Row {
 SegmentReviewDialog::SegmentReviewDialog(std::vector<ReviewFile> files, const QString& ffmpeg,
                                          QWidget* parent)
     : QDialog(parent), files_(std::move(files)) {
-    setWindowTitle(QStringLiteral("自动检测片头片尾"));
+    setWindowTitle(tr("自动检测片头片尾"));
     auto* outer = new QVBoxLayout(this);
-    auto* intro = new QLabel(
-        QStringLiteral("勾选要去掉的片头和片尾，可修改时间；只有可信度高的结果默认勾选。"), this);
+    auto* intro =
+        new QLabel(tr("勾选要去掉的片头和片尾，可修改时间；只有可信度高的结果默认勾选。"), this);
     intro->setWordWrap(true);
     outer->addWidget(intro);
 
@@ -109,8 +114,8 @@ SegmentReviewDialog::SegmentReviewDialog(std::vector<ReviewFile> files, const QS
     outer->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("应用"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("应用"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         emit apply_requested(choices());
         accept();
@@ -159,7 +164,7 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     rows_.push_back(row);
     QWidget* box = grid->parentWidget();
 
-    row->opening = new QCheckBox(QStringLiteral("片头"), box);
+    row->opening = new QCheckBox(tr("片头"), box);
     row->op_start = new TimeCodeSpin(box, f.opening ? f.opening->start : 0.0);
     row->op_end = new TimeCodeSpin(box, f.opening ? f.opening->end : 0.0);
     row->pictures[0] = picture_label(box);
@@ -174,14 +179,14 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     grid->addWidget(row->pictures[1], 0, 5);
     grid->addWidget(row->op_note, 0, 6);
 
-    row->ending = new QCheckBox(QStringLiteral("片尾"), box);
+    row->ending = new QCheckBox(tr("片尾"), box);
     row->end_start = new TimeCodeSpin(box, f.ending ? f.ending->start : 0.0);
     row->pictures[2] = picture_label(box);
     row->end_note =
         new QLabel(note_text(f.ending.has_value(), f.ending_confidence, f.ending_note), box);
     grid->addWidget(row->ending, 1, 0);
     grid->addWidget(row->end_start, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("起"), box), 1, 2);
+    grid->addWidget(new QLabel(tr("起"), box), 1, 2);
     grid->addWidget(row->pictures[2], 1, 4);
     grid->addWidget(row->end_note, 1, 6);
     grid->setColumnStretch(6, 1);
@@ -212,9 +217,10 @@ void SegmentReviewDialog::add_file(QGridLayout* grid, int i) {
     if (f.ending && f.duration > 0.0) {
         const double after = f.duration - f.ending->end;
         if (after > ENDING_TAIL_ALLOWANCE_S) {
-            row->end_note->setText(
-                row->end_note->text() +
-                QStringLiteral("（片尾后还有 %1 秒内容，应用会一并删除）").arg(std::lround(after)));
+            row->ending->setChecked(false);
+            row->end_note->setText(row->end_note->text() +
+                                   tr("（片尾后还有 %n 秒内容，应用会一并删除）", nullptr,
+                                      static_cast<int>(std::lround(after))));
         }
     }
 }
@@ -290,7 +296,7 @@ void SegmentReviewDialog::on_picture(const QString& key, const QImage& image) {
 void SegmentReviewDialog::on_picture_failed(const QString& key, const QString& why) {
     const auto [i, b] = key_parts(key);
     QLabel* l = picture(i, b);
-    l->setText(QStringLiteral("无画面"));
+    l->setText(tr("无画面"));
     l->setToolTip(why);
     emit picture_done(i, b);
 }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,8 +34,8 @@ void SettingsPanel::commit() {
 void SettingsPanel::show_footer_hint() {
     footer_hint_->setText(footer_hint_text(options_));
     footer_hint_->setToolTip(options_.output_to_source
-                                 ? QStringLiteral("每个文件输出到它自己的源文件旁边")
-                                 : QStringLiteral("输出目录：") +
+                                 ? tr("每个文件输出到它自己的源文件旁边")
+                                 : tr("输出目录：") +
                                        QDir::toNativeSeparators(resolve_output_dir(options_)));
 }
 
@@ -50,7 +51,7 @@ void SettingsPanel::set_preset_texts(const QString& key) {
     lbl_hevc_warn_->setText(warning);
     lbl_hevc_warn_->setVisible(!warning.isEmpty());
     const QString approx = p != nullptr ? preset_hint(*p) : QString();
-    lbl_preset_hint_->setText(approx.isEmpty() ? QString() : QStringLiteral("参考：") + approx);
+    lbl_preset_hint_->setText(approx.isEmpty() ? QString() : tr("参考：") + approx);
 }
 
 void SettingsPanel::on_preset_changed(int index) {
@@ -101,20 +102,20 @@ void SettingsPanel::sync_custom_res_ui(ResolutionChoice choice) {
     lbl_custom_hint_->setVisible(width || height || short_side);
     if (short_side) {
         // The choice is the short side, so an upright phone clip is as sharp as a wide one.
-        lbl_custom_hint_->setText(QStringLiteral("短边缩到 %1，长边按比例：横拍 %2×%1，竖拍 "
-                                                 "%1×%2。短边不到 %1 的视频保持原样，不会放大。")
+        lbl_custom_hint_->setText(tr("短边缩到 %1，长边按比例：横拍 %2×%1，竖拍 "
+                                     "%1×%2。短边不到 %1 的视频保持原样，不会放大。")
                                       .arg(entry.h)
                                       .arg(entry.w));
     } else if (width) {
-        lbl_custom_->setText(QStringLiteral("固定宽度"));
+        lbl_custom_->setText(tr("固定宽度"));
         lbl_custom_hint_->setText(
-            QStringLiteral("宽度固定为你输入的像素值，高度按每个视频的宽高比自动计算（编码时取偶数"
-                           "对齐）。允许放大。"));
+            tr("宽度固定为你输入的像素值，高度按每个视频的宽高比自动计算（编码时取偶数"
+               "对齐）。允许放大。"));
     } else if (height) {
-        lbl_custom_->setText(QStringLiteral("固定高度"));
-        lbl_custom_hint_->setText(QStringLiteral(
-            "高度固定为你输入的像素值，宽度按每个视频的宽高比自动计算（编码时取偶数对"
-            "齐）。允许放大。例如竖版视频输入 1080，2160×3840 会输出 608×1080。"));
+        lbl_custom_->setText(tr("固定高度"));
+        lbl_custom_hint_->setText(
+            tr("高度固定为你输入的像素值，宽度按每个视频的宽高比自动计算（编码时取偶数对"
+               "齐）。允许放大。例如竖版视频输入 1080，2160×3840 会输出 608×1080。"));
     }
 }
 
@@ -197,9 +198,9 @@ void SettingsPanel::on_outdir_edited() {
 
 void SettingsPanel::on_browse_out() {
     const QString start = resolve_output_dir(options_);
-    const QString chosen = choose_folder ? choose_folder(start)
-                                         : QFileDialog::getExistingDirectory(
-                                               this, QStringLiteral("选择输出目录"), start);
+    const QString chosen = choose_folder
+                               ? choose_folder(start)
+                               : QFileDialog::getExistingDirectory(this, tr("选择输出目录"), start);
     if (chosen.isEmpty()) {
         return;
     }
@@ -212,7 +213,7 @@ void SettingsPanel::on_reset_out() {
     options_.output_dir.reset();
     commit();
     show_output_dir();
-    emit message(QStringLiteral("输出目录已恢复为默认（桌面）"));
+    emit message(tr("输出目录已恢复为默认（桌面）"));
 }
 
 void SettingsPanel::on_source_dir_toggled(bool on) {
@@ -283,12 +284,11 @@ void SettingsPanel::sync_smart_line() {
     const bool quality = options_.encode.smart_mode == SmartMode::TargetQuality;
     QString text = quality ? quality_summary(options_) : target_summary(options_);
     if (run_mode(options_) == RunMode::FastCut) {
-        text += quality ? QStringLiteral("\n快速剪切时不按智能画质")
-                        : QStringLiteral("\n快速剪切时不按目标体积");
+        text += quality ? tr("\n快速剪切时不按智能画质") : tr("\n快速剪切时不按目标体积");
     }
     lbl_smart_->setText(text);
-    btn_smart_off_->setToolTip(quality ? QStringLiteral("关闭智能画质，按质量预设压缩")
-                                       : QStringLiteral("关闭目标体积，按质量预设压缩"));
+    btn_smart_off_->setToolTip(quality ? tr("关闭智能画质，按质量预设压缩")
+                                       : tr("关闭目标体积，按质量预设压缩"));
 }
 
 }  // namespace torvix

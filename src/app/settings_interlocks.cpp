@@ -96,17 +96,15 @@ void SettingsPanel::sync_format_choices() {
         const bool fits = !av1 || holds_av1(key);
         if (QStandardItem* item = model->item(i)) {
             item->setEnabled(fits);
-            item->setToolTip(
-                fits ? QString()
-                     : QStringLiteral("AV1 不能放入 %1，请选 mp4 / mkv / webm").arg(key));
+            item->setToolTip(fits ? QString()
+                                  : tr("AV1 不能放入 %1，请选 mp4 / mkv / webm").arg(key));
         }
     }
     const QString current = combo_key(cb_format_);
     if (av1 && !holds_av1(current)) {
         const QString fallback = BatchOptions{}.encode.format;
         if (!loading_) {
-            emit message(
-                QStringLiteral("AV1 不能放入 %1，输出格式已改为 %2").arg(current, fallback));
+            emit message(tr("AV1 不能放入 %1，输出格式已改为 %2").arg(current, fallback));
         }
         select_key(cb_format_, fallback);
     }
@@ -138,14 +136,14 @@ void SettingsPanel::refresh_copy_mode_ui() {
         return;
     }
     if (run_mode(options_) == RunMode::FastCut) {
-        lbl_copy_hint_->setText(QStringLiteral(
-            "极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
-            "预设 已停用）"));
+        lbl_copy_hint_->setText(
+            tr("极速剪切已就绪：不重新编码、秒级完成；切点在关键帧，时间有误差。（分辨率 / 画质 / "
+               "预设 已停用）"));
     } else if (options_.encode.format == u"webm") {
-        lbl_copy_hint_->setText(QStringLiteral(
-            "极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
+        lbl_copy_hint_->setText(
+            tr("极速剪切当前不可用：webm 需重新编码，请改选 mp4 / mkv，或开启「压缩」。"));
     } else {
-        lbl_copy_hint_->setText(QStringLiteral(
+        lbl_copy_hint_->setText(tr(
             "极速剪切未就绪：请勾选「去片头」或「去片尾」并填入大于 0 的时长，或开启「压缩」。"));
     }
 }
@@ -156,12 +154,9 @@ void SettingsPanel::sync_start_button() {
     const bool cut = mode == RunMode::FastCut;
     btn_stop_->setEnabled(busy);
     btn_pause_->setEnabled(busy);
-    btn_pause_->setText(busy && run_.paused ? QStringLiteral("▶ 继续")
-                                            : QStringLiteral("⏸ 暂停"));
+    btn_pause_->setText(busy && run_.paused ? tr("▶ 继续") : tr("⏸ 暂停"));
     btn_start_->setEnabled(!busy && mode != RunMode::Nothing);
-    btn_start_->setText(busy  ? QStringLiteral("▶  压缩中…")
-                        : cut ? QStringLiteral("▶  极速剪切")
-                              : QStringLiteral("▶  开始压缩"));
+    btn_start_->setText(busy ? tr("▶  压缩中…") : cut ? tr("▶  极速剪切") : tr("▶  开始压缩"));
 }
 
 void SettingsPanel::sync_output_controls() {
@@ -176,12 +171,12 @@ void SettingsPanel::sync_output_controls() {
     lbl_out_hint_->style()->polish(lbl_out_hint_);
     // The hint names the folder in use: the desktop only while no folder of the user's is set.
     QString hint = options_.output_dir && !options_.output_dir->isEmpty()
-                       ? QStringLiteral("自定义：输出到上面的文件夹（「默认」改回桌面）")
-                       : QStringLiteral("默认：桌面（自动识别本机路径）");
+                       ? tr("自定义：输出到上面的文件夹（「默认」改回桌面）")
+                       : tr("默认：桌面（自动识别本机路径）");
     if (source) {
-        hint = QStringLiteral("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
+        hint = tr("源目录模式：结果放在源文件旁，文件名加 ~1（不会覆盖源文件）");
     } else if (chk_keep_struct_->isChecked()) {
-        hint += QStringLiteral("· 保留原目录结构");
+        hint += tr("· 保留原目录结构");
     }
     lbl_out_hint_->setText(hint);
 }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -186,16 +188,16 @@ QWidget* SettingsPanel::build_card() {
     // 1. Header.
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
-    header->addWidget(label(QStringLiteral("输出设置"), "panelheader", param_panel_));
+    header->addWidget(label(tr("输出设置"), "panelheader", param_panel_));
     header->addStretch(1);
-    btn_ai_ = new QPushButton(QStringLiteral("✨ AI 智能压缩"), param_panel_);
+    btn_ai_ = new QPushButton(tr("✨ AI 智能压缩"), param_panel_);
     btn_ai_->setCursor(Qt::PointingHandCursor);
-    btn_ai_->setToolTip(QStringLiteral("AI 智能压缩\n智能推荐压缩参数（说目标体积，自动算码率）"));
+    btn_ai_->setToolTip(tr("AI 智能压缩\n智能推荐压缩参数（说目标体积，自动算码率）"));
     btn_ai_->setStyleSheet(QString::fromLatin1(AI_QSS));
     connect(btn_ai_, &QPushButton::clicked, this, &SettingsPanel::show_ai_dialog);
     header->addWidget(btn_ai_);
     // A note on the settings' scope, not a control: plain text, nothing that looks pressable.
-    lbl_header_ = label(QStringLiteral("对整批生效"), "scopenote", param_panel_);
+    lbl_header_ = label(tr("对整批生效"), "scopenote", param_panel_);
     header->addWidget(lbl_header_);
     card->addLayout(header);
 
@@ -210,23 +212,23 @@ QWidget* SettingsPanel::build_card() {
                        ";border:1px solid " PAL_INDIGO_200 ";"
                        "border-radius:10px;padding:6px 10px;font-size:11.5px;font-weight:600;"));
     smart_row->addWidget(lbl_smart_, 1);
-    btn_smart_off_ = new QPushButton(QStringLiteral("关闭"), w_smart_);
+    btn_smart_off_ = new QPushButton(tr("关闭"), w_smart_);
     btn_smart_off_->setCursor(Qt::PointingHandCursor);
     btn_smart_off_->setStyleSheet(QString::fromLatin1(FOLDER_BUTTON_QSS));
-    btn_smart_off_->setToolTip(QStringLiteral("关闭目标体积，按质量预设压缩"));
+    btn_smart_off_->setToolTip(tr("关闭目标体积，按质量预设压缩"));
     connect(btn_smart_off_, &QPushButton::clicked, this, &SettingsPanel::on_smart_off);
     smart_row->addWidget(btn_smart_off_);
     w_smart_->hide();
     card->addWidget(w_smart_);
 
     // 2. Compression.
-    chk_compress_ = new QCheckBox(QStringLiteral("压缩"), param_panel_);
+    chk_compress_ = new QCheckBox(tr("压缩"), param_panel_);
     connect(chk_compress_, &QCheckBox::toggled, this, &SettingsPanel::on_compress_toggled);
     card->addWidget(chk_compress_);
 
     // 3-5. Preset, its hint and the H.265 warning.
     auto* preset_row = new QHBoxLayout();
-    preset_row->addWidget(label(QStringLiteral("质量预设"), "fieldlabel", param_panel_));
+    preset_row->addWidget(label(tr("质量预设"), "fieldlabel", param_panel_));
     preset_row->addStretch();
     cb_preset_ = polish_combo(new QComboBox(param_panel_));
     for (const Preset& p : PRESETS()) {
@@ -252,13 +254,12 @@ QWidget* SettingsPanel::build_card() {
 
     // 7-9. The switch rows.
     std::tie(chk_quality_, w_quality_) =
-        make_switch_row(QStringLiteral("画质"), detail_quality_ = build_quality_detail());
+        make_switch_row(tr("画质"), detail_quality_ = build_quality_detail());
     card->addWidget(w_quality_);
-    std::tie(chk_res_, w_res_) =
-        make_switch_row(QStringLiteral("分辨率"), detail_res_ = build_res_detail());
+    std::tie(chk_res_, w_res_) = make_switch_row(tr("分辨率"), detail_res_ = build_res_detail());
     card->addWidget(w_res_);
     std::tie(chk_trim_, w_trim_) =
-        make_switch_row(QStringLiteral("去片头片尾"), detail_trim_ = build_trim_detail());
+        make_switch_row(tr("去片头片尾"), detail_trim_ = build_trim_detail());
     card->addWidget(w_trim_);
 
     // 10. The fast-cut hint.
@@ -272,21 +273,21 @@ QWidget* SettingsPanel::build_card() {
     card->addWidget(lbl_copy_hint_);
 
     // 11-13. Mute, shutdown, acceleration.
-    chk_mute_ = new QCheckBox(QStringLiteral("静音"), param_panel_);
+    chk_mute_ = new QCheckBox(tr("静音"), param_panel_);
     card->addWidget(chk_mute_);
-    chk_keep_sound_ = new QCheckBox(QStringLiteral("保留原音轨"), param_panel_);
-    chk_keep_sound_->setToolTip(QStringLiteral(
-        "音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
-        "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
+    chk_keep_sound_ = new QCheckBox(tr("保留原音轨"), param_panel_);
+    chk_keep_sound_->setToolTip(
+        tr("音轨的编码本来就适合输出格式时（如 MP4 里的 AAC、WebM/MKV 里的 Opus）原样复制，"
+           "不重新编码，音质不损失；其余音轨照常转换。「目标体积」和中段剪切时不适用"));
     card->addWidget(chk_keep_sound_);
-    std::tie(chk_shutdown_, w_shutdown_) = make_switch_row(
-        QStringLiteral("完成后自动关机"), detail_shutdown_ = build_shutdown_detail());
+    std::tie(chk_shutdown_, w_shutdown_) =
+        make_switch_row(tr("完成后自动关机"), detail_shutdown_ = build_shutdown_detail());
     card->addWidget(w_shutdown_);
-    chk_gpu_ = new QCheckBox(QStringLiteral("GPU/多线程加速"), param_panel_);
+    chk_gpu_ = new QCheckBox(tr("GPU/多线程加速"), param_panel_);
     chk_gpu_->setToolTip(
-        QStringLiteral("用显卡硬件编码（NVIDIA/Intel/AMD），速度可达 CPU 数倍；\n"
-                       "显卡不支持时自动回退 CPU 编码。仅 H.264/H.265 输出生效"
-                       "（WebM 恒用 CPU）。"));
+        tr("用显卡硬件编码（NVIDIA/Intel/AMD），速度可达 CPU 数倍；\n"
+           "显卡不支持时自动回退 CPU 编码。仅 H.264/H.265 输出生效"
+           "（WebM 恒用 CPU）。"));
     card->addWidget(chk_gpu_);
 
     card->addWidget(divider());
@@ -295,21 +296,21 @@ QWidget* SettingsPanel::build_card() {
     auto* out_head = new QHBoxLayout();
     out_head->setContentsMargins(0, 0, 0, 0);
     out_head->setSpacing(8);
-    out_head->addWidget(label(QStringLiteral("输出文件夹"), "fieldlabel", param_panel_));
+    out_head->addWidget(label(tr("输出文件夹"), "fieldlabel", param_panel_));
     out_head->addStretch();
-    chk_source_dir_ = new QCheckBox(QStringLiteral("源目录"), param_panel_);
+    chk_source_dir_ = new QCheckBox(tr("源目录"), param_panel_);
     chk_source_dir_->setToolTip(
-        QStringLiteral("勾选后：结果直接输出到源文件所在目录，文件名加 ~1（不会覆盖源文件）"));
+        tr("勾选后：结果直接输出到源文件所在目录，文件名加 ~1（不会覆盖源文件）"));
     out_head->addWidget(chk_source_dir_);
     card->addLayout(out_head);
     auto* out_row = new QHBoxLayout();
     out_row->setSpacing(6);
     ed_out_ = new QLineEdit(param_panel_);
-    ed_out_->setToolTip(QStringLiteral("默认输出到「桌面」（自动识别本机桌面路径）"));
+    ed_out_->setToolTip(tr("默认输出到「桌面」（自动识别本机桌面路径）"));
     connect(ed_out_, &QLineEdit::editingFinished, this, &SettingsPanel::on_outdir_edited);
     out_row->addWidget(ed_out_, 1);
-    btn_out_ = new QPushButton(QStringLiteral("浏览"), param_panel_);
-    btn_default_out_ = new QPushButton(QStringLiteral("默认"), param_panel_);
+    btn_out_ = new QPushButton(tr("浏览"), param_panel_);
+    btn_default_out_ = new QPushButton(tr("默认"), param_panel_);
     for (QPushButton* b : {btn_out_, btn_default_out_}) {
         b->setCursor(Qt::PointingHandCursor);
         b->setStyleSheet(QString::fromLatin1(FOLDER_BUTTON_QSS));
@@ -319,42 +320,60 @@ QWidget* SettingsPanel::build_card() {
     connect(btn_default_out_, &QPushButton::clicked, this, &SettingsPanel::on_reset_out);
     card->addLayout(out_row);
     auto* struct_row = new QHBoxLayout();
-    chk_keep_struct_ = new QCheckBox(QStringLiteral("保存目录结构"), param_panel_);
+    chk_keep_struct_ = new QCheckBox(tr("保存目录结构"), param_panel_);
     chk_keep_struct_->setToolTip(
-        QStringLiteral("拖入文件夹时，在输出目录中保持原有的子目录结构，避免文件全部散落在一处"));
+        tr("拖入文件夹时，在输出目录中保持原有的子目录结构，避免文件全部散落在一处"));
     struct_row->addWidget(chk_keep_struct_);
     struct_row->addStretch();
     card->addLayout(struct_row);
-    lbl_out_hint_ = label(QStringLiteral("默认：桌面（自动识别本机路径）"), "hint", param_panel_);
+    lbl_out_hint_ = label(tr("默认：桌面（自动识别本机路径）"), "hint", param_panel_);
     lbl_out_hint_->setWordWrap(true);
     card->addWidget(lbl_out_hint_);
-    chk_keep_source_ = new QCheckBox(QStringLiteral("输出更大时保留原文件"), param_panel_);
+    chk_keep_source_ = new QCheckBox(tr("输出更大时保留原文件"), param_panel_);
     chk_keep_source_->setToolTip(
-        QStringLiteral("压缩后的文件比源文件还大时，删除压缩结果、保留原文件，\n"
-                       "该行显示「已跳过」；不勾选时照常保留压缩结果"));
+        tr("压缩后的文件比源文件还大时，删除压缩结果、保留原文件，\n"
+           "该行显示「已跳过」；不勾选时照常保留压缩结果"));
     card->addWidget(chk_keep_source_);
-    chk_skip_outputs_ = new QCheckBox(QStringLiteral("加入时跳过本程序的压缩结果"), param_panel_);
+    chk_skip_outputs_ = new QCheckBox(tr("加入时跳过本程序的压缩结果"), param_panel_);
     chk_skip_outputs_->setToolTip(
-        QStringLiteral("勾选后：再次加入文件夹或文件时，源文件旁的「原名~1」等压缩结果不会被当作"
-                       "新视频加入；\n不勾选时照常加入，可以再压一次"));
+        tr("勾选后：再次加入文件夹或文件时，源文件旁的「原名~1」等压缩结果不会被当作"
+           "新视频加入；\n不勾选时照常加入，可以再压一次"));
     card->addWidget(chk_skip_outputs_);
 
     // 19. The container.
     auto* format_row = new QHBoxLayout();
-    format_row->addWidget(label(QStringLiteral("输出格式"), "fieldlabel", param_panel_));
+    format_row->addWidget(label(tr("输出格式"), "fieldlabel", param_panel_));
     format_row->addStretch();
     cb_format_ = polish_combo(new QComboBox(param_panel_));
     cb_format_->setFixedWidth(180);
     for (const Format& f : FORMATS()) {
         cb_format_->addItem(format_label(f), QString::fromLatin1(f.key));
     }
-    cb_format_->setToolTip(QStringLiteral(
-        "webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
-        "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好。AV1 预设只能输出 mp4 / "
-        "mkv / webm（webm 为 AV1 + Opus）"));
+    cb_format_->setToolTip(
+        tr("webm 会自动改用 VP9 + Opus 编码（容器要求）；avi 改用老播放器能读的 MPEG-4（Xvid）+ "
+           "MP3（多声道为 AC-3）；其余格式统一 H.264 + AAC，兼容性最好。AV1 预设只能输出 mp4 / "
+           "mkv / webm（webm 为 AV1 + Opus）"));
     connect(cb_format_, &QComboBox::currentIndexChanged, this, &SettingsPanel::on_format_changed);
     format_row->addWidget(cb_format_);
     card->addLayout(format_row);
+
+    // The interface language, read at the start. The languages are named in their own script,
+    // so whoever cannot read the current one still finds theirs.
+    auto* language_row = new QHBoxLayout();
+    language_row->addWidget(label(tr("界面语言 / Language"), "fieldlabel", param_panel_));
+    language_row->addStretch();
+    cb_language_ = polish_combo(new QComboBox(param_panel_));
+    cb_language_->setObjectName(QStringLiteral("cb_language"));
+    cb_language_->setFixedWidth(150);
+    cb_language_->addItem(tr("跟随系统"), static_cast<int>(UiLanguage::System));
+    cb_language_->addItem(QStringLiteral("中文"), static_cast<int>(UiLanguage::Chinese));
+    cb_language_->addItem(QStringLiteral("English"), static_cast<int>(UiLanguage::English));
+    cb_language_->setToolTip(tr("重新启动本程序后生效"));
+    connect(cb_language_, &QComboBox::activated, this, [this](int index) {
+        emit ui_language_chosen(static_cast<UiLanguage>(cb_language_->itemData(index).toInt()));
+    });
+    language_row->addWidget(cb_language_);
+    card->addLayout(language_row);
     card->addStretch(1);
     return param_panel_;
 }
@@ -367,28 +386,28 @@ QWidget* SettingsPanel::build_footer() {
     col->setSpacing(8);
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    btn_start_ = new QPushButton(QStringLiteral("▶  开始压缩"), footer);
+    btn_start_ = new QPushButton(tr("▶  开始压缩"), footer);
     btn_start_->setObjectName(QStringLiteral("start_button"));
     btn_start_->setFixedHeight(48);
     btn_start_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     btn_start_->setCursor(Qt::PointingHandCursor);
     btn_start_->setStyleSheet(QString::fromLatin1(START_QSS));
     connect(btn_start_, &QPushButton::clicked, this, &SettingsPanel::request_start);
-    btn_pause_ = new QPushButton(QStringLiteral("⏸ 暂停"), footer);
+    btn_pause_ = new QPushButton(tr("⏸ 暂停"), footer);
     btn_pause_->setObjectName(QStringLiteral("pause_button"));
     btn_pause_->setFixedSize(PAUSE_STOP_W, 48);
     btn_pause_->setCursor(Qt::PointingHandCursor);
     btn_pause_->setEnabled(false);
     btn_pause_->setToolTip(
-        QStringLiteral("暂停整批压缩：正在压的文件原地停住，不会开始新的文件；点「▶ 继续」接着压"));
+        tr("暂停整批压缩：正在压的文件原地停住，不会开始新的文件；点「▶ 继续」接着压"));
     btn_pause_->setStyleSheet(QString::fromLatin1(PAUSE_QSS));
     connect(btn_pause_, &QPushButton::clicked, this, &SettingsPanel::pause_toggle_requested);
-    btn_stop_ = new QPushButton(QStringLiteral("■  停止"), footer);
+    btn_stop_ = new QPushButton(tr("■  停止"), footer);
     btn_stop_->setObjectName(QStringLiteral("stop_button"));
     btn_stop_->setFixedSize(PAUSE_STOP_W, 48);
     btn_stop_->setCursor(Qt::PointingHandCursor);
     btn_stop_->setEnabled(false);
-    btn_stop_->setToolTip(QStringLiteral("停止当前整批压缩；未完成文件的临时产物会被删除"));
+    btn_stop_->setToolTip(tr("停止当前整批压缩；未完成文件的临时产物会被删除"));
     btn_stop_->setStyleSheet(QString::fromLatin1(STOP_QSS));
     connect(btn_stop_, &QPushButton::clicked, this, &SettingsPanel::stop_requested);
     row->addWidget(btn_start_, 1);
@@ -396,9 +415,9 @@ QWidget* SettingsPanel::build_footer() {
     row->addWidget(btn_stop_, 0);
     // The run's keys work from anywhere in the window and do what a click would (nothing while
     // the button is off). F5 runs and Shift+F5 stops, as in most programs that run something.
-    btn_start_->setToolTip(QStringLiteral("开始压缩列表中的文件（F5）"));
-    btn_pause_->setToolTip(btn_pause_->toolTip() + QStringLiteral("（F6）"));
-    btn_stop_->setToolTip(btn_stop_->toolTip() + QStringLiteral("（Shift+F5）"));
+    btn_start_->setToolTip(tr("开始压缩列表中的文件（F5）"));
+    btn_pause_->setToolTip(btn_pause_->toolTip() + tr("（F6）"));
+    btn_stop_->setToolTip(btn_stop_->toolTip() + tr("（Shift+F5）"));
     for (const auto& [keys, button] :
          {std::pair{QKeySequence(Qt::Key_F5), btn_start_},
           std::pair{QKeySequence(Qt::Key_F6), btn_pause_},
@@ -408,7 +427,7 @@ QWidget* SettingsPanel::build_footer() {
         connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
     }
     col->addLayout(row);
-    footer_hint_ = label(QStringLiteral("默认输出到桌面 · H.264 全设备可播"), "hint", footer);
+    footer_hint_ = label(tr("默认输出到桌面 · H.264 全设备可播"), "hint", footer);
     footer_hint_->setAlignment(Qt::AlignCenter);
     footer_hint_->setWordWrap(true);
     col->addWidget(footer_hint_);
@@ -435,7 +454,7 @@ QWidget* SettingsPanel::build_quality_detail() {
     auto* detail = new QWidget();
     auto* col = detail_layout(detail);
     auto* row = new QHBoxLayout();
-    row->addWidget(label(QStringLiteral("画质 CRF"), "hint", detail));
+    row->addWidget(label(tr("画质 CRF"), "hint", detail));
     row->addStretch();
     crf_val_ = new QLabel(QString::number(options_.encode.crf), detail);
     crf_val_->setStyleSheet(QStringLiteral("font-weight:800;color:" PAL_BRAND ";font-size:14px;"));
@@ -446,7 +465,7 @@ QWidget* SettingsPanel::build_quality_detail() {
     crf_slider_->setValue(options_.encode.crf);
     connect(crf_slider_, &QSlider::valueChanged, this, &SettingsPanel::on_crf_changed);
     col->addWidget(crf_slider_);
-    col->addWidget(label(QStringLiteral("数字越小越清晰、体积越大（18–34）"), "hint", detail));
+    col->addWidget(label(tr("数字越小越清晰、体积越大（18–34）"), "hint", detail));
     return detail;
 }
 
@@ -463,7 +482,7 @@ QWidget* SettingsPanel::build_res_detail() {
     auto* row = new QHBoxLayout(custom_row_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    lbl_custom_ = label(QStringLiteral("固定宽度"), "hint", custom_row_);
+    lbl_custom_ = label(tr("固定宽度"), "hint", custom_row_);
     row->addWidget(lbl_custom_);
     sp_custom_ = new QSpinBox(custom_row_);
     sp_custom_->setRange(CUSTOM_MIN_PX, CUSTOM_MAX_PX);
@@ -497,14 +516,12 @@ QWidget* SettingsPanel::build_trim_detail() {
         connect(box, &QCheckBox::toggled, this, &SettingsPanel::on_trim_rule_changed);
         connect(spin, &TimeCodeSpin::valueChanged, this, &SettingsPanel::on_trim_rule_changed);
     };
-    trim_row(QStringLiteral("去片头"),
-             QStringLiteral("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
+    trim_row(tr("去片头"), tr("勾选后才会去掉片头；不勾选则保留片头（时长值保留，随时可再勾上）"),
              options_.encode.head_seconds, chk_head_, sp_head_);
-    trim_row(QStringLiteral("去片尾"),
-             QStringLiteral("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
+    trim_row(tr("去片尾"), tr("勾选后才会去掉片尾；不勾选则保留片尾（时长值保留，随时可再勾上）"),
              options_.encode.tail_seconds, chk_tail_, sp_tail_);
-    auto* rule = new QLabel(QStringLiteral("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
-                                fmt_timecode(TIMECODE_MAX_SECS) + QStringLiteral("（99 分钟）"),
+    auto* rule = new QLabel(tr("时间码 分:秒:毫秒，例 00:01:500 = 1.5 秒；最大 ") +
+                                fmt_timecode(TIMECODE_MAX_SECS) + tr("（99 分钟）"),
                             detail);
     rule->setWordWrap(true);
     rule->setStyleSheet(QStringLiteral("color:" PAL_SLATE_400 ";font-size:11.5px;"));
@@ -516,16 +533,16 @@ QWidget* SettingsPanel::build_shutdown_detail() {
     auto* detail = new QWidget();
     auto* col = detail_layout(detail);
     auto* row = new QHBoxLayout();
-    row->addWidget(label(QStringLiteral("倒计时（秒）"), "hint", detail));
+    row->addWidget(label(tr("倒计时（秒）"), "hint", detail));
     row->addStretch();
     sp_cd_ = new QSpinBox(detail);
     sp_cd_->setRange(COUNTDOWN_MIN, COUNTDOWN_MAX);
     sp_cd_->setValue(options_.countdown_secs);
-    sp_cd_->setSuffix(QStringLiteral(" 秒"));
+    sp_cd_->setSuffix(tr(" 秒"));
     connect(sp_cd_, &QSpinBox::valueChanged, this, &SettingsPanel::on_shutdown_changed);
     row->addWidget(sp_cd_);
     col->addLayout(row);
-    col->addWidget(label(QStringLiteral("倒计时内可点「取消」放弃关机"), "hint", detail));
+    col->addWidget(label(tr("倒计时内可点「取消」放弃关机"), "hint", detail));
     return detail;
 }
 
@@ -534,6 +551,11 @@ QFrame* SettingsPanel::divider() {
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background:" PAL_SLATE_L95 ";border:none;"));
     return line;
+}
+
+void SettingsPanel::set_ui_language(UiLanguage language) {
+    const QSignalBlocker quiet(cb_language_);
+    cb_language_->setCurrentIndex(cb_language_->findData(static_cast<int>(language)));
 }
 
 QComboBox* SettingsPanel::polish_combo(QComboBox* combo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/batch_options.h"
+#include "core/settings_store.h"
 #include "queue/run_state.h"
 
 #include <QWidget>
@@ -77,6 +78,10 @@ public:
     void on_smart_off();
     void sync_smart_line();
 
+    // "界面语言 / Language": shows the stored choice (nothing is handed over); a change by the user
+    // arrives as ui_language_chosen and takes effect at the next start.
+    void set_ui_language(UiLanguage language);
+
     // Picks an output folder; tests replace the dialog. Empty: cancelled.
     std::function<QString(const QString& start)> choose_folder;
 
@@ -99,6 +104,8 @@ public:
 signals:
     // The options changed through a control (never while the controls are being filled).
     void options_changed(const torvix::BatchOptions& options);
+    // The user chose another interface language.
+    void ui_language_chosen(torvix::UiLanguage language);
     // "自动检测片头片尾" was asked for in the AI dialog.
     void detect_requested();
     // The footer's buttons: a start (every control committed), the pause and the stop.
@@ -183,6 +190,7 @@ private:
     QCheckBox* chk_skip_outputs_ = nullptr;
     QLabel* lbl_out_hint_ = nullptr;
     QComboBox* cb_format_ = nullptr;
+    QComboBox* cb_language_ = nullptr;
     // The footer.
     QPushButton* btn_start_ = nullptr;
     QPushButton* btn_pause_ = nullptr;

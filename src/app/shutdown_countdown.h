@@ -19,9 +19,8 @@ public:
     static constexpr int TICK_MS = 1000;
 
     // `note` says how the run ended, under "即将自动关机".
-    ShutdownCountdown(
-        int seconds, QWidget* parent,
-        const QString& note = QStringLiteral("全部任务已完成。如无需关机，请点击取消。"));
+    ShutdownCountdown(int seconds, QWidget* parent,
+                      const QString& note = tr("全部任务已完成。如无需关机，请点击取消。"));
 
     // One second less (the timer's tick; tests step it themselves).
     void sd_tick();

@@ -7,6 +7,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -40,30 +41,29 @@ constexpr int DIALOG_WIDTH = 460;
 }  // namespace
 
 SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("AI 智能压缩"));
+    setWindowTitle(tr("AI 智能压缩"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(22, 18, 22, 18);
     col->setSpacing(8);
     // The layout sets the dialog's minimum size (below); a strut holds its width.
     col->addStrut(DIALOG_WIDTH - 44);
 
-    chk_target_ = new QCheckBox(QStringLiteral("目标体积"), this);
+    chk_target_ = new QCheckBox(tr("目标体积"), this);
     chk_target_->setChecked(options.encode.smart_mode == SmartMode::TargetSize);
     col->addWidget(chk_target_);
-    auto* hint =
-        new QLabel(QStringLiteral("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
+    auto* hint = new QLabel(tr("说出每个文件最大多大，自动算码率，两遍编码后不超过它。"), this);
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(hint);
 
     auto* grid = new QGridLayout();
-    rb_mb_ = new QRadioButton(QStringLiteral("每个文件 ≤"), this);
+    rb_mb_ = new QRadioButton(tr("每个文件 ≤"), this);
     sp_mb_ = new QDoubleSpinBox(this);
     sp_mb_->setRange(TARGET_MB_MIN, TARGET_MB_MAX);
     sp_mb_->setDecimals(1);
     sp_mb_->setSuffix(QStringLiteral(" MB"));
     sp_mb_->setValue(options.encode.target_mb);
-    rb_percent_ = new QRadioButton(QStringLiteral("每个文件 ≤ 源文件的"), this);
+    rb_percent_ = new QRadioButton(tr("每个文件 ≤ 源文件的"), this);
     sp_percent_ = new QSpinBox(this);
     sp_percent_->setRange(TARGET_PERCENT_MIN, TARGET_PERCENT_MAX);
     sp_percent_->setSuffix(QStringLiteral(" %"));
@@ -79,11 +79,11 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     col->addLayout(grid);
 
     col->addSpacing(8);
-    chk_quality_ = new QCheckBox(QStringLiteral("智能画质"), this);
+    chk_quality_ = new QCheckBox(tr("智能画质"), this);
     chk_quality_->setChecked(options.encode.smart_mode == SmartMode::TargetQuality);
     col->addWidget(chk_quality_);
-    auto* quality_hint = new QLabel(QStringLiteral("选一个画质档位，逐个文件试压缩几个片段、与原片"
-                                                   "比对，自动选出达到该画质的最小体积 CRF。"),
+    auto* quality_hint = new QLabel(tr("选一个画质档位，逐个文件试压缩几个片段、与原片"
+                                       "比对，自动选出达到该画质的最小体积 CRF。"),
                                     this);
     quality_hint->setWordWrap(true);
     quality_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
@@ -92,11 +92,9 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     rb_high_ = new QRadioButton(quality_level_label(QualityLevel::High), this);
     rb_standard_ = new QRadioButton(quality_level_label(QualityLevel::Standard), this);
     rb_compact_ = new QRadioButton(quality_level_label(QualityLevel::Compact), this);
-    rb_high_->setToolTip(
-        QStringLiteral("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
-    rb_standard_->setToolTip(
-        QStringLiteral("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
-    rb_compact_->setToolTip(QStringLiteral("细节略有损失，体积更小（不超过「极限压缩」预设）"));
+    rb_high_->setToolTip(tr("画质接近原片，体积较大（不超过「高清」预设，也不会比源文件大）"));
+    rb_standard_->setToolTip(tr("肉眼难辨差别，体积适中（推荐；不超过默认的「小体积（推荐）」）"));
+    rb_compact_->setToolTip(tr("细节略有损失，体积更小（不超过「极限压缩」预设）"));
     auto* level_group = new QButtonGroup(this);
     for (QRadioButton* rb : {rb_high_, rb_standard_, rb_compact_}) {
         level_group->addButton(rb);
@@ -117,17 +115,16 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     col->addLayout(levels);
 
     col->addSpacing(8);
-    auto* detect_title = new QLabel(QStringLiteral("自动检测片头片尾"), this);
+    auto* detect_title = new QLabel(tr("自动检测片头片尾"), this);
     detect_title->setStyleSheet(QStringLiteral("font-weight:600;"));
     col->addWidget(detect_title);
-    auto* detect_hint =
-        new QLabel(QStringLiteral("比对同一文件夹里各集的声音，找出每个文件自己的片头"
-                                  "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
-                   this);
+    auto* detect_hint = new QLabel(tr("比对同一文件夹里各集的声音，找出每个文件自己的片头"
+                                      "和片尾（单个文件看章节和黑场静音），列出结果供确认。"),
+                                   this);
     detect_hint->setWordWrap(true);
     detect_hint->setStyleSheet(QStringLiteral("color:" PAL_SLATE_500 ";font-size:11px;"));
     col->addWidget(detect_hint);
-    btn_detect_ = new QPushButton(QStringLiteral("开始检测列表中的文件"), this);
+    btn_detect_ = new QPushButton(tr("开始检测列表中的文件"), this);
     for (const auto& [widget, name] :
          {std::pair<QWidget*, const char*>{chk_target_, "chk_target"},
           std::pair<QWidget*, const char*>{rb_mb_, "rb_mb"},
@@ -143,8 +140,7 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     }
     btn_detect_->setCursor(Qt::PointingHandCursor);
     btn_detect_->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
-    btn_detect_->setToolTip(
-        QStringLiteral("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
+    btn_detect_->setToolTip(tr("在后台检测，压缩开始时停止；确定或取消本窗口的其他选择照常生效"));
     connect(btn_detect_, &QPushButton::clicked, this, [this] {
         detect_requested_ = true;
         accept();
@@ -155,8 +151,8 @@ SmartDialog::SmartDialog(const BatchOptions& options, QWidget* parent) : QDialog
     col->addLayout(detect_row);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     buttons->button(QDialogButtonBox::Ok)->setStyleSheet(QString::fromLatin1(OK_QSS));
     buttons->button(QDialogButtonBox::Cancel)->setStyleSheet(QString::fromLatin1(PLAIN_QSS));
     for (QAbstractButton* b : buttons->buttons()) {

@@ -6,6 +6,7 @@
 #include <QConicalGradient>
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPen>
@@ -20,8 +21,8 @@ const char* const SPLASH_FONT = "Microsoft YaHei UI";
 SplashScreen::SplashScreen(const QString& version, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen),
       version_(version),
-      title_(QString::fromUtf8(APP_NAME)),
-      message_(QStringLiteral("正在加载…")) {
+      title_(app_display_name()),
+      message_(tr("正在加载…")) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(300, 280);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -88,8 +89,14 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.setPen(arc);
     p.drawArc(ring, static_cast<int>((angle_ + 40.0) * 16), 280 * 16);
 
+    // The name in a smaller size where it would not fit the card with a margin each side (the
+    // English name is longer than the Chinese one).
     QFont title_font(QString::fromUtf8(SPLASH_FONT), 15);
     title_font.setBold(true);
+    while (title_font.pointSize() > 9 &&
+           QFontMetrics(title_font).horizontalAdvance(title_) > w - 20 - 2 * 18) {
+        title_font.setPointSize(title_font.pointSize() - 1);
+    }
     p.setFont(title_font);
     p.setPen(QColor(QStringLiteral(PAL_SLATE_800)));
     p.drawText(QRect(0, cy + r + 28, w, 24), Qt::AlignCenter, title_);

@@ -5,6 +5,7 @@
 #include "palette/palette.h"
 #include "table/formatting.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,16 @@ QString fmt_eta(double seconds) {
     const double bounded = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e12) : 0.0;
     const long long s = static_cast<long long>(bounded);
     if (s < 60) {
-        return QStringLiteral("%1 秒").arg(s);
+        return QCoreApplication::translate("torvix::StatusBar", "%n 秒", nullptr, s);
     }
     if (s < 3600) {
-        return QStringLiteral("%1 分 %2 秒").arg(s / 60).arg(s % 60);
+        return QCoreApplication::translate("torvix::StatusBar", "%1 分 %2 秒")
+            .arg(s / 60)
+            .arg(s % 60);
     }
-    return QStringLiteral("%1 时 %2 分").arg(s / 3600).arg((s % 3600) / 60);
+    return QCoreApplication::translate("torvix::StatusBar", "%1 时 %2 分")
+        .arg(s / 3600)
+        .arg((s % 3600) / 60);
 }
 
 StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sampler, Clock clock,
@@ -43,16 +48,15 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
         return label;
     };
     const QString strong = QStringLiteral("color:" PAL_SLATE_700 ";font-weight:700;");
-    sb_total_ = make(QStringLiteral("总进度 0.00%"), strong);
-    sb_speed_ = make(QStringLiteral("速度：—"), {});
-    sb_eta_ = make(QStringLiteral("剩余：—"), {});
-    sb_elapsed_ = make(QStringLiteral("总用时：—"), {});
-    sb_teta_ = make(QStringLiteral("总剩余：—"), {});
-    sb_res_ = make(QStringLiteral("CPU —%  GPU —%  内存 —%"), {});
-    sb_state_ =
-        make(QStringLiteral("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
-    sb_count_ = make(QStringLiteral("共 0 个"), strong);
-    sb_count_->setToolTip(QStringLiteral("当前列表里的视频文件总数"));
+    sb_total_ = make(tr("总进度 0.00%"), strong);
+    sb_speed_ = make(tr("速度：—"), {});
+    sb_eta_ = make(tr("剩余：—"), {});
+    sb_elapsed_ = make(tr("总用时：—"), {});
+    sb_teta_ = make(tr("总剩余：—"), {});
+    sb_res_ = make(tr("CPU —%  GPU —%  内存 —%"), {});
+    sb_state_ = make(tr("状态：空闲"), QStringLiteral("color:" PAL_BRAND ";font-weight:700;"));
+    sb_count_ = make(tr("共 0 个"), strong);
+    sb_count_->setToolTip(tr("当前列表里的视频文件总数"));
     for (const auto& [label, name] :
          {std::pair{sb_total_, "sb_total"}, std::pair{sb_speed_, "sb_speed"},
           std::pair{sb_eta_, "sb_eta"}, std::pair{sb_elapsed_, "sb_elapsed"},
@@ -74,7 +78,7 @@ StatusBar::StatusBar(TaskSource tasks, RunState& run, const ResourceSampler* sam
 }
 
 QLabel* StatusBar::sb_sep() {
-    auto* sep = new QLabel(QStringLiteral("｜"), this);
+    auto* sep = new QLabel(tr("｜"), this);
     sep->setStyleSheet(QStringLiteral("color:" PAL_SLATE_200 ";"));
     return sep;
 }
@@ -114,22 +118,22 @@ StatusBar::Figures StatusBar::figures() const {
 void StatusBar::update_status() {
     const Figures f = figures();
     update_total(f);
-    sb_count_->setText(QStringLiteral("共 %1 个").arg(f.sums.count));
+    sb_count_->setText(tr("共 %n 个", nullptr, f.sums.count));
     const bool all_done = f.sums.count > 0 && f.sums.completed == f.sums.count;
     const bool any_failed = f.sums.failed > 0;
     const bool any_stalled = f.sums.stalled_encoding > 0;
     if (run_.running.load() && run_.paused) {
-        sb_state_->setText(QStringLiteral("状态：已暂停"));
+        sb_state_->setText(tr("状态：已暂停"));
     } else if (run_.running.load() && any_stalled) {
-        sb_state_->setText(QStringLiteral("状态：无响应"));
+        sb_state_->setText(tr("状态：无响应"));
     } else if (run_.running.load()) {
-        sb_state_->setText(QStringLiteral("状态：运行中"));
+        sb_state_->setText(tr("状态：运行中"));
     } else if (all_done) {
-        sb_state_->setText(QStringLiteral("状态：全部完成"));
+        sb_state_->setText(tr("状态：全部完成"));
     } else if (any_failed) {
-        sb_state_->setText(QStringLiteral("状态：有任务失败"));
+        sb_state_->setText(tr("状态：有任务失败"));
     } else {
-        sb_state_->setText(QStringLiteral("状态：空闲"));
+        sb_state_->setText(tr("状态：空闲"));
     }
 }
 
@@ -148,7 +152,7 @@ void StatusBar::update_total(const Figures& f) {
     if (f.sums.count > 0 && sum >= n - 0.000001) {
         pct = 100.0;
     }
-    sb_total_->setText(QStringLiteral("总进度 %1%").arg(pct, 0, 'f', 2));
+    sb_total_->setText(tr("总进度 %1%").arg(pct, 0, 'f', 2));
 
     const bool active = run_.running.load();
     if (active && run_.run_t0 > 0.0) {
@@ -160,8 +164,8 @@ void StatusBar::update_total(const Figures& f) {
         run_.speed = 0.0;
         eta_t_ = 0.0;
     }
-    sb_speed_->setText(run_.speed > 0.0 ? QStringLiteral("速度：%1x").arg(run_.speed, 0, 'f', 2)
-                                        : QStringLiteral("速度：—"));
+    sb_speed_->setText(run_.speed > 0.0 ? tr("速度：%1x").arg(run_.speed, 0, 'f', 2)
+                                        : tr("速度：—"));
 
     QString eta = QStringLiteral("—");
     bool silent = false;
@@ -174,11 +178,11 @@ void StatusBar::update_total(const Figures& f) {
         // A silent ffmpeg gives no pace to go by: no time is better than a made-up one.
         if (!silent) {
             const std::optional<double> left = remaining_secs(p, now - run_.job_t0);
-            eta = left ? fmt_eta(*left) : QStringLiteral("估算中…");
+            eta = left ? fmt_eta(*left) : tr("估算中…");
         }
     }
     if (eta_t_ <= 0.0 || real_now - eta_t_ >= ETA_REFRESH_SECS || silent != eta_silent_) {
-        sb_eta_->setText(QStringLiteral("剩余：") + eta);
+        sb_eta_->setText(tr("剩余：") + eta);
         eta_t_ = real_now;
         eta_silent_ = silent;
     }
@@ -204,7 +208,7 @@ void StatusBar::update_sb_extra(double real_now, const Figures& f) {
     if (active && run_.run_t0 > 0.0) {
         last_elapsed_ = now - run_.run_t0;
     }
-    sb_elapsed_->setText(QStringLiteral("总用时：") +
+    sb_elapsed_->setText(tr("总用时：") +
                          (last_elapsed_ > 0.0 ? fmt_eta(last_elapsed_) : QStringLiteral("—")));
 
     QString remaining = QStringLiteral("—");
@@ -215,17 +219,17 @@ void StatusBar::update_sb_extra(double real_now, const Figures& f) {
         const double done = f.sums.run_settled();
         if (total > 0.0) {
             const std::optional<double> left = remaining_secs(done / total, now - run_.run_t0);
-            remaining = left ? fmt_eta(*left) : QStringLiteral("估算中…");
+            remaining = left ? fmt_eta(*left) : tr("估算中…");
         }
     }
-    sb_teta_->setText(QStringLiteral("总剩余：") + remaining);
+    sb_teta_->setText(tr("总剩余：") + remaining);
 
     const ResourceLoad load = sampler_ != nullptr ? sampler_->snapshot() : ResourceLoad{};
     auto pct = [](double v) {
         return v >= 0.0 ? QStringLiteral("%1%").arg(v, 0, 'f', 0) : QStringLiteral("—%");
     };
     sb_res_->setText(
-        QStringLiteral("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
+        tr("CPU %1  GPU %2  内存 %3").arg(pct(load.cpu), pct(load.gpu), pct(load.mem)));
 }
 
 void StatusBar::sb_idle_tick() {

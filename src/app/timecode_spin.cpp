@@ -60,9 +60,9 @@ TimeCodeSpin::TimeCodeSpin(QWidget* parent, double value) : QAbstractSpinBox(par
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setFixedWidth(SPIN_WIDTH);
-    setToolTip(QStringLiteral("时间码 分:秒:毫秒（例 01:30:500 = 1 分 30.5 秒），最大 ") +
+    setToolTip(tr("时间码 分:秒:毫秒（例 01:30:500 = 1 分 30.5 秒），最大 ") +
                fmt_timecode(TIMECODE_MAX_SECS) +
-               QStringLiteral("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
+               tr("；点击输入框可放大输入，↑↓ 步进跟随光标所在字段"));
 
     connect(edit, &QLineEdit::textEdited, this, &TimeCodeSpin::live_commit);
     edit->installEventFilter(this);

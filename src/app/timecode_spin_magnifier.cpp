@@ -74,7 +74,7 @@ void TimeCodeSpin::show_magnifier() {
     // the control deletes a window still open.
     auto* window = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     expose_popup_to_accessibility(window);
-    window->setAccessibleName(QStringLiteral("放大输入时间码"));
+    window->setAccessibleName(tr("放大输入时间码"));
     auto* card = new QFrame(window);
     card->setObjectName(QStringLiteral("magCard"));
     card->setStyleSheet(QString::fromUtf8(MAG_CARD_STYLE));
@@ -88,20 +88,20 @@ void TimeCodeSpin::show_magnifier() {
     big.setBold(true);
     edit->setFont(big);
     edit->setFixedHeight(static_cast<int>(f * 9.0));
-    edit->setAccessibleName(QStringLiteral("时间码（分:秒:毫秒）"));
+    edit->setAccessibleName(tr("时间码（分:秒:毫秒）"));
     edit->selectAll();
 
     // The marks sit under the three parts of the big field.
     auto* marks = new QHBoxLayout;
     marks->setContentsMargins(14, 0, 14, 0);
     marks->setSpacing(0);
-    marks->addWidget(mag_label(QStringLiteral("分"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
-    marks->addWidget(mag_label(QStringLiteral("秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
-    marks->addWidget(mag_label(QStringLiteral("毫秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 26);
+    marks->addWidget(mag_label(tr("分"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
+    marks->addWidget(mag_label(tr("秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 20);
+    marks->addWidget(mag_label(tr("毫秒"), Qt::AlignCenter, MAG_MARK_STYLE, card), 26);
 
-    auto* hint = mag_label(QStringLiteral("回车或点外面确认 · Esc 取消"),
-                           Qt::AlignLeft | Qt::AlignVCenter, MAG_LABEL_STYLE, card);
-    auto* ok = new QPushButton(QStringLiteral("确定"), card);
+    auto* hint = mag_label(tr("回车或点外面确认 · Esc 取消"), Qt::AlignLeft | Qt::AlignVCenter,
+                           MAG_LABEL_STYLE, card);
+    auto* ok = new QPushButton(tr("确定"), card);
     ok->setCursor(Qt::PointingHandCursor);
     ok->setStyleSheet(QString::fromUtf8(MAG_BUTTON_STYLE));
     connect(ok, &QPushButton::clicked, this, [this] { hide_magnifier(true); });

@@ -30,17 +30,7 @@ LedgerRecord started_record(const Task& t) {
 }
 
 QStringList inputs_of_shard(const CliRequest& request) {
-    if (!request.shard) {
-        return request.inputs;
-    }
-    QStringList kept;
-    for (const QString& input : request.inputs) {
-        if (QFileInfo(input).isDir() ||
-            shard_of(input, request.shard->count) == request.shard->index) {
-            kept.append(input);
-        }
-    }
-    return kept;
+    return request.shard ? take_shard(request.inputs, *request.shard) : request.inputs;
 }
 
 std::optional<LedgerRecord> ledger_record(const Task& t) {
@@ -67,7 +57,7 @@ std::optional<LedgerRecord> ledger_record(const Task& t) {
 void keep_ledger(CliRun& run, Ledger& ledger, CliOutput& out, const CliRequest& request) {
     const std::optional<Shard> shard = request.shard;
     run.set_intake_filter([&ledger, &out, shard](Task& t) {
-        if (shard && shard_of(t.input_path, shard->count) != shard->index) {
+        if (shard && !in_shard(t.input_path, *shard)) {
             return false;  // another shard's: not said, each shard would list the others'
         }
         const char* why = nullptr;

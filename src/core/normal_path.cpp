@@ -106,6 +106,10 @@ QString normal_path(const QString& path) {
 #endif
 }
 
+QString file_version_key(const QString& path, qint64 size, qint64 mtime_ms) {
+    return normal_path(path) + u'\n' + QString::number(size) + u'\n' + QString::number(mtime_ms);
+}
+
 bool is_same_or_inside(const QString& child, const QString& parent) {
 #ifdef Q_OS_WIN
     return inside_by_prefix(normal_path(or_here(child)), normal_path(or_here(parent)), u'\\');

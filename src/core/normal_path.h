@@ -25,6 +25,10 @@ bool is_same_or_inside(const QString& child, const QString& parent);
 QString normal_path_windows(const QString& path, const QString& cwd);
 bool is_same_or_inside_windows(const QString& child, const QString& parent, const QString& cwd);
 
+// The key of one version of a file: its comparison key with its size and modification time, so a
+// file rewritten or grown is another version.
+QString file_version_key(const QString& path, qint64 size, qint64 mtime_ms);
+
 // A file name as the file system compares names (case-folded where FILE_NAMES_IGNORE_CASE).
 QString file_name_key(const QString& name);
 

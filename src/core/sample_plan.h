@@ -41,7 +41,26 @@ struct SamplePolicy {
     double min_sample_seconds = 0.5;
     double lead_in = 0.4;
     double lead_out = 0.3;
+    // The frame rate the lengths above are meant at (0: seconds alone, whatever the source). A
+    // slower source's samples, leads, slices and budget threshold are stretched to hold the
+    // frames they would at this rate: an encoder's ramp after a keyframe and its look ahead are
+    // counted in frames, and at 10 fps two seconds are 20 frames, at 2.3 fps five.
+    double frames_per_second = 0.0;
+    // With frames counted, the samples are encoded whole once with their leads they would
+    // encode more than this share of the part.
+    double whole_share = 0.5;
 };
+
+// What a plan knows of the source beyond its length. 0: unknown.
+struct SourceFrames {
+    double fps = 0.0;
+    // The longest distance between the source's keyframes seen, in seconds.
+    double key_spacing = 0.0;
+};
+
+// How much longer than its seconds the policy's lengths are for a source at `fps`: its
+// `frames_per_second` over `fps`, never below 1 (1 for an unknown rate or a policy in seconds).
+double stretch(const SamplePolicy& p, double fps);
 
 // One sample: `length` seconds from `start`, standing for `weight` seconds of the file (its
 // slice).
@@ -63,10 +82,19 @@ struct SamplePlan {
 
 int sample_count(double kept_length, const SamplePolicy& p = {});
 SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p = {});
+// The plan for a source of known frame rate: planned over the part as if it ran at the policy's
+// frame rate (each sample, lead and the budget's threshold then holding the same frames whatever
+// the source's rate; the count still one per `seconds_per_sample` of the source), then
+// stretched back; encoded whole where the samples with their
+// leads would take more than `whole_share` of the part. A
+// sample at least as long as the source's keyframe spacing starts on a whole number of spacings
+// from the part's start, so every sample sees the same share of the source's keyframe cycle.
+SamplePlan plan_samples(const KeptSpan& kept, const SamplePolicy& p, const SourceFrames& source);
 
 // The samples of a file that keeps several spans (a middle stretch removed): planned over the
 // spans laid end to end, each sample then placed in the source inside one span (moved back
 // where it would run past its span's end). Too short to sample, each span is one whole sample.
-SamplePlan plan_samples(const std::vector<Segment>& spans, const SamplePolicy& p = {});
+SamplePlan plan_samples(const std::vector<Segment>& spans, const SamplePolicy& p = {},
+                        const SourceFrames& source = {});
 
 }  // namespace torvix

@@ -57,6 +57,7 @@ constexpr std::string_view KEY_WINDOW_H = "window.h";
 constexpr std::string_view KEY_UPDATE_CHECK_LAST = "update_check.last";
 constexpr std::string_view KEY_UPDATE_CHECK_INTERVAL = "update_check.interval";
 constexpr std::string_view KEY_LAST_ADD_DIR = "last_add_dir";
+constexpr std::string_view KEY_UI_LANGUAGE = "ui_language";  // "system", "zh" or "en"
 
 const char* resolution_key(ResolutionChoice choice) {
     return resolution_entry(choice).key;
@@ -309,6 +310,21 @@ QString SettingsStore::add_dialog_dir() const {
 
 void SettingsStore::set_add_dialog_dir(const QString& dir) {
     settings_set(doc_, KEY_LAST_ADD_DIR, dir.toStdString());
+}
+
+UiLanguage SettingsStore::ui_language() const {
+    const QString name = settings_text(doc_, KEY_UI_LANGUAGE, QString());
+    if (name == u"zh") {
+        return UiLanguage::Chinese;
+    }
+    return name == u"en" ? UiLanguage::English : UiLanguage::System;
+}
+
+void SettingsStore::set_ui_language(UiLanguage language) {
+    settings_set(doc_, KEY_UI_LANGUAGE,
+                 language == UiLanguage::Chinese   ? "zh"
+                 : language == UiLanguage::English ? "en"
+                                                   : "system");
 }
 
 bool SettingsStore::save() const {

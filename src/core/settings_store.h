@@ -29,6 +29,10 @@ struct UpdateCheckRecord {
     std::optional<long long> interval;
 };
 
+// The interface language: the system's (Chinese locales Chinese, every other English), or one
+// chosen in the settings column. Taken at the start.
+enum class UiLanguage { System, Chinese, English };
+
 // Every key with its default, in the order the file lists them.
 const Settings& default_settings();
 
@@ -110,6 +114,11 @@ public:
     // else (none stored, or gone since) the desktop.
     QString add_dialog_dir() const;
     void set_add_dialog_dir(const QString& dir);
+
+    // The chosen interface language; anything unreadable follows the system. Written only once
+    // the user chooses, like the add dialogs' folder.
+    UiLanguage ui_language() const;
+    void set_ui_language(UiLanguage language);
 
     // save_settings() of the whole document.
     bool save() const;

@@ -1,6 +1,7 @@
 #include "ffmpeg/quality_measure.h"
 
 #include "core/file_cuts.h"
+#include "core/parallel_jobs.h"
 
 #include "ffmpeg/command_builder.h"
 #include "ffmpeg/failure_reason.h"
@@ -16,8 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -67,16 +71,53 @@ Failure failed(FailureKind what) {
     return nested_failure(FailureKind::QualityUnmeasured, failure_of(what));
 }
 
-// The samples one ffmpeg takes at a time, as [from, to) ranges.
-std::vector<std::pair<std::size_t, std::size_t>> batches(std::size_t n, const MediaInfo& m) {
+// At most this many pixels of pictures are in the encoders (or comparisons) of all the children
+// running side by side.
+constexpr qint64 IN_FLIGHT_PIXELS = 2 * BATCH_PIXELS;
+
+using Range = std::pair<std::size_t, std::size_t>;
+
+// The samples split between the children as [from, to) ranges of nearly equal size: one per
+// worker (when there are that many samples), and more when one ffmpeg would hold too many pixels.
+std::vector<Range> groups(std::size_t n, const MediaInfo& m, int workers) {
     const qint64 pixels = static_cast<qint64>(m.width) * m.height;
     const std::size_t per =
         pixels > 0 ? static_cast<std::size_t>(std::max<qint64>(1, BATCH_PIXELS / pixels)) : n;
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    for (std::size_t from = 0; from < n; from += std::max<std::size_t>(per, 1)) {
-        out.emplace_back(from, std::min(n, from + per));
+    const std::size_t count = std::max<std::size_t>(
+        {(n + std::max<std::size_t>(per, 1) - 1) / std::max<std::size_t>(per, 1),
+         std::min<std::size_t>(n, static_cast<std::size_t>(std::max(1, workers))), 1});
+    std::vector<Range> out;
+    std::size_t from = 0;
+    for (std::size_t g = 0; g < count && from < n; ++g) {
+        const std::size_t size = (n - from + (count - g) - 1) / (count - g);
+        out.emplace_back(from, from + size);
+        from += size;
     }
     return out;
+}
+
+// How many of those groups run at once: the workers, fewer when their pictures together would
+// pass IN_FLIGHT_PIXELS.
+int at_once(const std::vector<Range>& ranges, const MediaInfo& m, int workers) {
+    std::size_t largest = 1;
+    for (const auto& [from, to] : ranges) {
+        largest = std::max(largest, to - from);
+    }
+    const qint64 pixels =
+        std::max<qint64>(1, static_cast<qint64>(m.width) * m.height) * static_cast<qint64>(largest);
+    const qint64 room = std::max<qint64>(1, IN_FLIGHT_PIXELS / pixels);
+    return static_cast<int>(
+        std::min<qint64>({room, std::max(1, workers), static_cast<qint64>(ranges.size())}));
+}
+
+// The default number of children side by side: half of the processor's threads, at most eight.
+// A sample is short and small, so its encoder leaves most of the cores idle; the pictures in
+// flight are bounded on their own (IN_FLIGHT_PIXELS).
+constexpr int MAX_DEFAULT_WORKERS = 8;
+
+int workers_of(const QualityProbeJob& job) {
+    return job.workers > 0 ? job.workers
+                           : std::clamp(QThread::idealThreadCount() / 2, 1, MAX_DEFAULT_WORKERS);
 }
 
 // What every step of a measurement needs: the program and how to read a failed child.
@@ -84,6 +125,9 @@ struct Runner {
     const QualityProbeJob& job;
     QString ffmpeg;
     const std::atomic<bool> never{false};
+    // Set when one of the children running side by side failed or was cancelled: the others
+    // are ended and no further one starts.
+    mutable std::atomic<bool> halt{false};
 
     explicit Runner(const QualityProbeJob& j)
         : job(j), ffmpeg(j.ffmpeg.isEmpty() ? find_ffmpeg() : j.ffmpeg) {}
@@ -94,12 +138,15 @@ struct Runner {
     bool run(const QStringList& args, ToolChildRun& r, Why& why, const char* what,
              ToolChildOptions options = {}) const {
         options.pause = job.pause;
+        options.stop = &halt;
         r = run_tool_child(ffmpeg, args, cancel(), options);
         if (r.cancelled) {
-            why.reset();  // the caller's cancel says it: no failure
+            why.reset();  // the caller's cancel (or a sibling's failure) says it: no failure
+            halt.store(true);
             return false;
         }
         if (r.failed) {
+            halt.store(true);
             qCInfo(log_ffmpeg).noquote() << what << "failed:" << failure_log_text(r.why);
             Failure child = r.why;
             child.source_gone = !QFileInfo::exists(job.input_path);
@@ -109,6 +156,38 @@ struct Runner {
         return true;
     }
 };
+
+// Runs step(g, why) for every group on up to `workers` threads; false when one of them gave
+// false: the first failure's `why` then, or none when it was a cancel. A step that throws stops
+// the others as well, and its exception is thrown again once they all returned.
+bool side_by_side(const Runner& runner, std::size_t count, int workers, JobStart start,
+                  const std::function<bool(std::size_t, Why&)>& step, Why& why) {
+    std::vector<Why> whys(count);
+    std::vector<char> ok(count, 0);
+    run_jobs(
+        count, workers, runner.halt,
+        [&](std::size_t g) {
+            try {
+                ok[g] = step(g, whys[g]) ? 1 : 0;
+            } catch (...) {
+                runner.halt.store(true);
+                throw;
+            }
+            if (!ok[g]) {
+                runner.halt.store(true);
+            }
+        },
+        {}, start);
+    bool all = true;
+    why.reset();
+    for (std::size_t g = 0; g < count; ++g) {
+        all = all && ok[g] != 0;
+        if (!why && whys[g]) {
+            why = whys[g];
+        }
+    }
+    return all;
+}
 
 std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, Why& why) {
     if (run_mode(job.options) != RunMode::Encode) {
@@ -126,23 +205,36 @@ std::optional<std::vector<QualitySample>> prepare(const QualityProbeJob& job, Wh
     const Runner runner(job);
     const QDir dir(job.work_dir);
     const bool compress = compress_spans(samples, job.media);
-    for (const auto& [from, to] : batches(samples.size(), job.media)) {
+    const int workers = workers_of(job);
+    // The first span alone, the others split between the workers after it: a source that
+    // cannot be read, or a cancel straight away, costs one child, and the wait for it one span.
+    std::vector<Range> ranges{{0, 1}};
+    for (const auto& [from, to] : groups(samples.size() - 1, job.media, workers)) {
+        ranges.emplace_back(from + 1, to + 1);
+    }
+    std::vector<QStringList> commands;
+    for (const auto& [from, to] : ranges) {
         std::vector<SampleSpan> spans;
         QStringList outputs;
         for (std::size_t i = from; i < to; ++i) {
             spans.push_back({samples[i].start, samples[i].length, samples[i].weight});
             outputs << dir.absoluteFilePath(QStringLiteral("span_%1.nut").arg(i));
         }
-        const QStringList cmd =
-            span_decode_args(runner.ffmpeg, job.input_path, spans, outputs, compress);
-        ToolChildRun r;
-        if (!runner.run(cmd.mid(1), r, why, "quality span decode")) {
-            return std::nullopt;
-        }
+        commands.push_back(
+            span_decode_args(runner.ffmpeg, job.input_path, spans, outputs, compress).mid(1));
         for (std::size_t i = from; i < to; ++i) {
             samples[i].path = outputs.at(static_cast<qsizetype>(i - from));
             samples[i].start = 0.0;
         }
+    }
+    if (!side_by_side(
+            runner, ranges.size(), at_once(ranges, job.media, workers), JobStart::FirstAlone,
+            [&](std::size_t g, Why& w) {
+                ToolChildRun r;
+                return runner.run(commands[g], r, w, "quality span decode");
+            },
+            why)) {
+        return std::nullopt;
     }
     // A span past the file's real end (its header promised more) gave no frames: its slice is
     // left to the others.
@@ -176,10 +268,18 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
     const QDir dir(job.work_dir);
     const bool vmaf = job.metric == QualityMetric::Vmaf;
     std::vector<std::optional<double>> out(samples.size());
-    for (const auto& [from, to] : batches(samples.size(), job.media)) {
-        QList<QStringList> encodes;
+    const int workers = workers_of(job);
+    const std::vector<Range> ranges = groups(samples.size(), job.media, workers);
+    // Every command line is made here; the groups' threads only run children and read files.
+    struct Group {
+        QStringList encode;
         std::vector<QualityCompare> pairs;
         QStringList stats;
+    };
+    std::vector<Group> plan;
+    for (const auto& [from, to] : ranges) {
+        QList<QStringList> encodes;
+        Group g;
         for (std::size_t i = from; i < to; ++i) {
             const QualitySample& s = samples[i];
             const QString path = sample_encode_path(dir, i, o);
@@ -195,12 +295,18 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
             c.encoded = path;
             c.picture_filter = picture_filter_of(b.cmd);
             c.metric = job.metric;
-            pairs.push_back(c);
-            stats << QStringLiteral("ssim_%1.log").arg(i);
+            g.pairs.push_back(c);
+            g.stats << QStringLiteral("ssim_%1.log").arg(i);
         }
+        g.encode = joined_sample_encodes(encodes).mid(1);
+        plan.push_back(std::move(g));
+    }
+    const auto probe_group = [&](std::size_t k, Why& w) {
+        const auto [from, to] = ranges[k];
+        const Group& g = plan[k];
         ToolChildRun r;
-        if (!runner.run(joined_sample_encodes(encodes).mid(1), r, why, "quality sample encode")) {
-            return std::nullopt;
+        if (!runner.run(g.encode, r, w, "quality sample encode")) {
+            return false;
         }
         if (vmaf) {
             // libvmaf prints one mean per comparison on the error channel, with nothing that
@@ -208,25 +314,25 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
             ToolChildOptions all;
             all.error_lines = std::numeric_limits<qsizetype>::max();
             for (std::size_t i = from; i < to; ++i) {
-                if (!runner.run(quality_compare_args(pairs[i - from]), r, why, "quality comparison",
+                if (!runner.run(quality_compare_args(g.pairs[i - from]), r, w, "quality comparison",
                                 all)) {
-                    return std::nullopt;
+                    return false;
                 }
                 out[i] = parse_vmaf_score(r.errors);
             }
-            continue;
+            return true;
         }
-        for (const QString& name : stats) {
+        for (const QString& name : g.stats) {
             QFile::remove(dir.absoluteFilePath(name));
         }
         ToolChildOptions in_work_dir;
         in_work_dir.working_dir = dir.absolutePath();
-        if (!runner.run(ssim_batch_compare_args(pairs, stats), r, why, "quality comparison",
+        if (!runner.run(ssim_batch_compare_args(g.pairs, g.stats), r, w, "quality comparison",
                         in_work_dir)) {
-            return std::nullopt;
+            return false;
         }
         for (std::size_t i = from; i < to; ++i) {
-            QFile f(dir.absoluteFilePath(stats.at(static_cast<qsizetype>(i - from))));
+            QFile f(dir.absoluteFilePath(g.stats.at(static_cast<qsizetype>(i - from))));
             // A sample that came out without frames (the file ends before its span) has no
             // score.
             if (f.open(QIODevice::ReadOnly)) {
@@ -235,6 +341,12 @@ std::optional<std::vector<std::optional<double>>> scores(const QualityProbeJob& 
                 }
             }
         }
+        return true;
+    };
+    // Every group is needed for the score: they all start at once.
+    if (!side_by_side(runner, ranges.size(), at_once(ranges, job.media, workers),
+                      JobStart::AllAtOnce, probe_group, why)) {
+        return std::nullopt;
     }
     return out;
 }

@@ -38,6 +38,10 @@ struct QualityProbeJob {
     QString work_dir;  // where the sample encodes are written (and overwritten by each probe)
     const std::atomic<bool>* cancel = nullptr;
     const std::atomic<bool>* pause = nullptr;  // may be null
+    // How many ffmpeg children decode, encode or compare samples side by side; 0: the default
+    // (half of the processor's threads, at most eight). Each sample's score is the same whatever
+    // the number.
+    int workers = 0;
 };
 
 // Where a probe reads one sample: `length` seconds from `start` of the file `path` (the source,
@@ -54,18 +58,21 @@ struct QualitySample {
 std::vector<QualitySample> source_samples(const QualityProbeJob& job);
 
 // The samples made ready for several probes: when there are several, each span is decoded once,
-// in one ffmpeg, into a lossless file in the work folder, which the probes then read without
-// seeking through the source again (a file encoded whole is read as it is); a span that gave no
-// frames (past the real end of a file whose header promised more) is left out. Blocking. Nothing
-// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
+// by one of the job's ffmpeg children, into a lossless file in the work folder, which the probes
+// then read without seeking through the source again (a file encoded whole is read as it is); a
+// span that gave no frames (past the real end of a file whose header promised more) is left out.
+// Blocking. Nothing when cancelled (`error` then empty) or when ffmpeg failed (`error` then says
+// why).
 std::optional<std::vector<QualitySample>> prepare_quality_samples(
     const QualityProbeJob& job, std::optional<Failure>* error = nullptr);
 
 // Each sample's score encoded at `crf` with the batch's settings (encoder, filters, pixel format,
 // frame timing, container), compared with its span put through the same picture filters, the
-// frames' scores averaged linearly; nothing for a sample that gave no frames. All samples are
-// encoded by one ffmpeg and (SSIM) compared by another: two starts a probe. Blocking. Nothing
-// when cancelled (`error` then empty) or when ffmpeg failed (`error` then says why).
+// frames' scores averaged linearly; nothing for a sample that gave no frames. The samples are
+// split into one group per worker, each encoded by one ffmpeg and (SSIM) compared by another,
+// the groups side by side: two starts per group. A child that fails stops the others. Blocking.
+// Nothing when cancelled (`error` then empty; every child ended) or when ffmpeg failed (`error`
+// then says why).
 std::optional<std::vector<std::optional<double>>> sample_scores(
     const QualityProbeJob& job, const std::vector<QualitySample>& samples, int crf,
     std::optional<Failure>* error = nullptr);

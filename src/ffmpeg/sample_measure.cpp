@@ -37,6 +37,12 @@ Failure unmeasured(Failure what) {
 // its time in the source plus `i` gaps, a gap being a whole number of these longer than the file.
 constexpr double SAMPLE_GAP_STEP = 1000.0;
 
+// The fewest frames each sample's counted part holds for a sure figure: what the shortest
+// sample holds at 25 fps. A source whose frames come slower than its stated rate (a camera that
+// drops to a few frames a second, a stream of held pictures) gives fewer; so did two-second
+// samples at 10 fps and less, which measured 10 % and more off on such files.
+constexpr int SURE_FRAMES = 12;
+
 // The source's video packets, as the file holds them: how many bytes its own encoder spent where.
 // Where the picture is busy the source is large too, so the output's bytes per source byte vary
 // far less along a file than its bytes per frame do: the samples give that ratio, and the source
@@ -76,6 +82,28 @@ SourceBytes source_bytes(const QByteArray& listing) {
     return s;
 }
 
+// The source's usual distance between keyframes in seconds: the median gap (0 with fewer than
+// two keyframes).
+double key_spacing(const SourceBytes& source) {
+    std::vector<double> keys;
+    for (const PacketEntry& p : source.packets) {
+        if (p.key) {
+            keys.push_back(p.pts);
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        gaps.push_back(keys[i] - keys[i - 1]);
+    }
+    if (gaps.empty()) {
+        return 0.0;
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2),
+                     gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 // What one sample says about its slice of the file, from the frames of its core: `length`
 // seconds from `lead_in` after its first frame (the lead-in and the lead-out are encoded but not
 // counted). The sample's first frame is a keyframe where the encode of the whole file has an
@@ -88,6 +116,7 @@ struct SliceEstimate {
     double frames_per_second = 0.0;
     long long core_bytes = 0;  // the counted frames' bytes
     double core_start = 0.0;   // where the core begins in the source, in seconds
+    int core_frames = 0;       // the counted frames
 };
 
 // `packets`: the sample's, in decoding order, each at its time in the source.
@@ -116,6 +145,7 @@ std::optional<SliceEstimate> slice_estimate(const std::vector<PacketEntry>& pack
         return std::nullopt;
     }
     e.core_bytes = bytes;
+    e.core_frames = frames;
     e.frame_bytes = static_cast<double>(bytes) / frames;
     e.frames_per_second = (frames + (lead_in > 0.0 ? 0.0 : 1.0)) / length;
     if (first.key) {
@@ -142,14 +172,53 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     // The stretches the encode keeps: with an opening taken out of the middle, two.
     const std::vector<Segment> kept_parts = kept_spans(o, media.duration);
     const double kept_end = kept_parts.empty() ? kept.start + kept.length : kept_parts.back().end;
-    const SamplePlan plan = plan_samples(kept_parts, policy);
-    if (plan.spans.empty()) {
+    if (kept_parts.empty() || !(kept.length > 0.0)) {
         why = unmeasured(failure_of(FailureKind::LengthUnknown));
         return std::nullopt;
     }
     if (ffmpeg.isEmpty()) {
         ffmpeg = find_ffmpeg();
     }
+    // A plan in frames for a source slower than the policy's rate (or of unknown rate) reads
+    // the source's packets first (the file is read, not decoded): the frames it holds set the
+    // samples' lengths and its keyframes' spacing places them. At the policy's rate or faster
+    // the seconds stand and the packets are read beside the samples, as one ffmpeg.
+    const bool counted = policy.frames_per_second > 0.0 && !(media.fps >= policy.frames_per_second);
+    std::optional<SourceBytes> listed;
+    if (counted) {
+        const ToolChildRun list =
+            run_tool_child(ffmpeg,
+                           {"-hide_banner", "-loglevel", "error", "-nostdin", "-nostats", "-i",
+                            input_path, "-map", "0:v:0", "-c", "copy", "-f", "framecrc", "pipe:1"},
+                           cancel);
+        if (list.cancelled) {
+            why.reset();
+            return std::nullopt;
+        }
+        if (!list.failed) {
+            listed = source_bytes(list.output);
+        }
+    }
+    SourceFrames frames_of_source;
+    if (counted) {
+        // The frames the file holds, not the rate it states: a camera's stream may say 30 fps
+        // and hold a few frames a second.
+        frames_of_source.fps = media.fps;
+        if (listed && !listed->packets.empty() && media.duration > 0.0) {
+            const double held = static_cast<double>(listed->packets.size()) / media.duration;
+            // (A stated rate a few frames above what is held is only the stream's last frame.)
+            if (!(frames_of_source.fps > 0.0) || held < 0.9 * frames_of_source.fps) {
+                frames_of_source.fps = held;
+            }
+        }
+        frames_of_source.key_spacing = listed ? key_spacing(*listed) : 0.0;
+    }
+    const SamplePlan plan = plan_samples(kept_parts, policy, frames_of_source);
+    if (plan.spans.empty()) {
+        why = unmeasured(failure_of(FailureKind::LengthUnknown));
+        return std::nullopt;
+    }
+    const double k = counted ? stretch(policy, frames_of_source.fps) : 1.0;
     const HwChoice choice = choose_hw(o, ffmpeg, QString::fromStdString(media.vcodec),
                                       QString::fromStdString(media.pix_fmt));
     const bool source_exists = QFileInfo::exists(input_path);
@@ -163,8 +232,8 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     // not encoded; its slice is long enough to hold it still (a source's keyframes are seconds
     // apart, the slices of a file of two minutes or more tens of seconds).
     std::vector<SourceSpan> spans;
-    const double lead_in = plan.whole ? 0.0 : std::max(0.0, policy.lead_in);
-    const double lead_out = plan.whole ? 0.0 : std::max(0.0, policy.lead_out);
+    const double lead_in = plan.whole ? 0.0 : std::max(0.0, policy.lead_in) * k;
+    const double lead_out = plan.whole ? 0.0 : std::max(0.0, policy.lead_out) * k;
     for (const SampleSpan& s : plan.spans) {
         const double start = std::max(0.0, s.start - lead_in);
         spans.push_back({start, lead_in + s.length + lead_out});
@@ -177,8 +246,8 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     }
     const QString listing_path = dir.filePath(QStringLiteral("source.framecrc"));
     const QStringList cmd = build_sample_set_args(
-        input_path, o, spans, gap, ffmpeg, choice, plan.whole ? QString{} : listing_path,
-        !plan.whole && kept.length >= policy.budget_from, &media);
+        input_path, o, spans, gap, ffmpeg, choice, plan.whole || listed ? QString{} : listing_path,
+        !plan.whole && kept.length / k >= policy.budget_from, &media);
     const ToolChildRun run = run_tool_child(cmd.first(), cmd.mid(1), cancel);
     if (run.cancelled) {
         why.reset();  // the caller's cancel says it: no failure
@@ -209,7 +278,9 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     double key_extra = 0.0;
     int keys = 0;
     long long core_bytes = 0;
+    int core_frames = 0;
     std::vector<SampleSpan> core_spans;
+    std::vector<int> core_frames_each;  // by core_spans
     double weight_used = 0.0;
     double weight_all = 0.0;
     for (std::size_t i = 0; i < plan.spans.size(); ++i) {
@@ -219,6 +290,7 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
             for (const PacketEntry& p : per_sample[i]) {
                 video += static_cast<double>(p.bytes);
                 frames += 1.0;
+                ++core_frames;
             }
             weight_used += per_sample[i].empty() ? 0.0 : s.weight;
             continue;
@@ -229,7 +301,9 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         }
         weight_used += s.weight;
         core_bytes += e->core_bytes;
+        core_frames += e->core_frames;
         core_spans.push_back({e->core_start, s.length, s.weight});
+        core_frames_each.push_back(e->core_frames);
         video += e->frame_bytes * e->frames_per_second * s.weight;
         frames += e->frames_per_second * s.weight;
         if (e->key_extra) {
@@ -243,10 +317,14 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     }
     video *= weight_all / weight_used;
     frames *= weight_all / weight_used;
+    // A file encoded whole is its own figure. Sampled, the figure is sure when every sample
+    // came out, each with enough frames, and the source's sizes spread it over the file.
+    bool sure = plan.whole;
     if (!plan.whole) {
         QFile file(listing_path);
         const SourceBytes source =
-            source_bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{});
+            listed ? *listed
+                   : source_bytes(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray{});
         long long kept_source = 0;
         double kept_frames = 0.0;
         for (const Segment& part : kept_parts) {
@@ -257,6 +335,14 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
         for (const SampleSpan& c : core_spans) {
             source_core += source.within(c.start, c.start + c.length);
         }
+        const int fewest = core_frames_each.empty() ? 0
+                                                    : *std::min_element(core_frames_each.begin(),
+                                                                        core_frames_each.end());
+        sure = source_core > 0 && kept_source > 0 && fewest >= SURE_FRAMES &&
+               core_spans.size() == plan.spans.size();
+        qCInfo(log_ffmpeg).noquote()
+            << core_frames << "frames in" << core_spans.size() << "of" << plan.spans.size()
+            << "samples, the fewest" << fewest << (sure ? "(sure)" : "(rough)");
         if (source_core > 0 && kept_source > 0) {
             video = static_cast<double>(core_bytes) / static_cast<double>(source_core) *
                     static_cast<double>(kept_source);
@@ -280,6 +366,8 @@ std::optional<MeasuredSize> measure(QString ffmpeg, const QString& input_path,
     m.other_bytes = std::llround(sound_bps / 8.0 * sound_seconds) +
                     container_overhead(o.encode.format, frames, sound_seconds * tracks);
     m.total_bytes = m.video_bytes + m.other_bytes;
+    m.sure = sure;
+    m.sampled_frames = core_frames;
     m.samples = static_cast<int>(plan.spans.size());
     for (const SampleSpan& s : plan.spans) {
         m.sampled_seconds += s.length;
@@ -311,7 +399,7 @@ std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QSt
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const std::atomic<bool>& cancel,
                                                 std::optional<Failure>* error) {
-    return measure_output_size(ffmpeg, input_path, media, o, SamplePolicy{}, cancel, error);
+    return measure_output_size(ffmpeg, input_path, media, o, SIZE_SAMPLES, cancel, error);
 }
 
 }  // namespace torvix

@@ -19,6 +19,11 @@ struct MeasuredSize {
     int samples = 0;               // how many samples were encoded (a file too short to sample
                                    // is encoded whole: then 1, and sampled_seconds its length)
     double sampled_seconds = 0.0;  // seconds of source video encoded to measure
+    int sampled_frames = 0;        // the frames counted in the samples (their leads left out)
+    // Whether the figure can be relied on: the file was encoded whole, or every sample came out
+    // holding at least the frames the shortest sample holds at 25 fps and the source's packet
+    // sizes were read. Otherwise it is a rough figure.
+    bool sure = true;
 
     bool operator==(const MeasuredSize&) const = default;
 };
@@ -34,6 +39,10 @@ std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QSt
                                                 const MediaInfo& media, const BatchOptions& o,
                                                 const std::atomic<bool>& cancel,
                                                 std::optional<Failure>* error = nullptr);
+
+// The plan the measurement uses by default: two-second samples and their leads, each holding at
+// least the frames they hold at 25 fps.
+inline const SamplePolicy SIZE_SAMPLES{.frames_per_second = 25.0};
 
 // The same with the sample count and length of `policy` in place of the default ones.
 std::optional<MeasuredSize> measure_output_size(const QString& ffmpeg, const QString& input_path,

@@ -19,8 +19,11 @@ constexpr int KILL_WAIT_MS = 5000;
 ToolChildRun run_tool_child(const QString& program, const QStringList& args,
                             const std::atomic<bool>& cancel, const ToolChildOptions& options) {
     const std::atomic<bool>* pause = options.pause;
+    const auto stopped = [&] {
+        return cancel.load() || (options.stop != nullptr && options.stop->load());
+    };
     ToolChildRun r;
-    if (cancel.load()) {
+    if (stopped()) {
         r.cancelled = true;
         return r;
     }
@@ -66,7 +69,7 @@ ToolChildRun run_tool_child(const QString& program, const QStringList& args,
         keep_latest();
     };
     for (;;) {
-        if (cancel.load()) {
+        if (stopped()) {
             r.cancelled = true;
             return r;  // the guard kills and reaps the child
         }

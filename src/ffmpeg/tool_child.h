@@ -32,6 +32,9 @@ struct ToolChildOptions {
     std::function<void(const QByteArray&)> on_output;
     // The child's working folder (files it names without a folder land there); empty: ours.
     QString working_dir;
+    // May be null: a second flag that ends the run as `cancel` does (children measuring side by
+    // side stop when one of them failed).
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Runs `program` with `args` at a low priority to its end. A set `cancel` kills and reaps it

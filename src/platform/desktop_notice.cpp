@@ -117,7 +117,7 @@ void DesktopNotice::show(const QString& title, const QString& body) {
     if (nid.hIcon == nullptr) {
         nid.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     }
-    copy_text(nid.szTip, QString::fromUtf8(APP_NAME));
+    copy_text(nid.szTip, app_name_);
     copy_text(nid.szInfoTitle, title);
     copy_text(nid.szInfo, body);
     nid.dwInfoFlags = NIIF_INFO;
@@ -156,8 +156,8 @@ void DesktopNotice::show(const QString& title, const QString& body) {
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("torvix-compressor"));
-    call << QString::fromUtf8(APP_NAME) << d_->last_id << QStringLiteral("video-x-generic") << title
-         << body << QStringList() << hints << -1;
+    call << app_name_ << d_->last_id << QStringLiteral("video-x-generic") << title << body
+         << QStringList() << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(d_->bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, title, body] {
         watcher->deleteLater();

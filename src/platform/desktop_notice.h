@@ -30,10 +30,16 @@ public:
     DesktopNotice& operator=(const DesktopNotice&) = delete;
 
     void show(const QString& title, const QString& body);
+    // The name the notices come from (the notification area's tip, the notification's sender):
+    // the program's name in the interface language; APP_NAME until set.
+    void set_app_name(const QString& name) {
+        app_name_ = name;
+    }
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;
+    QString app_name_ = QString::fromUtf8(APP_NAME);
 };
 
 }  // namespace torvix::platform

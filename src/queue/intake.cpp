@@ -1,5 +1,6 @@
 #include "queue/intake.h"
 
+#include "core/folder_walk.h"
 #include "core/normal_path.h"
 #include "core/output_paths.h"
 #include "core/profiles.h"
@@ -17,17 +18,7 @@
 
 namespace torvix {
 
-namespace {
-
-bool is_dir_link(const QFileInfo& fi) {
-#ifdef Q_OS_WIN
-    return fi.isSymbolicLink() || fi.isJunction();
-#else
-    return fi.isSymLink();
-#endif
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
@@ -49,72 +40,50 @@ bool is_irregular(const QFileInfo& fi) {
 std::vector<IntakeEntry> walk_folder(const QString& dir, const std::atomic<bool>& abort,
                                      bool mark_own_outputs) {
     std::vector<IntakeEntry> found;
-    const QString root = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
-    QDir base(root);
-    base.cdUp();  // a drive root stays itself: its files then have an empty rel_dir
-    const QDir::Filters filters =
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
-
-    // Depth first with a stack, each folder's files before its subfolders' (top-down).
-    std::vector<QString> stack{root};
-    while (!stack.empty() && !abort.load(std::memory_order_relaxed)) {
-        const QString current = stack.back();
-        stack.pop_back();
-        const QDir d(current);
-        if (!d.isReadable()) {
-            continue;
-        }
-        QString rel = base.relativeFilePath(current);
-        rel = rel == u"." ? QString() : QDir::toNativeSeparators(rel);
-        std::vector<QString> subdirs;
-        const QFileInfoList entries = d.entryInfoList(filters, QDir::NoSort);
-        QSet<QString> own;
-        if (mark_own_outputs) {
-            QStringList names;
-            names.reserve(entries.size());
-            for (const QFileInfo& fi : entries) {
-                names << fi.fileName();
-            }
-            own = own_outputs_among(names);
-        }
-        for (const QFileInfo& fi : entries) {
-            if (abort.load(std::memory_order_relaxed)) {
-                break;
-            }
-            if (fi.isDir()) {
-                if (!is_dir_link(fi)) {
-                    subdirs.push_back(fi.absoluteFilePath());
+    walk_tree(
+        dir,
+        [&](const WalkedFolder& folder) {
+            const QString& rel = folder.rel;
+            QSet<QString> own;
+            if (mark_own_outputs) {
+                QStringList names;
+                names.reserve(folder.files.size());
+                for (const QFileInfo& fi : folder.files) {
+                    names << fi.fileName();
                 }
-                continue;
+                own = own_outputs_among(names);
             }
-            if (!is_video_file(fi.fileName())) {
-                continue;
+            for (const QFileInfo& fi : folder.files) {
+                if (abort.load(std::memory_order_relaxed)) {
+                    break;
+                }
+                if (!is_video_file(fi.fileName())) {
+                    continue;
+                }
+                if (is_irregular(fi)) {
+                    // A pipe, device or socket under a video name (or a link to one): counted,
+                    // skipped.
+                    found.push_back({fi.filePath(), rel, 0, true, false});
+                    continue;
+                }
+                const qint64 size = fi.isFile() ? fi.size() : 0;
+                found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true, true, true,
+                                 fi.lastModified().toMSecsSinceEpoch()});
+                found.back().own_output = own.contains(fi.fileName());
             }
-            if (is_irregular(fi)) {
-                // A pipe, device or socket under a video name (or a link to one): counted, skipped.
-                found.push_back({fi.filePath(), rel, 0, true, false});
-                continue;
+            // Names that are not UTF-8 (Linux): the listing leaves them out, and no QString
+            // could open them; video names are counted, a folder's contents cannot be reached.
+            for (const WalkedFolder::Unreadable& raw : folder.unreadable) {
+                const QString name = QFile::decodeName(raw.name);
+                if (raw.dir) {
+                    qCWarning(log_queue).noquote()
+                        << "folder name not readable, skipped:" << QDir(folder.path).filePath(name);
+                } else if (is_video_file(name)) {
+                    found.push_back({QDir(folder.path).filePath(name), rel, 0, true, true, false});
+                }
             }
-            const qint64 size = fi.isFile() ? fi.size() : 0;
-            found.push_back({fi.filePath(), rel, size > 0 ? size : 0, true, true, true,
-                             fi.lastModified().toMSecsSinceEpoch()});
-            found.back().own_output = own.contains(fi.fileName());
-        }
-        // Names that are not UTF-8 (Linux): the listing above leaves them out, and no QString
-        // could open them; video names are counted, a folder's contents cannot be reached.
-        for (const platform::RawEntry& raw : platform::unrepresentable_entries(current)) {
-            const QString name = QFile::decodeName(raw.name);
-            if (raw.dir) {
-                qCWarning(log_queue).noquote()
-                    << "folder name not readable, skipped:" << QDir(current).filePath(name);
-            } else if (is_video_file(name)) {
-                found.push_back({QDir(current).filePath(name), rel, 0, true, true, false});
-            }
-        }
-        for (auto it = subdirs.rbegin(); it != subdirs.rend(); ++it) {
-            stack.push_back(*it);
-        }
-    }
+        },
+        {}, &abort);
     return found;
 }
 

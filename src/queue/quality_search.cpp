@@ -117,6 +117,7 @@ QualitySearchOutcome run_quality_search(const QualitySearchJob& job) {
     probe.work_dir = dir.path();
     probe.cancel = job.cancel;
     probe.pause = job.pause;
+    probe.workers = job.workers;
 
     CrfSearchGoal goal;
     goal.target = quality_target(job.options.encode.quality_level, metric);

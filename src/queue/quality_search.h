@@ -25,6 +25,7 @@ struct QualitySearchJob {
     SamplePolicy policy = QUALITY_SAMPLES;
     const std::atomic<bool>* cancel = nullptr;
     const std::atomic<bool>* pause = nullptr;
+    int workers = 0;            // ffmpeg children side by side in each probe; 0: the default
     ProgressCallback progress;  // 0..1 over the search
     LogCallback log;
 };

@@ -108,6 +108,7 @@ OutputEstimate SizeEstimates::raw_estimate(const Task& t, const BatchOptions& o)
             e.bytes = m->total_bytes;
             e.measured = true;
             e.samples = m->samples;
+            e.sure = m->sure;
             return e;
         }
     }

@@ -16,6 +16,7 @@ struct OutputEstimate {
     long long bytes = 0;     // 0: no estimate
     bool measured = false;   // from encoded samples, else from the formula
     int samples = 0;         // how many samples a measured figure rests on
+    bool sure = true;        // a measured figure that can be relied on (else a rough one)
     bool corrected = false;  // scaled by what this run's finished files came out at
 };
 

@@ -12,6 +12,7 @@
 #include "table/label_text.h"
 #include "table/log_category.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -98,7 +99,7 @@ BadgeLook status_badge(const Task& t, const RunState& run) {
     b.fg = QStringLiteral(PAL_WHITE);
     if (output_dropped(t)) {
         // The column is too narrow for the whole label; the tooltip and the info dialog say why.
-        b.text = QString::fromUtf8(LARGER_DROPPED_BADGE);
+        b.text = QCoreApplication::translate("CellValues", LARGER_DROPPED_BADGE);
         b.bg = QString::fromLatin1(LARGER_DROPPED_COLOR);
         b.qss = badge_qss(b.bg);
         return b;
@@ -129,7 +130,8 @@ QString status_label(const Task& t, const RunState& run) {
 }
 
 QString status_name(const Task& t, const RunState& run) {
-    return output_dropped(t) ? QString::fromUtf8(LARGER_DROPPED_LABEL) : status_label(t, run);
+    return output_dropped(t) ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL)
+                             : status_label(t, run);
 }
 
 QString status_style(const Task& t, const RunState& run) {
@@ -156,20 +158,26 @@ QString estimate_text(const OutputEstimate& e) {
         return QString::fromUtf8(PLACEHOLDER);
     }
     const auto bytes = static_cast<double>(e.bytes);
-    if (e.measured) {
+    if (e.measured && e.sure) {
         return QStringLiteral("≈ ") + fmt_mb(bytes);
     }
-    // The formula cannot know the content: whole megabytes say how rough it is. Below one
-    // megabyte and from a gigabyte up the usual figures stay, so nothing reads "0 MB".
+    // The formula cannot know the content, nor can samples that were too thin: whole megabytes
+    // say how rough it is. Below one megabyte and from a gigabyte up the usual figures stay, so
+    // nothing reads "0 MB".
     const double mb = bytes / 1024.0 / 1024.0;
     return QStringLiteral("~ ") + (mb >= 1.0 && mb < 1024.0 ? fmt_size(bytes, 0) : fmt_mb(bytes));
 }
 
 QString estimate_method(const OutputEstimate& e) {
-    QString text = e.measured ? QStringLiteral("按 %1 段样本实测").arg(e.samples)
-                              : QStringLiteral("按公式估算");
+    QString text = e.measured ? QCoreApplication::translate("CellValues", "按 %n 段样本实测",
+                                                            nullptr, e.samples)
+                              : QCoreApplication::translate("CellValues", "按公式估算");
+    if (e.measured && !e.sure) {
+        text += QCoreApplication::translate("CellValues", "（样本所含帧数不足，仅为粗略估算）");
+    }
     if (e.corrected) {
-        text += QStringLiteral("，") + QString::fromUtf8(CORRECTED_NOTE);
+        text += QCoreApplication::translate("CellValues", "，") +
+                QCoreApplication::translate("CellValues", CORRECTED_NOTE);
     }
     return text;
 }
@@ -202,7 +210,7 @@ QString out_text(const Task& t, const BatchOptions& o, const SizeEstimates* est)
     }
     // A file the target cannot hold says so before the run, not when its encode is refused.
     if (target_refusal(t, o)) {
-        return QString::fromUtf8(TARGET_REFUSED_TEXT);
+        return QCoreApplication::translate("CellValues", TARGET_REFUSED_TEXT);
     }
     return estimate_text(output_estimate(t, o, est));
 }
@@ -213,22 +221,25 @@ QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) 
     }
     if (completed(t) && t.output_size) {
         const double size = static_cast<double>(*t.output_size);
-        return QStringLiteral("压缩后真实大小：") + fmt_mb(size) + QStringLiteral("（") +
-               fmt_bytes_exact(size) + QStringLiteral("）");
+        return QCoreApplication::translate("CellValues", "压缩后真实大小：") + fmt_mb(size) +
+               QCoreApplication::translate("CellValues", "（") + fmt_bytes_exact(size) +
+               QCoreApplication::translate("CellValues", "）");
     }
     if (completed(t)) {
-        return QStringLiteral("已完成，但未记录输出体积");
+        return QCoreApplication::translate("CellValues", "已完成，但未记录输出体积");
     }
     switch (run_mode(o)) {
         case RunMode::FastCut: {
-            QString tip = QStringLiteral("极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
+            QString tip = QCoreApplication::translate(
+                "CellValues", "极速剪切（未压缩）预估：约等于源大小减去剪掉的部分");
             if (output_estimate(t, o, est).corrected) {
-                tip += u'\n' + QString::fromUtf8(CORRECTED_NOTE);
+                tip += u'\n' + QCoreApplication::translate("CellValues", CORRECTED_NOTE);
             }
             return tip;
         }
         case RunMode::Nothing:
-            return QStringLiteral("未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
+            return QCoreApplication::translate(
+                "CellValues", "未开启「压缩」且未勾选「去片头片尾」：不会处理文件，故无预估");
         case RunMode::Encode:
             break;
     }
@@ -236,21 +247,25 @@ QString out_tip(const Task& t, const BatchOptions& o, const SizeEstimates* est) 
         return *why;
     }
     const OutputEstimate e = output_estimate(t, o, est);
-    QString tip = QStringLiteral("预估输出大小（压缩完成后会替换为真实大小）");
+    QString tip =
+        QCoreApplication::translate("CellValues", "预估输出大小（压缩完成后会替换为真实大小）");
     if (e.bytes > 0 && source_under_target(o, t.source_size)) {
-        tip += QStringLiteral("\n源文件已小于「目标体积」：按预设正常压缩");
+        tip +=
+            QCoreApplication::translate("CellValues", "\n源文件已小于「目标体积」：按预设正常压缩");
     } else if (e.bytes > 0 && target_size_applies(o)) {
-        tip += QStringLiteral("\n按「目标体积」：输出不会超过这个大小");
+        tip += QCoreApplication::translate("CellValues", "\n按「目标体积」：输出不会超过这个大小");
     } else if (e.bytes > 0) {
         tip += u'\n' + estimate_method(e);
         if (!e.measured) {
-            tip += QStringLiteral("；后台样本实测完成后显示为「≈」");
+            tip += QCoreApplication::translate("CellValues", "；后台样本实测完成后显示为「≈」");
         }
         if (target_quality_applies(o) && e.measured) {
-            tip += QStringLiteral(
+            tip += QCoreApplication::translate(
+                "CellValues",
                 "\n按「智能画质」：用压缩前选 CRF 时分析的同一批样本，按选出的 CRF 实测");
         } else if (target_quality_applies(o)) {
-            tip += QStringLiteral(
+            tip += QCoreApplication::translate(
+                       "CellValues",
                        "\n按「智能画质」：按该档位的典型 CRF %1 预估，实际 CRF 压缩前逐个选定")
                        .arg(video_params(o).crf);
         }
@@ -312,9 +327,10 @@ std::optional<QString> trim_skip_reason(const Task& t, const BatchOptions& o) {
     if (head + tail <= 0.0 || d <= 0.0 || trimmed_length(o, d)) {
         return std::nullopt;
     }
-    return QStringLiteral("该文件无法去片头/片尾：时长 ") + fmt_duration(d) +
-           QStringLiteral(" ≤ 片头+片尾 ") + fmt_timecode(head + tail) +
-           QStringLiteral("（其他文件不受影响）");
+    return QCoreApplication::translate("CellValues", "该文件无法去片头/片尾：时长 ") +
+           fmt_duration(d) + QCoreApplication::translate("CellValues", " ≤ 片头+片尾 ") +
+           fmt_timecode(head + tail) +
+           QCoreApplication::translate("CellValues", "（其他文件不受影响）");
 }
 
 std::optional<QString> cuts_note(const Task& t, const BatchOptions& o) {
@@ -323,14 +339,14 @@ std::optional<QString> cuts_note(const Task& t, const BatchOptions& o) {
     }
     QString note = cuts_text(*t.cuts);
     if (fast_cut_keeps_opening(options_for(o, t))) {
-        note += QStringLiteral("（快速剪切不能去掉中间的片头，已保留）");
+        note += QCoreApplication::translate("CellValues", "（快速剪切不能去掉中间的片头，已保留）");
     }
     return note;
 }
 
 QString name_tooltip(const Task& t, const std::optional<QString>& reason) {
-    const QString base =
-        t.input_name + u'\n' + t.input_path + u'\n' + QStringLiteral("（双击查看完整路径）");
+    const QString base = t.input_name + u'\n' + t.input_path + u'\n' +
+                         QCoreApplication::translate("CellValues", "（双击查看完整路径）");
     return reason ? QStringLiteral("⚠ ") + *reason + u'\n' + base : base;
 }
 
@@ -352,40 +368,45 @@ QString larger_text(const Task& t) {
     }
     const auto [source, output] =
         distinct_sizes(static_cast<double>(t.source_size), static_cast<double>(*t.output_size));
-    const QString sizes = QStringLiteral("（%1 → %2）").arg(source, output);
+    const QString sizes =
+        QCoreApplication::translate("CellValues", "（%1 → %2）").arg(source, output);
     return t.larger_dropped
-               ? QStringLiteral("压缩后比源文件更大") + sizes +
-                     QStringLiteral("：输出已删除，原文件保留")
-               : QStringLiteral("压缩后比源文件更大") + sizes +
-                     QStringLiteral("：输出已保留；开启「输出更大时保留原文件」可自动删除这类输出");
+               ? QCoreApplication::translate("CellValues", "压缩后比源文件更大") + sizes +
+                     QCoreApplication::translate("CellValues", "：输出已删除，原文件保留")
+               : QCoreApplication::translate("CellValues", "压缩后比源文件更大") + sizes +
+                     QCoreApplication::translate(
+                         "CellValues",
+                         "：输出已保留；开启「输出更大时保留原文件」可自动删除这类输出");
 }
 
 QString ratio_tooltip(const Task& t) {
-    const QString tip = QString::fromUtf8(RATIO_TIP);
+    const QString tip = QCoreApplication::translate("CellValues", RATIO_TIP);
     return output_larger(t) ? larger_text(t) + u'\n' + tip : tip;
 }
 
 QString status_tooltip(const Task& t) {
     if (is_encoding(t.status) && t.stalled) {
-        return QStringLiteral(
-            "无响应：ffmpeg 一段时间没有任何进展\n"
-            "（仍无进展将自动结束，按失败处理并自动重试一次）");
+        return QCoreApplication::translate("CellValues",
+                                           "无响应：ffmpeg 一段时间没有任何进展\n"
+                                           "（仍无进展将自动结束，按失败处理并自动重试一次）");
     }
     const QString quality = completed(t) && t.quality
-                                ? QStringLiteral("智能画质：") + quality_choice_text(*t.quality)
+                                ? QCoreApplication::translate("CellValues", "智能画质：") +
+                                      quality_choice_text(*t.quality)
                                 : QString();
     if (output_larger(t)) {
         // The badge may be too narrow for its whole label.
         const QString tip = t.larger_dropped
-                                ? QString::fromUtf8(LARGER_DROPPED_LABEL) + u'\n' + larger_text(t)
+                                ? QCoreApplication::translate("CellValues", LARGER_DROPPED_LABEL) +
+                                      u'\n' + larger_text(t)
                                 : larger_text(t);
         return quality.isEmpty() ? tip : tip + u'\n' + quality;
     }
     if (t.status != TaskStatus::Failed) {
         return quality;
     }
-    return QStringLiteral("失败原因：") + failure_reason(t).cause + u'\n' +
-           QStringLiteral("（双击查看详细信息）");
+    return QCoreApplication::translate("CellValues", "失败原因：") + failure_reason(t).cause +
+           u'\n' + QCoreApplication::translate("CellValues", "（双击查看详细信息）");
 }
 
 double row_progress(const Task& t, const ProgressMap& disp) {

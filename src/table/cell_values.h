@@ -55,8 +55,8 @@ BadgeLook jump_flash_badge(const QString& text, double alpha);
 // scaled by the run's correction where there is one.
 OutputEstimate output_estimate(const Task& t, const BatchOptions& o,
                                const SizeEstimates* est = nullptr);
-// "≈ 12.3 MB" for a measured estimate, "~ 12 MB" (whole megabytes) for the formula's; "—" for
-// none.
+// "≈ 12.3 MB" for a sure measured estimate, "~ 12 MB" (whole megabytes) for
+// the formula's or a rough measured one; "—" for none.
 QString estimate_text(const OutputEstimate& e);
 // How the estimate was obtained: "按 4 段样本实测" or "按公式估算", then "，已按本批完成文件校正"
 // when the run's correction applies.
@@ -103,14 +103,20 @@ QString larger_text(const Task& t);
 // What the progress column shows: 1.0 once completed, else the displayed (or recorded) value.
 double row_progress(const Task& t, const ProgressMap& disp);
 
-inline constexpr const char* LARGER_DROPPED_LABEL = "已跳过：压缩后更大";
-inline constexpr const char* LARGER_DROPPED_BADGE = "已跳过";
+// The texts below are in the "CellValues" context of the catalogue.
+inline constexpr const char* LARGER_DROPPED_LABEL =
+    QT_TRANSLATE_NOOP("CellValues", "已跳过：压缩后更大");
+inline constexpr const char* LARGER_DROPPED_BADGE = QT_TRANSLATE_NOOP("CellValues", "已跳过");
 inline constexpr const char* LARGER_DROPPED_COLOR = PAL_SLATE_500;
-inline constexpr const char* RATIO_TIP = "压缩后比源文件小了多少（绿色=变小，红色=变大）";
-inline constexpr const char* TIP_REMOVE = "从列表中移除这一行（不会删除磁盘上的文件）";
-inline constexpr const char* CORRECTED_NOTE = "已按本批完成文件校正";
+inline constexpr const char* RATIO_TIP =
+    QT_TRANSLATE_NOOP("CellValues", "压缩后比源文件小了多少（绿色=变小，红色=变大）");
+inline constexpr const char* TIP_REMOVE =
+    QT_TRANSLATE_NOOP("CellValues", "从列表中移除这一行（不会删除磁盘上的文件）");
+inline constexpr const char* CORRECTED_NOTE =
+    QT_TRANSLATE_NOOP("CellValues", "已按本批完成文件校正");
 // The output column of a file "目标体积" cannot hold; its tooltip says why.
-inline constexpr const char* TARGET_REFUSED_TEXT = "目标过小";
-inline constexpr const char* TIP_CANCEL = "立即取消当前文件的压缩（已产生的临时文件会被删除）";
+inline constexpr const char* TARGET_REFUSED_TEXT = QT_TRANSLATE_NOOP("CellValues", "目标过小");
+inline constexpr const char* TIP_CANCEL =
+    QT_TRANSLATE_NOOP("CellValues", "立即取消当前文件的压缩（已产生的临时文件会被删除）");
 
 }  // namespace torvix

@@ -2,6 +2,7 @@
 
 #include "update/update_client.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace torvix {
@@ -39,17 +40,19 @@ QString cause_text(FfmpegCause c) {
         case FfmpegCause::DiskFull:
             return disk_full_text();
         case FfmpegCause::NoReadAccess:
-            return QStringLiteral("没有读取权限：无法打开源文件");
+            return QCoreApplication::translate("FailureText", "没有读取权限：无法打开源文件");
         case FfmpegCause::NoWriteAccess:
-            return QStringLiteral("没有写入权限：输出文件夹不可写，请换一个输出目录");
+            return QCoreApplication::translate("FailureText",
+                                               "没有写入权限：输出文件夹不可写，请换一个输出目录");
         case FfmpegCause::EncoderRefused:
-            return QStringLiteral(
-                "编码器不接受当前设置（分辨率、像素格式或参数），"
-                "请换一个档位、分辨率或输出格式");
+            return QCoreApplication::translate("FailureText",
+                                               "编码器不接受当前设置（分辨率、像素格式或参数），"
+                                               "请换一个档位、分辨率或输出格式");
         case FfmpegCause::NotVideo:
-            return QStringLiteral("不是视频文件，或格式无法识别");
+            return QCoreApplication::translate("FailureText", "不是视频文件，或格式无法识别");
         case FfmpegCause::Damaged:
-            return QStringLiteral("文件已损坏或不完整（可能没有录完或没有传完）");
+            return QCoreApplication::translate("FailureText",
+                                               "文件已损坏或不完整（可能没有录完或没有传完）");
         case FfmpegCause::None:
             break;
     }
@@ -57,15 +60,15 @@ QString cause_text(FfmpegCause c) {
 }
 
 QString source_gone_text() {
-    return QStringLiteral("源文件不存在（可能已被移动、改名或删除）");
+    return QCoreApplication::translate("FailureText", "源文件不存在（可能已被移动、改名或删除）");
 }
 
 QString output_damaged_text() {
-    return QStringLiteral("输出文件已损坏：写完后无法读取");
+    return QCoreApplication::translate("FailureText", "输出文件已损坏：写完后无法读取");
 }
 
 QString unknown_text() {
-    return QStringLiteral("未知错误");
+    return QCoreApplication::translate("FailureText", "未知错误");
 }
 
 // Python-style list text: ['a', 'b'], each backslash doubled.
@@ -119,22 +122,26 @@ QString measure_cause(const Failure& f) {
 }  // namespace
 
 QString disk_full_text() {
-    return QStringLiteral("磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录");
+    return QCoreApplication::translate(
+        "FailureText", "磁盘空间不足：输出所在的磁盘已满，请清理空间或换一个输出目录");
 }
 
 QString stalled_label() {
-    return QStringLiteral("无响应");
+    return QCoreApplication::translate("FailureText", "无响应");
 }
 
 QString binary_problem_text(const BinaryProblem& p) {
     if (!p.size) {
-        return QStringLiteral("缺失: %1").arg(p.name);
+        return QCoreApplication::translate("FailureText", "缺失: %1").arg(p.name);
     }
-    return QStringLiteral("疑似占位空壳: %1 (%2 字节)").arg(p.name).arg(*p.size);
+    return QCoreApplication::translate("FailureText", "疑似占位空壳: %1 (%2 字节)")
+        .arg(p.name)
+        .arg(*p.size);
 }
 
 QString ffmpeg_missing_message(const QStringList& candidates) {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "FailureText",
                "未找到 ffmpeg.exe。\n请确认 ffmpeg.exe 与主程序位于同一文件夹内（本程序自带，"
                "无需另装）。\n已查找：") +
            quoted_list(candidates);
@@ -147,26 +154,28 @@ QString failure_text(const Failure& f) {
         case FailureKind::NoFfmpeg:
             return ffmpeg_missing_message(f.words.isEmpty() ? QStringList() : f.words.split(u'\n'));
         case FailureKind::FfmpegNotStarted:
-            return QStringLiteral("无法启动 ffmpeg：") + f.words;
+            return QCoreApplication::translate("FailureText", "无法启动 ffmpeg：") + f.words;
         case FailureKind::UnsupportedCodec:
-            return QStringLiteral("不支持的编码器：") + f.words;
+            return QCoreApplication::translate("FailureText", "不支持的编码器：") + f.words;
         case FailureKind::ProbeTimeout:
-            return QStringLiteral("读取视频信息超时（%1 秒内没有读完）：%2")
+            return QCoreApplication::translate("FailureText",
+                                               "读取视频信息超时（%1 秒内没有读完）：%2")
                 .arg(f.expected_seconds, 0, 'g', 3)
                 .arg(f.path);
         case FailureKind::NoDuration:
             return u8(MSG_NO_DURATION) + f.path + QLatin1Char('\n') + f.words;
         case FailureKind::ExitCode:
             return u8(MSG_EXIT_CODE) + QString::number(f.exit_code) +
-                   (f.words.isEmpty() ? QStringLiteral("（详见日志）")
+                   (f.words.isEmpty() ? QCoreApplication::translate("FailureText", "（详见日志）")
                                       : QLatin1Char('\n') + f.words);
         case FailureKind::Stalled:
-            return QStringLiteral("无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
+            return QCoreApplication::translate("FailureText",
+                                               "无响应：ffmpeg 已 %1 秒没有任何进展，已结束")
                 .arg(static_cast<qint64>(f.seconds));
         case FailureKind::OutputUnfinished:
             return with_words(MSG_OUTPUT_UNFINISHED, f.words);
         case FailureKind::OutputMissing:
-            return QStringLiteral("输出文件未生成");
+            return QCoreApplication::translate("FailureText", "输出文件未生成");
         case FailureKind::OutputUnreadable:
             return with_words(MSG_OUTPUT_UNREADABLE, failure_text(probe_failure(f)));
         case FailureKind::DiskFull:
@@ -174,64 +183,73 @@ QString failure_text(const Failure& f) {
         case FailureKind::NoOutputDir:
             return u8(MSG_NO_OUTPUT_DIR) + f.words;
         case FailureKind::OutputEmpty:
-            return QStringLiteral("输出文件为空");
+            return QCoreApplication::translate("FailureText", "输出文件为空");
         case FailureKind::SourceIncomplete:
-            return QStringLiteral("源文件不完整：只压缩了 %1 秒 / %2 秒")
+            return QCoreApplication::translate("FailureText",
+                                               "源文件不完整：只压缩了 %1 秒 / %2 秒")
                 .arg(f.seconds, 0, 'f', 1)
                 .arg(f.expected_seconds, 0, 'f', 1);
         case FailureKind::NotSaved:
-            return QStringLiteral("无法保存输出文件：") + f.words;
+            return QCoreApplication::translate("FailureText", "无法保存输出文件：") + f.words;
         case FailureKind::NoFreeName:
-            return QStringLiteral("无法保存输出文件：找不到可用的文件名");
+            return QCoreApplication::translate("FailureText",
+                                               "无法保存输出文件：找不到可用的文件名");
         case FailureKind::TargetSizeUnknown:
-            return QStringLiteral("无法确定目标体积：源文件大小未知");
+            return QCoreApplication::translate("FailureText", "无法确定目标体积：源文件大小未知");
         case FailureKind::TargetNoDuration:
-            return QStringLiteral("无法按目标体积压缩：视频时长未知");
+            return QCoreApplication::translate("FailureText", "无法按目标体积压缩：视频时长未知");
         case FailureKind::TargetAudioTooLarge:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                       "FailureText",
                        "目标体积太小：仅音频（%1 kbps，连同封装开销）就需要约 %2 KB，超过目标 %3 "
                        "KB；请调大目标体积或勾选静音")
                 .arg(f.bit_rate / 1000)
                 .arg((f.bytes + 1023) / 1024)
                 .arg(f.target_bytes / 1024);
         case FailureKind::TargetTooFewBits:
-            return QStringLiteral(
-                       "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
-                       "画面会糊成一片；请缩小分辨率或调大目标体积")
+            return QCoreApplication::translate("FailureText",
+                                               "目标体积太小：%1×%2 的画面只能分到每像素 %3 比特，"
+                                               "画面会糊成一片；请缩小分辨率或调大目标体积")
                 .arg(f.width)
                 .arg(f.height)
                 .arg(f.bits_per_pixel, 0, 'f', 4);
         case FailureKind::TargetNoRoom:
-            return QStringLiteral(
+            return QCoreApplication::translate(
+                "FailureText",
                 "目标体积太小：扣除音频和封装开销后没有留给画面的空间；"
                 "请调大目标体积");
         case FailureKind::TargetMissed:
-            return QStringLiteral("重做 %1 次后输出（%2 KB）仍超过目标体积（%3 KB）")
-                .arg(f.count)
+            return QCoreApplication::translate("FailureText",
+                                               "重做 %n 次后输出（%1 KB）仍超过目标体积（%2 KB）",
+                                               nullptr, f.count)
                 .arg(kb(f.bytes), kb(f.target_bytes));
         case FailureKind::Internal:
-            return QStringLiteral("线程异常：") + (f.words.isEmpty() ? unknown_text() : f.words);
+            return QCoreApplication::translate("FailureText", "线程异常：") +
+                   (f.words.isEmpty() ? unknown_text() : f.words);
         case FailureKind::SizeUnmeasured:
-            return QStringLiteral("无法测量输出体积：%1").arg(measure_cause(f));
+            return QCoreApplication::translate("FailureText", "无法测量输出体积：%1")
+                .arg(measure_cause(f));
         case FailureKind::QualityUnmeasured:
-            return QStringLiteral("无法分析画质：%1").arg(measure_cause(f));
+            return QCoreApplication::translate("FailureText", "无法分析画质：%1")
+                .arg(measure_cause(f));
         case FailureKind::LengthUnknown:
-            return QStringLiteral("视频时长未知");
+            return QCoreApplication::translate("FailureText", "视频时长未知");
         case FailureKind::NotReencoded:
-            return QStringLiteral("只有重新编码才能按画质选择 CRF");
+            return QCoreApplication::translate("FailureText", "只有重新编码才能按画质选择 CRF");
         case FailureKind::NoFramesToCompare:
-            return QStringLiteral("样本没有可比较的画面");
+            return QCoreApplication::translate("FailureText", "样本没有可比较的画面");
         case FailureKind::NoSampleFrames:
-            return QStringLiteral("试压缩没有得到任何画面");
+            return QCoreApplication::translate("FailureText", "试压缩没有得到任何画面");
         case FailureKind::NoSampleResult:
-            return QStringLiteral("样本没有编码结果");
+            return QCoreApplication::translate("FailureText", "样本没有编码结果");
         case FailureKind::NoTempDir:
-            return QStringLiteral("无法创建临时文件夹：%1").arg(f.words);
+            return QCoreApplication::translate("FailureText", "无法创建临时文件夹：%1")
+                .arg(f.words);
         case FailureKind::FastCutUnmeasured:
-            return QStringLiteral(
-                "极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩");
+            return QCoreApplication::translate(
+                "FailureText", "极速剪切不重新编码，输出体积按保留的时长从源文件算出，无需试压缩");
         case FailureKind::NothingToMeasure:
-            return QStringLiteral("未开启压缩，不会生成输出文件");
+            return QCoreApplication::translate("FailureText", "未开启压缩，不会生成输出文件");
         default:
             break;
     }

@@ -1,5 +1,6 @@
 #include "table/formatting.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <cmath>
 
@@ -83,7 +84,8 @@ QString fmt_bytes_exact(std::optional<double> n) {
         }
         grouped += body[i];
     }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + QStringLiteral(" 字节");
+    return (negative ? QStringLiteral("-") : QString()) + grouped +
+           QCoreApplication::translate("Formatting", " 字节");
 }
 
 QString fmt_size(std::optional<double> bytes, int decimals) {
@@ -94,7 +96,8 @@ QString fmt_size(std::optional<double> bytes, int decimals) {
     const int places = std::max(0, decimals);
     const double mb = *b / 1024.0 / 1024.0;
     if (*b < 1024.0) {
-        return fixed(std::floor(*b), 0) + QStringLiteral(" 字节");  // never "0.0 KB"
+        return fixed(std::floor(*b), 0) +
+               QCoreApplication::translate("Formatting", " 字节");  // never "0.0 KB"
     }
     if (mb < 0.1) {
         const double kb = *b / 1024.0;

@@ -3,6 +3,7 @@
 #include "ffmpeg/ffmpeg_locate.h"
 #include "ffmpeg/hdr_probe.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 namespace torvix {
@@ -14,7 +15,7 @@ QString range_name(DynamicRange r) {
         case DynamicRange::Pq:
             return QStringLiteral("HDR10");
         case DynamicRange::Hlg:
-            return QStringLiteral("HDR（HLG）");
+            return QCoreApplication::translate("HdrText", "HDR（HLG）");
         case DynamicRange::Sdr:
             break;
     }
@@ -24,15 +25,15 @@ QString range_name(DynamicRange r) {
 QString base_name(DolbyVisionBase b) {
     switch (b) {
         case DolbyVisionBase::Hdr10:
-            return QStringLiteral("HDR10 基础层");
+            return QCoreApplication::translate("HdrText", "HDR10 基础层");
         case DolbyVisionBase::Hlg:
-            return QStringLiteral("HLG 基础层");
+            return QCoreApplication::translate("HdrText", "HLG 基础层");
         case DolbyVisionBase::Sdr:
-            return QStringLiteral("SDR 基础层");
+            return QCoreApplication::translate("HdrText", "SDR 基础层");
         case DolbyVisionBase::None:
             break;
     }
-    return QStringLiteral("无兼容基础层");
+    return QCoreApplication::translate("HdrText", "无兼容基础层");
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ QString base_name(DolbyVisionBase b) {
 QString dynamic_range_text(const VideoColour& c) {
     if (c.dolby_vision) {
         const DolbyVisionConfig& dv = *c.dolby_vision;
-        return QStringLiteral("杜比视界（配置 %1.%2 · %3）")
+        return QCoreApplication::translate("HdrText", "杜比视界（配置 %1.%2 · %3）")
             .arg(dv.profile)
             .arg(dv.compatibility)
             .arg(base_name(dolby_vision_base(dv)));
@@ -54,17 +55,18 @@ QString hdr_output_text(const HdrPlan& plan) {
         case HdrAction::None:
             return {};
         case HdrAction::Copy:
-            return QStringLiteral("原样保留（不重新编码）");
+            return QCoreApplication::translate("HdrText", "原样保留（不重新编码）");
         case HdrAction::Keep:
-            text = plan.source == DynamicRange::Hlg ? QStringLiteral("保留 HDR（HLG，10 位）")
-                                                    : QStringLiteral("保留 HDR10（10 位）");
+            text = plan.source == DynamicRange::Hlg
+                       ? QCoreApplication::translate("HdrText", "保留 HDR（HLG，10 位）")
+                       : QCoreApplication::translate("HdrText", "保留 HDR10（10 位）");
             break;
         case HdrAction::ToneMap:
-            text = QStringLiteral("转换为 SDR（BT.709，8 位）");
+            text = QCoreApplication::translate("HdrText", "转换为 SDR（BT.709，8 位）");
             break;
     }
     if (plan.dolby_vision_dropped) {
-        text += QStringLiteral("，不含杜比视界动态元数据");
+        text += QCoreApplication::translate("HdrText", "，不含杜比视界动态元数据");
     }
     return text;
 }
@@ -75,17 +77,18 @@ std::vector<std::pair<QString, QString>> hdr_rows(const VideoColour& c, const Ba
         return {};
     }
     std::vector<std::pair<QString, QString>> rows{
-        {QStringLiteral("动态范围"), dynamic_range_text(c)}};
+        {QCoreApplication::translate("HdrText", "动态范围"), dynamic_range_text(c)}};
     HdrPlan plan = plan_hdr(c, o);
     if (plan.action == HdrAction::Keep && !ten_bit) {
         plan.action = HdrAction::ToneMap;
     }
     if (const QString out = hdr_output_text(plan); !out.isEmpty()) {
-        rows.emplace_back(QStringLiteral("输出画面"), out);
+        rows.emplace_back(QCoreApplication::translate("HdrText", "输出画面"), out);
     }
     if (plan.unreadable_colours && run_mode(o) == RunMode::Encode) {
-        rows.emplace_back(QStringLiteral("画面说明"),
-                          QStringLiteral("此杜比视界配置没有兼容的基础层，输出颜色会不正确"));
+        rows.emplace_back(QCoreApplication::translate("HdrText", "画面说明"),
+                          QCoreApplication::translate(
+                              "HdrText", "此杜比视界配置没有兼容的基础层，输出颜色会不正确"));
     }
     return rows;
 }

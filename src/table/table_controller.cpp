@@ -203,7 +203,7 @@ void TableController::remove_task(const QString& tid) {
         return;
     }
     if (tasks_.at(row).status == TaskStatus::Encoding) {
-        toast(QStringLiteral("该任务正在压缩中，请点行内的「取消」"));
+        toast(tr("该任务正在压缩中，请点行内的「取消」"));
         return;
     }
     tasks_.remove_if([&tid](const Task& t) { return t.id == tid; });
@@ -442,7 +442,7 @@ void TableController::show_current_task_info() {
 void TableController::remove_selected() {
     const QSet<QString> ids = selected_ids();
     if (ids.isEmpty()) {
-        toast(QStringLiteral("请先选中要删除的文件"));
+        toast(tr("请先选中要删除的文件"));
         return;
     }
     int kept = 0;
@@ -464,12 +464,12 @@ void TableController::remove_selected() {
     emit rows_removed();
     QStringList parts;
     if (removed > 0) {
-        parts << QStringLiteral("已从列表移除 %1 个（未删除磁盘文件）").arg(removed);
+        parts << tr("已从列表移除 %n 个（未删除磁盘文件）", nullptr, removed);
     }
     if (kept > 0) {
-        parts << QStringLiteral("%1 个正在压缩，已保留").arg(kept);
+        parts << tr("%n 个正在压缩，已保留", nullptr, kept);
     }
-    toast(parts.isEmpty() ? QStringLiteral("没有可移除的文件") : parts.join(QStringLiteral("、")));
+    toast(parts.isEmpty() ? tr("没有可移除的文件") : parts.join(tr("、")));
 }
 
 }  // namespace torvix

@@ -5,7 +5,7 @@ namespace torvix {
 
 void TableController::apply_file_cuts(const std::vector<CutsChoice>& choices) {
     if (busy()) {
-        toast(QStringLiteral("正在压缩，暂不能修改片头片尾"));
+        toast(tr("正在压缩，暂不能修改片头片尾"));
         return;
     }
     const CutsApplied done = apply_cuts(tasks_, choices, false);
@@ -16,9 +16,9 @@ void TableController::apply_file_cuts(const std::vector<CutsChoice>& choices) {
     if (!done.changed.isEmpty()) {
         emit cuts_changed();
     }
-    QString msg = QStringLiteral("已更新 %1 个文件的片头片尾").arg(done.changed.size());
+    QString msg = tr("已更新 %n 个文件的片头片尾", nullptr, static_cast<int>(done.changed.size()));
     if (done.skipped > 0) {
-        msg += QStringLiteral("（%1 个已完成或正在压缩，未修改）").arg(done.skipped);
+        msg += tr("（%n 个已完成或正在压缩，未修改）", nullptr, done.skipped);
     }
     toast(msg);
 }

@@ -24,38 +24,31 @@ std::unique_ptr<QMenu> TableController::build_menu() {
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(QStringLiteral("全选\tCtrl+A"), idle, [this] { select_all(); });
-    add(QStringLiteral("反选\tCtrl+I"), idle, [this] { invert_selection(); });
-    add(QStringLiteral("删除选中（不删文件）\tDel"), has_selection && idle,
-        [this] { remove_selected(); });
+    add(tr("全选\tCtrl+A"), idle, [this] { select_all(); });
+    add(tr("反选\tCtrl+I"), idle, [this] { invert_selection(); });
+    add(tr("删除选中（不删文件）\tDel"), has_selection && idle, [this] { remove_selected(); });
     menu->addSeparator();
-    add(QStringLiteral("上移一行（提前压缩）"), has_selection && idle,
+    add(tr("上移一行（提前压缩）"), has_selection && idle,
         [this] { move_selected(MoveWhere::Up); });
-    add(QStringLiteral("下移一行（延后压缩）"), has_selection && idle,
+    add(tr("下移一行（延后压缩）"), has_selection && idle,
         [this] { move_selected(MoveWhere::Down); });
-    add(QStringLiteral("置顶"), has_selection && idle, [this] { move_selected(MoveWhere::Top); });
-    add(QStringLiteral("置底"), has_selection && idle,
-        [this] { move_selected(MoveWhere::Bottom); });
+    add(tr("置顶"), has_selection && idle, [this] { move_selected(MoveWhere::Top); });
+    add(tr("置底"), has_selection && idle, [this] { move_selected(MoveWhere::Bottom); });
     menu->addSeparator();
-    add(QStringLiteral("按文件名排序"), idle && several,
-        [this] { sort_tasks(QStringLiteral("name")); });
-    add(QStringLiteral("按源大小排序（小 → 大）"), idle && several,
+    add(tr("按文件名排序"), idle && several, [this] { sort_tasks(QStringLiteral("name")); });
+    add(tr("按源大小排序（小 → 大）"), idle && several,
         [this] { sort_tasks(QStringLiteral("size")); });
-    add(QStringLiteral("按状态排序（排队在前）"), idle && several,
+    add(tr("按状态排序（排队在前）"), idle && several,
         [this] { sort_tasks(QStringLiteral("status")); });
-    add(QStringLiteral("恢复添加顺序"), idle && several,
-        [this] { sort_tasks(QStringLiteral("seq")); });
+    add(tr("恢复添加顺序"), idle && several, [this] { sort_tasks(QStringLiteral("seq")); });
     menu->addSeparator();
     const QSet<QString> ids = selected_ids();
     const bool any_cuts = std::any_of(tasks_.begin(), tasks_.end(), [&ids](const Task& t) {
         return t.cuts && ids.contains(t.id) && cuts_changeable(t);
     });
-    add(QStringLiteral("清除本文件的片头片尾"), any_cuts && idle,
-        [this] { clear_selected_cuts(); });
-    add(QStringLiteral("查看文件信息"), has_selection && idle,
-        [this] { show_current_task_info(); });
-    add(QStringLiteral("打开所在位置"), has_selection && idle,
-        [this] { emit open_folder_requested(); });
+    add(tr("清除本文件的片头片尾"), any_cuts && idle, [this] { clear_selected_cuts(); });
+    add(tr("查看文件信息"), has_selection && idle, [this] { show_current_task_info(); });
+    add(tr("打开所在位置"), has_selection && idle, [this] { emit open_folder_requested(); });
     return menu;
 }
 

@@ -74,7 +74,7 @@ std::optional<QStringList> TableController::reorder(const QList<int>& sources, i
 bool TableController::handle_drop(const QList<int>& sources, int target) {
     for (int row : sources) {
         if (tasks_.at(row).status == TaskStatus::Encoding) {
-            toast(QStringLiteral("含正在压缩的任务，请等它压完再调整顺序"));
+            toast(tr("含正在压缩的任务，请等它压完再调整顺序"));
             return false;
         }
     }
@@ -96,7 +96,7 @@ bool TableController::handle_drop(const QList<int>& sources, int target) {
         }
     }
     table_->play_drop_animation(*moved);
-    toast(QStringLiteral("已调整压缩顺序（下一条按新顺序压）"));
+    toast(tr("已调整压缩顺序（下一条按新顺序压）"));
     return true;
 }
 
@@ -110,11 +110,11 @@ void TableController::reorder_by_indices(const std::vector<int>& order) {
 void TableController::move_selected(MoveWhere where) {
     const QList<int> selected = selected_rows();
     if (selected.isEmpty()) {
-        toast(QStringLiteral("请先选中要调整顺序的文件"));
+        toast(tr("请先选中要调整顺序的文件"));
         return;
     }
     reorder_by_indices(move_order(tasks_.size(), to_vector(selected), where));
-    toast(QStringLiteral("已调整压缩顺序（压缩按列表自上而下进行）"));
+    toast(tr("已调整压缩顺序（压缩按列表自上而下进行）"));
 }
 
 void TableController::sort_tasks(const QString& key) {
@@ -126,19 +126,19 @@ void TableController::sort_tasks(const QString& key) {
     if (key == u"name") {
         // Character order: 第10课 comes before 第2课 here, unlike the header sort.
         order = order_by(tasks_, [](const Task& t) { return collated_name(t.input_name); });
-        label = QStringLiteral("文件名");
+        label = tr("文件名");
     } else if (key == u"size") {
         order = order_by(tasks_, size_key);
-        label = QStringLiteral("源大小");
+        label = tr("源大小");
     } else if (key == u"status") {
         order = order_by(tasks_, status_key);
-        label = QStringLiteral("状态");
+        label = tr("状态");
     } else {
         order = order_by(tasks_, [](const Task& t) { return t.seq; });
-        label = QStringLiteral("添加顺序");
+        label = tr("添加顺序");
     }
     reorder_by_indices(order);
-    toast(QStringLiteral("已按「") + label + QStringLiteral("」排序（压缩按此顺序进行）"));
+    toast(tr("已按「") + label + tr("」排序（压缩按此顺序进行）"));
 }
 
 void TableController::on_header_clicked(int col) {
@@ -194,22 +194,21 @@ void TableController::apply_header_sort(bool quiet) {
         }
     } catch (const std::exception& e) {
         qCWarning(log_table) << "sorting by column" << sort_col_ << "failed:" << e.what();
-        toast(QStringLiteral("该列暂不支持排序"));
+        toast(tr("该列暂不支持排序"));
         return;
     } catch (...) {
         // The sort keys read each row's values through the formatting and the estimates, which may
         // throw anything; the order stays.
         qCWarning(log_table) << "sorting by column" << sort_col_ << "failed: unknown exception";
-        toast(QStringLiteral("该列暂不支持排序"));
+        toast(tr("该列暂不支持排序"));
         return;
     }
     tasks_.reorder_by_indices(order);
     header_->set_sort_state(sort_col_, sort_desc_);
     refresh_table(selected);
     if (!quiet) {
-        toast(QStringLiteral("已按「") + header_label(sort_col_) + QStringLiteral("」") +
-              (sort_desc_ ? QStringLiteral("降序") : QStringLiteral("升序")) +
-              QStringLiteral("排序（压缩按列表自上而下进行）"));
+        toast(tr("已按「") + header_label(sort_col_) + tr("」") +
+              (sort_desc_ ? tr("降序") : tr("升序")) + tr("排序（压缩按列表自上而下进行）"));
     }
 }
 

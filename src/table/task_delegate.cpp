@@ -46,7 +46,7 @@ void pill(QPainter* p, const QRectF& r, double radius, const QColor& fill,
 TaskDelegate::TaskDelegate(TaskTable* view) : QStyledItemDelegate(view), view_(view) {}
 
 QString TaskDelegate::jump_text() {
-    return QStringLiteral("⬆ 插队");
+    return tr("⬆ 插队");
 }
 
 QRect TaskDelegate::row_button_rect(const QRect& cell) {

@@ -17,6 +17,7 @@
 #include "table/log_category.h"
 #include "table/log_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -46,17 +47,19 @@ QString crf_text(const Task& t, const BatchOptions& o) {
         return quality_choice_text(*t.quality);
     }
     if (target_quality_applies(o)) {
-        return QStringLiteral("按「智能画质」（%1）分析后选定")
+        return QCoreApplication::translate("TaskInfo", "按「智能画质」（%1）分析后选定")
             .arg(quality_level_label(o.encode.quality_level));
     }
     if (target_size_applies(o)) {
         // Held to a size, the encode runs at a bit rate: the preset's CRF plays no part.
-        return QStringLiteral("不用 CRF：按「目标体积」控制码率");
+        return QCoreApplication::translate("TaskInfo", "不用 CRF：按「目标体积」控制码率");
     }
     const int crf = video_params(o).crf;
     if (av1_preset(o)) {
         // The program's scale, and what SVT-AV1 is given for it.
-        return QStringLiteral("%1（SVT-AV1 CRF %2）").arg(crf).arg(svt_crf(crf));
+        return QCoreApplication::translate("TaskInfo", "%1（SVT-AV1 CRF %2）")
+            .arg(crf)
+            .arg(svt_crf(crf));
     }
     return QString::number(crf);
 }
@@ -66,17 +69,20 @@ QString saving(double out, double source) {
 }
 
 InfoSection video_section(const std::optional<MediaInfo>& media) {
-    InfoSection sec{QStringLiteral("视频"), {}};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "视频"), {}};
     if (!media) {
-        sec.rows.push_back({QStringLiteral("媒体信息"),
-                            QStringLiteral("未能读取（文件可能已损坏、被占用或非标准封装）")});
+        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "媒体信息"),
+                            QCoreApplication::translate(
+                                "TaskInfo", "未能读取（文件可能已损坏、被占用或非标准封装）")});
         return sec;
     }
     const MediaInfo& m = *media;
     if (m.width == 0 && m.vcodec.empty()) {
-        sec.rows = {{QStringLiteral("视频流"), QStringLiteral("无视频流（可能是纯音频文件）")},
-                    {QStringLiteral("时长"), fmt_duration(m.duration)},
-                    {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))}};
+        sec.rows = {{QCoreApplication::translate("TaskInfo", "视频流"),
+                     QCoreApplication::translate("TaskInfo", "无视频流（可能是纯音频文件）")},
+                    {QCoreApplication::translate("TaskInfo", "时长"), fmt_duration(m.duration)},
+                    {QCoreApplication::translate("TaskInfo", "总码率"),
+                     fmt_bps(static_cast<double>(m.overall_bps))}};
         return sec;
     }
     QString codec = or_dash(qstr(m.vcodec).toUpper());
@@ -92,27 +98,30 @@ InfoSection video_section(const std::optional<MediaInfo>& media) {
             ? QStringLiteral("%1 × %2 ").arg(m.width).arg(m.height) + aspect_text(m.width, m.height)
             : dash();
     if (m.rotation != 0) {
-        size += QStringLiteral(" · 旋转 %1°").arg(m.rotation);
+        size += QCoreApplication::translate("TaskInfo", " · 旋转 %1°").arg(m.rotation);
     }
     sec.rows = {
-        {QStringLiteral("视频编码"), codec},
-        {QStringLiteral("分辨率"), size},
-        {QStringLiteral("帧率"),
+        {QCoreApplication::translate("TaskInfo", "视频编码"), codec},
+        {QCoreApplication::translate("TaskInfo", "分辨率"), size},
+        {QCoreApplication::translate("TaskInfo", "帧率"),
          m.fps != 0.0 ? QString::number(m.fps, 'f', 2) + QStringLiteral(" fps") : dash()},
-        {QStringLiteral("像素格式"), or_dash(qstr(m.pix_fmt))},
-        {QStringLiteral("色彩空间"), or_dash(qstr(m.color_space))},
-        {QStringLiteral("时长"), fmt_duration(m.duration)},
-        {QStringLiteral("视频码率"), fmt_bps(static_cast<double>(m.video_bps))},
-        {QStringLiteral("总码率"), fmt_bps(static_cast<double>(m.overall_bps))},
+        {QCoreApplication::translate("TaskInfo", "像素格式"), or_dash(qstr(m.pix_fmt))},
+        {QCoreApplication::translate("TaskInfo", "色彩空间"), or_dash(qstr(m.color_space))},
+        {QCoreApplication::translate("TaskInfo", "时长"), fmt_duration(m.duration)},
+        {QCoreApplication::translate("TaskInfo", "视频码率"),
+         fmt_bps(static_cast<double>(m.video_bps))},
+        {QCoreApplication::translate("TaskInfo", "总码率"),
+         fmt_bps(static_cast<double>(m.overall_bps))},
     };
     return sec;
 }
 
 InfoSection audio_section(const std::optional<MediaInfo>& media) {
-    InfoSection sec{QStringLiteral("音频"), {}};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "音频"), {}};
     if (!media || !media->has_audio) {
-        sec.rows.push_back({QStringLiteral("音频流"),
-                            media ? QStringLiteral("无音频流") : QStringLiteral("未知")});
+        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "音频流"),
+                            media ? QCoreApplication::translate("TaskInfo", "无音频流")
+                                  : QCoreApplication::translate("TaskInfo", "未知")});
         return sec;
     }
     const MediaInfo& m = *media;
@@ -121,29 +130,30 @@ InfoSection audio_section(const std::optional<MediaInfo>& media) {
         codec += QStringLiteral(" · ") + qstr(m.aprofile);
     }
     sec.rows = {
-        {QStringLiteral("音频编码"), codec},
-        {QStringLiteral("采样率"),
+        {QCoreApplication::translate("TaskInfo", "音频编码"), codec},
+        {QCoreApplication::translate("TaskInfo", "采样率"),
          m.sample_rate != 0 ? QString::number(m.sample_rate) + QStringLiteral(" Hz") : dash()},
-        {QStringLiteral("声道"), channel_text(m.channels)},
-        {QStringLiteral("音频码率"), fmt_bps(static_cast<double>(m.audio_bps))},
+        {QCoreApplication::translate("TaskInfo", "声道"), channel_text(m.channels)},
+        {QCoreApplication::translate("TaskInfo", "音频码率"),
+         fmt_bps(static_cast<double>(m.audio_bps))},
     };
     return sec;
 }
 
 QString stream_kind_name(const std::string& kind) {
     if (kind == "video") {
-        return QStringLiteral("视频");
+        return QCoreApplication::translate("TaskInfo", "视频");
     }
     if (kind == "audio") {
-        return QStringLiteral("音频");
+        return QCoreApplication::translate("TaskInfo", "音频");
     }
     if (kind == "subtitle") {
-        return QStringLiteral("字幕");
+        return QCoreApplication::translate("TaskInfo", "字幕");
     }
     if (kind == "attachment") {
-        return QStringLiteral("附件");
+        return QCoreApplication::translate("TaskInfo", "附件");
     }
-    return QStringLiteral("数据");
+    return QCoreApplication::translate("TaskInfo", "数据");
 }
 
 // What the source's stream is: codec, sound figures, language and title.
@@ -158,13 +168,14 @@ QString stream_text(const MediaStream& s) {
         }
     }
     if (s.cover) {
-        parts << QStringLiteral("封面图");
+        parts << QCoreApplication::translate("TaskInfo", "封面图");
     }
     if (!s.language.empty()) {
         parts << qstr(s.language);
     }
     if (!s.title.empty()) {
-        parts << QStringLiteral("「") + qstr(s.title) + QStringLiteral("」");
+        parts << QCoreApplication::translate("TaskInfo", "「") + qstr(s.title) +
+                     QCoreApplication::translate("TaskInfo", "」");
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -177,22 +188,23 @@ QString fate_text(const MediaStream& s, const StreamPlan& plan) {
                 continue;
             }
             if (s.kind == "video") {
-                return QStringLiteral("保留（按预设压缩）");
+                return QCoreApplication::translate("TaskInfo", "保留（按预设压缩）");
             }
             if (k.codec == u"copy") {
-                return QStringLiteral("保留（原样复制）");
+                return QCoreApplication::translate("TaskInfo", "保留（原样复制）");
             }
-            return QStringLiteral("保留（转为 ") + k.codec.toUpper().remove(QStringLiteral("LIB")) +
-                   QStringLiteral("）");
+            return QCoreApplication::translate("TaskInfo", "保留（转为 ") +
+                   k.codec.toUpper().remove(QStringLiteral("LIB")) +
+                   QCoreApplication::translate("TaskInfo", "）");
         }
     }
     if (s.kind == "audio") {
-        return QStringLiteral("去掉（静音）");
+        return QCoreApplication::translate("TaskInfo", "去掉（静音）");
     }
     if (s.kind == "video") {
-        return QStringLiteral("去掉（只保留第一路画面）");
+        return QCoreApplication::translate("TaskInfo", "去掉（只保留第一路画面）");
     }
-    return QStringLiteral("去掉");
+    return QCoreApplication::translate("TaskInfo", "去掉");
 }
 
 // Every stream of the source and, when the file is processed, what becomes of it; the chapters;
@@ -214,7 +226,7 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
     if (!others && pictures <= 1 && sounds <= 1) {
         return std::nullopt;
     }
-    InfoSection sec{QStringLiteral("全部轨道"), {}, true};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "全部轨道"), {}, true};
     const RunMode mode = run_mode(o);
     const bool processed = mode != RunMode::Nothing;
     StreamPlan plan =
@@ -241,20 +253,24 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
             {QStringLiteral("#%1 %2").arg(s.index).arg(stream_kind_name(s.kind)), value});
     }
     if (!media->chapters.empty()) {
-        QString value = QStringLiteral("%1 个").arg(media->chapters.size());
+        QString value = QCoreApplication::translate("TaskInfo", "%n 个", nullptr,
+                                                    static_cast<int>(media->chapters.size()));
         if (processed) {
-            value += plan.chapters ? QStringLiteral(" → 保留（随剪切平移）")
-                                   : QStringLiteral(" → 去掉（AVI 不能带章节）");
+            value += plan.chapters
+                         ? QCoreApplication::translate("TaskInfo", " → 保留（随剪切平移）")
+                         : QCoreApplication::translate("TaskInfo", " → 去掉（AVI 不能带章节）");
         }
-        sec.rows.push_back({QStringLiteral("章节"), value});
+        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "章节"), value});
     }
     if (processed) {
         QStringList notes = log_lines(dropped_stream_entries(o, plan));
         if (cut_out) {
-            notes << QStringLiteral("本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
+            notes << QCoreApplication::translate(
+                "TaskInfo", "本文件去掉了中段片头：字幕和附件的时间对不上，已去掉");
         }
         if (!notes.isEmpty()) {
-            sec.rows.push_back({QStringLiteral("说明"), notes.join(u'\n')});
+            sec.rows.push_back(
+                {QCoreApplication::translate("TaskInfo", "说明"), notes.join(u'\n')});
         }
     }
     return sec;
@@ -263,7 +279,9 @@ std::optional<InfoSection> tracks_section(const std::optional<MediaInfo>& media,
 InfoSection failure_section(const Task& t, bool exists) {
     const Failure failure = t.failure.value_or(Failure{});
     const FailureReason reason = explain_failure(failure, exists);
-    InfoSection sec{QStringLiteral("失败原因"), {{QStringLiteral("失败原因"), reason.cause}}, true};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "失败原因"),
+                    {{QCoreApplication::translate("TaskInfo", "失败原因"), reason.cause}},
+                    true};
     // A message of our own carries no ffmpeg output; then the task's log has its last lines,
     // without the program's own words already given as the cause (ffmpeg may never have run).
     QStringList output = reason.output;
@@ -278,13 +296,14 @@ InfoSection failure_section(const Task& t, bool exists) {
         output = log.mid(std::max<qsizetype>(0, log.size() - FAILURE_OUTPUT_LINES));
     }
     if (!output.isEmpty()) {
-        sec.rows.push_back({QStringLiteral("ffmpeg 输出"), output.join(u'\n')});
+        sec.rows.push_back(
+            {QCoreApplication::translate("TaskInfo", "ffmpeg 输出"), output.join(u'\n')});
     }
     return sec;
 }
 
 InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEstimates* est) {
-    InfoSection sec{QStringLiteral("压缩预估"), {}};
+    InfoSection sec{QCoreApplication::translate("TaskInfo", "压缩预估"), {}};
     const RunMode mode = run_mode(o);
     const bool compress = mode == RunMode::Encode;
     const bool fast_cut = mode == RunMode::FastCut;
@@ -297,49 +316,56 @@ InfoSection estimate_section(const Task& t, const BatchOptions& o, const SizeEst
     const bool pending = estimate.bytes > 0 && t.status != TaskStatus::Completed;
     const QString est_text =
         estimate_text(estimate) +
-        (pending ? QStringLiteral("（") + estimate_method(estimate) + QStringLiteral("）")
+        (pending ? QCoreApplication::translate("TaskInfo", "（") + estimate_method(estimate) +
+                       QCoreApplication::translate("TaskInfo", "）")
                  : QString());
     if (compress) {
         sec.rows = {
-            {QStringLiteral("当前档位"), preset_label(selected_preset(o))},
+            {QCoreApplication::translate("TaskInfo", "当前档位"), preset_label(selected_preset(o))},
             // "实际" only once the file is made: before, it is the CRF the encode will take.
-            {t.status == TaskStatus::Completed ? QStringLiteral("实际 CRF") : QStringLiteral("CRF"),
+            {t.status == TaskStatus::Completed ? QCoreApplication::translate("TaskInfo", "实际 CRF")
+                                               : QStringLiteral("CRF"),
              crf_text(t, o)},
-            {QStringLiteral("预估输出"), est_text},
+            {QCoreApplication::translate("TaskInfo", "预估输出"), est_text},
         };
     } else if (fast_cut) {
-        sec.rows = {{QStringLiteral("模式"), QStringLiteral("极速剪切（不重新编码）")},
-                    {QStringLiteral("预估输出"), est_text}};
+        sec.rows = {{QCoreApplication::translate("TaskInfo", "模式"),
+                     QCoreApplication::translate("TaskInfo", "极速剪切（不重新编码）")},
+                    {QCoreApplication::translate("TaskInfo", "预估输出"), est_text}};
     } else {
         sec.rows = {
-            {QStringLiteral("模式"), QStringLiteral("未开启压缩")},
-            {QStringLiteral("输出体积"), QStringLiteral("—（未勾选去片头片尾，不会处理文件）")}};
+            {QCoreApplication::translate("TaskInfo", "模式"),
+             QCoreApplication::translate("TaskInfo", "未开启压缩")},
+            {QCoreApplication::translate("TaskInfo", "输出体积"),
+             QCoreApplication::translate("TaskInfo", "—（未勾选去片头片尾，不会处理文件）")}};
     }
     if (t.status == TaskStatus::Completed && t.output_size) {
         const auto out = static_cast<double>(*t.output_size);
         sec.rows.push_back(
-            {QStringLiteral("实际输出"),
-             t.larger_dropped ? fmt_mb(out) + QStringLiteral("（已删除）") : fmt_mb(out)});
+            {QCoreApplication::translate("TaskInfo", "实际输出"),
+             t.larger_dropped ? fmt_mb(out) + QCoreApplication::translate("TaskInfo", "（已删除）")
+                              : fmt_mb(out)});
         if (output_larger(t)) {
-            sec.rows.push_back({QStringLiteral("结果"), larger_text(t)});
+            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "结果"), larger_text(t)});
         }
         if (t.source_size != 0) {
-            sec.rows.push_back(
-                {QStringLiteral("实际节省"), saving(out, static_cast<double>(t.source_size))});
+            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "实际节省"),
+                                saving(out, static_cast<double>(t.source_size))});
         }
     } else if ((compress || fast_cut) && t.status != TaskStatus::Failed) {
         // A failed file saved nothing, and its estimate says little about what it could save.
         sec.rows.push_back(
-            {QStringLiteral("预估节省"),
+            {QCoreApplication::translate("TaskInfo", "预估节省"),
              est_bytes != 0 && t.source_size != 0
                  ? saving(static_cast<double>(est_bytes), static_cast<double>(t.source_size))
                  : dash()});
     }
     if (t.output_path && !t.output_path->isEmpty()) {
-        sec.rows.push_back({QStringLiteral("输出路径"), QDir::toNativeSeparators(*t.output_path)});
+        sec.rows.push_back({QCoreApplication::translate("TaskInfo", "输出路径"),
+                            QDir::toNativeSeparators(*t.output_path)});
         if (t.status == TaskStatus::Completed && t.taken_path) {
-            sec.rows.push_back(
-                {QStringLiteral("输出说明"), taken_name_note(*t.taken_path, *t.output_path)});
+            sec.rows.push_back({QCoreApplication::translate("TaskInfo", "输出说明"),
+                                taken_name_note(*t.taken_path, *t.output_path)});
         }
     }
     return sec;
@@ -352,7 +378,7 @@ QString aspect_text(long long w, long long h) {
         return {};
     }
     const long long g = std::gcd(w, h);
-    return QStringLiteral("（%1:%2）").arg(w / g).arg(h / g);
+    return QCoreApplication::translate("TaskInfo", "（%1:%2）").arg(w / g).arg(h / g);
 }
 
 QString channel_text(std::optional<long long> n) {
@@ -360,15 +386,15 @@ QString channel_text(std::optional<long long> n) {
         case 0:
             return dash();
         case 1:
-            return QStringLiteral("单声道");
+            return QCoreApplication::translate("TaskInfo", "单声道");
         case 2:
-            return QStringLiteral("立体声");
+            return QCoreApplication::translate("TaskInfo", "立体声");
         case 6:
-            return QStringLiteral("5.1 声道");
+            return QCoreApplication::translate("TaskInfo", "5.1 声道");
         case 8:
-            return QStringLiteral("7.1 声道");
+            return QCoreApplication::translate("TaskInfo", "7.1 声道");
         default:
-            return QString::number(*n) + QStringLiteral(" 声道");
+            return QString::number(*n) + QCoreApplication::translate("TaskInfo", " 声道");
     }
 }
 
@@ -376,20 +402,22 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
                        const std::optional<QDateTime>& mtime, const SizeEstimates* est) {
     InfoDump dump;
     const double size = static_cast<double>(t.source_size);
-    dump.push_back({QStringLiteral("文件"),
-                    {{QStringLiteral("文件名"), or_dash(t.input_name)},
-                     {QStringLiteral("状态"), status_name(t, run)},
-                     {QStringLiteral("原始大小"),
+    dump.push_back({QCoreApplication::translate("TaskInfo", "文件"),
+                    {{QCoreApplication::translate("TaskInfo", "文件名"), or_dash(t.input_name)},
+                     {QCoreApplication::translate("TaskInfo", "状态"), status_name(t, run)},
+                     {QCoreApplication::translate("TaskInfo", "原始大小"),
                       fmt_mb(size) + QStringLiteral("  ·  ") + fmt_bytes_exact(size)},
-                     {QStringLiteral("修改时间"),
+                     {QCoreApplication::translate("TaskInfo", "修改时间"),
                       exists && mtime && mtime->isValid() ? stamp(*mtime) : dash()}}});
     if (t.status == TaskStatus::Failed) {
         dump.push_back(failure_section(t, exists));
     }
     dump.push_back(
-        {QStringLiteral("完整路径"), {{QStringLiteral("完整路径"), or_dash(t.input_path)}}});
+        {QCoreApplication::translate("TaskInfo", "完整路径"),
+         {{QCoreApplication::translate("TaskInfo", "完整路径"), or_dash(t.input_path)}}});
     if (const auto cuts = cuts_note(t, o)) {
-        dump.push_back({QStringLiteral("片头片尾"), {{QStringLiteral("本文件的片头片尾"), *cuts}}});
+        dump.push_back({QCoreApplication::translate("TaskInfo", "片头片尾"),
+                        {{QCoreApplication::translate("TaskInfo", "本文件的片头片尾"), *cuts}}});
     }
     // An empty record is no record: nothing could be read.
     std::optional<MediaInfo> media = t.media;
@@ -412,15 +440,17 @@ InfoDump info_sections(const Task& t, const BatchOptions& o, const RunState& run
 }
 
 QString full_info_text(const Task& t, const InfoDump& dump, const QDateTime& now) {
-    QStringList lines{QStringLiteral("文件信息 · ") + or_dash(t.input_name),
-                      QStringLiteral("导出时间：") + stamp(now),
-                      QStringLiteral("工具：") + QString::fromUtf8(APP_NAME) +
-                          QStringLiteral(" v") + QString::fromUtf8(APP_VERSION),
-                      QString()};
+    QStringList lines{
+        QCoreApplication::translate("TaskInfo", "文件信息 · ") + or_dash(t.input_name),
+        QCoreApplication::translate("TaskInfo", "导出时间：") + stamp(now),
+        QCoreApplication::translate("TaskInfo", "工具：") + app_display_name() +
+            QStringLiteral(" v") + QString::fromUtf8(APP_VERSION),
+        QString()};
     for (const InfoSection& sec : dump) {
-        lines << QStringLiteral("【") + sec.title + QStringLiteral("】");
+        lines << QCoreApplication::translate("TaskInfo", "【") + sec.title +
+                     QCoreApplication::translate("TaskInfo", "】");
         for (const auto& [key, value] : sec.rows) {
-            lines << key + QStringLiteral("：") + or_dash(value);
+            lines << key + QCoreApplication::translate("TaskInfo", "：") + or_dash(value);
         }
         lines << QString();
     }

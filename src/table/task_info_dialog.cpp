@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -59,7 +60,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
         mtime = file.lastModified();
     }
 
-    setWindowTitle(QStringLiteral("文件信息"));
+    setWindowTitle(tr("文件信息"));
     setMinimumSize(760, 660);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(22, 18, 22, 18);
@@ -79,7 +80,7 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     status_badge_->setStyleSheet(status_style(task_, run));
     head->addWidget(status_badge_);
     if (!exists_) {
-        missing_badge_ = new QLabel(QStringLiteral("文件不存在"), this);
+        missing_badge_ = new QLabel(tr("文件不存在"), this);
         missing_badge_->setObjectName(QStringLiteral("missing_badge"));
         missing_badge_->setStyleSheet(
             QStringLiteral(PAL_ERROR_NOTE_QSS "border-radius:12px;"
@@ -98,8 +99,9 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     column->setSpacing(10);
     info_dump_ = info_sections(task_, options, run, exists_, mtime, est);
     for (const InfoSection& section : info_dump_) {
-        column->addWidget(section.title == u"完整路径" ? path_card(task_.input_path)
-                                                       : info_section(section));
+        column->addWidget(section.title == QCoreApplication::translate("TaskInfo", "完整路径")
+                              ? path_card(task_.input_path)
+                              : info_section(section));
     }
     column->addStretch(1);
     scroll->setWidget(inner);
@@ -111,32 +113,32 @@ TaskInfoDialog::TaskInfoDialog(Task task, const BatchOptions& options, const Run
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(10);
     btn_copy_ =
-        button(QStringLiteral("复制完整信息"),
+        button(tr("复制完整信息"),
                "QPushButton{background:" PAL_BRAND ";color:" PAL_WHITE
                ";border:none;border-radius:11px;"
                "font-weight:700;font-size:13.5px;}QPushButton:hover{background:" PAL_INDIGO_700
                ";}"
                "QPushButton:pressed{background:" PAL_INDIGO_800 ";}",
                this);
-    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+    btn_open_ = button(tr("打开所在文件夹"),
                        "QPushButton{background:" PAL_INDIGO_L97 ";color:" PAL_BRAND
                        ";border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
                        "QPushButton:hover{background:" PAL_INDIGO_L95 ";}",
                        this);
-    btn_close_ = button(QStringLiteral("关闭"),
+    btn_close_ = button(tr("关闭"),
                         "QPushButton{background:" PAL_WHITE ";color:" PAL_SLATE_500
                         ";border:1px solid " PAL_SLATE_L93_2
                         ";"
                         "border-radius:11px;font-weight:700;font-size:13.5px;}"
                         "QPushButton:hover{background:" PAL_BLUE_L98 ";color:" PAL_SLATE_700 ";}",
                         this);
-    btn_open_ = button(QStringLiteral("打开所在文件夹"),
+    btn_open_ = button(tr("打开所在文件夹"),
                        "QPushButton{background:#eef0ff;color:#4f46e5;border:none;"
                        "border-radius:11px;font-weight:700;font-size:13.5px;}"
                        "QPushButton:hover{background:#e3e6ff;}",
                        this);
-    btn_close_ = button(QStringLiteral("关闭"),
+    btn_close_ = button(tr("关闭"),
                         "QPushButton{background:#fff;color:#64748b;border:1px solid #e6eaf3;"
                         "border-radius:11px;font-weight:700;font-size:13.5px;}"
                         "QPushButton:hover{background:#f6f8fd;color:#334155;}",
@@ -198,7 +200,7 @@ QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
     int placed = 0;
     std::optional<QString> path;
     for (const auto& [key, value] : section.rows) {
-        if (key == u"输出路径") {
+        if (key == QCoreApplication::translate("TaskInfo", "输出路径")) {
             path = value;
             continue;
         }
@@ -217,7 +219,7 @@ QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
         output_field_->setReadOnly(true);
         output_field_->setCursorPosition(0);
         output_field_->setToolTip(*path);
-        grid->addWidget(info_key(QStringLiteral("输出路径")), row, 0);
+        grid->addWidget(info_key(tr("输出路径")), row, 0);
         grid->addWidget(output_field_, row, 1, 1, 3);
     }
     layout->addLayout(grid);
@@ -227,7 +229,7 @@ QWidget* TaskInfoDialog::info_section(const InfoSection& section) {
 QWidget* TaskInfoDialog::path_card(const QString& path) {
     QVBoxLayout* layout = nullptr;
     QFrame* frame = card(&layout);
-    layout->addWidget(section_title(QStringLiteral("完整路径")));
+    layout->addWidget(section_title(tr("完整路径")));
     path_field_ = new QLineEdit(path);
     path_field_->setObjectName(QStringLiteral("flatfield"));
     path_field_->setReadOnly(true);
@@ -243,7 +245,7 @@ QString TaskInfoDialog::copy_text() const {
 
 void TaskInfoDialog::copy_to_clipboard() {
     QApplication::clipboard()->setText(copy_text());
-    emit message(QStringLiteral("完整信息已复制到剪贴板"));
+    emit message(tr("完整信息已复制到剪贴板"));
 }
 
 void TaskInfoDialog::open_folder() {
@@ -252,12 +254,12 @@ void TaskInfoDialog::open_folder() {
     const bool done = task_.status == TaskStatus::Completed && !task_.larger_dropped;
     const QString path = done ? task_.output_path.value_or(QString()) : task_.input_path;
     if (done ? path.isEmpty() || !QFileInfo(path).isFile() : !exists_) {
-        emit float_message(QStringLiteral("被压缩文件不存在"));
+        emit float_message(tr("被压缩文件不存在"));
         return;
     }
     const QString error = platform::reveal_file(path);
     if (!error.isEmpty()) {
-        emit message(QStringLiteral("打开失败：") + error);
+        emit message(tr("打开失败：") + error);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QStyle>
 
@@ -29,11 +30,12 @@ const Task* TaskTableModel::task(int row) const {
 }
 
 QString TaskTableModel::row_button_text(const Task& t) {
-    return t.status == TaskStatus::Encoding ? QStringLiteral("取消") : QStringLiteral("移除");
+    return t.status == TaskStatus::Encoding ? tr("取消") : tr("移除");
 }
 
 QString TaskTableModel::row_button_tip(const Task& t) {
-    return QString::fromUtf8(t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
+    return QCoreApplication::translate("CellValues",
+                                       t.status == TaskStatus::Encoding ? TIP_CANCEL : TIP_REMOVE);
 }
 
 bool TaskTableModel::shows_jump(int row, const Task& t) const {

@@ -1,15 +1,18 @@
 #include "table/task_table.h"
 
 #include "palette/palette.h"
+#include "table/engine_text.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/task_delegate.h"
 #include "table/task_model.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,9 +51,13 @@ const QSet<int>& SORTABLE_COLS() {
 }
 
 QStringList task_table_headers() {
-    return {QStringLiteral("文件名"), QStringLiteral("状态"), QStringLiteral("源大小"),
-            QStringLiteral("输出"),   QStringLiteral("节省"), QStringLiteral("进度"),
-            QStringLiteral("操作")};
+    return {QCoreApplication::translate("torvix::TaskTable", "文件名"),
+            QCoreApplication::translate("torvix::TaskTable", "状态"),
+            QCoreApplication::translate("torvix::TaskTable", "源大小"),
+            QCoreApplication::translate("torvix::TaskTable", "输出"),
+            QCoreApplication::translate("torvix::TaskTable", "节省"),
+            QCoreApplication::translate("torvix::TaskTable", "进度"),
+            QCoreApplication::translate("torvix::TaskTable", "操作")};
 }
 
 TaskTable::TaskTable(QWidget* main_window, QWidget* parent)
@@ -428,10 +435,35 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     header->set_sortable(SORTABLE_COLS());
     header->setSectionsClickable(true);
     header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A column is at least as wide as its title: drawn bold and centred, 11 px in from each side
+    // (the window's style sheet), clear of the sort glyph at the right end. English titles are
+    // longer than the Chinese ones the widths were made for.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     for (auto it = COL_WIDTHS().cbegin(); it != COL_WIDTHS().cend(); ++it) {
+        const QString title = model->headerData(it.key(), Qt::Horizontal).toString();
+        const int side = header->glyph_for(it.key()).isEmpty() ? 11 : SortableHeader::GLYPH_W;
         header->setSectionResizeMode(it.key(), QHeaderView::Interactive);
-        header->resizeSection(it.key(), it.value());
+        header->resizeSection(it.key(),
+                              std::max(it.value(), fm.horizontalAdvance(title) + 2 * side));
     }
+    // The status column holds the badge of every ordinary state whole (a queued file's run
+    // number up to two digits; 12 px bold, 8 px padding and the border each side, 2 px clear of
+    // the cell): only longer notes end in "…", whole in the tooltip.
+    QFont badge = header->font();
+    badge.setPixelSize(12);
+    badge.setBold(true);
+    const QFontMetrics bm(badge);
+    int badges = 0;
+    for (const TaskStatus s :
+         {TaskStatus::Queued, TaskStatus::Probing, TaskStatus::Paused, TaskStatus::Cancelled,
+          TaskStatus::Encoding, TaskStatus::Failed, TaskStatus::Completed, TaskStatus::Retrying}) {
+        const QString text =
+            status_label(s) + (s == TaskStatus::Queued ? QStringLiteral("99") : QString());
+        badges = std::max(badges, bm.horizontalAdvance(text) + 16 + 2 + 4);
+    }
+    header->resizeSection(COL_STATUS, std::max(header->sectionSize(COL_STATUS), badges));
     return header;
 }
 
@@ -439,10 +471,11 @@ QLabel* make_empty_label(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:" PAL_SLATE_L66 ";font-size:14.5px;padding:50px;"));
-    label->setText(
-        QStringLiteral("📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
-                       "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"
-                       "列表文件支持拖拽排序、Del 删除、Ctrl+A 全选等操作"));
+    label->setText(QCoreApplication::translate(
+        "torvix::TaskTable",
+        "📥  把视频拖到这里，或点击「添加文件 / 添加文件夹」\n"
+        "支持 mp4 / mkv / mov / avi / webm / flv / wmv / rmvb 等常见格式\n"
+        "列表文件支持拖拽排序、Del 删除、Ctrl+A 全选等操作"));
     return label;
 }
 

@@ -90,7 +90,7 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
       on_later_(std::move(on_later)) {
     // No parent: it stays usable while the main window is disabled.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setWindowTitle(QStringLiteral("需要更新"));
+    setWindowTitle(tr("需要更新"));
     setObjectName(QStringLiteral("foOverlay"));
     // A veil: the program shows through, darkened, around the card.
     setAttribute(Qt::WA_TranslucentBackground, true);
@@ -120,18 +120,15 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     rocket->setStyleSheet(QStringLiteral("font-size:46px;"));
     col->addWidget(rocket);
     const QString latest = info.latest.value_or(QString()).trimmed();
-    title_label = new QLabel(
-        QStringLiteral("需要更新到 v%1").arg(latest.isEmpty() ? QStringLiteral("最新版") : latest),
-        card);
+    title_label =
+        new QLabel(tr("需要更新到 v%1").arg(latest.isEmpty() ? tr("最新版") : latest), card);
     title_label->setAlignment(Qt::AlignCenter);
     title_label->setStyleSheet(
         QStringLiteral("font-size:20px;font-weight:700;color:" PAL_SLATE_900 ";"));
     col->addWidget(title_label);
     const QString notes = info.release_notes.trimmed();
-    notes_label =
-        new QLabel(notes.isEmpty() ? QStringLiteral("我们发布了重要更新，请升级后继续使用。")
-                                   : info.release_notes,
-                   card);
+    notes_label = new QLabel(
+        notes.isEmpty() ? tr("我们发布了重要更新，请升级后继续使用。") : info.release_notes, card);
     notes_label->setWordWrap(true);
     notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notes_label->setStyleSheet(
@@ -153,9 +150,9 @@ ForceUpdateOverlay::ForceUpdateOverlay(const UpdateInfo& info, std::function<voi
     col->addStretch(1);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
-    btn_quit = new QPushButton(QStringLiteral("退出软件"), card);
-    btn_later = new QPushButton(QStringLiteral("稍后"), card);
-    btn_upgrade = new QPushButton(QStringLiteral("立即升级"), card);
+    btn_quit = new QPushButton(tr("退出软件"), card);
+    btn_later = new QPushButton(tr("稍后"), card);
+    btn_upgrade = new QPushButton(tr("立即升级"), card);
     btn_quit->setStyleSheet(QString::fromLatin1(QUIT_QSS));
     btn_later->setStyleSheet(QString::fromLatin1(QUIT_QSS));
     btn_upgrade->setStyleSheet(QString::fromLatin1(UPGRADE_QSS));
@@ -180,7 +177,7 @@ void ForceUpdateOverlay::on_click_upgrade() {
     btn_upgrade->setEnabled(false);
     btn_quit->setEnabled(false);
     btn_later->setEnabled(false);
-    btn_upgrade->setText(QStringLiteral("正在升级…"));
+    btn_upgrade->setText(tr("正在升级…"));
     bar->show();
     percent_label->show();
     try {
@@ -242,7 +239,7 @@ void ForceUpdateOverlay::reset_state() {
     btn_upgrade->setEnabled(true);
     btn_quit->setEnabled(true);
     btn_later->setEnabled(true);
-    btn_upgrade->setText(QStringLiteral("立即升级"));
+    btn_upgrade->setText(tr("立即升级"));
     bar->hide();
     bar->setValue(0);
     percent_label->hide();

@@ -213,28 +213,28 @@ void UpdateFlow::on_update_ready(const UpdateInfo& info) {
 }
 
 QString UpdateFlow::notice_text(const UpdateInfo& info) {
-    return QStringLiteral("发现新版本 %1（当前 %2）")
+    return tr("发现新版本 %1（当前 %2）")
         .arg(info.latest.value_or(QString()), QString::fromUtf8(APP_VERSION));
 }
 
 QString UpdateFlow::notice_informative_text(const UpdateInfo& info) {
     QStringList parts;
     if (info.size > 0) {
-        parts << QStringLiteral("安装包大小：") + fmt_mb(static_cast<double>(info.size));
+        parts << tr("安装包大小：") + fmt_mb(static_cast<double>(info.size));
     }
     if (!info.release_notes.trimmed().isEmpty()) {
-        parts << QStringLiteral("更新内容：\n") + info.release_notes;
+        parts << tr("更新内容：\n") + info.release_notes;
     }
-    return parts.isEmpty() ? QStringLiteral("是否立即升级？") : parts.join(QStringLiteral("\n\n"));
+    return parts.isEmpty() ? tr("是否立即升级？") : parts.join(QStringLiteral("\n\n"));
 }
 
 void UpdateFlow::show_update_dialog(const UpdateInfo& info) {
     try {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("发现新版本"), notice_text(info),
+        QMessageBox box(QMessageBox::Information, tr("发现新版本"), notice_text(info),
                         QMessageBox::NoButton, window_);
         box.setInformativeText(notice_informative_text(info));
-        QPushButton* now = box.addButton(QStringLiteral("立即升级"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
+        QPushButton* now = box.addButton(tr("立即升级"), QMessageBox::AcceptRole);
+        box.addButton(tr("稍后"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == now) {
             do_update(info);
@@ -253,8 +253,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
         show_update_dialog(info);
         return;
     }
-    toast(
-        QStringLiteral("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
+    toast(tr("发现新版本 %1，正在后台下载升级包…").arg(info.latest.value_or(QString())));
     auto_zip_.reset();
     auto_info_ = info;
     const QString root = temp_root();
@@ -263,9 +262,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
         QString dir;
         try {
             if (info.download_url.isEmpty()) {
-                post(link, [](UpdateFlow* f) {
-                    Q_EMIT f->update_failed(QStringLiteral("升级包地址缺失"));
-                });
+                post(link, [](UpdateFlow* f) { Q_EMIT f->update_failed(tr("升级包地址缺失")); });
                 return;
             }
             dir = make_upgrade_dir(root, "tvx_upd_auto_");
@@ -278,7 +275,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
             if (!got.ok) {
                 discard_upgrade_dir(dir);
                 post(link, [](UpdateFlow* f) {
-                    Q_EMIT f->update_failed(QStringLiteral("后台下载升级包失败，请稍后重试"));
+                    Q_EMIT f->update_failed(tr("后台下载升级包失败，请稍后重试"));
                 });
                 return;
             }
@@ -287,7 +284,7 @@ void UpdateFlow::auto_prepare_update(const UpdateInfo& info) {
             if (!checked.ok) {
                 discard_upgrade_dir(dir);
                 post(link, [](UpdateFlow* f) {
-                    Q_EMIT f->update_failed(QStringLiteral("升级包校验失败，已拒绝安装"));
+                    Q_EMIT f->update_failed(tr("升级包校验失败，已拒绝安装"));
                 });
                 return;
             }
@@ -315,13 +312,13 @@ void UpdateFlow::show_ready_dialog(const UpdateInfo& info) {
     }
     auto_offered_ = true;
     try {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("升级包已就绪"),
-                        QStringLiteral("新版本 %1 已下载完成，是否立即安装？")
-                            .arg(info.latest.value_or(QString())),
-                        QMessageBox::NoButton, window_);
-        box.setInformativeText(QStringLiteral("安装时程序会自动重启，你的设置会保留。"));
-        QPushButton* now = box.addButton(QStringLiteral("立即安装"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("稍后"), QMessageBox::RejectRole);
+        QMessageBox box(
+            QMessageBox::Information, tr("升级包已就绪"),
+            tr("新版本 %1 已下载完成，是否立即安装？").arg(info.latest.value_or(QString())),
+            QMessageBox::NoButton, window_);
+        box.setInformativeText(tr("安装时程序会自动重启，你的设置会保留。"));
+        QPushButton* now = box.addButton(tr("立即安装"), QMessageBox::AcceptRole);
+        box.addButton(tr("稍后"), QMessageBox::RejectRole);
         box.exec();
         if (box.clickedButton() == now) {
             do_update(info, auto_zip_);
@@ -411,19 +408,18 @@ void UpdateFlow::force_quit() {
 
 void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloaded_zip) {
     if (options_.development_run) {
-        on_update_failed(QStringLiteral("开发模式不支持自动升级"));
+        on_update_failed(tr("开发模式不支持自动升级"));
         return;
     }
     if (info.download_url.isEmpty()) {
-        on_update_failed(QStringLiteral("升级包地址缺失"));
+        on_update_failed(tr("升级包地址缺失"));
         return;
     }
     upd_cancel_.store(false);
     if (!force_mode_) {
-        auto* dlg = new QProgressDialog(QStringLiteral("正在下载升级包… 0%"),
-                                        QStringLiteral("取消"), 0, 100, window_);
+        auto* dlg = new QProgressDialog(tr("正在下载升级包… 0%"), tr("取消"), 0, 100, window_);
         dlg->setAttribute(Qt::WA_DeleteOnClose);
-        dlg->setWindowTitle(QStringLiteral("正在升级"));
+        dlg->setWindowTitle(tr("正在升级"));
         dlg->setWindowModality(Qt::WindowModal);
         dlg->setMinimumDuration(0);
         dlg->setAutoClose(false);
@@ -474,7 +470,7 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                 if (preloaded_zip && QFileInfo(*preloaded_zip).isFile()) {
                     // Verified when it was downloaded in the background.
                     zip = *preloaded_zip;
-                    progress(96, QStringLiteral("正在准备安装…"));
+                    progress(96, tr("正在准备安装…"));
                 } else {
                     const UpdateResult got = download_update(
                         info.download_url, zip, DOWNLOAD_TIMEOUT, USER_AGENT,
@@ -485,27 +481,27 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                             const int percent = total > 0 ? static_cast<int>(std::clamp<qint64>(
                                                                 done * 100 / total, 0, 92))
                                                           : 0;
-                            progress(percent, QStringLiteral("正在下载升级包… %1%").arg(percent));
+                            progress(percent, tr("正在下载升级包… %1%").arg(percent));
                             return true;
                         },
                         &link->cancel, info.size);
                     if (!got.ok) {
                         fail(link->cancel.load()
-                                 ? QStringLiteral("已取消升级")
-                                 : QStringLiteral("下载失败：") +
+                                 ? tr("已取消升级")
+                                 : tr("下载失败：") +
                                        update_failure_code(got.failure.value_or(Failure{})));
                         return;
                     }
-                    progress(94, QStringLiteral("正在校验升级包…"));
+                    progress(94, tr("正在校验升级包…"));
                     const UpdateResult checked = verify_update_package(
                         zip, info.download_url, VERIFY_TIMEOUT, USER_AGENT, pem);
                     if (!checked.ok) {
                         post(link, [](UpdateFlow* f) { Q_EMIT f->package_rejected(); });
-                        fail(QStringLiteral("升级包校验失败，已拒绝安装"));
+                        fail(tr("升级包校验失败，已拒绝安装"));
                         return;
                     }
                 }
-                progress(98, QStringLiteral("正在启动安装程序…"));
+                progress(98, tr("正在启动安装程序…"));
                 params.zip_path = zip;
                 const QString script_path = QDir(dir).filePath(installer_script_name());
                 QFile script(script_path);
@@ -520,18 +516,16 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
                 if (!start(installer_command(script_path))) {
                     throw std::runtime_error("installer not started");
                 }
-                progress(100, QStringLiteral("正在关闭并安装…"));
+                progress(100, tr("正在关闭并安装…"));
                 post(link, [](UpdateFlow* f) { Q_EMIT f->request_quit(); });
             } catch (const std::exception& e) {
                 qCWarning(log_update) << "upgrade failed:" << e.what();
-                fail(link->cancel.load() ? QStringLiteral("已取消升级")
-                                         : QStringLiteral("升级启动失败"));
+                fail(link->cancel.load() ? tr("已取消升级") : tr("升级启动失败"));
             } catch (...) {
                 // The injected start hook and the file calls run on this thread; anything they
                 // throw is a failed upgrade.
                 qCWarning(log_update) << "upgrade failed: unknown exception";
-                fail(link->cancel.load() ? QStringLiteral("已取消升级")
-                                         : QStringLiteral("升级启动失败"));
+                fail(link->cancel.load() ? tr("已取消升级") : tr("升级启动失败"));
             }
         });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
@@ -540,7 +534,7 @@ void UpdateFlow::do_update(const UpdateInfo& info, std::optional<QString> preloa
 
 void UpdateFlow::on_upd_cancel() {
     upd_cancel_.store(true);
-    toast(QStringLiteral("正在取消升级…"));
+    toast(tr("正在取消升级…"));
 }
 
 void UpdateFlow::on_update_progress(int percent, const QString& text) {

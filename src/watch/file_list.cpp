@@ -1,13 +1,12 @@
 #include "watch/file_list.h"
 
-#include "core/natural_sort.h"
 #include "core/normal_path.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdio>
@@ -62,31 +61,18 @@ int shard_of(const QString& path, int count) {
     return jump_consistent_hash(key, count);
 }
 
+bool in_shard(const QString& path, const Shard& shard) {
+    return shard_of(path, shard.count) == shard.index;
+}
+
 QStringList take_shard(const QStringList& paths, const Shard& shard) {
-    QSet<QString> seen;
     QStringList mine;
     for (const QString& p : paths) {
-        const QString key = normal_path(p);
-        if (key.isEmpty() || seen.contains(key)) {
-            continue;
-        }
-        seen.insert(key);
-        if (shard_of(p, shard.count) == shard.index) {
-            mine.append(QDir::cleanPath(QDir::current().absoluteFilePath(p)));
+        if (QFileInfo(p).isDir() || in_shard(p, shard)) {
+            mine.append(p);
         }
     }
-    std::vector<std::pair<NaturalKey, QString>> keyed;
-    keyed.reserve(static_cast<size_t>(mine.size()));
-    for (const QString& p : mine) {
-        keyed.emplace_back(natural_key(p), p);
-    }
-    std::sort(keyed.begin(), keyed.end());
-    QStringList sorted;
-    sorted.reserve(mine.size());
-    for (auto& [key, p] : keyed) {
-        sorted.append(std::move(p));
-    }
-    return sorted;
+    return mine;
 }
 
 QStringList parse_file_list(const QString& text, const QString& base_dir) {

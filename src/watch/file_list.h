@@ -23,8 +23,12 @@ std::optional<Shard> parse_shard(const QString& text);
 // the files the new part takes.
 int shard_of(const QString& path, int count);
 
-// The files of `shard`: `paths` put in their comparison form, repeats dropped, sorted by name
-// (natural order), and only those whose shard_of is the shard's index.
+// Whether `path` is one of the files of `shard`: the one test of the split, for the files named
+// in a list and for those found in a folder alike.
+bool in_shard(const QString& path, const Shard& shard);
+
+// What of `paths` (the files and folders a run was given) the run of `shard` takes, in their
+// order: the files in_shard, and every folder (its files are split one by one as they are found).
 QStringList take_shard(const QStringList& paths, const Shard& shard);
 
 // What a list file held: one path a line (a leading byte-order mark allowed), line

@@ -13,8 +13,7 @@ namespace torvix {
 namespace {
 
 QString report_key(const WatchedFile& f) {
-    return normal_path(f.path) + u'\n' + QString::number(f.size) + u'\n' +
-           QString::number(f.mtime_ms);
+    return file_version_key(f.path, f.size, f.mtime_ms);
 }
 
 bool is_folder(const QString& path) {
@@ -44,7 +43,11 @@ FolderWatcher::FolderWatcher(QString root, WatchOptions options, WatchClock cloc
       root_(QFileInfo(root).absoluteFilePath()),
       options_(std::move(options)),
       clock_(std::move(clock)),
-      settle_(clock_, options_.settle_ms) {
+      // The settle detector goes by what the reader thread found out about writers; a file it
+      // has no answer for (new in this read) cannot settle at its first look anyway.
+      settle_(clock_, options_.settle_ms, [this](const QString& path) {
+          return writers_.value(normal_path(path), platform::WriterState::Unknown);
+      }) {
     // Only the excluded folders inside the watched one matter to a scan.
     QStringList inside;
     for (const QString& dir : options_.excluded_dirs) {
@@ -63,6 +66,10 @@ FolderWatcher::~FolderWatcher() = default;
 
 void FolderWatcher::set_skip(Skip skip) {
     skip_ = std::move(skip);
+}
+
+void FolderWatcher::set_writer_check(SettleDetector::WriterCheck check) {
+    writer_check_ = std::move(check);
 }
 
 bool FolderWatcher::notifying() const {
@@ -84,7 +91,8 @@ void FolderWatcher::start() {
 }
 
 FolderWatcher::Scan FolderWatcher::read_disk(const QString& root, const QStringList& excluded,
-                                             bool full, const QStringList& pending) {
+                                             bool full, const QStringList& pending,
+                                             const SettleDetector::WriterCheck& writer) {
     Scan scan;
     scan.full = full;
     scan.present = is_folder(root);
@@ -93,13 +101,18 @@ FolderWatcher::Scan FolderWatcher::read_disk(const QString& root, const QStringL
     }
     if (full) {
         scan.files = scan_sources(root, excluded, &scan.dirs);
-        return scan;
     }
     for (const QString& path : pending) {
         const QFileInfo fi(path);
-        if (fi.isFile()) {
+        if (!fi.isFile()) {
+            continue;
+        }
+        if (!full) {
             scan.files.push_back(
                 WatchedFile{path, QString(), fi.size(), fi.lastModified().toMSecsSinceEpoch()});
+        }
+        if (writer) {
+            scan.writers.insert(normal_path(path), writer(path));
         }
     }
     return scan;
@@ -117,7 +130,7 @@ QStringList FolderWatcher::pending_paths() const {
 void FolderWatcher::check_now() {
     // Marked before the read: a notice that comes during it asks for the next one.
     mark_rescan();
-    apply(read_disk(root_, options_.excluded_dirs, true, {}));
+    apply(read_disk(root_, options_.excluded_dirs, true, pending_paths(), writer_check_));
 }
 
 void FolderWatcher::on_changed() {
@@ -141,10 +154,11 @@ void FolderWatcher::on_tick() {
     reading_ = true;
     const QString root = root_;
     const QStringList excluded = options_.excluded_dirs;
-    const QStringList pending = full ? QStringList() : pending_paths();
+    const QStringList pending = pending_paths();
+    const SettleDetector::WriterCheck writer = writer_check_;
     QPointer<FolderWatcher> self(this);
-    reader_.start([self, root, excluded, full, pending] {
-        Scan scan = read_disk(root, excluded, full, pending);
+    reader_.start([self, root, excluded, full, pending, writer] {
+        Scan scan = read_disk(root, excluded, full, pending, writer);
         QMetaObject::invokeMethod(
             self.data(),
             [self, scan = std::move(scan)] {
@@ -226,9 +240,17 @@ void FolderWatcher::apply(const Scan& scan) {
             dirty_ = true;  // read it whole at the next tick
         }
     }
+    writers_ = scan.writers;
     std::vector<WatchedFile> pending;
     QSet<QString> seen;
     if (scan.full) {
+        // Only the versions still in the folder are remembered: a file that grows for hours
+        // would otherwise leave a key for every look.
+        QSet<QString> present;
+        for (const WatchedFile& f : scan.files) {
+            present.insert(report_key(f));
+        }
+        reported_.intersect(present);
         if (started_) {
             watch_dirs(scan.dirs);
         }
@@ -274,6 +296,15 @@ void FolderWatcher::apply(const Scan& scan) {
         }
     }
     pending_ = std::move(still);
+    // What growing() told is kept only for the looks of files still not settled.
+    QSet<QString> unsettled;
+    for (const WatchedFile& f : pending_) {
+        unsettled.insert(report_key(f));
+    }
+    announced_.intersect(unsettled);
+    if (scan.full) {
+        Q_EMIT rescanned();
+    }
 }
 
 bool FolderWatcher::take(const WatchedFile& file) {

@@ -4,6 +4,7 @@
 #include "watch/source_scan.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -41,6 +42,10 @@ public:
 
     // Files `skip` says yes to are never reported (done already, the program's own outputs).
     void set_skip(Skip skip);
+    // What tells whether a file is still open for writing (platform::writer_state unless told
+    // otherwise, before start()). It is asked on the reader thread alongside the read of the
+    // disk, never on this one: on a stalled share it can hang as long as a read can.
+    void set_writer_check(SettleDetector::WriterCheck check);
     // Starts the timers; the first read follows at once in the event loop.
     void start();
     // What a rescan does, at once and on this thread: reads the whole folder and looks at every
@@ -52,6 +57,9 @@ public:
     // Whether change notices are in use now (false on network shares, or when the system has
     // run out of them).
     bool notifying() const;
+    // How many file versions are remembered as reported or told growing (a test seam): only
+    // those of files still in the folder.
+    qsizetype remembered() const { return reported_.size() + announced_.size(); }
 
 Q_SIGNALS:
     void ready(const torvix::WatchedFile& file);
@@ -59,6 +67,8 @@ Q_SIGNALS:
     void growing(const torvix::WatchedFile& file);
     void folder_lost();
     void folder_back();
+    // A read of the whole folder has been gone through.
+    void rescanned();
 
 private:
     // What one read of the disk found: the whole tree, or new looks at the files not settled.
@@ -67,10 +77,12 @@ private:
         bool present = false;
         std::vector<WatchedFile> files;
         QStringList dirs;  // the folders walked (a full read)
+        // What the writer check said of each file not settled yet, by path key.
+        QHash<QString, platform::WriterState> writers;
     };
-    // Reads the disk; any thread.
+    // Reads the disk and asks `writer` about the `pending` files; any thread.
     static Scan read_disk(const QString& root, const QStringList& excluded, bool full,
-                          const QStringList& pending);
+                          const QStringList& pending, const SettleDetector::WriterCheck& writer);
     QStringList pending_paths() const;
     void apply(const Scan& scan);
     void on_tick();
@@ -87,6 +99,8 @@ private:
     WatchClock clock_;
     SettleDetector settle_;
     Skip skip_;
+    SettleDetector::WriterCheck writer_check_ = &platform::writer_state;
+    QHash<QString, platform::WriterState> writers_;  // the last read's answers
     std::unique_ptr<QFileSystemWatcher> notices_;
     bool notices_failed_ = false;
     QTimer tick_;
@@ -96,7 +110,7 @@ private:
     bool started_ = false;
     bool reading_ = false;              // a read is on the reader thread
     std::vector<WatchedFile> pending_;  // seen, not settled yet
-    QSet<QString> reported_;            // path key + size + time of every report
+    QSet<QString> reported_;            // the version key of every report
     QSet<QString> announced_;           // ... and of every look that growing() has told
     // Last, so that it is destroyed first: its destructor waits for a read under way.
     QThreadPool reader_;

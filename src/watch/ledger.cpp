@@ -23,7 +23,7 @@ constexpr const char* LEDGER_EXT = ".jsonl";
 constexpr qint64 MAX_LEDGER_BYTES = qint64{1} << 30;
 
 QString done_key(const QString& path, qint64 size, qint64 mtime_ms) {
-    return normal_path(path) + u'\n' + QString::number(size) + u'\n' + QString::number(mtime_ms);
+    return file_version_key(path, size, mtime_ms);
 }
 
 const char* result_word(LedgerResult r) {
@@ -111,9 +111,46 @@ std::optional<LedgerRecord> Ledger::from_line(const QByteArray& line) {
 
 Ledger::Ledger(QString dir, const QString& writer)
     : dir_(std::move(dir)),
-      file_(QDir(dir_).filePath(safe_file_name(QSysInfo::machineHostName() + u'-' + writer) +
-                                QString::fromUtf8(LEDGER_EXT))) {
+      base_(safe_file_name(QSysInfo::machineHostName() + u'-' + writer)),
+      file_(QDir(dir_).filePath(base_ + QString::fromUtf8(LEDGER_EXT))) {
     reload();
+}
+
+Ledger::~Ledger() = default;
+
+bool Ledger::claim() const {
+    if (claim_ != nullptr) {
+        return true;
+    }
+    if (!QDir().mkpath(dir_)) {
+        return false;
+    }
+    // Far more writers of one role on one host than ever run at once.
+    constexpr int MAX_NAMES = 1000;
+    for (int n = 1; n <= MAX_NAMES; ++n) {
+        const QString name =
+            (n == 1 ? base_ : base_ + u'-' + QString::number(n)) + QString::fromUtf8(LEDGER_EXT);
+        const QString file = QDir(dir_).filePath(name);
+        auto lock = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+        // Held as long as the writer lives, however long that is: only a lock whose process is
+        // gone is taken over, never one that is merely old.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            file_ = file;
+            claim_ = std::move(lock);
+            return true;
+        }
+        if (lock->error() == QLockFile::PermissionError ||
+            lock->error() == QLockFile::UnknownError) {
+            return false;
+        }
+    }
+    return false;
+}
+
+QString Ledger::file_path() const {
+    claim();
+    return file_;
 }
 
 void Ledger::add(const LedgerRecord& r) {
@@ -209,6 +246,9 @@ int Ledger::done_count(const QString& path) const {
 std::optional<QString> Ledger::record(const LedgerRecord& r) {
     if (!QDir().mkpath(dir_)) {
         return QStringLiteral("the folder %1 cannot be made").arg(dir_);
+    }
+    if (!claim()) {
+        return QStringLiteral("no ledger file in %1 can be claimed").arg(dir_);
     }
     if (!drop_link(file_)) {
         return QStringLiteral("a link stands in place of %1").arg(file_);

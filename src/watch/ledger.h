@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QLockFile>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,8 +37,11 @@ struct LedgerRecord {
 class Ledger {
 public:
     // Reads every ledger file in `dir` (which need not exist yet); records go to
-    // `dir/<writer>.jsonl`. `writer` is made safe as a file name.
+    // `dir/<host>-<writer>.jsonl`, or the next free name. `writer` is made safe as a file name.
     Ledger(QString dir, const QString& writer);
+    ~Ledger();
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
 
     // Reads the folder again, picking up what other writers have added since.
     void reload();
@@ -60,7 +65,8 @@ public:
 
     // Every record read or written, oldest first within each file.
     const std::vector<LedgerRecord>& records() const { return records_; }
-    QString file_path() const { return file_; }
+    // The file this writer appends to, claimed at the first record or the first ask.
+    QString file_path() const;
 
     // The text of one record, a line without its newline, and a line read back (nothing when it
     // is not a whole record).
@@ -69,9 +75,13 @@ public:
 
 private:
     void add(const LedgerRecord& r);
+    // Claims a file no other living writer holds; false when the folder cannot be written.
+    bool claim() const;
 
     QString dir_;
-    QString file_;
+    QString base_;  // "<host>-<writer>", safe as a file name
+    mutable QString file_;
+    mutable std::unique_ptr<QLockFile> claim_;
     std::vector<LedgerRecord> records_;
     QSet<QString> done_;     // path key + size + time of every Done record
     QSet<QString> outputs_;  // path keys of every output

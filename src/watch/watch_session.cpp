@@ -10,6 +10,12 @@ WatchSession::WatchSession(const QString& root, Ledger& ledger, WatchOptions opt
     : QObject(parent), ledger_(ledger), watcher_(root, std::move(options), std::move(clock)) {
     watcher_.set_skip([this](const WatchedFile& f) { return skip(f); });
     connect(&watcher_, &FolderWatcher::ready, this, &WatchSession::wanted);
+    // Only the versions still in the folder are remembered, so a file done long ago and gone, or
+    // each version of one rewritten again and again, is not kept for the life of the watch.
+    connect(&watcher_, &FolderWatcher::rescanned, this, [this] {
+        told_.intersect(still_done_);
+        still_done_.clear();
+    });
 }
 
 void WatchSession::start() {
@@ -29,8 +35,8 @@ bool WatchSession::skip(const WatchedFile& file) {
         !ledger_.recover(file.path, file.size, file.mtime_ms)) {
         return false;
     }
-    const QString version =
-        key + u'\n' + QString::number(file.size) + u'\n' + QString::number(file.mtime_ms);
+    const QString version = file_version_key(file.path, file.size, file.mtime_ms);
+    still_done_.insert(version);
     if (!told_.contains(version)) {
         told_.insert(version);
         Q_EMIT done_before(file);

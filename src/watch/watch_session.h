@@ -32,6 +32,8 @@ public:
                                     const QString& reason = {});
 
     FolderWatcher& watcher() { return watcher_; }
+    // How many done versions are remembered as told (a test seam).
+    qsizetype told_count() const { return told_.size(); }
 
 Q_SIGNALS:
     void wanted(const torvix::WatchedFile& file);
@@ -43,8 +45,9 @@ private:
 
     Ledger& ledger_;
     FolderWatcher watcher_;
-    QSet<QString> outputs_;  // path keys of this run's outputs
-    QSet<QString> told_;     // path key + size + time of each done_before()
+    QSet<QString> outputs_;     // path keys of this run's outputs
+    QSet<QString> told_;        // the file version key of each done_before()
+    QSet<QString> still_done_;  // ... of those left out since the last full read
 };
 
 }  // namespace torvix

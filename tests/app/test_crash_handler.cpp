@@ -1,6 +1,7 @@
 #include "app/crash_handler.h"
 #include "app/error_box.h"
 #include "platform/message_box.h"
+#include "support/chinese_system.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -512,6 +513,7 @@ protected:
     void start(QProcess& p, const QStringList& args = {"--crash-box"}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("TORVIX_DEV_RUN");
+        test::as_chinese_system(env);
 #ifndef Q_OS_WIN
         // (Windows finds the program's DLLs on the PATH, and its box is the system's.)
         env.insert("PATH", bin_);

@@ -8,10 +8,12 @@
 #include "app/quiet_window.h"
 #include "app/single_instance.h"
 #include "app/status_bar.h"
+#include "app/translations.h"
 #include "app/window_parts.h"
 #include "ffmpeg/media_fixture.h"
 #include "platform/message_box.h"
 #include "queue/intake.h"
+#include "support/chinese_system.h"
 #include "support/temp_app.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <cstring>
 
 using namespace torvix;
@@ -141,6 +144,7 @@ public:
         env.insert("HOME", dir_.path());
         env.insert(QString::fromLatin1(platform::BOXES_TO_STDERR_ENV), "1");
         env.remove("TORVIX_DEV_RUN");
+        test::as_chinese_system(env);
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         p.setProcessEnvironment(env);
@@ -273,30 +277,47 @@ TEST(SingleInstance, ARunningStartThatDoesNotAnswerLeavesTheLaterOneOnItsOwn) {
 #endif  // !Q_OS_WIN
 
 TEST(SingleInstance, AStartThatCanNeitherHandOverNorTakeTheFolderSaysSoAndWritesNothing) {
-    const QString name = unique_name();
-    Program later;
-    const QString contents = later.root("torvix");
-    // The running window: busy (its socket takes no paths) and holding the folder.
-    RawSocket busy(name, true);
-    const ContentsLock running = lock_contents(contents);
-    ASSERT_NE(running.file, nullptr);
-    {
-        QFile settings(QDir(contents).filePath("settings.json"));
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"crf": 30, "window": {"w": 1200, "h": 800}})");
-        QFile queue(QDir(contents).filePath("queue.json"));
-        ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
-        queue.write(R"({"version":1,"seq":1,"tasks":[{"id":"t1","input_path":"/v/a.mp4"}]})");
-    }
-    auto before = files_in(contents);
+    // The box speaks the stored language: the program's texts as the English catalogue has them.
+    QTranslator english_catalogue;
+    ASSERT_TRUE(english_catalogue.load(QString::fromLatin1(ENGLISH_CATALOGUE)));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&english_catalogue));
+    const QString english = contents_busy_text();
+    QCoreApplication::removeTranslator(&english_catalogue);
+    ASSERT_NE(english, contents_busy_text());
+    struct Case {
+        const char* what;
+        const char* language;  // the stored choice, as settings.json holds it
+        QString text;
+    };
+    for (const Case& c : {Case{"nothing chosen on a Chinese system", "", contents_busy_text()},
+                          Case{"English chosen", R"(, "ui_language": "en")", english}}) {
+        SCOPED_TRACE(c.what);
+        const QString name = unique_name();
+        Program later;
+        const QString contents = later.root("torvix");
+        // The running window: busy (its socket takes no paths) and holding the folder.
+        RawSocket busy(name, true);
+        const ContentsLock running = lock_contents(contents);
+        ASSERT_NE(running.file, nullptr);
+        {
+            QFile settings(QDir(contents).filePath("settings.json"));
+            ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+            settings.write(QByteArray(R"({"crf": 30, "window": {"w": 1200, "h": 800})") +
+                           c.language + "}");
+            QFile queue(QDir(contents).filePath("queue.json"));
+            ASSERT_TRUE(queue.open(QIODevice::WriteOnly));
+            queue.write(R"({"version":1,"seq":1,"tasks":[{"id":"t1","input_path":"/v/a.mp4"}]})");
+        }
+        auto before = files_in(contents);
 
-    EXPECT_EQ(later.run(name, {"/v/b.mp4"}), 1) << "it ends instead of opening a window";
-    EXPECT_TRUE(later.errors().contains(contents_busy_text())) << later.errors().toStdString();
-    auto after = files_in(contents);
-    // Its own log is the only file it may touch.
-    before.remove("torvix.log");
-    after.remove("torvix.log");
-    EXPECT_EQ(after, before);
+        EXPECT_EQ(later.run(name, {"/v/b.mp4"}), 1) << "it ends instead of opening a window";
+        EXPECT_TRUE(later.errors().contains(c.text)) << later.errors().toStdString();
+        auto after = files_in(contents);
+        // Its own log is the only file it may touch.
+        before.remove("torvix.log");
+        after.remove("torvix.log");
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST(SingleInstance, TheFolderOfAStartThatIsAliveIsHeldAndOfOneThatDiedIsTakenOver) {

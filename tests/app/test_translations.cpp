@@ -1,6 +1,7 @@
 // Qt's own texts (standard dialogs, message box buttons) in Chinese, from the folder beside the
 // program or else the Qt installation's.
 #include "app/translations.h"
+#include "core/app_info.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,6 +57,56 @@ TEST(QtTranslations, TheCatalogueBesideTheProgramComesFirst) {
     const QString name = "qtbase_zh_CN.qm";
     ASSERT_TRUE(QFile::copy(QDir(CATALOGUE_DIR).filePath(name), shipped.filePath(name)));
     EXPECT_EQ(install_qt_translations(*qApp, program.path()), shipped.path());
+}
+
+TEST(UiLanguage, TheSystemDecidesUnlessTheUserChose) {
+    struct Case {
+        UiLanguage choice;
+        const char* system;
+        bool chinese;
+    };
+    for (const Case& c : {
+             Case{UiLanguage::System, "zh_CN", true},
+             Case{UiLanguage::System, "zh_TW", true},
+             Case{UiLanguage::System, "zh_HK", true},
+             Case{UiLanguage::System, "en_US", false},
+             Case{UiLanguage::System, "de_DE", false},
+             Case{UiLanguage::System, "ja_JP", false},
+             Case{UiLanguage::Chinese, "en_US", true},
+             Case{UiLanguage::English, "zh_CN", false},
+         }) {
+        EXPECT_EQ(speaks_chinese(c.choice, QLocale(QString::fromLatin1(c.system))), c.chinese)
+            << static_cast<int>(c.choice) << " on " << c.system;
+    }
+}
+
+// One choice decides ours and Qt's texts alike, and a later choice replaces the earlier one.
+TEST(UiLanguage, OursAndQtsTextsFollowTheChoice) {
+    const QString dir = QCoreApplication::applicationDirPath();
+    QMessageBox box(QMessageBox::Question, "t", "q", QMessageBox::Yes | QMessageBox::No);
+    const auto yes = [&] { return box.button(QMessageBox::Yes)->text(); };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(set_ui_language(*qApp, dir, UiLanguage::English));
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(yes(), QStringLiteral("&Yes"));
+        EXPECT_EQ(QFileDialog::tr("Look in:"), QStringLiteral("Look in:"));
+        EXPECT_EQ(app_display_name(), QStringLiteral("Torvix Video Compressor"));
+        // Counts take the English plural forms from the catalogue.
+        EXPECT_EQ(QCoreApplication::translate("torvix::StatusBar", "共 %n 个", nullptr, 1),
+                  QStringLiteral("1 file"));
+        EXPECT_EQ(QCoreApplication::translate("torvix::StatusBar", "共 %n 个", nullptr, 3),
+                  QStringLiteral("3 files"));
+
+        ASSERT_TRUE(set_ui_language(*qApp, dir, UiLanguage::Chinese));
+#ifndef TORVIX_SHIPPED_CATALOGUE_DIR
+        // (The Windows test programs have no Qt catalogue beside them; the first test covers it.)
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(yes().startsWith(QStringLiteral("是"))) << yes().toStdString();
+#endif
+        EXPECT_EQ(app_display_name(), QStringLiteral("托维视频压缩器"));
+        EXPECT_EQ(QCoreApplication::translate("torvix::StatusBar", "共 %n 个", nullptr, 3),
+                  QStringLiteral("共 3 个"));
+    }
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include "cli/cli_options.h"
 #include "core/json.h"
 #include "ffmpeg/media_fixture.h"
+#include "platform/write_lock.h"
 #include "support/temp_app.h"
 #include "watch/file_list.h"
 #include "watch/ledger.h"
 
+#include "support/lease_probe.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +271,13 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
     const QString out = QDir(tmp.path()).filePath(QStringLiteral("out"));
     const QString ledger = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
     ASSERT_TRUE(QDir().mkpath(watched));
+    // What holds the file back between pieces is the writer check, not the settle time
+    // (far shorter than a look can take on a loaded machine): it must work in this folder.
+    if (const std::optional<QString> why = test::leases_unavailable(watched)) {
+        GTEST_SKIP() << "this folder cannot tell a writer (" << why->toStdString()
+                     << "): a copy in pieces would be held back by timing alone; the "
+                        "size-and-time fallback is tested in SettleTest";
+    }
     const QStringList args{QStringLiteral("--watch"), watched, QStringLiteral("-o"), out,
                            QStringLiteral("--flat"), QStringLiteral("--ledger"), ledger,
                            QStringLiteral("--settle"), QStringLiteral("0.3"),
@@ -290,6 +299,8 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
         for (qsizetype at = 0; at < bytes.size(); at += piece) {
             ASSERT_EQ(dest.write(bytes.mid(at, piece)), std::min(piece, bytes.size() - at));
             ASSERT_TRUE(dest.flush());
+            ASSERT_EQ(platform::writer_state(copy), platform::WriterState::Writing)
+                << "the copy is seen held open";
             const qint64 size = dest.size();
             ASSERT_TRUE(cli.wait_for([&](const Json& e) {
                 return event_for("settling", copy)(e) && e.value("size", qint64{0}) == size;

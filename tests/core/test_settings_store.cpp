@@ -635,3 +635,37 @@ TEST(SettingsStore, TheStoreLimitsWhatItIsGivenAndSavesOnlyWhenAsked) {
     EXPECT_EQ(back.window_size().w, 900);
     EXPECT_EQ(back.update_check().interval, 0);
 }
+
+TEST(SettingsStore, TheInterfaceLanguageIsStoredOnlyOnceChosen) {
+    struct Case {
+        const char* what;
+        const char* file;  // settings.json as found on disk
+        UiLanguage expected;
+    };
+    for (const Case& c : {
+             Case{"never chosen", R"({"preset": "hevc"})", UiLanguage::System},
+             Case{"Chinese", R"({"ui_language": "zh"})", UiLanguage::Chinese},
+             Case{"English", R"({"ui_language": "en"})", UiLanguage::English},
+             Case{"follow the system", R"({"ui_language": "system"})", UiLanguage::System},
+             Case{"a language this build does not know", R"({"ui_language": "fr"})",
+                  UiLanguage::System},
+             Case{"unreadable value", R"({"ui_language": 2})", UiLanguage::System},
+         }) {
+        SCOPED_TRACE(c.what);
+        TempApp app;
+        app.write("torvix/settings.json", c.file);
+        SettingsStore store = SettingsStore::load();
+        EXPECT_EQ(store.ui_language(), c.expected);
+        for (const auto& [language, name] :
+             {std::pair{UiLanguage::English, "en"}, std::pair{UiLanguage::Chinese, "zh"},
+              std::pair{UiLanguage::System, "system"}}) {
+            store.set_ui_language(language);
+            ASSERT_TRUE(store.save());
+            EXPECT_EQ(load_settings()["ui_language"], name);
+            EXPECT_EQ(SettingsStore::load().ui_language(), language);
+        }
+    }
+    // A new installation lists no language: the system decides.
+    EXPECT_FALSE(default_settings().contains("ui_language"));
+    EXPECT_EQ(SettingsStore().ui_language(), UiLanguage::System);
+}

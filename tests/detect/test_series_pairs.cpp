@@ -258,6 +258,34 @@ TEST(RunJobs, RunsUpToItsWorkersAtOnce) {
     EXPECT_TRUE(all_met);
 }
 
+// All at once, the first job too is under way beside the others: each waits for all of them.
+TEST(RunJobs, AllAtOnceStartsTheFirstJobBesideTheOthers) {
+    constexpr int workers = 3;
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable arrived;
+    int inside = 0;
+    int most = 0;
+    bool all_met = true;
+    std::set<std::size_t> ran;
+    run_jobs(
+        workers, workers, cancel,
+        [&](std::size_t i) {
+            std::unique_lock<std::mutex> g(lock);
+            ran.insert(i);
+            most = std::max(most, ++inside);
+            arrived.notify_all();
+            // The first job run alone would leave this waiting; the bound only ends the test.
+            all_met = arrived.wait_for(g, std::chrono::seconds(60), [&] {
+                return most == workers;
+            }) && all_met;
+        },
+        {}, JobStart::AllAtOnce);
+    EXPECT_EQ(most, workers);
+    EXPECT_TRUE(all_met);
+    EXPECT_EQ(ran, (std::set<std::size_t>{0, 1, 2}));
+}
+
 TEST(RunJobs, BeginsNoJobAfterACancelAndPassesOnAJobsError) {
     // Three workers take jobs 1 to 3; 1 and 2 hold their worker until job 3 cancels, so no
     // worker is free to take a job before the cancel.

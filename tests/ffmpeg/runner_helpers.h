@@ -50,6 +50,11 @@ public:
         QMutexLocker lock(&lock_);
         return pids_;
     }
+    // Each child's command line as it was given, beside pids().
+    QList<QStringList> arguments() const {
+        QMutexLocker lock(&lock_);
+        return arguments_;
+    }
     // The first child one of whose arguments contains `part`, or 0: tells an encode from the
     // probes by its output file, on every system (the command line as the child was given it).
     qint64 pid_with_argument(const QString& part) const {

@@ -339,6 +339,37 @@ TEST(QualityMeasure, SpansPastTheRealEndAreLeftOut) {
     EXPECT_GT(*score, 0.9);
 }
 
+// A sample whose span cannot be read fails its own child; the children beside it are ended, and
+// the probe gives that failure, not a cancel.
+TEST(QualityMeasure, AChildThatFailsStopsTheOthers) {
+    QTemporaryDir dir;
+    const std::atomic<bool> cancel{false};
+    QualityProbeJob job = three_sample_job(dir.path(), cancel);
+    job.workers = 3;
+    std::optional<Failure> error;
+    const auto prepared = prepare_quality_samples(job, &error);
+    ASSERT_TRUE(prepared) << test::words_of(error).toStdString();
+    ASSERT_EQ(prepared->size(), 3u);
+    QFile broken((*prepared)[1].path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a picture");
+    broken.close();
+    QList<qint64> pids;
+    std::optional<std::vector<std::optional<double>>> scores;
+    {
+        test::ChildPids children;
+        scores = sample_scores(job, *prepared, 30, &error);
+        pids = children.pids();
+    }
+    EXPECT_FALSE(scores);
+    ASSERT_TRUE(error) << "a failure, not a cancel";
+    EXPECT_EQ(error->kind, FailureKind::QualityUnmeasured);
+    ASSERT_GE(pids.size(), 1);
+    for (const qint64 pid : pids) {
+        EXPECT_FALSE(test::process_exists(pid)) << pid;
+    }
+}
+
 TEST(QualityMeasure, JoinedSampleEncodesKeepEachInputWithItsOutput) {
     BatchOptions o;
     const QStringList a = build_sample_args("a.nut", "qa.mp4", o, {0.0, 1.2}, "FF", {}).cmd;

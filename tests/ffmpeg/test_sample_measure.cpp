@@ -203,6 +203,48 @@ TEST(SampleMeasure, AMiddleCutIsMeasuredOverTheStretchesKept) {
 
 // A file too short to sample is encoded whole: its video is exactly the real encode's, and the
 // sound and container estimate bring the total close to the real file.
+// A 10 fps camera clip of a minute (a keyframe every 10 s, still but for a burst of motion in
+// every 20 s): planned in frames, each sample's counted part holds the 50 frames two seconds
+// hold at 25 fps, where samples in seconds hold 20; the figure stays near the real encode.
+TEST(SampleMeasure, ALowFrameRateSourcesSamplesHoldTheirFrames) {
+    QTemporaryDir dir;
+    const QString clip = QDir(dir.path()).filePath("camera_10fps.mp4");
+    ASSERT_EQ(
+        test::run_program(real_ffmpeg(),
+                          {"-y", "-hide_banner", "-loglevel", "error", "-filter_complex",
+                           "smptehdbars=size=160x120:rate=10:duration=60,noise=alls=5:allf=t[bg];"
+                           "testsrc2=size=48x48:rate=10:duration=60[fg];"
+                           "[bg][fg]overlay=x='mod(t*40,W)':y=30:enable='between(mod(t,20),14,20)',"
+                           "format=yuv420p[v]",
+                           "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20",
+                           "-g", "100", "-sc_threshold", "0", clip}),
+        0);
+    const MediaInfo media = probe_media(clip, real_ffmpeg());
+    ASSERT_NEAR(media.fps, 10.0, 0.01);
+    const BatchOptions o;
+    const std::atomic<bool> cancel{false};
+    std::optional<Failure> error;
+    // Four samples (one per 30 s, at least four): with their leads they encode less than half
+    // of the minute, so it is sampled rather than encoded whole.
+    const SamplePolicy four{.seconds_per_sample = 30.0, .frames_per_second = 25.0};
+    const auto framed = measure_output_size(real_ffmpeg(), clip, media, o, four, cancel, &error);
+    ASSERT_TRUE(framed) << test::words_of(error).toStdString();
+    const auto in_seconds = measure_output_size(
+        real_ffmpeg(), clip, media, o, SamplePolicy{.seconds_per_sample = 30.0}, cancel, &error);
+    ASSERT_TRUE(in_seconds) << test::words_of(error).toStdString();
+
+    ASSERT_EQ(framed->samples, 4);
+    EXPECT_GE(framed->sampled_frames, framed->samples * 50)
+        << framed->sampled_frames << " frames in " << framed->samples << " samples";
+    EXPECT_NEAR(framed->sampled_seconds, framed->samples * 5.0, 1e-9);
+    // Samples in seconds: two seconds, 20 frames, each.
+    EXPECT_LE(in_seconds->sampled_frames, in_seconds->samples * 20);
+    EXPECT_GT(in_seconds->sampled_frames, 0);
+    const long long real = real_encode_size(clip, o, media.duration);
+    EXPECT_LT(error_of(framed->total_bytes, real), 0.15)
+        << "measured " << framed->total_bytes << ", real " << real;
+}
+
 TEST(SampleMeasure, AShortFileIsEncodedWhole) {
     const QString clip = clips().clip;
     const MediaInfo media = probe_media(clip, real_ffmpeg());

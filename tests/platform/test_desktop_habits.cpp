@@ -202,6 +202,13 @@ TEST_F(DesktopHabits, NoticeReachesTheNotificationServerAndReplacesTheLastOne) {
     ASSERT_TRUE(wait_for([&] { return bus.notifications.calls.size() == 2; }));
     EXPECT_EQ(bus.notifications.calls[1].replaces_id, 101u) << "the first notice's id";
     EXPECT_EQ(bus.notifications.calls[1].body, "完成 1 个，失败 1 个");
+
+    // In English the notices come from the English name.
+    notice.set_app_name(QStringLiteral("Torvix Video Compressor"));
+    notice.show(QStringLiteral("Batch finished"), QStringLiteral("1 done"));
+    ASSERT_TRUE(wait_for([&] { return bus.notifications.calls.size() == 3; }));
+    EXPECT_EQ(bus.notifications.calls[2].app_name, "Torvix Video Compressor");
+    EXPECT_EQ(bus.notifications.calls[2].summary, "Batch finished");
 }
 
 TEST_F(DesktopHabits, NoticeWithoutAServerIsLogged) {

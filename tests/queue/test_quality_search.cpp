@@ -20,12 +20,35 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 
 namespace torvix {
 namespace {
 
 using test::real_ffmpeg;
+
+// Three samples of 0.3 s in a 2 s clip, so that a probe has samples to split between children.
+const SamplePolicy THREE_SAMPLES{.sample_seconds = 0.3,
+                                 .min_samples = 3,
+                                 .max_samples = 3,
+                                 .seconds_per_sample = 100.0,
+                                 .budget_from = 1e9,
+                                 .budget_share = 1.0,
+                                 .min_sample_seconds = 0.3,
+                                 .lead_in = 0.0,
+                                 .lead_out = 0.0};
+
+// How many of the children encoded samples: they name an encoder and the probe's sample encodes
+// (a span decode names no sample encode, a comparison or the packet listing no encoder).
+int sample_encodes(const QList<QStringList>& commands) {
+    return static_cast<int>(
+        std::count_if(commands.begin(), commands.end(), [](const QStringList& a) {
+            return a.contains(QStringLiteral("-c:v")) &&
+                   std::any_of(a.begin(), a.end(),
+                               [](const QString& s) { return s.contains("/quality_"); });
+        }));
+}
 
 // A clip made once per test program from a lavfi source: 2 s at 25 fps, H.264 in mp4.
 QString make_clip(const char* name, const char* source, int crf = 8) {
@@ -294,6 +317,82 @@ TEST(QualitySearch, CancelLeavesNoFfmpegAndNoSamples) {
     EXPECT_TRUE(out.cancelled);
     EXPECT_FALSE(out.choice);
     ASSERT_GE(pids.size(), 2);
+    for (const qint64 pid : pids) {
+        EXPECT_FALSE(test::process_exists(pid)) << pid;
+    }
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The samples of each probe split between three children give exactly what one child per step
+// gives: every probe's score, hence the choice, its estimate and the number of probes.
+TEST(QualitySearch, SideBySideChoosesWhatOneChildAtATimeChooses) {
+    const std::atomic<bool> cancel{false};
+    QualitySearchJob j = job_for(moving_clip(), QualityLevel::High, cancel);
+    j.policy = THREE_SAMPLES;
+    struct Run {
+        QualitySearchOutcome out;
+        QStringList log;
+        int encodes = 0;
+    };
+    std::vector<Run> runs;
+    for (const int workers : {1, 3}) {
+        clear_quality_search_cache();
+        j.workers = workers;
+        Run run;
+        j.log = [&](const LogEntry& e) { run.log << log_entry_text(e); };
+        test::ChildPids children;
+        run.out = run_quality_search(j);
+        run.encodes = sample_encodes(children.arguments());
+        ASSERT_TRUE(run.out.choice) << workers << test::words_of(run.out.error).toStdString();
+        runs.push_back(run);
+    }
+    const QualityChoice& one = *runs[0].out.choice;
+    const QualityChoice& three = *runs[1].out.choice;
+    EXPECT_GE(one.probes, 2);
+    EXPECT_EQ(three.crf, one.crf);
+    EXPECT_EQ(three.score, one.score);
+    EXPECT_EQ(three.probes, one.probes);
+    EXPECT_EQ(three.unreachable, one.unreachable);
+    EXPECT_EQ(runs[1].out.estimated_bytes, runs[0].out.estimated_bytes);
+    EXPECT_EQ(runs[1].out.samples, 3);
+    // Every CRF measured scored the same (the log names each with its score).
+    EXPECT_EQ(runs[1].log, runs[0].log);
+    // One encode per probe one at a time, one per sample side by side.
+    EXPECT_EQ(runs[0].encodes, one.probes);
+    EXPECT_EQ(runs[1].encodes, 3 * three.probes);
+}
+
+// A cancel while several children encode side by side ends every one of them, and the search
+// says it was cancelled, with no failure and no samples left behind.
+TEST(QualitySearch, CancelWhileChildrenRunSideBySide) {
+    clear_quality_search_cache();
+    std::atomic<bool> cancel{false};
+    QualitySearchJob j = job_for(moving_clip(), QualityLevel::Standard, cancel);
+    j.policy = THREE_SAMPLES;
+    j.workers = 3;
+    QTemporaryDir temp;
+    const QByteArray old_tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    QualitySearchOutcome out;
+    QList<qint64> pids;
+    int encodes = 0;
+    {
+        test::ChildPids children;
+        children.set_on_started([&] {
+            if (sample_encodes(children.arguments()) >= 2) {
+                cancel.store(true);
+            }
+        });
+        out = run_quality_search(j);
+        pids = children.pids();
+        encodes = sample_encodes(children.arguments());
+    }
+    qputenv("TMPDIR", old_tmp);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.choice);
+    EXPECT_FALSE(out.error) << test::words_of(out.error).toStdString();
+    EXPECT_GE(encodes, 2);
+    EXPECT_LE(encodes, 3);
     for (const qint64 pid : pids) {
         EXPECT_FALSE(test::process_exists(pid)) << pid;
     }

@@ -228,5 +228,23 @@ TEST_F(EstimateCells, TheInfoDialogSaysHowTheEstimateWasObtained) {
     EXPECT_TRUE(estimate_row(nullptr).endsWith("（按公式估算）"));
 }
 
+// Samples that held too few frames give a rough figure: the cell shows it as the formula's are
+// shown, and its tip says why; a sure measured figure is "≈".
+TEST_F(EstimateCells, ARoughMeasurementIsNotShownAsSure) {
+    add({"a.mp4"});
+    task("a").source_size = 50 * MB;
+    const Task& t = task("a");
+    MeasuredSize rough = sized(std::llround(12.3 * MB));
+    rough.sure = false;
+    est.store({t.input_path, t.source_size, 0}, settings, rough);
+    EXPECT_EQ(cell(0, COL_OUTPUT), "~ 12 MB");
+    EXPECT_TRUE(tip(0).contains("按 4 段样本实测（样本所含帧数不足，仅为粗略估算）"))
+        << tip(0).toStdString();
+    EXPECT_FALSE(tip(0).contains("显示为「≈」")) << tip(0).toStdString();
+    measure("a", std::llround(12.3 * MB));
+    EXPECT_EQ(cell(0, COL_OUTPUT), "≈ 12.3 MB");
+    EXPECT_FALSE(tip(0).contains("粗略")) << tip(0).toStdString();
+}
+
 }  // namespace
 }  // namespace torvix

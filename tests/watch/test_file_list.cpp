@@ -102,19 +102,33 @@ TEST(ShardSplitTest, OneMorePartTakesFilesOnlyForItself) {
     EXPECT_LT(moved, 300) << "about a fifth moves to the new part, not most files";
 }
 
-TEST(ShardSplitTest, AShardIsSortedByNameWithoutRepeats) {
-    const QStringList paths{"/v/clip10.mp4", "/v/clip2.mp4", "/v/./clip2.mp4", "/v/clip1.mp4",
-                            "/w/../v/clip10.mp4"};
-    const QStringList one = take_shard(paths, Shard{0, 1});
-    // Absolute as this system writes them ("Z:/v/..." on Windows).
-    QStringList expected;
-    for (const char* p : {"/v/clip1.mp4", "/v/clip2.mp4", "/v/clip10.mp4"}) {
-        expected.append(QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromUtf8(p))));
+TEST(ShardSplitTest, AShardKeepsTheRunsOrderAndEveryFolderGivenAndOneFileByAnySpelling) {
+    QTemporaryDir tmp;
+    const QString folder = QDir(tmp.path()).filePath(QStringLiteral("season 1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList files = library(0, 60);
+    QStringList given = files;
+    given.insert(30, folder);
+    for (int k = 0; k < 3; ++k) {
+        const QStringList part = take_shard(given, Shard{k, 3});
+        EXPECT_TRUE(part.contains(folder)) << "a folder's files are split as they are found";
+        QStringList expected;
+        for (const QString& p : given) {
+            if (p == folder || shard_of(p, 3) == k) {
+                expected.append(p);
+            }
+        }
+        EXPECT_EQ(part, expected) << "the files of shard " << k << " in the order given";
+        for (const QString& p : files) {
+            EXPECT_EQ(in_shard(p, Shard{k, 3}), part.contains(p)) << p.toStdString();
+        }
     }
-    EXPECT_EQ(one, expected);
     EXPECT_EQ(shard_of(QStringLiteral("/v/./clip2.mp4"), 9),
               shard_of(QStringLiteral("/v/clip2.mp4"), 9))
         << "the same file by any spelling is in the same shard";
+    EXPECT_EQ(
+        take_shard({QStringLiteral("/w/../v/clip10.mp4")}, Shard{shard_of("/v/clip10.mp4", 5), 5}),
+        QStringList{QStringLiteral("/w/../v/clip10.mp4")});
 }
 
 TEST(FileListTest, ReadsOnePathALineAndSkipsBlanksAndComments) {

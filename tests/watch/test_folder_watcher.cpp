@@ -3,6 +3,8 @@
 #include "watch/folder_watcher.h"
 
 #include "core/partial_output.h"
+#include "platform/write_lock.h"
+#include "queue/intake.h"
 #include "support/temp_app.h"
 
 #include "support/qt_print.h"
@@ -15,7 +17,13 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -68,9 +76,49 @@ TEST(SourceScanTest, TakesSourceVideosAndLeavesTheProgramsOwnFilesOut) {
         return f.path.endsWith(QStringLiteral("day1.MOV"));
     });
     ASSERT_NE(day1, found.end());
-    EXPECT_EQ(day1->rel_dir, QStringLiteral("in/Trip"));
+    EXPECT_EQ(day1->rel_dir, QDir::toNativeSeparators(QStringLiteral("in/Trip")));
     EXPECT_EQ(day1->size, 14);
     EXPECT_EQ(dirs.size(), 2) << dirs.join(u',').toStdString();
+}
+
+// What the watch takes and what the queue takes from one tree, compared by path and folder.
+TEST(SourceScanTest, WalksATreeAsTheQueueDoesWithTheSameFolderNamesAndUnreadableNames) {
+    QTemporaryDir tmp;
+    const QString root = QDir(tmp.path()).filePath(QStringLiteral("in"));
+    write_file(root + "/a.mp4", "a");
+    write_file(root + "/Trip/Day 1/day1.MOV", "two folders down");
+    write_file(root + "/视频/b.mkv", "b");
+    ASSERT_TRUE(QFile::link(root + "/Trip", root + "/link_to_trip"));
+#ifndef Q_OS_WIN
+    // A name that is not UTF-8, made the POSIX way since no QString can spell it.
+    const QByteArray raw = QFile::encodeName(root) + "/Trip/bad\xff.mp4";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+#endif
+    std::atomic<bool> abort{false};
+    QStringList queue_took;
+    int unreadable = 0;
+    for (const IntakeEntry& e : walk_folder(root, abort)) {
+        if (e.readable) {
+            queue_took.append(QDir::cleanPath(e.path) + u'|' + e.rel_dir);
+        } else {
+            ++unreadable;
+        }
+    }
+    QStringList watch_took;
+    for (const WatchedFile& f : scan_sources(root, {})) {
+        watch_took.append(QDir::cleanPath(f.path) + u'|' + f.rel_dir);
+    }
+    queue_took.sort();
+    watch_took.sort();
+    EXPECT_EQ(watch_took, queue_took);
+    EXPECT_EQ(watch_took.size(), 3) << watch_took.join(u',').toStdString();
+    EXPECT_TRUE(watch_took.contains(QDir::cleanPath(root + "/Trip/Day 1/day1.MOV") + u'|' +
+                                    QDir::toNativeSeparators(QStringLiteral("in/Trip/Day 1"))));
+#ifndef Q_OS_WIN
+    EXPECT_EQ(unreadable, 1) << "the queue counts the name it cannot open; the watch leaves it out";
+#endif
 }
 
 TEST(FolderWatcherTest, RescansAloneFindAFileAndReportItOnceItHasSettled) {
@@ -95,6 +143,66 @@ TEST(FolderWatcherTest, RescansAloneFindAFileAndReportItOnceItHasSettled) {
         watcher.check_now();
     }
     EXPECT_EQ(ready.count(), 0);
+}
+
+TEST(FolderWatcherTest, TheWriterCheckIsAskedOnTheReaderThreadNeverOnTheEventLoops) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    WatchOptions o;
+    o.notifications = false;
+    o.poll_ms = 1;
+    o.rescan_ms = 1;
+    o.settle_ms = 3000;
+    FolderWatcher watcher(root, o, stepping_clock());
+    // On a stalled share the check hangs as long as any read there: where it runs matters.
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    auto on_main = std::make_shared<std::atomic<int>>(0);
+    QThread* const main = QThread::currentThread();
+    watcher.set_writer_check([asked, on_main, main](const QString& path) {
+        ++*asked;
+        if (QThread::currentThread() == main) {
+            ++*on_main;
+        }
+        return platform::writer_state(path);
+    });
+    QSignalSpy ready(&watcher, &FolderWatcher::ready);
+    watcher.start();
+    const QString file = write_file(root + "/new.mp4", QByteArray(1000, 'v'));
+    ASSERT_TRUE(ready.wait(30000));
+    EXPECT_EQ(ready.takeFirst().at(0).value<WatchedFile>().path, file);
+    EXPECT_GT(asked->load(), 0) << "the writer check had its say";
+    EXPECT_EQ(on_main->load(), 0);
+}
+
+TEST(FolderWatcherTest, AFileThatWentOnGrowingLeavesNothingBehindOnceGone) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    WatchOptions o;
+    o.notifications = false;
+    o.settle_ms = 3000;
+    FolderWatcher watcher(root, o, stepping_clock());
+    QSignalSpy growing(&watcher, &FolderWatcher::growing);
+    QSignalSpy ready(&watcher, &FolderWatcher::ready);
+    const QString file = write_file(root + "/recording.mp4", "a");
+    // A recording looked at forty times, grown at each look.
+    for (int look = 0; look < 40; ++look) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        ASSERT_EQ(f.write("more"), 4);
+        f.close();
+        watcher.check_now();
+        EXPECT_LE(watcher.remembered(), 1) << "look " << look;
+    }
+    EXPECT_EQ(growing.count(), 40);
+    // It stops, settles and is reported: that version is remembered while it is there.
+    for (int look = 0; look < 10 && ready.isEmpty(); ++look) {
+        watcher.check_now();
+    }
+    ASSERT_EQ(ready.count(), 1);
+    EXPECT_EQ(watcher.remembered(), 1);
+    ASSERT_TRUE(QFile::remove(file));
+    watcher.check_now();
+    EXPECT_EQ(watcher.remembered(), 0);
 }
 
 TEST(FolderWatcherTest, NoticesFindAFileWithoutAnyRescanDue) {

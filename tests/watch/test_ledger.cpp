@@ -73,6 +73,28 @@ TEST_F(LedgerTest, EveryWritersFileIsReadAndNoneIsShared) {
     EXPECT_EQ(all.records().size(), 2U);
 }
 
+TEST_F(LedgerTest, TwoWritersOfOneRoleNeverShareAFileAndAFreedNameIsTakenAgain) {
+    QString first_file;
+    {
+        // Two watches (or two runs of one list) on one host at once.
+        Ledger a(dir(), QStringLiteral("watch"));
+        Ledger b(dir(), QStringLiteral("watch"));
+        first_file = a.file_path();
+        EXPECT_NE(a.file_path(), b.file_path());
+        ASSERT_FALSE(a.record(done(QStringLiteral("/v/a.mp4"), 1, 1, QStringLiteral("/o/a.mp4"))));
+        ASSERT_FALSE(b.record(done(QStringLiteral("/v/b.mp4"), 2, 2, QStringLiteral("/o/b.mp4"))));
+        ASSERT_FALSE(a.record(done(QStringLiteral("/v/c.mp4"), 3, 3, QStringLiteral("/o/c.mp4"))));
+        EXPECT_EQ(test::read_file(a.file_path()).count('\n'), 2) << "only a's records in a's file";
+        EXPECT_EQ(test::read_file(b.file_path()).count('\n'), 1) << "only b's records in b's file";
+        const Ledger all(dir(), QStringLiteral("read"));
+        EXPECT_EQ(all.records().size(), 3U);
+    }
+    // Both gone: the next writer appends to the first name again, as a restart always did.
+    Ledger again(dir(), QStringLiteral("watch"));
+    EXPECT_EQ(again.file_path(), first_file);
+    EXPECT_EQ(again.records().size(), 3U);
+}
+
 TEST_F(LedgerTest, NamesWithAnyCharactersComeBackWhole) {
     const QString odd = QStringLiteral("/视频/line\nbreak \"quoted\" \\ tab\t.mp4");
     {

@@ -4,6 +4,7 @@
 
 #include "platform/write_lock.h"
 
+#include "support/lease_probe.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
+#include <optional>
 
 namespace torvix {
 namespace {
@@ -80,6 +83,21 @@ TEST_F(SettleTest, AFileStillOpenForWritingWaitsEvenWhenItHasNotGrown) {
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     writer.write("first half");
     ASSERT_TRUE(writer.flush());
+    if (const std::optional<QString> why = test::leases_unavailable(dir_.path())) {
+        // This folder cannot tell a writer: the check says so, and the file goes by size and
+        // time alone, as on a network share.
+        RecordProperty("writer_check", why->toStdString());
+        ASSERT_EQ(platform::writer_state(file), platform::WriterState::Unknown)
+            << why->toStdString();
+        SettleDetector settle(clock(), 3000);
+        EXPECT_FALSE(settle.settled(file, look_at(file)));
+        now_ += 2999;
+        EXPECT_FALSE(settle.settled(file, look_at(file)));
+        now_ += 1;
+        EXPECT_TRUE(settle.settled(file, look_at(file)))
+            << "size and time alone: " << why->toStdString();
+        return;
+    }
     ASSERT_EQ(platform::writer_state(file), platform::WriterState::Writing)
         << "a local folder tells a writer";
     SettleDetector settle(clock(), 3000);
@@ -133,8 +151,35 @@ TEST_P(WriterStateTest, TellsAWriterFromAReader) {
     if (GetParam().held != QIODevice::NotOpen) {
         ASSERT_TRUE(holder.open(GetParam().held));
     }
+    if (const std::optional<QString> why = test::leases_unavailable(dir.path())) {
+        // Where the system cannot tell, it says so for every holder, never "nobody".
+        RecordProperty("writer_check", why->toStdString());
+        EXPECT_EQ(platform::writer_state(file), platform::WriterState::Unknown)
+            << why->toStdString();
+        return;
+    }
     EXPECT_EQ(platform::writer_state(file), GetParam().expected);
 }
+
+#ifndef Q_OS_WIN
+TEST(WriterStateSignalTest, ALeaseBreakSignalNeverEndsTheProgram) {
+    // A writer opening the file in the moment the lease is held makes the kernel send the
+    // lease-break signal. The moment cannot be hit at will; the signal itself can be sent.
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("raced.mp4"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_NE(platform::writer_state(file), platform::WriterState::Writing);
+    ASSERT_EQ(::raise(SIGIO), 0);
+    // Still here, and the check still answers as before.
+    QFile writer(file);
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly | QIODevice::Append));
+    EXPECT_NE(platform::writer_state(file), platform::WriterState::None)
+        << "a writer is never taken for nobody";
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Holders, WriterStateTest,

@@ -107,6 +107,11 @@ TEST_F(WatchSessionTest, AFileDoneBeforeIsToldOnceForEachVersion) {
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(told.first().at(0).value<WatchedFile>().path, file);
     EXPECT_EQ(wanted.count(), 0);
+    EXPECT_EQ(session.told_count(), 1);
+    // Gone from the folder: nothing of it is kept for the rest of the watch.
+    ASSERT_TRUE(QFile::remove(file));
+    session.watcher().check_now();
+    EXPECT_EQ(session.told_count(), 0);
 }
 
 TEST_F(WatchSessionTest, AFailureIsNotTriedAgainInTheSameRunButIsAfterARestart) {

@@ -1,4 +1,4 @@
-#include "detect/parallel_jobs.h"
+#include "core/parallel_jobs.h"
 
 #include <QThread>
 #include <algorithm>
@@ -11,30 +11,33 @@
 
 namespace torvix {
 
-int default_detect_workers() {
+int default_child_workers() {
     return std::clamp(QThread::idealThreadCount() / 2, 1, 4);
 }
 
 void run_jobs(std::size_t count, int workers, const std::atomic<bool>& cancel,
               const std::function<void(std::size_t)>& job,
-              const std::function<void(std::size_t)>& done) {
+              const std::function<void(std::size_t)>& done, JobStart start) {
     if (count == 0 || cancel.load()) {
         return;
     }
-    job(0);
-    if (done) {
-        done(0);
-    }
-    if (count == 1) {
-        return;
+    std::size_t next = 0;
+    if (start == JobStart::FirstAlone) {
+        job(0);
+        if (done) {
+            done(0);
+        }
+        if (count == 1) {
+            return;
+        }
+        next = 1;
     }
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::size_t> finished;
     std::exception_ptr failure;
-    std::size_t next = 1;
     const std::size_t threads =
-        std::min<std::size_t>(count - 1, static_cast<std::size_t>(std::max(1, workers)));
+        std::min<std::size_t>(count - next, static_cast<std::size_t>(std::max(1, workers)));
     std::size_t left = 0;  // threads still taking jobs
     const auto work = [&] {
         for (;;) {
