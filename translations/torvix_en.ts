@@ -490,6 +490,10 @@ If you do not want to shut down, click Cancel.</translation>
             <numerusform>Added %n videos (%1 from folders)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>排队%1</source>
+        <translation>Queued %1</translation>
+    </message>
 </context>
 <context>
     <name>ErrorBox</name>

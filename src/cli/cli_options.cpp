@@ -1,5 +1,7 @@
 #include "cli/cli_options.h"
 
+#include "cli/cli_ledger.h"
+
 #include "core/app_info.h"
 #include "core/app_paths.h"
 #include "core/option_edits.h"
@@ -679,10 +681,18 @@ std::variant<CliRequest, CliExit> parse_command_line(const QStringList& argument
 
     // The list's paths (--files-from) are in the inputs already, after the command line's.
     QStringList given = parser.positionalArguments();
+    const qsizetype first_listed = given.size();
     given += request.inputs;
     request.inputs.clear();
-    for (const QString& input : given) {
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        const QString& input = given[i];
         const QFileInfo fi(input);
+        if (!fi.exists() && i >= first_listed) {
+            // A list is made before its run: a file gone since then is this run's failure,
+            // not a reason to stop every other file (and every other shard) of the list.
+            request.missing << fi.absoluteFilePath();
+            continue;
+        }
         if (!fi.exists()) {
             return CliExit{EXIT_BAD_ARGUMENTS,
                            usage_error(QStringLiteral("找不到 ") + input,
@@ -736,9 +746,7 @@ Json request_document(const CliRequest& request) {
          request.shard
              ? Json(u8(QStringLiteral("%1/%2").arg(request.shard->index).arg(request.shard->count)))
              : Json(nullptr)},
-        {"ledger", uses_ledger(request)
-                       ? Json(u8(request.ledger_dir.isEmpty() ? ledger_dir() : request.ledger_dir))
-                       : Json(nullptr)}};
+        {"ledger", uses_ledger(request) ? Json(u8(ledger_folder(request))) : Json(nullptr)}};
 }
 
 }  // namespace torvix

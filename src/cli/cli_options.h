@@ -45,6 +45,8 @@ struct CliRequest {
     std::optional<Shard> shard;
     // Inputs were read from a list file (--files-from).
     bool files_from = false;
+    // The list's entries that did not exist (absolute paths): reported, and the run fails.
+    QStringList missing;
     // Where the ledger of done files is kept; empty: the contents folder's.
     QString ledger_dir;
 
@@ -62,8 +64,9 @@ struct CliExit {
 // Reads the command line (argv[0] first). The defaults are the user's settings.json, or the
 // file of --settings, or a new installation's with --no-settings; each flag then changes the
 // options the way its control in the window does, in the order the flags are given. A value
-// out of its range, an unknown flag or value, an input that does not exist: CliExit with
-// EXIT_BAD_ARGUMENTS and a message in Chinese and English.
+// out of its range, an unknown flag or value, an input on the command line that does not exist:
+// CliExit with EXIT_BAD_ARGUMENTS and a message in Chinese and English. A --files-from entry
+// that does not exist goes into CliRequest::missing instead.
 std::variant<CliRequest, CliExit> parse_command_line(const QStringList& arguments);
 
 // Whether the run keeps the ledger: a watch folder, a list file or a shard, which are the runs

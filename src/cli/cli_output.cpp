@@ -2,6 +2,24 @@
 
 namespace torvix {
 
+QString terminal_safe(const QString& text, bool keep_breaks) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // C0 (but the line breaks and tabs of the program's own lines), DEL and C1: a name with
+        // ESC or CSI in it would otherwise move the cursor, recolour or retitle the terminal.
+        const bool kept = u == u'\t' || (keep_breaks && u == u'\n');
+        const bool control = (u < 0x20 && !kept) || (u >= 0x7f && u <= 0x9f);
+        if (control) {
+            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 CliOutput::CliOutput(Mode mode, std::FILE* out) : mode_(mode), out_(out) {}
 
 void CliOutput::write(const QString& text) {
@@ -38,16 +56,24 @@ void CliOutput::say(const QString& text) {
         return;
     }
     erase_live();
-    write(text + u'\n');
+    write(terminal_safe(text) + u'\n');
     draw_live();
 }
 
 void CliOutput::set_live(const QStringList& lines) {
-    if (mode_ != Mode::Terminal || lines == live_) {
+    if (mode_ != Mode::Terminal) {
+        return;
+    }
+    // One screen line each: a break in a name would throw the redraw off as well.
+    QStringList safe;
+    for (const QString& line : lines) {
+        safe << terminal_safe(line, false);
+    }
+    if (safe == live_) {
         return;
     }
     erase_live();
-    live_ = lines;
+    live_ = std::move(safe);
     draw_live();
 }
 

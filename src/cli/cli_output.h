@@ -9,6 +9,11 @@
 
 namespace torvix {
 
+// The text with every control character a terminal would act on (ESC, CSI, BEL, CR, …) shown
+// as \xNN instead; tabs stay, and line breaks with `keep_breaks`. File names come from folders
+// and lists the user does not control.
+QString terminal_safe(const QString& text, bool keep_breaks = true);
+
 // Where the command line's events go. JSON: one object a line on the standard output, flushed
 // at once, for scripts and other programs. Terminal: lines a person reads, with a block of live
 // lines (one per running file and the total) redrawn in place under them.

@@ -95,6 +95,7 @@ CliRun::CliRun(CliRequest request, CliOutput& output, QObject* parent)
             return;
         }
         const IntakeCounts& c = n.intake;
+        rejected_ += c.non_video + c.irregular + c.unreadable;
         out_.event({{"event", "intake"},
                     {"added", c.added},
                     {"duplicates", c.dup},
@@ -162,6 +163,16 @@ void CliRun::start() {
         return;
     }
     ffmpeg_ = *ffmpeg;
+    for (const QString& path : request_.missing) {
+        // Each shard says only its own share, as it encodes only its own.
+        if (request_.shard && !in_shard(path, *request_.shard)) {
+            continue;
+        }
+        missing_ << path;
+        out_.event(
+            {{"event", "missing"}, {"input", u8(path)}},
+            QStringLiteral("✗ %1：找不到 / no such file").arg(QDir::toNativeSeparators(path)));
+    }
     intake_->add_paths(request_.inputs);
 }
 
@@ -232,14 +243,21 @@ void CliRun::maybe_read() {
 }
 
 void CliRun::after_reading() {
-    if (tasks_.empty() && (left_out_ > 0 || request_.files_from || request_.shard)) {
+    if (tasks_.empty() && rejected_ == 0 && missing_.isEmpty() &&
+        (left_out_ > 0 || request_.files_from || request_.shard)) {
         // Every file is another shard's or done already (or the list was empty): nothing
-        // is left for this run, which is a success.
+        // is left for this run, which is a success. Files the intake refused are not: they
+        // were this run's to do.
         out_.event({{"event", "nothing_to_do"}, {"left_out", left_out_}},
                    QStringLiteral("没有要做的文件（%1 个已做过或属于其他分片）/ nothing to do "
                                   "(%1 done already or in other shards)")
                        .arg(left_out_));
         end(EXIT_ALL_DONE);
+        return;
+    }
+    if (tasks_.empty() && rejected_ == 0 && !missing_.isEmpty()) {
+        // Only files that are gone: the summary lists them.
+        end(EXIT_SOME_FAILED);
         return;
     }
     if (tasks_.empty()) {
@@ -646,6 +664,10 @@ Json CliRun::summary_event(bool interrupted) const {
             left.push_back(u8(t.input_path));
         }
     }
+    Json missing = Json::array();
+    for (const QString& path : missing_) {
+        missing.push_back(u8(path));
+    }
     return {{"event", "summary"},
             {"status", status_},
             {"interrupted", interrupted},
@@ -656,7 +678,8 @@ Json CliRun::summary_event(bool interrupted) const {
             {"saved_bytes", s.saved},
             {"finished", done},
             {"failed_files", failed},
-            {"not_done", left}};
+            {"not_done", left},
+            {"missing", missing}};
 }
 
 QString CliRun::summary_text(bool interrupted) const {
@@ -683,6 +706,13 @@ QString CliRun::summary_text(bool interrupted) const {
     if (!failed.isEmpty()) {
         text += QStringLiteral("\n失败的文件 / failed:\n") + failed.join(u'\n');
     }
+    if (!missing_.isEmpty()) {
+        QStringList gone;
+        for (const QString& path : missing_) {
+            gone << QStringLiteral("  ✗ ") + QDir::toNativeSeparators(path);
+        }
+        text += QStringLiteral("\n找不到的文件 / missing:\n") + gone.join(u'\n');
+    }
     if (interrupted && !left.isEmpty()) {
         text += QStringLiteral("\n未完成 / not done:\n") + left.join(u'\n');
     }
@@ -695,12 +725,16 @@ void CliRun::end(int status) {
     }
     const bool encoded = phase_ == Phase::Encoding;
     phase_ = Phase::Done;
+    // A file of the list that was not there is not done: the run did not do all it was given.
+    if (status == EXIT_ALL_DONE && !missing_.isEmpty()) {
+        status = EXIT_SOME_FAILED;
+    }
     status_ = status;
     if (redraw_timer_ != nullptr) {
         redraw_timer_->stop();
     }
     out_.clear_live();
-    if (encoded || status == EXIT_INTERRUPTED) {
+    if (encoded || status == EXIT_INTERRUPTED || !missing_.isEmpty()) {
         out_.event(summary_event(status == EXIT_INTERRUPTED),
                    summary_text(status == EXIT_INTERRUPTED));
     }

@@ -101,7 +101,9 @@ private:
     SegmentDetector* detector_ = nullptr;
     QTimer* redraw_timer_ = nullptr;
     std::function<bool(Task&)> intake_filter_;
-    int left_out_ = 0;  // files the intake filter left out
+    int left_out_ = 0;     // files the intake filter left out
+    int rejected_ = 0;     // names the intake refused: not video, not a regular file, unreadable
+    QStringList missing_;  // this run's list entries that did not exist
     QString ffmpeg_;
 
     Phase phase_ = Phase::Reading;

@@ -65,6 +65,9 @@ int main(int argc, char* argv[]) {
         torvix::CliWatch watch(request, output);
         QObject::connect(&interrupts, &torvix::platform::InterruptWatcher::interrupted, &watch,
                          &torvix::CliWatch::interrupt);
+        // Nobody reads what the watch says any more: it stops as on Ctrl+C, out of the write.
+        output.on_broken(
+            [&watch] { QTimer::singleShot(0, &watch, [&watch] { watch.interrupt(1); }); });
         QObject::connect(&watch, &torvix::CliWatch::finished, &app, [&status](int s) {
             status = s;
             QCoreApplication::exit(s);

@@ -22,13 +22,20 @@ std::atomic<InterruptWatcher*> active_watcher{nullptr};
 
 #ifdef Q_OS_WIN
 std::atomic<bool> cleaned_up{false};
+// Handlers between taking the watcher and posting to it. Removing the handler does not wait for
+// one already running on its own thread, so the watcher's destructor waits for these itself.
+std::atomic<int> handlers_posting{0};
 
 BOOL WINAPI on_console_event(DWORD event) {
+    handlers_posting.fetch_add(1);
     InterruptWatcher* w = active_watcher.load();
+    if (w != nullptr) {
+        QMetaObject::invokeMethod(w, "deliver", Qt::QueuedConnection);
+    }
+    handlers_posting.fetch_sub(1);
     if (w == nullptr) {
         return FALSE;
     }
-    QMetaObject::invokeMethod(w, "deliver", Qt::QueuedConnection);
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // Returning ends the process at once: the encodes are stopped and their temporary files
         // deleted first.
@@ -77,7 +84,10 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
     cleaned_up.store(false);
     SetConsoleCtrlHandler(on_console_event, TRUE);
 #else
-    if (signal_pipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signal_pipe) != 0) {
+    // Not inherited by the encoders (a child holding the write end would keep it open), and a
+    // handler never blocks on a full socket.
+    if (signal_pipe[0] < 0 &&
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0) {
         signal_pipe[0] = signal_pipe[1] = -1;
         return;
     }
@@ -95,6 +105,9 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a dropped ssh session ends the run as a request to terminate does:
+    // its encodes stopped and their temporary files deleted, not left for nobody to clean.
+    sigaction(SIGHUP, &sa, nullptr);
     // A reader that goes away (a pipe into `head`) makes writes fail instead of ending the
     // program on the spot with its encodes' temporary files left behind.
     std::signal(SIGPIPE, SIG_IGN);
@@ -103,14 +116,20 @@ InterruptWatcher::InterruptWatcher(QObject* parent) : QObject(parent) {
 
 InterruptWatcher::~InterruptWatcher() {
 #ifdef Q_OS_WIN
+    active_watcher.store(nullptr);
     SetConsoleCtrlHandler(on_console_event, FALSE);
     cleaned_up.store(true);
+    // A handler that took this watcher before it was cleared posts to it before it is gone.
+    while (handlers_posting.load() > 0) {
+        Sleep(1);
+    }
 #else
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     std::signal(SIGPIPE, SIG_DFL);
-#endif
     active_watcher.store(nullptr);
+#endif
 }
 
 void InterruptWatcher::cleanup_done() {

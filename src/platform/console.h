@@ -13,11 +13,11 @@ bool stdout_is_terminal();
 void prepare_console();
 
 // Turns Ctrl+C and a request to terminate into a signal on the thread that made the watcher: on
-// Linux SIGINT and SIGTERM (the handler only writes a byte to a pipe, which a socket notifier
-// reads), on Windows the console's control events (SetConsoleCtrlHandler; Ctrl+C, Ctrl+Break,
-// the console closing, log-off and shutdown). One watcher at a time; while it lives those
-// requests no longer end the program by themselves, and on Linux a write into a pipe whose
-// reader has gone fails instead of ending the program (SIGPIPE ignored).
+// Linux SIGINT, SIGTERM and SIGHUP (the terminal closed; the handler only writes a byte to a pipe,
+// which a socket notifier reads), on Windows the console's control events (SetConsoleCtrlHandler;
+// Ctrl+C, Ctrl+Break, the console closing, log-off and shutdown). One watcher at a time; while it
+// lives those requests no longer end the program by themselves, and on Linux a write into a pipe
+// whose reader has gone fails instead of ending the program (SIGPIPE ignored).
 class InterruptWatcher : public QObject {
     Q_OBJECT
 public:

@@ -71,7 +71,7 @@ QString status_qss(TaskStatus status) {
 BadgeLook status_badge(const Task& t, const RunState& run) {
     BadgeLook b;
     if (is_run_member(t, run)) {
-        b.text = status_label(TaskStatus::Queued) + QString::number(t.run_index.value_or(0));
+        b.text = queued_badge(t.run_index.value_or(0));
         b.fg = QStringLiteral(PAL_INDIGO_500);
         b.bg = QStringLiteral(PAL_INDIGO_L95_2);
         b.border = QStringLiteral(PAL_INDIGO_L91);

@@ -164,6 +164,10 @@ QString shutdown_note(const RunSummary& s) {
            QCoreApplication::translate("EngineText", "。\n如无需关机，请点击取消。");
 }
 
+QString queued_badge(int place) {
+    return QCoreApplication::translate("EngineText", "排队%1").arg(place);
+}
+
 QString status_label(TaskStatus s) {
     switch (s) {
         case TaskStatus::Queued:

@@ -13,6 +13,8 @@ namespace torvix {
 
 // The badge text of a status ("排队", "压缩中").
 QString status_label(TaskStatus s);
+// The badge of a queued row that has its place in the running order ("排队2").
+QString queued_badge(int place);
 
 // The notice as its toast says it.
 QString notice_text(const Notice& n);

@@ -459,8 +459,7 @@ SortableHeader* setup_task_table(TaskTable* table, TaskTableModel* model) {
     for (const TaskStatus s :
          {TaskStatus::Queued, TaskStatus::Probing, TaskStatus::Paused, TaskStatus::Cancelled,
           TaskStatus::Encoding, TaskStatus::Failed, TaskStatus::Completed, TaskStatus::Retrying}) {
-        const QString text =
-            status_label(s) + (s == TaskStatus::Queued ? QStringLiteral("99") : QString());
+        const QString text = s == TaskStatus::Queued ? queued_badge(99) : status_label(s);
         badges = std::max(badges, bm.horizontalAdvance(text) + 16 + 2 + 4);
     }
     header->resizeSection(COL_STATUS, std::max(header->sectionSize(COL_STATUS), badges));

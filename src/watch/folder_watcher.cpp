@@ -101,6 +101,13 @@ FolderWatcher::Scan FolderWatcher::read_disk(const QString& root, const QStringL
     }
     if (full) {
         scan.files = scan_sources(root, excluded, &scan.dirs);
+        // A folder taken away between the look above and the listing reads as empty; taken for
+        // present, that would forget every file reported so far and report them all again.
+        if (!is_folder(root)) {
+            Scan gone;
+            gone.full = full;
+            return gone;
+        }
     }
     for (const QString& path : pending) {
         const QFileInfo fi(path);

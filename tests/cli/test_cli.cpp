@@ -9,6 +9,8 @@
 #include "detect/segment_detect.h"
 #include "detect/sure_cuts.h"
 #include "ffmpeg/media_fixture.h"
+#include "support/qt_print.h"
+#include "watch/file_list.h"
 
 #include <gtest/gtest.h>
 
@@ -610,6 +612,123 @@ TEST_F(CliRuns, ALargerOutputIsDroppedWhenAskedAndAFolderWithoutVideosFails) {
     EXPECT_EQ(errors[0]["kind"], "no_videos");
 }
 
+// A run over a list (--files-from, with or without --shard): what the list names that is gone
+// or that the intake refuses is this run's failure, not a reason to stop the rest; only files of
+// other shards (or done before) leave a run with nothing to do and status 0.
+struct ListCase {
+    const char* name;
+    // The list's entries, under the input folder: "clip" a real clip, "text" a text file,
+    // "gone" a name with no file.
+    std::vector<std::pair<const char*, const char*>> entries;
+    // The shard asked for: -1 none; otherwise the run takes the shard the "gone" entry is
+    // not in, of two.
+    int other_shard_of_gone = -1;
+    int status;
+    QStringList missing;  // names the summary lists as missing
+    int done;             // files encoded
+    const char* ending;   // "nothing_to_do", "error" (no video) or "summary"
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliLists : public CliRuns, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(CliLists, ReportWhatIsGoneOrRefusedAndDoTheRest) {
+    const ListCase& c = GetParam();
+    QByteArray list;
+    QString gone;
+    for (const auto& [name, kind] : c.entries) {
+        const QString path = in_.filePath(QString::fromUtf8(name));
+        if (std::string_view(kind) == "clip") {
+            place(test::clips().clip, QString::fromUtf8(name));
+        } else if (std::string_view(kind) == "text") {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a video\n");
+        } else {
+            gone = path;
+        }
+        list += path.toUtf8() + '\n';
+    }
+    QTemporaryDir aside;
+    const QString list_file = QDir(aside.path()).filePath(QStringLiteral("list.txt"));
+    {
+        QFile f(list_file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(list);
+    }
+    QStringList args = base() + QStringList{QStringLiteral("--files-from"), list_file,
+                                            QStringLiteral("--ledger"), aside.filePath("ledger")};
+    if (c.other_shard_of_gone >= 0) {
+        ASSERT_FALSE(gone.isEmpty());
+        args << QStringLiteral("--shard")
+             << (in_shard(gone, Shard{0, 2}) ? QStringLiteral("1/2") : QStringLiteral("0/2"));
+    }
+    const Outcome o = run_cli(args);
+    EXPECT_EQ(o.status, c.status) << o.out.toStdString() << o.err.toStdString();
+    const std::vector<Json> events = events_of(o.out);
+    QStringList said_missing;
+    for (const Json& e : of_kind(events, "missing")) {
+        said_missing << QFileInfo(QString::fromStdString(e["input"].get<std::string>())).fileName();
+    }
+    EXPECT_EQ(said_missing, c.missing);
+    const std::vector<Json> summary = of_kind(events, "summary");
+    if (std::string_view(c.ending) == "summary") {
+        ASSERT_EQ(summary.size(), 1U) << o.out.toStdString();
+        QStringList listed;
+        for (const Json& m : summary[0]["missing"]) {
+            listed << QFileInfo(QString::fromStdString(m.get<std::string>())).fileName();
+        }
+        EXPECT_EQ(listed, c.missing);
+        EXPECT_EQ(summary[0]["status"], c.status);
+        EXPECT_EQ(summary[0]["done"], c.done);
+    } else {
+        EXPECT_TRUE(summary.empty()) << o.out.toStdString();
+    }
+    EXPECT_EQ(of_kind(events, "nothing_to_do").size(),
+              std::string_view(c.ending) == "nothing_to_do" ? 1U : 0U)
+        << o.out.toStdString();
+    const std::vector<Json> errors = of_kind(events, "error");
+    if (std::string_view(c.ending) == "error") {
+        ASSERT_EQ(errors.size(), 1U) << o.out.toStdString();
+        EXPECT_EQ(errors[0]["kind"], "no_videos");
+    } else {
+        EXPECT_TRUE(errors.empty()) << o.out.toStdString();
+    }
+    EXPECT_EQ(of_kind(events, "finished").size(), static_cast<size_t>(c.done));
+    EXPECT_EQ(files_under(out_.path()).size(), c.done);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliLists,
+    ::testing::Values(
+        ListCase{"a_gone_file_fails_the_run_and_the_rest_is_done",
+                 {{"a.mp4", "clip"}, {"gone.mp4", "gone"}},
+                 -1,
+                 1,
+                 {QStringLiteral("gone.mp4")},
+                 1,
+                 "summary"},
+        ListCase{"only_gone_files",
+                 {{"gone.mp4", "gone"}},
+                 -1,
+                 1,
+                 {QStringLiteral("gone.mp4")},
+                 0,
+                 "summary"},
+        ListCase{"a_gone_file_of_the_other_shard_is_not_this_ones",
+                 {{"gone.mp4", "gone"}},
+                 0,
+                 0,
+                 {},
+                 0,
+                 "nothing_to_do"},
+        ListCase{"only_files_that_are_not_video", {{"notes.txt", "text"}}, -1, 1, {}, 0, "error"},
+        ListCase{"an_empty_list_is_a_share_of_nothing", {}, -1, 0, {}, 0, "nothing_to_do"}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
 // The plan: each file's output path and estimate, nothing written; --measure measures.
 TEST_F(CliRuns, ADryRunPrintsThePlanAndWritesNothing) {
     // Given in another order than the names': the plan lists them as the window would.
@@ -727,17 +846,16 @@ TEST_F(CliRuns, DetectedOpeningsAndEndingsAreCutAsTheResultListPreselectsThem) {
 }
 
 #ifdef Q_OS_LINUX
-// On a terminal the run is shown for a person: the live lines are redrawn in place and each
-// finished file gets its line; no JSON.
-TEST_F(CliRuns, OnATerminalTheProgressIsRedrawnInPlaceAndNoJsonIsPrinted) {
-    const QString a = place(test::clips().clip, QStringLiteral("a.mp4"));
+// Runs the program to its end with a terminal as its standard output: `out` is what the
+// terminal was sent.
+Outcome run_on_terminal(const QStringList& args) {
     int master = -1;
     int slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     QProcess p;
     p.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
-    p.start(cli_program(), base() + QStringList{a});
-    ASSERT_TRUE(p.waitForStarted(30000));
+    p.start(cli_program(), args);
+    EXPECT_TRUE(p.waitForStarted(30000));
     ::close(slave);
     // Until the program has ended and closed its side of the terminal.
     QByteArray shown;
@@ -750,8 +868,18 @@ TEST_F(CliRuns, OnATerminalTheProgressIsRedrawnInPlaceAndNoJsonIsPrinted) {
         shown.append(buf, n);
     }
     ::close(master);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, shown,
+            p.readAllStandardError()};
+}
+
+// On a terminal the run is shown for a person: the live lines are redrawn in place and each
+// finished file gets its line; no JSON.
+TEST_F(CliRuns, OnATerminalTheProgressIsRedrawnInPlaceAndNoJsonIsPrinted) {
+    const QString a = place(test::clips().clip, QStringLiteral("a.mp4"));
+    const Outcome o = run_on_terminal(base() + QStringList{a});
+    const QByteArray& shown = o.out;
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
     const QString text = QString::fromUtf8(shown);
     EXPECT_FALSE(text.contains(QStringLiteral("{\"event\""))) << shown.toStdString();
     // The total line, erased and drawn again (cursor up, clear below).
@@ -759,6 +887,36 @@ TEST_F(CliRuns, OnATerminalTheProgressIsRedrawnInPlaceAndNoJsonIsPrinted) {
     EXPECT_TRUE(text.contains(QStringLiteral("\x1b[J"))) << shown.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("✓ a.mp4 → "))) << shown.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("完成 / done 1"))) << shown.toStdString();
+}
+
+// A file name is not the terminal's to obey: escape sequences, a bell and a carriage return in
+// it are shown as text, in the finished line and the live lines alike, whether the file was
+// given or read from a list.
+TEST_F(CliRuns, OnATerminalControlCharactersInNamesAreShownNotObeyed) {
+    const QString name = QStringLiteral("red\x1b[31m \x1b]0;title\x07 back\r.mp4");
+    const QString a = place(test::clips().clip, name);
+    QTemporaryDir aside;
+    const QString list = QDir(aside.path()).filePath(QStringLiteral("list.txt"));
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(a.toUtf8() + '\n' + in_.filePath(QStringLiteral("gone\x1b[2J.mp4")).toUtf8() +
+                '\n');
+    }
+    const Outcome o = run_on_terminal(base() + QStringList{QStringLiteral("--files-from"), list,
+                                                           QStringLiteral("--ledger"),
+                                                           aside.filePath(QStringLiteral("led"))});
+    EXPECT_EQ(o.status, 1) << o.err.toStdString();  // the gone entry
+    const QByteArray& shown = o.out;
+    for (const char* obeyed : {"\x1b[31m", "\x1b]0;", "\x07", "\r.mp4", "\x1b[2J"}) {
+        EXPECT_FALSE(shown.contains(obeyed)) << obeyed << " in:\n" << shown.toStdString();
+    }
+    EXPECT_TRUE(QString::fromUtf8(shown).contains(
+        QStringLiteral("✓ red\\x1b[31m \\x1b]0;title\\x07 back\\x0d.mp4 → ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("gone\\x1b[2J.mp4")) << shown.toStdString();
+    // The program's own redrawing still reaches the terminal.
+    EXPECT_TRUE(shown.contains("\x1b[J")) << shown.toStdString();
 }
 
 // The ffmpeg children of a process, by their process ids.
@@ -786,12 +944,29 @@ QList<qint64> ffmpeg_children(qint64 parent) {
     return out;
 }
 
+// The sockets among a process's open files ("socket:[inode]").
+QStringList sockets_of(qint64 pid) {
+    QStringList out;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd :
+         fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        char target[256];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, n).startsWith("socket:")) {
+            out << fd + u'=' + QString::fromUtf8(target, n);
+        }
+    }
+    return out;
+}
+
 // The ways a run is ended from outside: Ctrl+C once (the run stops cleanly) or twice (at once),
 // a request to terminate, and the reader of its output going away (`torvix-cli … | head`).
 struct Ending {
     const char* name;
     std::vector<int> sent;  // signals sent one after the other
     bool close_output = false;
+    bool watch = false;  // the clip is found by watching its folder, not given
 };
 
 void PrintTo(const Ending& e, std::ostream* os) {
@@ -812,8 +987,14 @@ TEST_P(CliEndings, MidEncodeLeavesNoTemporaryFileAndNoFfmpeg) {
     const int write_end = pipe_fds[1];
     QProcess p;
     p.setChildProcessModifier([write_end] { ::dup2(write_end, STDOUT_FILENO); });
+    QTemporaryDir ledger;
+    const QStringList what = ending.watch
+                                 ? QStringList{QStringLiteral("--watch"),  in_.path(),
+                                               QStringLiteral("--settle"), QStringLiteral("0.1"),
+                                               QStringLiteral("--ledger"), ledger.path()}
+                                 : QStringList{long_clip};
     p.start(cli_program(),
-            base() + QStringList{QStringLiteral("--preset"), QStringLiteral("extreme"), long_clip});
+            base() + QStringList{QStringLiteral("--preset"), QStringLiteral("extreme")} + what);
     ASSERT_TRUE(p.waitForStarted(30000));
     ::close(write_end);
     const int read_end = pipe_fds[0];
@@ -835,6 +1016,9 @@ TEST_P(CliEndings, MidEncodeLeavesNoTemporaryFileAndNoFfmpeg) {
     const QStringList during = files_under(out_.path());
     ASSERT_EQ(during.size(), 1) << during.join(u' ').toStdString();
     EXPECT_TRUE(is_partial_output_name(QFileInfo(during[0]).fileName())) << during[0].toStdString();
+    // The encoder holds nothing of the program's own: no end of its signal socket, which a
+    // child that outlived it would keep open.
+    EXPECT_EQ(sockets_of(encoders[0]), QStringList());
 
     for (const int sig : ending.sent) {
         ::kill(static_cast<pid_t>(p.processId()), sig);
@@ -865,7 +1049,9 @@ TEST_P(CliEndings, MidEncodeLeavesNoTemporaryFileAndNoFfmpeg) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliEndings,
     ::testing::Values(Ending{"ctrl_c", {SIGINT}}, Ending{"ctrl_c_twice", {SIGINT, SIGINT}},
-                      Ending{"terminate", {SIGTERM}}, Ending{"reader_gone", {}, true}),
+                      Ending{"terminate", {SIGTERM}}, Ending{"terminal_closed", {SIGHUP}},
+                      Ending{"reader_gone", {}, true}, Ending{"watch_reader_gone", {}, true, true},
+                      Ending{"watch_terminal_closed", {SIGHUP}, false, true}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 #endif
 

@@ -75,6 +75,9 @@ TEST_P(ListFlagsTest, ReadsTheFlag) {
     for (QString& i : shown.inputs) {
         i.replace(dir, QStringLiteral("@"));
     }
+    for (QString& i : shown.missing) {
+        i.replace(dir, QStringLiteral("@"));
+    }
     shown.watch.replace(dir, QStringLiteral("@"));
     shown.ledger_dir.replace(dir, QStringLiteral("@"));
     GetParam().check(shown);
@@ -87,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--files-from", "@/list.txt"},
                  [](const CliRequest& r) {
                      EXPECT_EQ(r.inputs, (QStringList{"@/a.mp4", "@/b b.mp4"}));
+                     EXPECT_TRUE(r.missing.isEmpty());
                      EXPECT_TRUE(r.files_from);
                      EXPECT_FALSE(r.shard);
                      EXPECT_TRUE(uses_ledger(r));
@@ -99,7 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"an_empty_list_is_a_share_of_nothing",
                  {"--files-from", "@/empty.txt"},
                  [](const CliRequest& r) { EXPECT_TRUE(r.inputs.isEmpty()); }},
-        FlagCase{"a_list_naming_a_missing_file", {"--files-from", "@/missing.txt"}, {}},
+        // A list is older than its run: a file gone since is the run's to report, not a refusal.
+        FlagCase{"a_list_naming_a_missing_file",
+                 {"--files-from", "@/missing.txt"},
+                 [](const CliRequest& r) {
+                     EXPECT_EQ(r.inputs, (QStringList{"@/a.mp4"}));
+                     EXPECT_EQ(r.missing, (QStringList{"@/gone.mp4"}));
+                 }},
+        FlagCase{
+            "a_missing_file_given_with_a_list", {"@/gone.mp4", "--files-from", "@/list.txt"}, {}},
         FlagCase{"a_missing_list", {"--files-from", "@/none.txt"}, {}},
         FlagCase{"a_shard",
                  {"--files-from", "@/list.txt", "--shard", "3/4"},
