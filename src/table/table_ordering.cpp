@@ -1,6 +1,7 @@
 // Ordering commands of the task table: drops, moves, menu sorts and header sorts. Every one of
 // them reorders the task list, which is also the encoding order, and keeps the selection by id.
 #include "core/natural_sort.h"
+#include "platform/free_memory.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
@@ -265,6 +266,8 @@ void TableController::name_sort_done() {
     // The same rows in another order: no rebuild of the view, and the status figures stand (no
     // count afresh).
     const std::vector<int> order = done.result();
+    // The worker's keys are gone; its arena would otherwise keep their pages for good.
+    platform::return_freed_memory();
     if (order.size() != tasks_.tasks().size()) {
         start_name_sort();
         return;
