@@ -12,8 +12,9 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
-#include <psapi.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <psapi.h>
 #endif
 
 namespace {
@@ -37,6 +38,12 @@ long long resident_bytes() {
 }  // namespace
 
 TEST(ReturnFreedMemory, PagesAWorkerFreedLeaveTheProcess) {
+#ifdef Q_OS_WIN
+    // The Windows twin can only ask the C runtime to compact its heap (_heapmin): pages between
+    // live blocks stay committed to the process heap (Wine's and Windows' alike), so there is no
+    // drop to measure here.
+    GTEST_SKIP() << "Windows' process heap keeps pages between live blocks committed";
+#endif
     // Many small blocks, as sort keys are: each below the size the allocator would map on its own.
     // With a few of them still alive the arena cannot shrink from its end, so the free pages
     // between them stay with the process until they are handed back.
