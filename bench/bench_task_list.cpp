@@ -323,6 +323,12 @@ bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
     meter.start();
     w.add_folder(root);
     loop.exec();
+    // A long list's name sort comes back from its worker thread after the intake is idle.
+    TableController* table_ctl = part<TableController>(w);
+    while (table_ctl->test_seam().sort_pending) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    const double sorted_at = ms_since(clock);
     const double painted_from = ms_since(clock);
     QCoreApplication::processEvents();
     const double shown = ms_since(clock);
@@ -346,7 +352,17 @@ bool measure_add(MainWindow& w, const QString& root, const ProbeCount* probes) {
         std::printf("ERROR: expected %d rows\n", TOTAL);
         return false;
     }
+    bool in_order = true;
+    for (int row = 1; row < TOTAL && in_order; ++row) {
+        in_order = !(natural_key(w.test_seam().tasks.at(row).input_name) <
+                     natural_key(w.test_seam().tasks.at(row - 1).input_name));
+    }
+    if (!in_order) {
+        std::printf("ERROR: the rows are not in name order\n");
+        return false;
+    }
     figure("total: add_folder() until the sorted rows are painted", shown, "ms");
+    figure("  the name sort applied (after the intake went idle)", sorted_at - idle_at, "ms");
     figure("longest GUI-thread stall (gap between 2 ms timer ticks)", meter.worst(), "ms",
            QStringLiteral("(from %1 to %2 ms)")
                .arg(meter.worst_from(), 0, 'f', 1)
@@ -494,7 +510,7 @@ void measure_commands(MainWindow& w) {
 
     const QString first_moving = w.test_seam().tasks.at(0).id;
     for (int row = 0; row < 4; ++row) {
-        ctl->test_seam().target[w.test_seam().tasks.at(row).id] = 0.5;
+        ctl->test_seam().set_target(w.test_seam().tasks.at(row).id, 0.5);
     }
     Runs tick;
     for (int i = 0; i < SMOOTH_TICKS; ++i) {

@@ -31,10 +31,10 @@ constexpr std::array<std::uint32_t, 256> CRC_TABLE = crc_table();
 constexpr std::size_t CRC_CHARS = 8;
 
 std::string hex8(std::uint32_t v) {
-    static constexpr char digits[] = "0123456789abcdef";
+    static constexpr char DIGITS[] = "0123456789abcdef";
     std::string out(CRC_CHARS, '0');
     for (std::size_t i = 0; i < CRC_CHARS; ++i) {
-        out[CRC_CHARS - 1 - i] = digits[(v >> (4 * i)) & 0xFU];
+        out[CRC_CHARS - 1 - i] = DIGITS[(v >> (4 * i)) & 0xFU];
     }
     return out;
 }

@@ -43,11 +43,13 @@ Task TaskList::make_task(const QString& path, const QString& rel_dir, long long 
 }
 
 void TaskList::append(Task t) {
+    ++revision_;
     index_.insert(t.id, size());
     tasks_.push_back(std::move(t));
 }
 
 void TaskList::append_all(std::vector<Task> more) {
+    ++revision_;
     tasks_.reserve(tasks_.size() + more.size());
     for (Task& t : more) {
         index_.insert(t.id, size());
@@ -56,6 +58,7 @@ void TaskList::append_all(std::vector<Task> more) {
 }
 
 void TaskList::restore(std::vector<Task> tasks, long long saved_seq) {
+    ++revision_;
     for (const Task& t : tasks) {
         issued_.insert(t.id);
     }
@@ -68,6 +71,7 @@ void TaskList::reserve(int total) {
 }
 
 void TaskList::reorder_by_indices(const std::vector<int>& order) {
+    ++revision_;
     // In place, cycle by cycle: no second copy of thousands of records is made.
     const size_t n = order.size();
     std::vector<bool> done(n, false);
@@ -92,6 +96,7 @@ void TaskList::reorder_by_indices(const std::vector<int>& order) {
 }
 
 void TaskList::set_order(std::vector<Task> tasks) {
+    ++revision_;
     tasks_ = std::move(tasks);
     reindex();
 }
@@ -99,6 +104,9 @@ void TaskList::set_order(std::vector<Task> tasks) {
 int TaskList::remove_if(const std::function<bool(const Task&)>& pred) {
     const auto it = std::remove_if(tasks_.begin(), tasks_.end(), pred);
     const int removed = static_cast<int>(tasks_.end() - it);
+    if (removed > 0) {
+        ++revision_;
+    }
     tasks_.erase(it, tasks_.end());
     if (removed > 0) {
         reindex();
@@ -107,6 +115,7 @@ int TaskList::remove_if(const std::function<bool(const Task&)>& pred) {
 }
 
 void TaskList::clear() {
+    ++revision_;
     tasks_.clear();
     index_.clear();
 }

@@ -55,6 +55,10 @@ public:
     // Counts every record ever made; never reset, not even by clearing the list.
     long long seq = 0;
 
+    // Goes up with every change of membership or order (not of a record's fields): work done on
+    // a copy of the rows knows whether they still stand where they stood.
+    quint64 revision() const { return revision_; }
+
 private:
     void reindex();
 
@@ -63,6 +67,7 @@ private:
     // Every id handed out so far: a record made in the same millisecond as one removed before it
     // must not take over its id (a late probe result would land on the wrong file).
     QSet<QString> issued_;
+    quint64 revision_ = 0;
 };
 
 }  // namespace torvix

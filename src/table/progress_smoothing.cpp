@@ -5,6 +5,7 @@
 #include "table/task_model.h"
 
 #include <QTimer>
+#include <iterator>
 
 namespace torvix {
 
@@ -26,12 +27,21 @@ void TableController::start_smooth() {
 }
 
 void TableController::smooth_tick() {
-    bool moving = false;
-    for (int row = 0; row < tasks_.size(); ++row) {
+    // Only the rows whose bar still glides are walked: with a long list and a few encodes the
+    // tick costs those few rows, not the list.
+    last_tick_rows_ = 0;
+    for (auto it = moving_.begin(); it != moving_.end();) {
+        const int row = tasks_.index_of(*it);
+        if (row < 0) {
+            it = moving_.erase(it);
+            continue;
+        }
+        ++last_tick_rows_;
         const Task& t = tasks_.at(row);
         const bool had = disp_.contains(t.id);
         const double before = disp_.value(t.id, 0.0);
         double cur = before;
+        bool settled = true;
         if (t.status == TaskStatus::Completed) {
             cur = 1.0;
             target_.insert(t.id, 1.0);
@@ -42,22 +52,26 @@ void TableController::smooth_tick() {
                 if (tgt - cur < SMOOTH_SNAP) {
                     cur = tgt;
                 }
-                moving = true;
+                settled = cur == tgt;
             } else if (cur > tgt) {
                 cur = tgt;
             }
         }
         disp_.insert(t.id, cur);
-        // Only a changed value needs painting; with thousands of rows that is what keeps the
-        // tick cheap.
         if (cur != before || !had) {
             model_->row_changed(row, COL_PROGRESS);
         }
+        it = settled ? moving_.erase(it) : std::next(it);
     }
     emit progress_moved();
-    if (!moving && !run_.running.load()) {
+    if (moving_.isEmpty() && !run_.running.load()) {
         smooth_timer_->stop();
     }
+}
+
+void TableController::set_target(const QString& id, double fraction) {
+    target_.insert(id, fraction);
+    moving_.insert(id);
 }
 
 void TableController::paint_row(const QString& tid, double disp) {
@@ -114,13 +128,13 @@ const StatusTally& TableController::status_tally() {
 }
 
 void TableController::show_progress(const QString& id, double fraction) {
-    target_.insert(id, fraction);
+    set_target(id, fraction);
     paint_row(id, fraction);
     start_smooth();
 }
 
 void TableController::glide_progress(const QString& id, double fraction) {
-    target_.insert(id, fraction);
+    set_target(id, fraction);
     start_smooth();
 }
 
@@ -141,6 +155,7 @@ void TableController::refresh_run_view() {
 void TableController::forget_rows() {
     disp_.clear();
     target_.clear();
+    moving_.clear();
     smooth_timer_->stop();
     ctx_row_.reset();
     anchor_row_.reset();

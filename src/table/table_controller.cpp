@@ -7,6 +7,7 @@
 #include "table/user_activity.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QItemSelection>
 #include <QLabel>
 #include <QShortcut>
@@ -71,12 +72,26 @@ TableController::TableController(TaskList& tasks, const BatchOptions& options, R
     smooth_timer_ = new QTimer(this);
     smooth_timer_->setInterval(SMOOTH_MS);
     connect(smooth_timer_, &QTimer::timeout, this, &TableController::smooth_tick);
+
+    sort_pool_.setMaxThreadCount(1);
+    sort_watcher_ = new QFutureWatcher<std::vector<int>>(this);
+    connect(sort_watcher_, &QFutureWatcherBase::finished, this, &TableController::name_sort_done);
 }
 
 TableController::~TableController() = default;
 
 TableController::TestSeam TableController::test_seam() {
-    return {disp_, target_, ctx_row_, anchor_row_, sort_col_, smooth_timer_, jump_timer_};
+    return {disp_,
+            target_,
+            [this](const QString& id, double fraction) { set_target(id, fraction); },
+            last_tick_rows_,
+            ctx_row_,
+            anchor_row_,
+            sort_col_,
+            smooth_timer_,
+            jump_timer_,
+            background_sort_rows_,
+            sort_busy_};
 }
 
 void TableController::set_encodes_alive_probe(std::function<bool()> probe) {
@@ -136,7 +151,13 @@ void TableController::rows_appended() {
 }
 
 void TableController::update_row(const QString& tid) {
-    model_->row_changed(tasks_.index_of(tid));
+    const int row = tasks_.index_of(tid);
+    model_->row_changed(row);
+    if (row >= 0) {
+        // A finished or re-queued task's bar settles on the next tick.
+        moving_.insert(tid);
+        start_smooth();
+    }
 }
 
 void TableController::refresh_estimates() {

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ class QLabel;
 class QMenu;
 class QModelIndex;
 class QTimer;
+template <typename T>
+class QFutureWatcher;
 
 namespace torvix {
 
@@ -117,6 +120,11 @@ public:
     void sort_tasks(const QString& key);
     void on_header_clicked(int col);
     void apply_header_sort(bool quiet = false);
+    // The name order an add asks for. A long list is sorted on a worker thread and the result
+    // applied in one step once it is ready: rows added or removed meanwhile make it sort again
+    // (the new rows take their place too); an ordering command of the user meanwhile wins and
+    // the pending sort is dropped, as it is when a batch has started (a running batch keeps
+    // its order).
     void default_sort_by_name();
     void reorder_by_indices(const std::vector<int>& order);
     // A drop of dragged rows before `target`; false when nothing changed.
@@ -137,6 +145,7 @@ public:
     void sync_run_badges(bool renumber = true);
     void sync_status_badges();
     void start_smooth();
+    // Walks the rows whose bar still glides to its target (or that changed), no other.
     void smooth_tick();
     void paint_row(const QString& tid, double disp);
     std::vector<StatusTask> status_tasks() const;
@@ -156,14 +165,22 @@ public:
     // Test seam: the progress each row shows and glides to, the rows the user's marks point at
     // (the context row, the anchor of a shift-click), the sorted column and the two timers, for
     // tests that set a case up or read it. The program itself never uses it.
+    // `set_target` gives a row a target to glide to, as a progress report does; `tick_rows`:
+    // how many rows the last smoothing tick looked at. `background_sort_rows`: from how many rows
+    // on the name sort of an add runs on the worker thread; `sort_pending`: such a sort's result
+    // has not come back yet.
     struct TestSeam {
         ProgressMap& disp;
-        ProgressMap& target;
+        const ProgressMap& target;
+        std::function<void(const QString&, double)> set_target;
+        int tick_rows;
         std::optional<int>& ctx_row;
         std::optional<int>& anchor_row;
         int sort_col;
         QTimer* smooth_timer;
         QTimer* jump_timer;
+        int& background_sort_rows;
+        bool sort_pending;
     };
     TestSeam test_seam();
 
@@ -195,6 +212,9 @@ private:
     void tally_rows(int first, int last, bool inserted = false);
     bool valid_row(std::optional<int> row) const;
     void select_rows(const QList<int>& rows);
+    void set_target(const QString& id, double fraction);
+    void start_name_sort();
+    void name_sort_done();
 
     TaskList& tasks_;
     const BatchOptions& options_;
@@ -210,6 +230,9 @@ private:
     QTimer* jump_timer_ = nullptr;
     ProgressMap disp_;
     ProgressMap target_;
+    // The rows the smoothing tick walks: a bar gliding, a row changed; settled ones leave.
+    QSet<QString> moving_;
+    int last_tick_rows_ = 0;
     QTimer* smooth_timer_ = nullptr;
     std::optional<int> anchor_row_;
     std::optional<int> ctx_row_;
@@ -222,6 +245,16 @@ private:
     bool tally_running_ = false;
     bool tally_scope_ = false;
     qsizetype tally_run_ids_ = 0;
+    // The background name sort: every ordering request counts `sort_gen_` up, so a result
+    // finished for an older one is dropped; `sort_revision_` is the list's revision it sorted.
+    static constexpr int BACKGROUND_SORT_ROWS = 5000;
+    int background_sort_rows_ = BACKGROUND_SORT_ROWS;
+    quint64 sort_gen_ = 0;
+    quint64 sort_job_gen_ = 0;
+    quint64 sort_revision_ = 0;
+    bool sort_busy_ = false;  // a job handed out whose result has not come back
+    QFutureWatcher<std::vector<int>>* sort_watcher_ = nullptr;
+    QThreadPool sort_pool_;  // last: its jobs are waited for before anything else goes
 };
 
 }  // namespace torvix

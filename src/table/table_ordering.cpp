@@ -1,14 +1,19 @@
 // Ordering commands of the task table: drops, moves, menu sorts and header sorts. Every one of
 // them reorders the task list, which is also the encoding order, and keeps the selection by id.
 #include "core/natural_sort.h"
+#include "platform/free_memory.h"
 #include "table/log_category.h"
 #include "table/sortable_header.h"
 #include "table/table_controller.h"
 #include "table/task_model.h"
 #include "table/task_table.h"
 
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
+#include <QPromise>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -47,6 +52,7 @@ std::vector<int> order_by(const TaskList& tasks, KeyFn key, bool descending = fa
 }  // namespace
 
 void TableController::clear_sort_state() {
+    ++sort_gen_;
     sort_col_ = -1;
     sort_desc_ = false;
     header_->clear_sort_state();
@@ -153,6 +159,7 @@ void TableController::apply_header_sort(bool quiet) {
     if (!SORTABLE_COLS().contains(sort_col_)) {
         return;
     }
+    ++sort_gen_;
     const QSet<QString> selected = selected_ids();
     const bool desc = sort_desc_;
     std::vector<int> order;
@@ -209,7 +216,77 @@ void TableController::apply_header_sort(bool quiet) {
 void TableController::default_sort_by_name() {
     sort_col_ = COL_NAME;
     sort_desc_ = false;
-    apply_header_sort(true);
+    if (tasks_.size() < std::max(background_sort_rows_, 2)) {
+        apply_header_sort(true);
+        return;
+    }
+    ++sort_gen_;
+    rows_appended();  // the new rows show at once, in the order they came
+    start_name_sort();
+}
+
+void TableController::start_name_sort() {
+    // The worker gets the names alone (shared, not copied), never the list itself.
+    std::vector<QString> names;
+    names.reserve(static_cast<size_t>(tasks_.size()));
+    for (const Task& t : tasks_) {
+        names.push_back(t.input_name);
+    }
+    sort_job_gen_ = sort_gen_;
+    sort_revision_ = tasks_.revision();
+    sort_busy_ = true;
+    auto promise = std::make_shared<QPromise<std::vector<int>>>();
+    sort_watcher_->setFuture(promise->future());
+    promise->start();
+    sort_pool_.start([promise, names = std::move(names)] {
+        // The same keys and the same stable order as the header sort by name, ascending.
+        std::vector<NaturalKey> keys;
+        keys.reserve(names.size());
+        for (const QString& name : names) {
+            keys.push_back(natural_key(name));
+        }
+        promise->addResult(stable_order(keys, false));
+        promise->finish();
+    });
+}
+
+void TableController::name_sort_done() {
+    const QFuture<std::vector<int>> done = sort_watcher_->future();
+    if (!done.isFinished()) {
+        return;  // a notice of a job the watcher has since been pointed away from
+    }
+    sort_busy_ = false;
+    if (sort_job_gen_ != sort_gen_ || done.resultCount() == 0 || run_.running.load()) {
+        return;  // another order was asked for since, or a batch has started
+    }
+    if (tasks_.revision() != sort_revision_) {
+        start_name_sort();  // rows came or went: sort what the list holds now
+        return;
+    }
+    // The same rows in another order: no rebuild of the view, and the status figures stand (no
+    // count afresh).
+    const std::vector<int> order = done.result();
+    // The worker's keys are gone; its arena would otherwise keep their pages for good.
+    platform::return_freed_memory();
+    if (order.size() != tasks_.tasks().size()) {
+        start_name_sort();
+        return;
+    }
+    if (model_->shown_rows() != tasks_.size()) {
+        tasks_.reorder_by_indices(order);
+        header_->set_sort_state(sort_col_, sort_desc_);
+        refresh_table();
+        return;
+    }
+    const bool tally_stale = tally_stale_;
+    model_->reorder_rows(order, [this, &order] { tasks_.reorder_by_indices(order); });
+    tally_stale_ = tally_stale;
+    header_->set_sort_state(sort_col_, sort_desc_);
+    anchor_row_.reset();
+    ctx_row_.reset();
+    sync_all_row_buttons();
+    apply_row_styles(true);
+    emit rows_or_selection_changed();
 }
 
 }  // namespace torvix

@@ -164,6 +164,26 @@ void TaskTableModel::reset() {
     endResetModel();
 }
 
+void TaskTableModel::reorder_rows(const std::vector<int>& order,
+                                  const std::function<void()>& reorder) {
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> new_row(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        new_row[static_cast<size_t>(order[k])] = static_cast<int>(k);
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        const bool known = i.row() >= 0 && static_cast<size_t>(i.row()) < new_row.size();
+        after << (known ? index(new_row[static_cast<size_t>(i.row())], i.column()) : QModelIndex());
+    }
+    reorder();
+    changePersistentIndexList(before, after);
+    last_shown_id_ = tasks_.empty() ? QString() : tasks_.at(shown_rows_ - 1).id;
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 bool TaskTableModel::rows_appended() {
     const int rows = tasks_.size();
     if (rows < shown_rows_ ||

@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
+#include <functional>
+#include <vector>
 
 namespace torvix {
 
@@ -63,10 +65,15 @@ public:
 
     // A full rebuild: the list's membership or order changed.
     void reset();
+    // The same rows in a new order, without a rebuild: `reorder` puts the list in `order`
+    // (position k gets the row that was at order[k]) between the view's notices, and what the
+    // view holds on to (selection, current row) moves with its rows.
+    void reorder_rows(const std::vector<int>& order, const std::function<void()>& reorder);
     // Rows were appended to the list since the view last heard of its rows: they join it without
     // a rebuild. False (and nothing told) when the list is not the rows shown plus new ones at
     // its end; a reset() is due then.
     bool rows_appended();
+    int shown_rows() const { return shown_rows_; }
     // One row's values changed (all columns, or one).
     void row_changed(int row, int column = -1);
     // One column changed on every row (estimates, badges, trim warnings).

@@ -3,6 +3,7 @@
 #include "table_fixture.h"
 
 #include <QTimer>
+#include <algorithm>
 #include <iterator>
 
 namespace torvix {
@@ -256,7 +257,7 @@ struct Smoothing : TableFixture {
     Smoothing() { id = add({"a.mp4"}).front(); }
     int ticks_to_reach(double target) {
         ctl->test_seam().disp[id] = 0.0;
-        ctl->test_seam().target[id] = target;
+        ctl->test_seam().set_target(id, target);
         for (int i = 1; i <= 100; ++i) {
             ctl->smooth_tick();
             if (ctl->test_seam().disp[id] == target) {
@@ -272,7 +273,7 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
     EXPECT_EQ(ticks_to_reach(1.0), 32);
 
     ctl->test_seam().disp[id] = 0.8;
-    ctl->test_seam().target[id] = 0.1;
+    ctl->test_seam().set_target(id, 0.1);
     ctl->start_smooth();
     EXPECT_TRUE(ctl->test_seam().smooth_timer->isActive());
     EXPECT_EQ(ctl->test_seam().smooth_timer->interval(), 60);
@@ -288,10 +289,62 @@ TEST_F(Smoothing, GlidesSnapsDropsAndStopsWhenIdle) {
     run.running = false;
 
     tasks.at(0).status = TaskStatus::Completed;
+    ctl->update_row(id);  // as the run reports a changed task
     ctl->smooth_tick();
     EXPECT_EQ(ctl->test_seam().disp[id], 1.0);
-    EXPECT_EQ(ctl->test_seam().target[id], 1.0);
+    EXPECT_EQ(ctl->test_seam().target.value(id), 1.0);
     EXPECT_EQ(cell(0, COL_PROGRESS), "100.00%");
+}
+
+TEST_F(TableFixture, ASmoothingTickWalksOnlyTheRowsThatMove) {
+    QStringList many;
+    for (int i = 0; i < 300; ++i) {
+        many << QStringLiteral("f%1.mp4").arg(i);
+    }
+    const QStringList ids = add(many);
+    QList<int> painted;
+    QObject::connect(table->model(), &QAbstractItemModel::dataChanged, &window,
+                     [&painted](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row) {
+                             painted << row;
+                         }
+                     });
+    const QList<int> gliding = {7, 150, 299};
+    for (int row : gliding) {
+        tasks.at(row).status = TaskStatus::Encoding;
+        ctl->glide_progress(ids.at(row), 0.5);
+    }
+    run.running = true;  // a batch keeps the tick going
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().tick_rows, 3);
+    std::sort(painted.begin(), painted.end());
+    EXPECT_EQ(painted, gliding);
+    int ticks = 1;
+    while (ctl->test_seam().tick_rows > 0 && ticks < 100) {
+        ctl->smooth_tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 30) << "the bars glide as before, then leave the walk";
+    for (int row : gliding) {
+        EXPECT_EQ(ctl->test_seam().disp.value(ids.at(row)), 0.5);
+    }
+    painted.clear();
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().tick_rows, 0);
+    EXPECT_TRUE(painted.isEmpty());
+
+    // A finished task is walked once, shows the whole bar and leaves.
+    tasks.at(150).status = TaskStatus::Completed;
+    ctl->update_row(ids.at(150));
+    painted.clear();
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().tick_rows, 1);
+    EXPECT_EQ(painted, QList<int>{150});
+    EXPECT_EQ(ctl->test_seam().disp.value(ids.at(150)), 1.0);
+    EXPECT_EQ(cell(150, COL_PROGRESS), "100.00%");
+    ctl->smooth_tick();
+    EXPECT_EQ(ctl->test_seam().tick_rows, 0);
+    run.running = false;
 }
 
 TEST_F(TableFixture, DisplayTextIsWhatEachRowShows) {

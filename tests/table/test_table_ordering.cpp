@@ -8,7 +8,9 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTest>
+#include <functional>
 
 namespace torvix {
 namespace {
@@ -350,6 +352,127 @@ TEST_F(TableFixture, DefaultSortIsQuietAndAscendingByName) {
     EXPECT_EQ(names(), QStringList({"c9", "c10"}));
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(glyphs().at(0), "▲");
+}
+
+// A shuffled list of names that exercise the natural order: numbers of any width (full-width
+// ones too), case, Han text by pinyin, repeats that must keep their order.
+QStringList mixed_names(int n) {
+    static const QString stems[] = {QStringLiteral("第%1课"),   QStringLiteral("Clip%1"),
+                                    QStringLiteral("clip_%1"),  QStringLiteral("会议录屏_%1"),
+                                    QStringLiteral("安全帽%1"), QStringLiteral("ep%1 (1)")};
+    QRandomGenerator random(23);
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        QString number = QString::number(random.bounded(40));
+        if (i % 7 == 0) {
+            number = QString(QChar(0xFF10 + random.bounded(10)));  // a full-width digit
+        }
+        out << stems[random.bounded(6U)].arg(number) + QStringLiteral(".mp4");
+    }
+    return out;
+}
+
+struct BackgroundSort : TableFixture {
+    BackgroundSort() { ctl->test_seam().background_sort_rows = 0; }
+    bool settle() {
+        return QTest::qWaitFor([this] { return !ctl->test_seam().sort_pending; }, 20000);
+    }
+    // The order the sort on the GUI thread gives the list as it is now.
+    QStringList sorted_here() {
+        ctl->test_seam().background_sort_rows = 1 << 30;
+        ctl->default_sort_by_name();
+        ctl->test_seam().background_sort_rows = 0;
+        return names();
+    }
+};
+
+TEST_F(BackgroundSort, GivesTheOrderOfTheSortOnTheGuiThread) {
+    add(mixed_names(400));
+    const QStringList added = names();
+    select({0, 5});
+    const QStringList chosen = selected_names();
+    ctl->default_sort_by_name();
+    EXPECT_TRUE(ctl->test_seam().sort_pending);
+    EXPECT_EQ(names(), added) << "the list waits for the result";
+    ASSERT_TRUE(settle());
+    const QStringList got = names();
+    EXPECT_NE(got, added);
+    EXPECT_EQ(glyphs().at(COL_NAME), "▲");
+    EXPECT_TRUE(toasts.isEmpty());
+    QStringList still = selected_names();
+    still.sort();
+    QStringList want = chosen;
+    want.sort();
+    EXPECT_EQ(still, want) << "the selection moves with its rows";
+    EXPECT_EQ(cell(0, COL_NAME).section('.', 0, 0), got.at(0)) << "the view shows the new order";
+    // Sorting what came back on the GUI thread (the stable sort) changes nothing.
+    EXPECT_EQ(sorted_here(), got);
+}
+
+TEST_F(BackgroundSort, EditsWhileItRunsAreKept) {
+    const struct {
+        const char* what;
+        std::function<void(BackgroundSort&)> edit;
+        bool sorted;       // the list ends sorted by name (the sort ran again or applied)
+        QStringList want;  // otherwise this order
+    } cases[] = {
+        {"rows added",
+         [](BackgroundSort& f) {
+             for (const QString& name : {QStringLiteral("aaa.mp4"), QStringLiteral("第0课.mp4")}) {
+                 f.tasks.append(f.tasks.make_task(QStringLiteral("/videos/") + name, {}, 1));
+             }
+             f.ctl->rows_appended();
+         },
+         true,
+         {}},
+        {"a row removed",
+         [](BackgroundSort& f) { f.ctl->remove_task(f.tasks.at(3).id); },
+         true,
+         {}},
+        {"a probe result",
+         [](BackgroundSort& f) {
+             f.tasks.at(5).media = MediaInfo{};
+             f.ctl->update_row(f.tasks.at(5).id);
+         },
+         true,
+         {}},
+        {"rows moved by the user",
+         [](BackgroundSort& f) {
+             f.select({4, 9});
+             f.ctl->move_selected(MoveWhere::Top);
+         },
+         false,
+         {"c4", "c9", "c0", "c1", "c2", "c3", "c5", "c6", "c7", "c8"}},
+        {"a batch started",
+         [](BackgroundSort& f) { f.run.running = true; },
+         false,
+         {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        run.running = false;
+        QStringList added;
+        for (int i = 0; i < 10; ++i) {
+            added << QStringLiteral("c%1.mp4").arg(i);
+        }
+        added += mixed_names(200);
+        add(added);
+        const int rows = tasks.size();
+        ctl->default_sort_by_name();
+        c.edit(*this);
+        const int edited_rows = tasks.size();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(tasks.size(), edited_rows);
+        EXPECT_EQ(table->model()->rowCount(), edited_rows);
+        if (c.sorted) {
+            const QStringList got = names();
+            EXPECT_EQ(sorted_here(), got);
+            EXPECT_EQ(got.contains("aaa"), edited_rows > rows);
+        } else {
+            EXPECT_EQ(names().mid(0, 10), c.want);
+        }
+    }
 }
 
 }  // namespace
