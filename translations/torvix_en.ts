@@ -186,6 +186,109 @@ So that two windows do not overwrite each other&apos;s settings and task list, t
     </message>
 </context>
 <context>
+    <name>DetectText</name>
+    <message>
+        <source>已取消</source>
+        <translation>Cancelled</translation>
+    </message>
+    <message>
+        <source>无法读取声音：%1</source>
+        <translation>Cannot read the sound: %1</translation>
+    </message>
+    <message>
+        <source>无法读取声音：没有声音</source>
+        <translation>Cannot read the sound: the file has none</translation>
+    </message>
+    <message>
+        <source>时长未知</source>
+        <translation>Length unknown</translation>
+    </message>
+    <message>
+        <source>与其他文件没有共同的片头</source>
+        <translation>No opening shared with the other files</translation>
+    </message>
+    <message>
+        <source>与其他文件没有共同的片尾</source>
+        <translation>No ending shared with the other files</translation>
+    </message>
+    <message>
+        <source>只与 %1 个文件有共同的片头（共 %2 个其他文件）</source>
+        <translation>Opening shared with only %1 of the %2 other files</translation>
+    </message>
+    <message>
+        <source>只与 %1 个文件有共同的片尾（共 %2 个其他文件）</source>
+        <translation>Ending shared with only %1 of the %2 other files</translation>
+    </message>
+    <message>
+        <source>与 %1 个文件的片头吻合（误差 ≤ %2 秒）</source>
+        <translation>Opening matches %1 file(s) (within %2 s)</translation>
+    </message>
+    <message>
+        <source>与 %1 个文件的片尾吻合（误差 ≤ %2 秒）</source>
+        <translation>Ending matches %1 file(s) (within %2 s)</translation>
+    </message>
+    <message>
+        <source>与 %1 个文件的片头相似，但只有 %2 个的边界相差不超过 1 秒</source>
+        <translation>Opening similar in %1 file(s), but only %2 with boundaries within 1 s</translation>
+    </message>
+    <message>
+        <source>与 %1 个文件的片尾相似，但只有 %2 个的边界相差不超过 1 秒</source>
+        <translation>Ending similar in %1 file(s), but only %2 with boundaries within 1 s</translation>
+    </message>
+    <message>
+        <source>章节「%1」，边界处有黑场和静音</source>
+        <translation>Chapter “%1”, black and silent at the boundary</translation>
+    </message>
+    <message>
+        <source>章节「%1」</source>
+        <translation>Chapter “%1”</translation>
+    </message>
+    <message>
+        <source>黑场和静音处（没有可比较的文件和片头章节，仅供参考）</source>
+        <translation>At black and silence (no file to compare, no opening chapter; a guess only)</translation>
+    </message>
+    <message>
+        <source>黑场和静音处（没有可比较的文件和片尾章节，仅供参考）</source>
+        <translation>At black and silence (no file to compare, no ending chapter; a guess only)</translation>
+    </message>
+    <message>
+        <source>没有可比较的文件，也没有片头章节或黑场静音</source>
+        <translation>No file to compare, no opening chapter, no black and silent stretch</translation>
+    </message>
+    <message>
+        <source>没有可比较的文件，也没有片尾章节或黑场静音</source>
+        <translation>No file to compare, no ending chapter, no black and silent stretch</translation>
+    </message>
+    <message>
+        <source>未找到</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>未找到：%1</source>
+        <translation>Not found: %1</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Silence</translation>
+    </message>
+    <message>
+        <source>黑场</source>
+        <translation>Black frames</translation>
+    </message>
+    <message>
+        <source>镜头切换</source>
+        <translation>Scene change</translation>
+    </message>
+    <message>
+        <source>无法读取声音：ffmpeg 退出码 %1（详见日志）</source>
+        <translation>Cannot read the sound: ffmpeg exit code %1 (see the log)</translation>
+    </message>
+    <message>
+        <source>无法读取声音：ffmpeg 退出码 %1</source>
+        <translation>Cannot read the sound: ffmpeg exit code %1</translation>
+    </message>
+</context>
+<context>
     <name>EngineText</name>
     <message>
         <source>、</source>

@@ -5,6 +5,7 @@
 #include "core/timecode.h"
 #include "detect/sure_cuts.h"
 #include "palette/palette.h"
+#include "table/detect_text.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -36,10 +37,11 @@ QString confidence_text(FindingConfidence c) {
                : QCoreApplication::translate("torvix::SegmentReviewDialog", "可信度低");
 }
 
-QString note_text(bool found, FindingConfidence c, const QString& note) {
+QString note_text(bool found, FindingConfidence c, const DetectNote& n) {
+    const QString note = detect_note_text(n);
     if (!found) {
         // The detection's own reasons already say "未找到：…".
-        if (note.startsWith(QCoreApplication::translate("torvix::SegmentReviewDialog", "未找到"))) {
+        if (n.not_found) {
             return note;
         }
         return QCoreApplication::translate("torvix::SegmentReviewDialog", "未找到") +

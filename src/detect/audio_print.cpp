@@ -1,7 +1,6 @@
 #include "detect/audio_print.h"
 
 #include "ffmpeg/tool_child.h"
-#include "table/failure_text.h"
 
 #include <chromaprint.h>
 
@@ -103,7 +102,7 @@ AudioPrint fingerprint_samples(const std::vector<std::int16_t>& samples, double 
 
 std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString& path,
                                            const PrintWindow& window,
-                                           const std::atomic<bool>& cancel, QString& why) {
+                                           const std::atomic<bool>& cancel, DetectNote& why) {
     const QStringList args{"-hide_banner",
                            "-nostdin",
                            "-loglevel",
@@ -133,16 +132,17 @@ std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString&
     };
     const ToolChildRun run = run_tool_child(ffmpeg, args, cancel, options);
     if (run.cancelled) {
-        why = QStringLiteral("已取消");
+        why = detect_note(DetectNoteKind::Cancelled);
         return std::nullopt;
     }
     if (run.failed) {
-        why = QStringLiteral("无法读取声音：") + failure_text(run.why);
+        why = detect_note(DetectNoteKind::SoundUnreadable);
+        why.failure = run.why;
         return std::nullopt;
     }
     AudioPrint print = feeder.finish();
     if (print.values.empty()) {
-        why = QStringLiteral("无法读取声音：没有声音");
+        why = detect_note(DetectNoteKind::NoSound);
         return std::nullopt;
     }
     return print;

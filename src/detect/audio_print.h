@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/detect_note.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -48,6 +50,6 @@ AudioPrint fingerprint_samples(const std::vector<std::int16_t>& samples, double 
 // when the sound cannot be read, or when `cancel` was set (then ffmpeg is killed within ~20 ms).
 std::optional<AudioPrint> fingerprint_file(const QString& ffmpeg, const QString& path,
                                            const PrintWindow& window,
-                                           const std::atomic<bool>& cancel, QString& why);
+                                           const std::atomic<bool>& cancel, DetectNote& why);
 
 }  // namespace torvix

@@ -109,10 +109,10 @@ std::optional<BoundaryCues> read_cues(const QString& ffmpeg, const QString& path
 
 RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach) {
     if (const auto s = into_nearest(cues.silences, t, reach)) {
-        return {*s, QStringLiteral("静音")};
+        return {*s, CueKind::Silence};
     }
     if (const auto b = into_nearest(cues.blacks, t, reach)) {
-        return {*b, QStringLiteral("黑场")};
+        return {*b, CueKind::Black};
     }
     const double* nearest = nullptr;
     for (const double& s : cues.scenes) {
@@ -122,16 +122,16 @@ RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach
         }
     }
     if (nearest != nullptr) {
-        return {*nearest, QStringLiteral("镜头切换")};
+        return {*nearest, CueKind::Cut};
     }
-    return {t, QString()};
+    return {t, CueKind::None};
 }
 
 RefinedBoundary refine_shared_boundary(const BoundaryCues& cues, double t, double reach) {
     // The shortest black and silent stretch taken for a break (a fade through black).
     constexpr double MIN_BREAK_S = 0.1;
     if (const auto b = into_nearest(black_and_silent(cues, MIN_BREAK_S), t, reach)) {
-        return {*b, QStringLiteral("黑场")};
+        return {*b, CueKind::Black};
     }
     const double* cut = nullptr;
     for (const double& s : cues.scenes) {
@@ -141,7 +141,7 @@ RefinedBoundary refine_shared_boundary(const BoundaryCues& cues, double t, doubl
         }
     }
     if (cut != nullptr) {
-        return {*cut, QStringLiteral("镜头切换")};
+        return {*cut, CueKind::Cut};
     }
     return refine_boundary(cues, t, reach);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "detect/detect_note.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -41,10 +43,10 @@ std::optional<BoundaryCues> read_cues(const QString& ffmpeg, const QString& path
 
 // Where a boundary at `t` moves: into the nearest silence within `reach` (the instant of it
 // closest to t), else into the nearest black stretch, else to the nearest scene change; else it
-// stays. `cue` names what it moved to ("静音", "黑场", "镜头切换"), empty when it stayed.
+// stays. `cue` is what it moved to, None when it stayed.
 struct RefinedBoundary {
     double time = 0.0;
-    QString cue;
+    CueKind cue = CueKind::None;
 };
 RefinedBoundary refine_boundary(const BoundaryCues& cues, double t, double reach = REFINE_REACH_S);
 

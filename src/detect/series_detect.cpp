@@ -21,12 +21,12 @@ constexpr double CUE_MARGIN_S = 0.5;
 struct FilePrints {
     std::optional<AudioPrint> head;
     std::optional<AudioPrint> tail;
-    QString why;  // why a print is missing
+    DetectNote why;  // why a print is missing
 };
 
 std::optional<AudioPrint> print_of(const QString& ffmpeg, const DetectInput& file,
                                    const PrintWindow& window, const std::atomic<bool>& cancel,
-                                   QString& why) {
+                                   DetectNote& why) {
     if (auto kept = cached_print(file.path, window)) {
         return kept;
     }
@@ -34,13 +34,14 @@ std::optional<AudioPrint> print_of(const QString& ffmpeg, const DetectInput& fil
     if (print) {
         keep_print(file.path, window, *print);
     } else if (!cancel.load()) {
-        qCInfo(log_detect).noquote() << "no fingerprint of" << file.path << why;
+        qCInfo(log_detect).noquote() << "no fingerprint of" << file.path << "kind"
+                                     << static_cast<int>(why.kind) << why.failure.words;
     }
     return print;
 }
 
-QString tenths(double seconds) {
-    return QString::number(std::ceil(seconds * 10.0 - 1e-9) / 10.0, 'f', 1);
+double tenths(double seconds) {
+    return std::ceil(seconds * 10.0 - 1e-9) / 10.0;
 }
 
 // One boundary to move to a cue nearby: which file, and where the sound put it.
@@ -92,20 +93,18 @@ Plan plan(const DetectInput& file, const std::vector<Segment>& matches, int othe
 struct Decided {
     std::optional<Segment> segment;
     FindingConfidence confidence = FindingConfidence::Low;
-    QString note;
+    DetectNote note;
 };
 
 Decided finish(const Plan& p, const DetectInput& file, const std::vector<Segment>& matches,
                int others, bool opening) {
-    const QString what = opening ? QStringLiteral("片头") : QStringLiteral("片尾");
     Decided d;
     if (!p.segment) {
-        d.note = p.matched == 0
-                     ? QStringLiteral("未找到：与其他文件没有共同的%1").arg(what)
-                     : QStringLiteral("未找到：只与 %1 个文件有共同的%2（共 %3 个其他文件）")
-                           .arg(p.matched)
-                           .arg(what)
-                           .arg(others);
+        d.note = detect_note(
+            p.matched == 0 ? DetectNoteKind::NoneShared : DetectNoteKind::FewShared, opening);
+        d.note.not_found = true;
+        d.note.count = p.matched;
+        d.note.others = others;
         return d;
     }
     const Segment& s = *p.segment;
@@ -113,15 +112,13 @@ Decided finish(const Plan& p, const DetectInput& file, const std::vector<Segment
     d.segment = s;
     if (agree.count * 2 >= others) {
         d.confidence = FindingConfidence::High;
-        d.note = QStringLiteral("与 %1 个文件的%2吻合（误差 ≤ %3 秒）")
-                     .arg(agree.count)
-                     .arg(what)
-                     .arg(tenths(agree.worst));
+        d.note = detect_note(DetectNoteKind::Matched, opening);
+        d.note.count = agree.count;
+        d.note.seconds = tenths(agree.worst);
     } else {
-        d.note = QStringLiteral("与 %1 个文件的%2相似，但只有 %3 个的边界相差不超过 1 秒")
-                     .arg(p.matched)
-                     .arg(what)
-                     .arg(agree.count);
+        d.note = detect_note(DetectNoteKind::Similar, opening);
+        d.note.others = p.matched;
+        d.note.count = agree.count;
     }
     return d;
 }
@@ -147,7 +144,7 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
                 prints[i].tail = print_of(ffmpeg, files[i], tail_window(files[i].duration), cancel,
                                           prints[i].why);
             } else {
-                prints[i].why = QStringLiteral("时长未知");
+                prints[i].why = detect_note(DetectNoteKind::DurationUnknown);
             }
         },
         [&](std::size_t) {
@@ -231,7 +228,10 @@ std::vector<SegmentFinding> detect_series(const QString& ffmpeg,
         f.path = files[i].path;
         f.duration = files[i].duration;
         if (!prints[i].head || !prints[i].tail) {
-            f.opening_note = f.ending_note = QStringLiteral("未找到：") + prints[i].why;
+            DetectNote why = prints[i].why;
+            why.not_found = true;
+            f.opening_note = f.ending_note = why;
+            f.ending_note.opening = false;
         }
         if (prints[i].head) {
             const Decided o =

@@ -43,7 +43,7 @@ std::optional<Interval> break_near(const QString& ffmpeg, const DetectInput& fil
 struct Found {
     std::optional<Segment> segment;
     FindingConfidence confidence = FindingConfidence::Low;
-    QString note;
+    DetectNote note;
 };
 
 Found from_chapter(const QString& ffmpeg, const DetectInput& file, const Chapter& c, bool opening,
@@ -62,9 +62,11 @@ Found from_chapter(const QString& ffmpeg, const DetectInput& file, const Chapter
     if (brk) {
         inner = std::clamp(inner, brk->start, brk->end);
         f.confidence = FindingConfidence::High;
-        f.note = QStringLiteral("章节「%1」，边界处有黑场和静音").arg(c.title);
+        f.note = detect_note(DetectNoteKind::ChapterWithBreak, opening);
+        f.note.name = c.title;
     } else {
-        f.note = QStringLiteral("章节「%1」").arg(c.title);
+        f.note = detect_note(DetectNoteKind::Chapter, opening);
+        f.note.name = c.title;
     }
     f.segment = s;
     return f;
@@ -73,7 +75,6 @@ Found from_chapter(const QString& ffmpeg, const DetectInput& file, const Chapter
 Found from_breaks(const QString& ffmpeg, const DetectInput& file, bool opening,
                   const std::atomic<bool>& cancel) {
     Found f;
-    const QString what = opening ? QStringLiteral("片头") : QStringLiteral("片尾");
     const PrintWindow w = opening ? head_window(file.duration) : tail_window(file.duration);
     const double length = std::min(w.length, SINGLE_SCAN_S);
     const double from = opening ? 0.0 : file.duration - length;
@@ -97,9 +98,9 @@ Found from_breaks(const QString& ffmpeg, const DetectInput& file, bool opening,
             }
         }
     }
-    f.note = f.segment
-                 ? QStringLiteral("黑场和静音处（没有可比较的文件和%1章节，仅供参考）").arg(what)
-                 : QStringLiteral("未找到：没有可比较的文件，也没有%1章节或黑场静音").arg(what);
+    f.note = detect_note(f.segment ? DetectNoteKind::BreaksOnly : DetectNoteKind::NoChapterNorBreak,
+                         opening);
+    f.note.not_found = !f.segment;
     return f;
 }
 
@@ -112,7 +113,10 @@ SegmentFinding detect_single_file(const QString& ffmpeg, const DetectInput& file
     out.path = file.path;
     out.duration = file.duration;
     if (!(file.duration > 0.0)) {
-        out.opening_note = out.ending_note = QStringLiteral("未找到：时长未知");
+        out.opening_note = detect_note(DetectNoteKind::DurationUnknown, true);
+        out.opening_note.not_found = true;
+        out.ending_note = out.opening_note;
+        out.ending_note.opening = false;
         step();
         step();
         return out;

@@ -43,16 +43,20 @@ std::vector<ReviewFile> findings() {
     found.duration = 3.0;
     found.opening = Segment{1.0, 2.0};
     found.opening_confidence = FindingConfidence::High;
-    found.opening_note = QStringLiteral("与 5 个文件的片头吻合");
+    found.opening_note = detect_note(DetectNoteKind::Matched, true);
+    found.opening_note.count = 5;
+    found.opening_note.seconds = 0.3;
     found.ending = Segment{2.6, 3.0};
     found.ending_confidence = FindingConfidence::Low;
-    found.ending_note = QStringLiteral("画面变黑");
+    found.ending_note = detect_note(DetectNoteKind::BreaksOnly, false);
 
     SegmentFinding nothing;
     nothing.path = series_clip();
     nothing.duration = 3.0;
-    nothing.opening_note = QStringLiteral("没有与其他文件相同的片段");
-    nothing.ending_note = QStringLiteral("没有章节，也没有黑场或静音");
+    nothing.opening_note = detect_note(DetectNoteKind::NoneShared, true);
+    nothing.opening_note.not_found = true;
+    // A reason that does not say "not found" itself gets it said before it.
+    nothing.ending_note = detect_note(DetectNoteKind::DurationUnknown, false);
     return {{"t1", "第01集.mp4", found}, {"t2", "特别篇.mp4", nothing}};
 }
 
@@ -81,14 +85,16 @@ TEST(SegmentReview, OnlySureResultsStartCheckedAndMissingOnesAreGreyedWithTheirR
     EXPECT_DOUBLE_EQ(dlg.opening_start(0)->value(), 1.0);
     EXPECT_DOUBLE_EQ(dlg.opening_end(0)->value(), 2.0);
     EXPECT_DOUBLE_EQ(dlg.ending_start(0)->value(), 2.6);
-    EXPECT_EQ(dlg.opening_note(0)->text(), QStringLiteral("可信度高 · 与 5 个文件的片头吻合"));
-    EXPECT_EQ(dlg.ending_note(0)->text(), QStringLiteral("可信度低 · 画面变黑"));
+    EXPECT_EQ(dlg.opening_note(0)->text(),
+              QStringLiteral("可信度高 · 与 5 个文件的片头吻合（误差 ≤ 0.3 秒）"));
+    EXPECT_EQ(dlg.ending_note(0)->text(),
+              QStringLiteral("可信度低 · 黑场和静音处（没有可比较的文件和片尾章节，仅供参考）"));
 
     EXPECT_FALSE(dlg.opening_check(1)->isEnabled());
     EXPECT_FALSE(dlg.opening_check(1)->isChecked());
     EXPECT_FALSE(dlg.ending_start(1)->isEnabled());
-    EXPECT_EQ(dlg.opening_note(1)->text(), QStringLiteral("未找到：没有与其他文件相同的片段"));
-    EXPECT_EQ(dlg.ending_note(1)->text(), QStringLiteral("未找到：没有章节，也没有黑场或静音"));
+    EXPECT_EQ(dlg.opening_note(1)->text(), QStringLiteral("未找到：与其他文件没有共同的片头"));
+    EXPECT_EQ(dlg.ending_note(1)->text(), QStringLiteral("未找到：时长未知"));
     EXPECT_TRUE(dlg.ending_note(1)->styleSheet().contains("#94a3b8")) << "greyed";
 
     // As it opens, the sure opening alone is what "应用" would apply.
@@ -179,7 +185,9 @@ TEST(SegmentReview, ASureEndingWithAScenePastItWaitsForTheUser) {
     files[0].finding.duration = 1440.0;
     files[0].finding.opening.reset();
     files[0].finding.ending_confidence = FindingConfidence::High;
-    files[0].finding.ending_note = QStringLiteral("与 4 个文件的片尾吻合");
+    files[0].finding.ending_note = detect_note(DetectNoteKind::Matched, false);
+    files[0].finding.ending_note.count = 4;
+    files[0].finding.ending_note.seconds = 0.5;
     // Credits to 1400 s, then a 40 s scene: cutting from the credits would take it too.
     files[0].finding.ending = Segment{1310.0, 1400.0};
     {
@@ -193,7 +201,8 @@ TEST(SegmentReview, ASureEndingWithAScenePastItWaitsForTheUser) {
     files[0].finding.ending = Segment{1310.0, 1438.0};
     SegmentReviewDialog dlg(files, QString());
     EXPECT_TRUE(dlg.ending_check(0)->isChecked());
-    EXPECT_EQ(dlg.ending_note(0)->text(), QStringLiteral("可信度高 · 与 4 个文件的片尾吻合"));
+    EXPECT_EQ(dlg.ending_note(0)->text(),
+              QStringLiteral("可信度高 · 与 4 个文件的片尾吻合（误差 ≤ 0.5 秒）"));
 }
 
 TEST(SegmentReview, DroppingAResultAndCancellingAskForNothing) {

@@ -4,6 +4,7 @@
 #include "detect_fixture.h"
 #include "ffmpeg/media_fixture.h"
 #include "platform/child_process.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,11 @@ TEST(AudioPrint, ChromaprintGivesAboutEightValuesASecond) {
 TEST(AudioPrint, DecodedWindowsOfTheSameMusicShareTheirValues) {
     const test::DetectClips& c = test::detect_clips();
     std::atomic<bool> cancel{false};
-    QString why;
+    DetectNote why;
     // Episode 1's opening is at 0 s (AAC), episode 2's at 8 s (MP3, 6 dB quieter).
     const auto a = fingerprint_file(test::real_ffmpeg(), c.ep1, {0.0, 20.0}, cancel, why);
     const auto b = fingerprint_file(test::real_ffmpeg(), c.ep2, {5.0, 25.0}, cancel, why);
-    ASSERT_TRUE(a && b) << why.toStdString();
+    ASSERT_TRUE(a && b) << detect_note_text(why).toStdString();
     EXPECT_EQ(b->start, 5.0);
     EXPECT_NEAR(static_cast<double>(a->values.size()), (20.0 - a->span) / a->step, 3.0);
     const auto run = shared_run(a->values, b->values, 80);
@@ -74,7 +75,7 @@ TEST(AudioPrint, DecodedWindowsOfTheSameMusicShareTheirValues) {
 
 TEST(AudioPrint, UnreadableSoundAndACancelSayWhy) {
     std::atomic<bool> cancel{false};
-    QString why;
+    DetectNote why;
     QTemporaryDir dir;
     const QString silent_film = dir.filePath("no_sound.mp4");
     ASSERT_EQ(test::run_program(test::real_ffmpeg(),
@@ -82,7 +83,8 @@ TEST(AudioPrint, UnreadableSoundAndACancelSayWhy) {
                                  "testsrc=s=64x36:r=5:d=1", "-c:v", "libx264", silent_film}),
               0);
     EXPECT_FALSE(fingerprint_file(test::real_ffmpeg(), silent_film, {0.0, 1.0}, cancel, why));
-    EXPECT_TRUE(why.startsWith(QStringLiteral("无法读取声音："))) << why.toStdString();
+    EXPECT_TRUE(detect_note_text(why).startsWith(QStringLiteral("无法读取声音：")))
+        << detect_note_text(why).toStdString();
 
     int started = 0;
     const auto previous = platform::set_child_process_factory([&] {
@@ -93,7 +95,7 @@ TEST(AudioPrint, UnreadableSoundAndACancelSayWhy) {
     EXPECT_FALSE(
         fingerprint_file(test::real_ffmpeg(), test::detect_clips().ep1, {0.0, 20.0}, cancel, why));
     platform::set_child_process_factory(previous);
-    EXPECT_EQ(why, QStringLiteral("已取消"));
+    EXPECT_EQ(detect_note_text(why), QStringLiteral("已取消"));
     EXPECT_EQ(started, 0);
 }
 

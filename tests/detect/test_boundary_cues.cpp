@@ -1,6 +1,7 @@
 #include "detect/boundary_cues.h"
 #include "detect_fixture.h"
 #include "ffmpeg/media_fixture.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(BoundaryCues, RefinementPrefersSilenceThenBlackThenAScene) {
     for (const Case& c : cases) {
         const RefinedBoundary r = refine_boundary(c.cues, c.t);
         EXPECT_NEAR(r.time, c.expect, 1e-9) << c.name;
-        EXPECT_EQ(r.cue, QString::fromUtf8(c.cue)) << c.name;
+        EXPECT_EQ(cue_text(r.cue), QString::fromUtf8(c.cue)) << c.name;
     }
 }
 
@@ -95,7 +96,7 @@ TEST(BoundaryCues, ASharedBoundaryTakesTheCutWherePictureAndSoundChangeTogether)
     for (const Case& c : cases) {
         const RefinedBoundary r = refine_shared_boundary(c.cues, 10.0);
         EXPECT_NEAR(r.time, c.expect, 1e-9) << c.name;
-        EXPECT_EQ(r.cue, QString::fromUtf8(c.cue)) << c.name;
+        EXPECT_EQ(cue_text(r.cue), QString::fromUtf8(c.cue)) << c.name;
     }
 }
 
@@ -123,7 +124,7 @@ TEST(BoundaryCues, RealCuesMoveBoundariesToTheBreakTheBlackAndTheCut) {
         ASSERT_TRUE(cues.has_value());
         const RefinedBoundary r = refine_boundary(*cues, c.guess);
         EXPECT_NEAR(r.time, c.expect, 0.15) << c.guess;
-        EXPECT_EQ(r.cue, QString::fromUtf8(c.cue)) << c.guess;
+        EXPECT_EQ(cue_text(r.cue), QString::fromUtf8(c.cue)) << c.guess;
     }
     // A window the file does not reach, or a file that is not there, yields no cues.
     EXPECT_FALSE(read_cues(test::real_ffmpeg(), clip + ".missing", 0.0, 5.0, cancel));

@@ -8,6 +8,7 @@
 #include "ffmpeg/encode_runner.h"
 #include "ffmpeg/media_fixture.h"
 #include "support/failure_words.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,10 @@ using test::detect_clips;
 
 AudioPrint print_of(const QString& path, const PrintWindow& window) {
     const std::atomic<bool> cancel{false};
-    QString why;
+    DetectNote why;
     const std::optional<AudioPrint> p =
         fingerprint_file(test::real_ffmpeg(), path, window, cancel, why);
-    EXPECT_TRUE(p.has_value()) << why.toStdString();
+    EXPECT_TRUE(p.has_value()) << detect_note_text(why).toStdString();
     return p.value_or(AudioPrint{});
 }
 

@@ -3,6 +3,7 @@
 #include "detect_fixture.h"
 #include "ffmpeg/media_fixture.h"
 #include "platform/child_process.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,10 @@ std::string describe(const SegmentFinding& f) {
     };
     return QStringLiteral("%1: opening %2 %3 \"%4\"; ending %5 %6 \"%7\"")
         .arg(f.path, seg(f.opening),
-             f.opening_confidence == FindingConfidence::High ? "High" : "Low", f.opening_note,
-             seg(f.ending), f.ending_confidence == FindingConfidence::High ? "High" : "Low",
-             f.ending_note)
+             f.opening_confidence == FindingConfidence::High ? "High" : "Low",
+             detect_note_text(f.opening_note), seg(f.ending),
+             f.ending_confidence == FindingConfidence::High ? "High" : "Low",
+             detect_note_text(f.ending_note))
         .toStdString();
 }
 
@@ -65,9 +67,9 @@ TEST(SegmentDetect, ASeriesOfFourEpisodes) {
         EXPECT_NEAR(ep(k.episode).opening->start, k.truth.start, 1.0);
         EXPECT_NEAR(ep(k.episode).opening->end, k.truth.end, 1.0);
         EXPECT_EQ(ep(k.episode).opening_confidence, FindingConfidence::High);
-        EXPECT_TRUE(
-            ep(k.episode).opening_note.startsWith(QStringLiteral("与 2 个文件的片头吻合（误差 ≤ ")))
-            << ep(k.episode).opening_note.toStdString();
+        EXPECT_TRUE(detect_note_text(ep(k.episode).opening_note)
+                        .startsWith(QStringLiteral("与 2 个文件的片头吻合（误差 ≤ ")))
+            << detect_note_text(ep(k.episode).opening_note).toStdString();
     }
     EXPECT_EQ(ep(1).opening->start, 0.0);
     EXPECT_EQ(ep(3).opening->start, 0.0);
@@ -77,7 +79,8 @@ TEST(SegmentDetect, ASeriesOfFourEpisodes) {
 
     // An episode without the opening gets none.
     EXPECT_FALSE(ep(4).opening.has_value()) << describe(ep(4));
-    EXPECT_EQ(ep(4).opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
+    EXPECT_EQ(detect_note_text(ep(4).opening_note),
+              QStringLiteral("未找到：与其他文件没有共同的片头"));
 
     // Endings reach the end only when they stop close to it: episode 2's credits stop 2 s
     // before the end (snapped), episode 3's 4 s before (kept).
@@ -139,8 +142,8 @@ TEST(SegmentDetect, BoundariesOnHardCutsKeepTheFirstAndLastWords) {
         EXPECT_NEAR(f.opening->end, truth[i].opening.end, FRAME);
         EXPECT_NEAR(f.ending->start, truth[i].ending.start, FRAME);
         EXPECT_NEAR(f.ending->end, truth[i].ending.end, FRAME);
-        const auto opening_error = shown_error(f.opening_note);
-        const auto ending_error = shown_error(f.ending_note);
+        const auto opening_error = shown_error(detect_note_text(f.opening_note));
+        const auto ending_error = shown_error(detect_note_text(f.ending_note));
         ASSERT_TRUE(opening_error.has_value());
         ASSERT_TRUE(ending_error.has_value());
         const double real_opening = std::max(std::abs(f.opening->start - truth[i].opening.start),
@@ -181,8 +184,10 @@ TEST(SegmentDetect, UnrelatedSoundMatchesNothing) {
         SCOPED_TRACE(describe(f));
         EXPECT_FALSE(f.opening.has_value());
         EXPECT_FALSE(f.ending.has_value());
-        EXPECT_EQ(f.opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
-        EXPECT_EQ(f.ending_note, QStringLiteral("未找到：与其他文件没有共同的片尾"));
+        EXPECT_EQ(detect_note_text(f.opening_note),
+                  QStringLiteral("未找到：与其他文件没有共同的片头"));
+        EXPECT_EQ(detect_note_text(f.ending_note),
+                  QStringLiteral("未找到：与其他文件没有共同的片尾"));
     }
 }
 
@@ -201,19 +206,20 @@ TEST(SegmentDetect, AFileAloneUsesItsChaptersConfirmedByBlackAndSilence) {
     // The chapter ends at 15.0, inside the black and silent break 14.5–15.3.
     EXPECT_NEAR(f.opening->end, 15.0, 0.35);
     EXPECT_EQ(f.opening_confidence, FindingConfidence::High);
-    EXPECT_EQ(f.opening_note, QStringLiteral("章节「Opening」，边界处有黑场和静音"));
+    EXPECT_EQ(detect_note_text(f.opening_note),
+              QStringLiteral("章节「Opening」，边界处有黑场和静音"));
     // The credits chapter has no break at its start: kept, but not sure.
     ASSERT_TRUE(f.ending.has_value());
     EXPECT_EQ(*f.ending, (Segment{30.0, 40.0}));
     EXPECT_EQ(f.ending_confidence, FindingConfidence::Low);
-    EXPECT_EQ(f.ending_note, QStringLiteral("章节「Credits」"));
+    EXPECT_EQ(detect_note_text(f.ending_note), QStringLiteral("章节「Credits」"));
 
     const SegmentFinding& plain = found[1];
     SCOPED_TRACE(describe(plain));
     EXPECT_EQ(plain.path, c.plain);
     EXPECT_FALSE(plain.opening.has_value());
     EXPECT_FALSE(plain.ending.has_value());
-    EXPECT_EQ(plain.opening_note,
+    EXPECT_EQ(detect_note_text(plain.opening_note),
               QStringLiteral("未找到：没有可比较的文件，也没有片头章节或黑场静音"));
 }
 

@@ -3,6 +3,7 @@
 #include "detect_fixture.h"
 #include "ffmpeg/media_fixture.h"
 #include "platform/child_process.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ TEST(SegmentDetector, ReportsProgressAndFindingsOnItsOwnThread) {
     EXPECT_EQ(signal_thread, QThread::currentThread());
     ASSERT_EQ(findings.size(), 2u);
     EXPECT_EQ(findings[0].path, unrelated_pair()[0].path);
-    EXPECT_EQ(findings[1].opening_note, QStringLiteral("未找到：与其他文件没有共同的片头"));
+    EXPECT_EQ(detect_note_text(findings[1].opening_note),
+              QStringLiteral("未找到：与其他文件没有共同的片头"));
     ASSERT_EQ(progress.size(), 4);
     EXPECT_EQ(progress.last().at(0).toInt(), 4);
     EXPECT_EQ(progress.last().at(1).toInt(), 4);

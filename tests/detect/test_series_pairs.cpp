@@ -10,6 +10,7 @@
 #include "ffmpeg/media_fixture.h"
 #include "ffmpeg/runner_helpers.h"
 #include "platform/child_process.h"
+#include "table/detect_text.h"
 
 #include <gtest/gtest.h>
 
@@ -78,13 +79,14 @@ const Windows& generated_folder() {
         Windows out;
         std::atomic<bool> cancel{false};
         for (const auto& [path, duration] : files) {
-            QString why;
+            DetectNote why;
             const auto head =
                 fingerprint_file(test::real_ffmpeg(), path, head_window(duration), cancel, why);
             const auto tail =
                 fingerprint_file(test::real_ffmpeg(), path, tail_window(duration), cancel, why);
             if (!head || !tail) {
-                ADD_FAILURE() << "no print of " << path.toStdString() << ": " << why.toStdString();
+                ADD_FAILURE() << "no print of " << path.toStdString() << ": "
+                              << detect_note_text(why).toStdString();
                 continue;
             }
             out.heads.push_back(*head);
