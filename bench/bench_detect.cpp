@@ -10,6 +10,7 @@
 //   bench_detect [folder to keep the season in (made when missing; default: a temporary one)]
 #include "bench_measure.h"
 #include "detect/segment_detect.h"
+#include "table/detect_text.h"
 #include "ffmpeg/ffmpeg_locate.h"
 
 #include <QCoreApplication>
@@ -276,8 +277,8 @@ int main(int argc, char** argv) {
                         got ? (c == FindingConfidence::High ? "High" : "Low") : "",
                         qPrintable(note));
         };
-        report("open", e.opening, f.opening, f.opening_confidence, f.opening_note);
-        report("end", e.ending, f.ending, f.ending_confidence, f.ending_note);
+        report("open", e.opening, f.opening, f.opening_confidence, detect_note_text(f.opening_note));
+        report("end", e.ending, f.ending, f.ending_confidence, detect_note_text(f.ending_note));
         false_files += false_match ? 1 : 0;
     }
     std::printf("\nboundary error: 90th percentile %.2f s, largest %.2f s (%zu boundaries)\n",
