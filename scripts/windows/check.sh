@@ -99,12 +99,13 @@ grep -q '"event":"summary".*"interrupted":true' "$work/cli-stop.jsonl" ||
 [ -z "$(ls -A "$work/cli-out")" ] || fail "torvix-cli left files after Ctrl+C: $(ls -A "$work/cli-out")"
 
 echo "== the window starts and stays up =="
-# The main window's title is on the display (the splash has none). The tree is read whole before
-# it is searched: with pipefail an early-ending grep would fail the pipe.
+# The main window's title is on the display (the splash has none); the program names itself in the
+# language Wine's locale gives it. The tree is read whole before it is searched: with pipefail an
+# early-ending grep would fail the pipe.
 window_shown() {
   local tree
   tree=$(DISPLAY="$display" xwininfo -root -tree 2>/dev/null || true)
-  [[ "$tree" == *'"托维视频压缩器 v'* ]]
+  [[ "$tree" == *'"托维视频压缩器 v'* || "$tree" == *'"Torvix Video Compressor v'* ]]
 }
 # $app_pid is the program itself (exec), so its own exit can be awaited.
 (cd "$work/app" && exec wine torvix-compressor.exe > "$work/window.log" 2>&1) &
@@ -128,7 +129,7 @@ echo "== asked to close, the window ends the program and frees its folder =="
 [ -e "$work/app/torvix/torvix.lock" ] || fail "the running program holds no lock in its contents folder"
 # The window manager's close (WM_DELETE_WINDOW), which Wine turns into the window's WM_CLOSE.
 tree=$(DISPLAY="$display" xwininfo -root -tree)
-window_id=$(sed -n '/^ *0x[0-9a-f]* "托维视频压缩器 v/{s/^ *\(0x[0-9a-f]*\) .*/\1/p;q}' <<< "$tree")
+window_id=$(sed -n -E '/^ *0x[0-9a-f]* "(托维视频压缩器|Torvix Video Compressor) v/{s/^ *(0x[0-9a-f]*) .*/\1/p;q}' <<< "$tree")
 [ -n "$window_id" ] || fail "the main window's X window was not found"
 DISPLAY="$display" python3 - "$window_id" <<'PY' || fail "could not ask the window to close"
 import ctypes, sys

@@ -16,6 +16,13 @@ QString report_key(const WatchedFile& f) {
     return file_version_key(f.path, f.size, f.mtime_ms);
 }
 
+// Whether the file version a report key names is still on the disk as it was.
+bool still_there(const QString& key) {
+    const QFileInfo fi(key.section(u'\n', 0, 0));
+    return fi.isFile() &&
+           file_version_key(fi.filePath(), fi.size(), fi.lastModified().toMSecsSinceEpoch()) == key;
+}
+
 bool is_folder(const QString& path) {
     return QFileInfo(path).isDir();
 }
@@ -257,7 +264,16 @@ void FolderWatcher::apply(const Scan& scan) {
         for (const WatchedFile& f : scan.files) {
             present.insert(report_key(f));
         }
-        reported_.intersect(present);
+        // A key the listing missed is dropped only once its file is really gone or changed: a
+        // listing can come back short while the folder is being moved away or back (an unmount,
+        // a remount), and forgetting then would report every file again.
+        for (auto it = reported_.begin(); it != reported_.end();) {
+            if (present.contains(*it) || still_there(*it)) {
+                ++it;
+            } else {
+                it = reported_.erase(it);
+            }
+        }
         if (started_) {
             watch_dirs(scan.dirs);
         }

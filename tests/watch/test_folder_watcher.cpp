@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,6 +46,20 @@ QStringList names_of(const std::vector<WatchedFile>& files, const QString& root)
     }
     names.sort();
     return names;
+}
+
+// Moves a folder as an unmount or a remount would. On Windows a folder cannot be renamed while a
+// handle is open in it, and the watcher's reader thread opens one at each listing; a rename that
+// meets such a listing is tried again once the listing is over (within two seconds).
+bool move_folder(const QString& from, const QString& to) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        if (QDir().rename(from, to)) {
+            return true;
+        }
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    return false;
 }
 
 // A clock that moves a second on at every reading, so each look of the watcher's timer is a
@@ -243,14 +258,14 @@ TEST(FolderWatcherTest, AFolderThatGoesAwayAndComesBackIsWatchedAgain) {
     ASSERT_TRUE(ready.wait(30000));
     EXPECT_EQ(ready.takeFirst().at(0).value<WatchedFile>().path, first);
 
-    ASSERT_TRUE(QDir().rename(root, away));
+    ASSERT_TRUE(move_folder(root, away));
     ASSERT_TRUE(lost.wait(30000));
     EXPECT_FALSE(watcher.present());
     watcher.check_now();
     EXPECT_EQ(lost.count(), 1) << "said once";
 
     write_file(away + "/second.mp4", "2");
-    ASSERT_TRUE(QDir().rename(away, root));
+    ASSERT_TRUE(move_folder(away, root));
     ASSERT_TRUE(back.wait(30000));
     EXPECT_TRUE(watcher.present());
     ASSERT_TRUE(ready.wait(30000));
