@@ -67,23 +67,6 @@ constexpr std::array<std::pair<FailureKind, const char*>, 56> KIND_NAMES{{
     {FailureKind::VersionCheckFailed, "fetch_version_failed"},
 }};
 
-template <class T>
-void read_number(const Json& j, const char* key, T& into) {
-    if (const auto it = j.find(key); it != j.end() && it->is_number()) {
-        if constexpr (std::is_floating_point_v<T>) {
-            into = to_number(*it).value_or(into);
-        } else {
-            into = static_cast<T>(to_integer(*it).value_or(into));
-        }
-    }
-}
-
-void read_text(const Json& j, const char* key, QString& into) {
-    if (const auto it = j.find(key); it != j.end() && it->is_string()) {
-        into = qstr(it->get<std::string>());
-    }
-}
-
 const char* step_name(UpdateStep step) {
     switch (step) {
         case UpdateStep::Download:

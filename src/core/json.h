@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 namespace torvix {
 
@@ -26,6 +27,26 @@ inline QString qstr(const std::string& utf8) {
 }
 inline std::string u8(const QString& text) {
     return text.toStdString();
+}
+
+// Reads `key` of a record into `into` when it holds a number (text and other types leave `into`
+// as it was, so a field missing from an older file keeps its default).
+template <class T>
+void read_number(const Json& j, const char* key, T& into) {
+    if (const auto it = j.find(key); it != j.end() && it->is_number()) {
+        if constexpr (std::is_floating_point_v<T>) {
+            into = to_number(*it).value_or(into);
+        } else {
+            into = static_cast<T>(to_integer(*it).value_or(into));
+        }
+    }
+}
+
+// Reads `key` of a record into `into` when it holds text.
+inline void read_text(const Json& j, const char* key, QString& into) {
+    if (const auto it = j.find(key); it != j.end() && it->is_string()) {
+        into = qstr(it->get<std::string>());
+    }
 }
 
 }  // namespace torvix

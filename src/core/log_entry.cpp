@@ -73,23 +73,6 @@ const char* level_name(QualityLevel level) {
     return "standard";
 }
 
-template <class T>
-void read_number(const Json& j, const char* key, T& into) {
-    if (const auto it = j.find(key); it != j.end() && it->is_number()) {
-        if constexpr (std::is_floating_point_v<T>) {
-            into = to_number(*it).value_or(into);
-        } else {
-            into = static_cast<T>(to_integer(*it).value_or(into));
-        }
-    }
-}
-
-void read_text(const Json& j, const char* key, QString& into) {
-    if (const auto it = j.find(key); it != j.end() && it->is_string()) {
-        into = qstr(it->get<std::string>());
-    }
-}
-
 }  // namespace
 
 Json to_json(const LogEntry& e) {
