@@ -38,6 +38,11 @@ long long resident_bytes() {
 }  // namespace
 
 TEST(ReturnFreedMemory, PagesAWorkerFreedLeaveTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer replaces the allocator and keeps freed blocks in its quarantine, so there is
+    // nothing of the C library's to hand back in that build.
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine";
+#endif
 #ifdef Q_OS_WIN
     // The Windows twin can only ask the C runtime to compact its heap (_heapmin): pages between
     // live blocks stay committed to the process heap (Wine's and Windows' alike), so there is no
