@@ -33,12 +33,12 @@ namespace {
 
 using namespace torvix;
 
-struct ClipSpec {
+struct ClipRecipe {
     const char* name;
     const char* source;  // a lavfi graph of a 1280x720 picture at 30 fps
 };
 
-const ClipSpec CLIPS[] = {
+const ClipRecipe CLIPS[] = {
     {"grain", "testsrc2=s=1280x720:r=30,noise=alls=12:allf=t+u"},
     {"fractal", "mandelbrot=s=1280x720:r=30"},
     {"cells", "cellauto=s=640x360:r=30:rule=110,scale=1280:720:flags=bicubic"},
@@ -49,7 +49,7 @@ const ClipSpec CLIPS[] = {
 
 const char* const X264_PRESETS[] = {"high", "balanced", "compact", "extreme"};
 
-QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c, double seconds) {
+QString make_clip(const QString& ffmpeg, const QString& dir, const ClipRecipe& c, double seconds) {
     // Lossless, so that the comparison measures the encode under test; in MP4, whose time base
     // holds each frame of 30 a second exactly (Matroska rounds them to milliseconds).
     const QString out = QDir(dir).filePath(QString::fromLatin1(c.name) + ".mp4");
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
                 "crf", "x264 KB", "wall", "cpu", "SSIM", "svt", "AV1 KB", "wall", "cpu", "SSIM",
                 "size");
     std::map<std::string, std::vector<double>> ratios, time_ratios, cpu_ratios;
-    for (const ClipSpec& spec : CLIPS) {
-        const QString clip = make_clip(ffmpeg, dir.path(), spec, seconds);
+    for (const ClipRecipe& recipe : CLIPS) {
+        const QString clip = make_clip(ffmpeg, dir.path(), recipe, seconds);
         for (const char* key : X264_PRESETS) {
             BatchOptions x264;
             x264.encode.mute = true;
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
             BatchOptions av1 = x264;
             av1.encode.preset = QStringLiteral("av1");
             av1 = with_crf(av1, crf);
-            const QString stem = QString::fromLatin1(spec.name) + '_' + QLatin1String(key);
+            const QString stem = QString::fromLatin1(recipe.name) + '_' + QLatin1String(key);
             const Encoded a = encode(ffmpeg, clip, dir.path(), x264, seconds, stem + "_x264");
             const Encoded b = encode(ffmpeg, clip, dir.path(), av1, seconds, stem + "_av1");
             ratios[key].push_back(b.kb / a.kb);
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             std::printf(
                 "%-8s %-9s %4d | %9.0f %6.1f %6.1f %7.4f | %4d %9.0f %6.1f %6.1f %7.4f | "
                 "%5.0f%%\n",
-                spec.name, key, crf, a.kb, a.wall, a.cpu, a.ssim, svt_crf(crf), b.kb, b.wall, b.cpu,
+                recipe.name, key, crf, a.kb, a.wall, a.cpu, a.ssim, svt_crf(crf), b.kb, b.wall, b.cpu,
                 b.ssim, 100.0 * b.kb / a.kb);
             std::fflush(stdout);
         }

@@ -41,7 +41,7 @@ namespace {
 
 using namespace torvix;
 
-struct ClipSpec {
+struct ClipRecipe {
     QString name;
     QString source;  // a lavfi graph
     double seconds;
@@ -49,7 +49,7 @@ struct ClipSpec {
     int crf = 10;       // the clip's own CRF
 };
 
-QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) {
+QString make_clip(const QString& ffmpeg, const QString& dir, const ClipRecipe& c) {
     const QString out = QDir(dir).filePath(c.name + ".mp4");
     QProcess p;
     QStringList args{"-y",      "-hide_banner", "-loglevel", "error",
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     const QString ffmpeg = find_ffmpeg();
     QTemporaryDir dir;
     const auto at = [](int w, int h) { return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h); };
-    std::vector<ClipSpec> specs = {
+    std::vector<ClipRecipe> recipes = {
         {"static_6s", "smptehdbars=" + at(848, 480) + ",noise=alls=30", 6, {}},
         {"grain_8s", "testsrc2=" + at(848, 480) + ",noise=alls=25:allf=t+u", 8, {}},
         {"motion_5s", "mandelbrot=" + at(848, 480), 5, {}},
@@ -113,14 +113,14 @@ int main(int argc, char** argv) {
          26},
     };
     if (argc > 3 && QByteArray(argv[3]) == "long") {
-        specs.clear();
+        recipes.clear();
     }
     if (long_minutes > 0) {
-        specs.push_back({QStringLiteral("long_%1min").arg(long_minutes),
+        recipes.push_back({QStringLiteral("long_%1min").arg(long_minutes),
                          "testsrc2=size=256x144:rate=25,noise=alls=6:allf=t",
                          long_minutes * 60,
                          {}});
-        specs.push_back({QStringLiteral("reach_%1min").arg(long_minutes),
+        recipes.push_back({QStringLiteral("reach_%1min").arg(long_minutes),
                          "testsrc2=size=480x270:rate=25",
                          long_minutes * 60,
                          {}});
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
                 "clip", "secs", "crf", "probes", "samples", "whole", "dev", "seq_s", "par_s",
                 "encode_s", "seq%", "par%", "ratio", "cpu%", "src_KB", "preset_KB", "out_KB",
                 "est_KB");
-    for (const ClipSpec& c : specs) {
+    for (const ClipRecipe& c : recipes) {
         const QString clip = make_clip(ffmpeg, dir.path(), c);
         const MediaInfo media = probe_media(clip, ffmpeg);
         const std::atomic<bool> cancel{false};

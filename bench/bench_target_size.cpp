@@ -33,7 +33,7 @@ namespace {
 
 using namespace torvix;
 
-struct ClipSpec {
+struct ClipRecipe {
     const char* name;
     QString source;   // a lavfi source
     QString filters;  // applied after it
@@ -42,7 +42,7 @@ struct ClipSpec {
     double seconds;
 };
 
-QString make_clip(const QString& ffmpeg, const QString& dir, const ClipSpec& c) {
+QString make_clip(const QString& ffmpeg, const QString& dir, const ClipRecipe& c) {
     const QString out = QDir(dir).filePath(QString::fromLatin1(c.name) + ".mp4");
     const QString secs = QString::number(c.seconds);
     QProcess p;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const auto size = [](int w, int h) {
         return QStringLiteral("size=%1x%2:rate=30").arg(w).arg(h);
     };
-    const std::vector<ClipSpec> specs = {
+    const std::vector<ClipRecipe> recipes = {
         {"static_6s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 6},
         {"static_15s", "smptehdbars=" + size(848, 480), ",noise=alls=30", 848, 480, 15},
         {"grain_4s", "testsrc2=" + size(848, 480), ",noise=alls=25:allf=t+u", 848, 480, 4},
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     double all_crf_cpu = 0.0;
     double all_target_cpu = 0.0;
     std::size_t ran = 0;
-    for (const ClipSpec& c : specs) {
+    for (const ClipRecipe& c : recipes) {
         if (!QString::fromLatin1(c.name).contains(only)) {
             continue;
         }
