@@ -8,19 +8,36 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <exception>
+#include <utility>
 
 namespace torvix {
+
+namespace {
+
+QStringList& driver_places() {
+#ifdef Q_OS_WIN
+    static QStringList places{
+        QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe"),
+        QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe")};
+#else
+    static QStringList places;
+#endif
+    return places;
+}
+
+}  // namespace
+
+QStringList set_nvidia_driver_places_for_tests(QStringList places) {
+    return std::exchange(driver_places(), std::move(places));
+}
 
 std::optional<QString> find_nvidia_smi() {
 #ifdef Q_OS_WIN
     const QString exe = QStringLiteral("nvidia-smi.exe");
-    QStringList candidates{
-        QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe"),
-        QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe")};
 #else
     const QString exe = QStringLiteral("nvidia-smi");
-    QStringList candidates;
 #endif
+    QStringList candidates = driver_places();
     for (const QString& dir :
          qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
         candidates << QDir(dir).filePath(exe);

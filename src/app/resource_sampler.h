@@ -18,8 +18,13 @@ struct ResourceLoad {
     double mem = -1.0;
 };
 
-// The NVIDIA query tool: the two usual install places on Windows, then every PATH folder.
+// The NVIDIA query tool: the places the driver installs it (two on Windows, none elsewhere),
+// then every PATH folder.
 std::optional<QString> find_nvidia_smi();
+
+// Test seam: replaces the driver's install places (a machine's own driver would otherwise answer
+// before any stand-in); returns the places used until now.
+QStringList set_nvidia_driver_places_for_tests(QStringList places);
 
 // Reads the first GPU's utilisation from the tool's output (its first line as a number).
 std::optional<double> parse_nvidia_smi_output(const QByteArray& output);

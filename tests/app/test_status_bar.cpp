@@ -338,20 +338,16 @@ QString install_nvidia_standin(const QTemporaryDir& dir) {
     return path;
 }
 
-// The lookup prefers the driver's own copies at their fixed places on Windows: on a machine
-// with an NVIDIA driver they, not PATH, answer.
-std::optional<QString> driver_installed_nvidia_smi() {
-#ifdef Q_OS_WIN
-    for (const QString& path :
-         {QStringLiteral("C:\\Windows\\System32\\nvidia-smi.exe"),
-          QStringLiteral("C:\\Program Files\\NVIDIA Corporation\\NVSMI\\nvidia-smi.exe")}) {
-        if (QFileInfo::exists(path)) {
-            return path;
-        }
-    }
-#endif
-    return std::nullopt;
-}
+// Points the lookup's driver places at `places` for the life of the object, so no driver on the
+// machine running the test can answer before the stand-in.
+struct ScopedDriverPlaces {
+    explicit ScopedDriverPlaces(QStringList places)
+        : before(set_nvidia_driver_places_for_tests(std::move(places))) {}
+    ~ScopedDriverPlaces() { set_nvidia_driver_places_for_tests(before); }
+    ScopedDriverPlaces(const ScopedDriverPlaces&) = delete;
+    ScopedDriverPlaces& operator=(const ScopedDriverPlaces&) = delete;
+    QStringList before;
+};
 
 }  // namespace
 
@@ -360,14 +356,13 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
     const QString tool = install_nvidia_standin(bin);
     // The stand-in needs nothing else on PATH.
     test::ScopedEnv path("PATH", bin.path().toLocal8Bit());
-    if (const auto driver = driver_installed_nvidia_smi()) {
-        // The driver's own copy answers before the one on PATH; the GPU figure is then the
-        // machine's, which the test cannot know.
-        EXPECT_EQ(QFileInfo(find_nvidia_smi().value_or(QString())), QFileInfo(*driver));
-        GTEST_SKIP() << "this machine's NVIDIA driver installed nvidia-smi, which the lookup "
-                        "prefers (checked); the stand-in's figures cannot be read";
-    }
-    EXPECT_EQ(find_nvidia_smi(), tool);
+    QTemporaryDir driver_dir;
+    const QString driver_place = driver_dir.filePath(QStringLiteral("nvsmi.exe"));
+    ScopedDriverPlaces places({driver_place});
+    EXPECT_EQ(find_nvidia_smi(), tool) << "no driver copy: PATH answers";
+    ASSERT_TRUE(QFile::copy(tool, driver_place));
+    EXPECT_EQ(find_nvidia_smi(), driver_place) << "the driver's own copy answers before PATH";
+    ASSERT_TRUE(QFile::remove(driver_place));
 
     std::atomic<bool> running{false};
     ResourceSampler sampler(running);
@@ -385,12 +380,7 @@ TEST(ResourceSampler, SamplesTheMachineAndTheNvidiaTool) {
 TEST(ResourceSampler, WithoutTheNvidiaToolTheGpuStaysUnknown) {
     QTemporaryDir empty;
     test::ScopedEnv path("PATH", empty.path().toLocal8Bit());
-    if (const auto driver = driver_installed_nvidia_smi()) {
-        // Nothing on PATH, and still the driver's own copy is found.
-        EXPECT_EQ(QFileInfo(find_nvidia_smi().value_or(QString())), QFileInfo(*driver));
-        GTEST_SKIP() << "this machine's NVIDIA driver installed nvidia-smi, which the lookup "
-                        "prefers (checked): the GPU is known there";
-    }
+    ScopedDriverPlaces places({empty.filePath(QStringLiteral("nvidia-smi.exe"))});
     EXPECT_EQ(find_nvidia_smi(), std::nullopt);
     std::atomic<bool> running{true};
     ResourceSampler sampler(running);
