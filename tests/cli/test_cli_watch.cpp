@@ -283,16 +283,16 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
     const QString out = QDir(tmp.path()).filePath(QStringLiteral("out"));
     const QString ledger = QDir(tmp.path()).filePath(QStringLiteral("ledger"));
     ASSERT_TRUE(QDir().mkpath(watched));
-    // What holds the file back between pieces is the writer check, not the settle time
-    // (far shorter than a look can take on a loaded machine): it must work in this folder.
-    if (const std::optional<QString> why = test::leases_unavailable(watched)) {
-        GTEST_SKIP() << "this folder cannot tell a writer (" << why->toStdString()
-                     << "): a copy in pieces would be held back by timing alone; the "
-                        "size-and-time fallback is tested in SettleTest";
-    }
+    // Where the system can tell a writer, that check is what holds the file back between pieces
+    // (the settle time is far shorter than a look can take on a loaded machine). Where it cannot
+    // (leases switched off, some overlay or network file systems), the file goes by size and
+    // time alone: the settle time is then long beside the moments between pieces, which are
+    // written one right after the other.
+    const bool writer_seen = !test::leases_unavailable(watched).has_value();
     const QStringList args{QStringLiteral("--watch"), watched, QStringLiteral("-o"), out,
                            QStringLiteral("--flat"), QStringLiteral("--ledger"), ledger,
-                           QStringLiteral("--settle"), QStringLiteral("0.3"),
+                           QStringLiteral("--settle"),
+                           writer_seen ? QStringLiteral("0.3") : QStringLiteral("3"),
                            // Rescans every few seconds too, where change notices are lost
                            // (Wine's sometimes are).
                            QStringLiteral("--rescan"), QStringLiteral("0.5")};
@@ -311,8 +311,12 @@ TEST(CliWatchTest, AFileCopiedInSlowlyIsDoneOnceCompleteAndNeverTwiceAfterAResta
         for (qsizetype at = 0; at < bytes.size(); at += piece) {
             ASSERT_EQ(dest.write(bytes.mid(at, piece)), std::min(piece, bytes.size() - at));
             ASSERT_TRUE(dest.flush());
-            ASSERT_EQ(platform::writer_state(copy), platform::WriterState::Writing)
-                << "the copy is seen held open";
+            const platform::WriterState state = platform::writer_state(copy);
+            ASSERT_NE(state, platform::WriterState::None) << "a copy held open is never nobody's";
+            if (state == platform::WriterState::Unknown) {
+                ASSERT_FALSE(writer_seen) << "only where leases cannot be taken";
+                continue;  // size and time alone: the next piece follows at once
+            }
             const qint64 size = dest.size();
             ASSERT_TRUE(cli.wait_for([&](const Json& e) {
                 return event_for("settling", copy)(e) && e.value("size", qint64{0}) == size;

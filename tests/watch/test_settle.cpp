@@ -83,9 +83,11 @@ TEST_F(SettleTest, AFileStillOpenForWritingWaitsEvenWhenItHasNotGrown) {
     ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
     writer.write("first half");
     ASSERT_TRUE(writer.flush());
-    if (const std::optional<QString> why = test::leases_unavailable(dir_.path())) {
-        // This folder cannot tell a writer: the check says so, and the file goes by size and
-        // time alone, as on a network share.
+    const std::optional<QString> why = test::leases_unavailable(dir_.path());
+    if (why && platform::writer_state(file) != platform::WriterState::Writing) {
+        // No leases here: the kernel may still refuse one for the writer (it looks for writers
+        // first, then at the switch), but where it cannot tell, it says so, never "nobody", and
+        // the file goes by size and time alone, as on a network share.
         RecordProperty("writer_check", why->toStdString());
         ASSERT_EQ(platform::writer_state(file), platform::WriterState::Unknown)
             << why->toStdString();
@@ -152,10 +154,16 @@ TEST_P(WriterStateTest, TellsAWriterFromAReader) {
         ASSERT_TRUE(holder.open(GetParam().held));
     }
     if (const std::optional<QString> why = test::leases_unavailable(dir.path())) {
-        // Where the system cannot tell, it says so for every holder, never "nobody".
+        // Without leases the kernel still refuses one while a writer holds the file (it looks
+        // for writers before it looks at the switch), and else can only say it cannot tell: a
+        // writer is never taken for nobody, nor a reader for a writer.
         RecordProperty("writer_check", why->toStdString());
-        EXPECT_EQ(platform::writer_state(file), platform::WriterState::Unknown)
-            << why->toStdString();
+        const platform::WriterState state = platform::writer_state(file);
+        if (GetParam().expected == platform::WriterState::Writing) {
+            EXPECT_NE(state, platform::WriterState::None) << why->toStdString();
+        } else {
+            EXPECT_EQ(state, platform::WriterState::Unknown) << why->toStdString();
+        }
         return;
     }
     EXPECT_EQ(platform::writer_state(file), GetParam().expected);
