@@ -556,10 +556,17 @@ TEST(HdrProbe, TheContainersMasteringBoxesReachTheOutput) {
     job.ffmpeg = real_ffmpeg();
     job.media = &m;
     ASSERT_TRUE(run_encode(job).ok);
-    if (!clips().ten_bit) {
-        GTEST_SKIP() << "this ffmpeg's x265 encodes 8 bits only: nothing keeps HDR";
-    }
     const auto side = first_frame_side_data(job.output_path);
+    if (!clips().ten_bit) {
+        // An x265 of 8 bits only cannot keep HDR: the picture is tone-mapped, and an SDR output
+        // carries neither an HDR transfer nor the source's mastering metadata.
+        const auto v = video_stream(job.output_path);
+        EXPECT_EQ(v.value("pix_fmt").toString(), "yuv420p");
+        EXPECT_EQ(v.value("color_transfer").toString(), "bt709");
+        EXPECT_FALSE(side.contains("Mastering display metadata"));
+        EXPECT_FALSE(side.contains("Content light level metadata"));
+        return;
+    }
     EXPECT_EQ(side.value("Mastering display metadata").value("min_luminance").toString(),
               "50/10000");
     EXPECT_EQ(side.value("Content light level metadata").value("max_content").toInt(), 600);
