@@ -35,43 +35,60 @@ long long resident_bytes() {
 #endif
 }
 
-}  // namespace
+// Many small blocks, as sort keys are: each below the size the allocator would map on its own.
+// One in a hundred outlives the job, as its result does, so the heap cannot shrink from its end.
+constexpr int BLOCKS = 400000;
+constexpr int KEPT_EVERY = 100;
+constexpr long long JOB_BYTES = 40LL * 1024 * 1024;  // half of what the blocks take
 
-TEST(ReturnFreedMemory, PagesAWorkerFreedLeaveTheProcess) {
-#ifdef __SANITIZE_ADDRESS__
-    // AddressSanitizer replaces the allocator and keeps freed blocks in its quarantine, so there is
-    // nothing of the C library's to hand back in that build.
-    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in quarantine";
-#endif
-#ifdef Q_OS_WIN
-    // The Windows twin can only ask the C runtime to compact its heap (_heapmin): pages between
-    // live blocks stay committed to the process heap (Wine's and Windows' alike), so there is no
-    // drop to measure here.
-    GTEST_SKIP() << "Windows' process heap keeps pages between live blocks committed";
-#endif
-    // Many small blocks, as sort keys are: each below the size the allocator would map on its own.
-    // With a few of them still alive the arena cannot shrink from its end, so the free pages
-    // between them stay with the process until they are handed back.
-    constexpr int BLOCKS = 400000;
-    constexpr int KEPT_EVERY = 100;  // one block in a hundred outlives the job, as its result does
-    std::vector<std::unique_ptr<char[]>> kept;
+using Blocks = std::vector<std::unique_ptr<char[]>>;
+
+Blocks make_blocks() {
+    Blocks blocks;
+    blocks.reserve(BLOCKS);
+    for (int i = 0; i < BLOCKS; ++i) {
+        blocks.emplace_back(new char[200]);
+        blocks.back()[0] = static_cast<char>(i);  // touched, so resident
+    }
+    return blocks;
+}
+
+// Runs the job on a worker thread and returns the blocks it kept.
+Blocks worker_job() {
+    Blocks kept;
     std::thread worker([&kept] {
-        std::vector<std::unique_ptr<char[]>> blocks;
-        blocks.reserve(BLOCKS);
-        for (int i = 0; i < BLOCKS; ++i) {
-            blocks.emplace_back(new char[200]);
-            blocks.back()[0] = static_cast<char>(i);  // touched, so resident
-        }
+        Blocks blocks = make_blocks();
         for (int i = 0; i < BLOCKS; i += KEPT_EVERY) {
             kept.push_back(std::move(blocks[static_cast<size_t>(i)]));
         }
     });
     worker.join();
+    return kept;
+}
+
+}  // namespace
+
+#ifndef Q_OS_WIN
+TEST(ReturnFreedMemory, PagesAWorkerFreedLeaveTheProcess) {
+    // glibc (and the address sanitizer's allocator) keep a worker's freed blocks in that thread's
+    // arena until they are handed back.
+    const Blocks kept = worker_job();
     const long long before = resident_bytes();
     ASSERT_GT(before, 0);
     torvix::platform::return_freed_memory();
     const long long after = resident_bytes();
-    // 400,000 blocks of 200 bytes are about 80 MB; most of it must go.
-    EXPECT_LT(after, before - 40LL * 1024 * 1024)
-        << "resident before " << before << " after " << after;
+    EXPECT_LT(after, before - JOB_BYTES) << "resident before " << before << " after " << after;
 }
+#else
+TEST(ReturnFreedMemory, WhatAWorkerFreedServesTheRestOfTheProgram) {
+    // One process heap serves every thread: after the call, the same amount allocated again on
+    // this thread comes out of what the worker freed instead of new pages.
+    const Blocks kept = worker_job();
+    torvix::platform::return_freed_memory();
+    const long long before = resident_bytes();
+    ASSERT_GT(before, 0);
+    const Blocks again = make_blocks();
+    const long long after = resident_bytes();
+    EXPECT_LT(after, before + JOB_BYTES) << "resident before " << before << " after " << after;
+}
+#endif
