@@ -18,8 +18,6 @@
 
 namespace torvix {
 
-namespace {}  // namespace
-
 bool is_video(const QString& path) {
     return is_video_file(QFileInfo(path).fileName());
 }
@@ -303,8 +301,8 @@ void Intake::pump() {
     }
     Applying& a = *applying_;
     // The keys are taken afresh when the list changed since the last pass: the user may have
-    // removed rows in between.
-    if (known_rows_ != tasks_.size()) {
+    // removed (or removed and added) rows in between.
+    if (known_revision_ != tasks_.revision()) {
         known_ = existing_keys();
     }
     QSet<QString>& known = known_;
@@ -328,7 +326,7 @@ void Intake::pump() {
         }
     }
     tasks_.append_all(std::move(made));
-    known_rows_ = tasks_.size();
+    known_revision_ = tasks_.revision();
     if (a.next >= entries.size()) {
         Applying done = std::move(a);
         applying_.reset();
@@ -343,7 +341,7 @@ void Intake::pump() {
 
 void Intake::forget_keys() {
     known_ = {};
-    known_rows_ = -1;
+    known_revision_.reset();
 }
 
 QSet<QString> Intake::existing_keys() const {

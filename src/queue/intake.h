@@ -138,11 +138,11 @@ private:
     void finish(Applying& done);
 
     TaskList& tasks_;
-    // The path keys of the list's rows while requests are applied, and the list's length when
-    // they were last in step with it: a pass takes them afresh only when the length changed
-    // otherwise (the user removed rows in between), not on every pass of a large add.
+    // The path keys of the list's rows while requests are applied, and the list's revision when
+    // they were last in step with it: a pass takes them afresh only when rows came or went
+    // otherwise (the user removed some in between), not on every pass of a large add.
     QSet<QString> known_;
-    int known_rows_ = -1;
+    std::optional<quint64> known_revision_;
     // Every request is in: the keys go until the next one.
     void forget_keys();
     const RunState& run_;

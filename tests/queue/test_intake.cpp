@@ -272,6 +272,31 @@ TEST_F(IntakeFixture, ARowRemovedBetweenThePassesOfALargeAddCanBeAddedAgain) {
     EXPECT_EQ(toasts.back(), "已加入 1 个视频") << toasts.join(" | ").toStdString();
 }
 
+TEST_F(IntakeFixture, ARowSwappedForAnotherBetweenThePassesCanStillBeAddedAgain) {
+    for (int i = 0; i < 2500; ++i) {
+        file(QStringLiteral("big/clip%1.mp4").arg(i));
+    }
+    const QString other = file(QStringLiteral("other.mp4"));
+    QString removed;
+    // After the first pass the user removes a row and adds another: the list is as long as before,
+    // yet the removed file is no longer in it and may come in again.
+    QObject::connect(&intake, &Intake::list_grew, &intake, [&](bool) {
+        if (removed.isEmpty() && !tasks.empty()) {
+            removed = tasks.at(0).input_path;
+            tasks.remove_if([&](const Task& t) { return t.input_path == removed; });
+            tasks.append(tasks.make_task(other, {}, 1));
+            intake.add_files({removed});
+        }
+    });
+    intake.add_folder(dir.filePath("big"));
+    wait();
+    ASSERT_FALSE(removed.isEmpty());
+    EXPECT_EQ(tasks.size(), 2501);
+    EXPECT_EQ(std::count_if(tasks.begin(), tasks.end(),
+                            [&](const Task& t) { return t.input_path == removed; }),
+              1);
+}
+
 TEST_F(IntakeFixture, PipesAndDevicesAreSkippedWithTheirCount) {
 #ifdef Q_OS_WIN
     GTEST_SKIP() << "a Windows folder holds no pipes or devices under a file name";
