@@ -209,8 +209,7 @@ bool QueueStore::write_changes(const std::vector<QString>& removed, const std::v
         }
     }
     for (const Task& t : put) {
-        Json record = queue_record(t);
-        std::string text = dump(record);
+        std::string text = dump(queue_record(t));
         const auto known = rows_.find(t.id);
         if (known != rows_.end()) {
             if (*known == text) {
@@ -221,7 +220,8 @@ bool QueueStore::write_changes(const std::vector<QString>& removed, const std::v
             order_.push_back(t.id);
             rows_.insert(t.id, text);
         }
-        lines += journal_line(dump(Json{{"put", std::move(record)}}));
+        // The record as text already: the line is built around it, not dumped a second time.
+        lines += journal_line("{\"put\":" + text + "}");
     }
     if (seq != seq_) {
         seq_ = seq;
